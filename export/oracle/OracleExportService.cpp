@@ -78,34 +78,44 @@ QString TOracleExportService::BeginBatch()
 
 TOracleExportService::TOpenBatch* TOracleExportService::OpenBatch()
 {
-    // Only its own thread touches an entry; the lock guards the map.
-    std::lock_guard guard(batchLock);
     const auto open = openBatches.find(std::this_thread::get_id());
     return open == openBatches.end() ? nullptr : &open->second;
 }
 
 QString TOracleExportService::EndBatch()
 {
+    std::lock_guard guard(batchLock);
     TOpenBatch* open = OpenBatch();
     if (open == nullptr)
         return {};
-    if (--open->Depth > 0) { // a nested writer's end: what it wrote is kept, handed over later
+    if (--open->Depth > 0) { // a nested writer's end: what it wrote is kept and stored, handed over later
         mirrors.Keep(open->Writes);
+        MarkStored(*open, open->Writes.size());
         return {};
     }
-    TMirrorBatch ended = std::move(open->Writes);
-    {
-        std::lock_guard guard(batchLock);
-        openBatches.erase(std::this_thread::get_id());
-    }
-    HandOver(std::move(ended));
+    const size_t stored = open->Stored.empty() ? 0 : open->Stored.back().second;
+    TMirrorBatch rest(std::make_move_iterator(open->Writes.begin() + ptrdiff_t(stored)),
+                      std::make_move_iterator(open->Writes.end()));
+    open->Writes.resize(stored);
+    HandOver(std::move(rest)); // its stored writes among the others'
+    openBatches.erase(std::this_thread::get_id());
     return {};
 }
 
 void TOracleExportService::KeepBatch()
 {
-    if (TOpenBatch* open = OpenBatch())
+    std::lock_guard guard(batchLock);
+    if (TOpenBatch* open = OpenBatch()) {
+        open->Keeps = true;
         mirrors.Keep(open->Writes);
+    }
+}
+
+void TOracleExportService::BatchStored()
+{
+    std::lock_guard guard(batchLock);
+    if (TOpenBatch* open = OpenBatch())
+        MarkStored(*open, Settled(*open));
 }
 
 QString TOracleExportService::WriteValue(int workspace, const QString& station, const QString& sensor, int,
@@ -124,38 +134,72 @@ QString TOracleExportService::DeleteValue(int workspace, const QString& station,
 
 void TOracleExportService::Collect(TMirrorWrite write)
 {
+    std::lock_guard guard(batchLock);
     TOpenBatch* open = OpenBatch();
     if (open == nullptr) {
         HandOver({std::move(write)});
         return;
     }
     open->Writes.push_back(std::move(write));
-    if (open->Writes.size() >= MirrorHandOverPart)
-        HandOver(SettledPart(open->Writes));
+    if (open->Writes.size() >= MirrorHandOverPart) {
+        MarkStored(*open, Settled(*open));
+        HandOver({});
+    }
 }
 
-TMirrorBatch TOracleExportService::SettledPart(TMirrorBatch& writes)
+size_t TOracleExportService::Settled(const TOpenBatch& open)
 {
-    // A writer that keeps its writes keeps them just before it stores them, so the ones kept
-    // are stored by its next write; the database never gets a value before the local store.
-    const auto firstNotKept =
-        std::find_if(writes.begin(), writes.end(), [](const TMirrorWrite& w) { return w.Id == 0; });
-    if (firstNotKept == writes.begin())
-        return std::exchange(writes, {});
-    TMirrorBatch part(std::make_move_iterator(writes.begin()), std::make_move_iterator(firstNotKept));
-    writes.erase(writes.begin(), firstNotKept);
-    return part;
+    if (!open.Keeps)
+        return open.Writes.size();
+    return size_t(std::find_if(open.Writes.begin(), open.Writes.end(), [](const TMirrorWrite& w) { return w.Id == 0; }) -
+                  open.Writes.begin());
+}
+
+void TOracleExportService::MarkStored(TOpenBatch& open, size_t count)
+{
+    if (count > (open.Stored.empty() ? 0 : open.Stored.back().second))
+        open.Stored.emplace_back(++storedMarks, count);
+}
+
+TMirrorBatch TOracleExportService::TakeStored()
+{
+    struct TPart {
+        unsigned long long Mark;
+        TMirrorBatch* Writes;
+        size_t From, To;
+    };
+    std::vector<TPart> parts;
+    for (auto& [thread, open] : openBatches) {
+        size_t from = 0;
+        for (const auto& [mark, to] : open.Stored) {
+            parts.push_back({mark, &open.Writes, from, to});
+            from = to;
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const TPart& a, const TPart& b) { return a.Mark < b.Mark; });
+    TMirrorBatch taken;
+    for (const TPart& part : parts)
+        taken.insert(taken.end(), std::make_move_iterator(part.Writes->begin() + ptrdiff_t(part.From)),
+                     std::make_move_iterator(part.Writes->begin() + ptrdiff_t(part.To)));
+    for (auto& [thread, open] : openBatches)
+        if (!open.Stored.empty()) {
+            open.Writes.erase(open.Writes.begin(), open.Writes.begin() + ptrdiff_t(open.Stored.back().second));
+            open.Stored.clear();
+        }
+    return taken;
 }
 
 void TOracleExportService::HandOver(TMirrorBatch batch)
 {
-    if (mirrors.Add(batch) == TOracleMirrorQueue::THandOver::Queued) // takes the writes when it queues them
+    TMirrorBatch handed = TakeStored();
+    handed.insert(handed.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    if (mirrors.Add(handed) == TOracleMirrorQueue::THandOver::Queued) // takes the writes when it queues them
         return;
     // A writer that outlasted the end of the program: the file keeps what it can for the next start.
     TMirrorBatch memoryOnly;
-    std::copy_if(batch.begin(), batch.end(), std::back_inserter(memoryOnly),
+    std::copy_if(handed.begin(), handed.end(), std::back_inserter(memoryOnly),
                  [](const TMirrorWrite& w) { return w.Id < 0; });
-    TellLeft(qint64(batch.size() - memoryOnly.size()), memoryOnly);
+    TellLeft(qint64(handed.size() - memoryOnly.size()), memoryOnly);
 }
 
 void TOracleExportService::TellLeft(long long kept, const TMirrorBatch& memoryOnly)

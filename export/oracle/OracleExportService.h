@@ -9,7 +9,9 @@
 // for the database: a batch is collected per thread and handed to the service's worker at its
 // end, kept in the program folder's OraclePending.sqlite until it is written, and what the worker
 // cannot write goes to the alarm list with its sensor and period. Only that worker writes values
-// through the connection.
+// through the connection. What a writer's own store already holds goes to the worker ahead of any
+// later hand-over of another thread, so the database takes the values in the order the stores did
+// (an editor's deletion during a pool run is not undone by the run's end).
 
 #include "export/oracle/OracleExport.h"
 #include "export/oracle/OracleMirrorQueue.h"
@@ -46,6 +48,9 @@ public:
     QString EndBatch() override;
     // Keeps the open batch's writes in the journal (one transaction), handed over at its end.
     void KeepBatch() override;
+    // The open batch's kept writes are in the writer's store: they go ahead of the next hand-over
+    // of any thread.
+    void BatchStored() override;
     // Collected into the calling thread's open batch, or handed over at once outside one.
     QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute, int flags,
                        double value, double time) override;
@@ -64,17 +69,27 @@ public:
     long long KeptMirrors() { return mirrors.Kept(); }
 
 private:
-    // The open batch of each writing thread and how deeply it is nested.
+    // The open batch of each writing thread and how deeply it is nested, and the marks of what its
+    // store holds: the mark's turn among all writers' and how many of Writes that store held then.
     struct TOpenBatch {
         int Depth = 0;
         TMirrorBatch Writes;
+        std::vector<std::pair<unsigned long long, size_t>> Stored;
+        bool Keeps = false; // its writer keeps its writes before it stores them
     };
-    // The calling thread's open batch, or null.
+    // The calling thread's open batch, or null (under batchLock).
     TOpenBatch* OpenBatch();
     // Into the calling thread's open batch, or handed over at once.
     void Collect(TMirrorWrite write);
-    // The part of a long open batch to hand over: its kept writes, or all when none are kept.
-    static TMirrorBatch SettledPart(TMirrorBatch& writes);
+    // How many of a batch's writes its store holds: those kept by a writer that keeps them (a
+    // writer keeps them just before it stores them, so they are stored by its next write), all of
+    // any other's.
+    static size_t Settled(const TOpenBatch& open);
+    // Marks the first count writes of open as held by its store.
+    void MarkStored(TOpenBatch& open, size_t count);
+    // Every open batch's writes its store holds, in the order of their marks (under batchLock).
+    TMirrorBatch TakeStored();
+    // batch after what the stores hold already (under batchLock).
     void HandOver(TMirrorBatch batch);
     // What is left once the worker takes no more: kept in the file, or in memory only (listed).
     static void TellLeft(long long kept, const TMirrorBatch& memoryOnly);
@@ -102,8 +117,11 @@ private:
         ~TServerCall() { Since = 0; }
         static long long NowMs();
     };
+    // Guards the open batches and what is in them, as another thread's hand-over takes their
+    // stored writes; held over the hand-over, so the worker gets the writes in the order taken.
     std::mutex batchLock;
     std::map<std::thread::id, TOpenBatch> openBatches;
+    unsigned long long storedMarks = 0;
     TOracleMirrorQueue mirrors;
 };
 

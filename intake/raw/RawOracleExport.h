@@ -25,6 +25,9 @@ public:
     // on (they are still handed over with the batch): a writer calls it before it commits them to
     // its own store, so no stored value is held in memory only.
     virtual void KeepBatch() {}
+    // The values kept so far are committed to the writer's own store: the database gets them ahead
+    // of any later write of another thread, as the store did.
+    virtual void BatchStored() {}
     // Mirrors one value; an error text, empty when there is none. A writer lists an error and goes
     // on with the next value.
     virtual QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute,

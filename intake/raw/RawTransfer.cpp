@@ -867,6 +867,7 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
     // any moment leaves no stored day unmirrored (one mirrored twice is written twice alike).
     oracle->KeepBatch();
     block.Store->Commit();
+    oracle->BatchStored();
 }
 
 void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int messageGroup)

@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <signal.h>
@@ -314,6 +315,38 @@ TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)
     const TSqlRows rows = check.Query("SELECT \"Zeit\", \"Wert\" FROM \"Rohwerte\"");
     ASSERT_EQ(rows.Rows.size(), 1u);
     EXPECT_EQ(rows.Rows[0], (QStringList{"2026-12-13 18:00:00", "7.00"}));
+}
+
+TEST_F(OracleRawTransferTest, AnEditorsDeletionDuringAPoolRunIsNotUndoneByTheRunsEnd)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    auto service = Service(server->DataSource, *server);
+    TSqlConnection check;
+    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+    EmptyTable(*service, check, "Rohwerte");
+    // A pool run's batch stays open over its files; one file is stored when the editor deletes
+    // one of its values, and the run ends after.
+    std::promise<void> stored, deleted;
+    std::thread run([&] {
+        const TOracleBatchScope batch(*service, [](const QString&) {});
+        EXPECT_EQ(Transfer(ws, RawText).Code, "");
+        stored.set_value();
+        deleted.get_future().wait();
+    });
+    stored.get_future().wait();
+    const double noon = EncodeDate(2026, 12, 13) + 0.5;
+    {
+        const TOracleBatchScope edit(*service, [](const QString&) {});
+        service->DeleteValue(1, "0000000012", "0001", noon);
+    }
+    deleted.set_value();
+    run.join();
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
+    EXPECT_EQ(alarms.entries, QStringList());
+    EXPECT_EQ(RowCount(check, "Rohwerte"), "95");
+    const TSqlRows noonRow = check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"Zeit\" = '2026-12-13 12:00:00'");
+    ASSERT_EQ(noonRow.Rows.size(), 1u) << noonRow.Error.toStdString();
+    EXPECT_EQ(noonRow.Rows[0][0], "0");
 }
 
 TEST_F(OracleRawTransferTest, NewSettingsAndExclusionsNeverWaitForAConnectionAttempt)
