@@ -65,7 +65,7 @@ void TFairTurns::TTurn::TakeBack()
 TFairTurns::TFairTurns(TLimits limits)
     : limits{std::max(1, limits.Slots), std::clamp(limits.SlotsPerAddress, 1, std::max(1, limits.Slots)),
              std::max(1, limits.Waiting)},
-      yieldingSlots(std::max(1, this->limits.Slots / 2)), free(this->limits.Slots)
+      free(this->limits.Slots)
 {
 }
 
@@ -91,7 +91,12 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
         const auto now = TClock::now();
         if (now >= deadline)
             break;
-        changed.wait_until(guard, leave ? std::min(deadline, now + LeaveCheckInterval) : deadline);
+        auto until = leave ? std::min(deadline, now + LeaveCheckInterval) : deadline;
+        if (yields && yieldingRestsUntil > now)
+            until = std::min(until, yieldingRestsUntil); // nobody else wakes it when the rest ends
+        changed.wait_until(guard, until);
+        if (yields && !waiter->Granted)
+            grantFree();
         if (waiter->Granted || waiter->PushedOut || !leave)
             continue;
         guard.unlock();
@@ -133,11 +138,17 @@ void TFairTurns::release(const QByteArray& address, bool yields)
     std::lock_guard guard(lock);
     const auto entry = addresses.find(address);
     --entry->second.Held;
-    yielding -= int(yields);
+    if (yields) {
+        --yielding;
+        const auto now = std::chrono::steady_clock::now();
+        yieldingRestsUntil = now + (now - yieldingSince);
+    }
     entry->second.Place = ++places;
     ++free;
     forgetIfIdle(entry);
     grantFree();
+    if (yields)
+        changed.notify_all(); // the waiters that yield wait for the rest's end now
 }
 
 void TFairTurns::takeBack(const QByteArray& address, bool yields)
@@ -157,11 +168,15 @@ void TFairTurns::takeBack(const QByteArray& address, bool yields)
 void TFairTurns::grantFree()
 {
     bool granted = false;
+    const auto now = std::chrono::steady_clock::now();
     while (free > 0) {
         TAddress* next = nullptr;
         for (auto& [address, candidate] : addresses) {
-            if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress ||
-                (candidate.Waiters.front()->Yields && yielding >= yieldingSlots))
+            if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress)
+                continue;
+            // A holder taking its slot back is not held up by the rest: nothing would wake it.
+            const TWaiter& first = *candidate.Waiters.front();
+            if (first.Yields && (first.TakingBack ? yielding > 0 : !yieldingMayStart(now)))
                 continue;
             const auto rank = [](const TAddress& entry) {
                 return std::tuple(entry.Held, entry.Waiters.front()->Yields, entry.Place);
@@ -181,7 +196,10 @@ void TFairTurns::grantFree()
             --waiting;
         }
         ++next->Held;
-        yielding += int(waiter->Yields);
+        if (waiter->Yields) {
+            ++yielding;
+            yieldingSince = now;
+        }
         --free;
         granted = true;
     }
@@ -204,6 +222,11 @@ bool TFairTurns::makeRoom(const QByteArray& address)
     --waiting;
     changed.notify_all();
     return true;
+}
+
+bool TFairTurns::yieldingMayStart(std::chrono::steady_clock::time_point now) const
+{
+    return yielding == 0 && now >= yieldingRestsUntil;
 }
 
 void TFairTurns::forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry)

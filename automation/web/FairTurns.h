@@ -7,7 +7,9 @@
 // round the addresses that wait in order, and one address never holds more than its share. The
 // queue of waiters is bounded (see PlaceInFullQueue). Every wait ends at its deadline. A holder
 // that waits on something outside may give its slot up meanwhile and take it back after. Turns
-// that yield hold at most half of the slots together (at least one).
+// that yield hold one slot at most, and the next one starts no sooner than the last one's time at
+// its slot after that ended: half of one slot's time at most, as a slot's work beside another's
+// still slows it (password hashes share the memory's bandwidth).
 
 #include <QByteArray>
 #include <chrono>
@@ -66,8 +68,8 @@ public:
     // Waits until a slot is granted to address, at most until deadline; leave is asked now and
     // then while it waits, and true gives the wait up (Refused). A waiter that yields (a login of
     // an address that failed lately) is served after the addresses whose next waiter does not,
-    // among equal holders, and only while the turns that yield hold less than half of the slots,
-    // so that they never keep the others waiting for more than one turn's work.
+    // among equal holders, and only while no other turn that yields holds a slot or rests after
+    // one, so that they never keep the others waiting and slow them little.
     TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
                const std::function<bool()>& leave = {}, bool yields = false);
     // Turns waited for now, of all addresses (taken back ones too).
@@ -84,14 +86,17 @@ private:
     // Under lock: makes room in a full queue for a newcomer of address; false when it gets none.
     bool makeRoom(const QByteArray& address);
     void forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry);
+    // Under lock: whether a newcomer that yields may take a free slot now.
+    bool yieldingMayStart(std::chrono::steady_clock::time_point now) const;
 
     const TLimits limits;
-    const int yieldingSlots; // the most slots the turns that yield hold together
     mutable std::mutex lock;
     std::condition_variable changed;
     std::map<QByteArray, TAddress> addresses;
     int free;
     int yielding = 0;    // slots the turns that yield hold
+    std::chrono::steady_clock::time_point yieldingSince;       // the yielding turn's start
+    std::chrono::steady_clock::time_point yieldingRestsUntil;  // no yielding newcomer starts before
     int waiting = 0;     // newcomers, which the queue's bound counts
     int takingBack = 0;  // holders taking their slot back
     uint64_t places = 0; // places in the round given so far

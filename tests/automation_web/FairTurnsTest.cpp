@@ -210,13 +210,13 @@ TEST(FairTurnsTest, AWaiterThatYieldsGoesAfterThoseThatDoNot)
 // As many addresses that failed lately as there are slots log in at once: together they hold at
 // most half of the slots (at least one), so a login of an address in good standing finds a slot
 // at once, or with a single slot the next one; a freed slot of theirs goes to the next of them.
-TEST(FairTurnsTest, GuessingAddressesLeaveHalfTheSlotsToAnAddressInGoodStanding)
+TEST(FairTurnsTest, GuessingAddressesHoldOneSlotAndLeaveTheRestToAnAddressInGoodStanding)
 {
     struct TCase {
         int Slots;
         int Guessing; // slots the guessers hold
     };
-    for (const TCase& test : {TCase{1, 1}, TCase{2, 1}, TCase{3, 1}, TCase{8, 4}}) {
+    for (const TCase& test : {TCase{1, 1}, TCase{2, 1}, TCase{3, 1}, TCase{8, 1}}) {
         SCOPED_TRACE(test.Slots);
         TFairTurns turns({test.Slots, test.Slots, 64});
         std::vector<std::unique_ptr<TWaiter>> guessers;
@@ -245,6 +245,27 @@ TEST(FairTurnsTest, GuessingAddressesLeaveHalfTheSlotsToAnAddressInGoodStanding)
         for (const auto& guesser : guessers)
             guesser->Release();
     }
+}
+
+// A guesser's turn is followed by a rest as long as it: the next guesser waits it out, while an
+// address in good standing takes a free slot at once.
+TEST(FairTurnsTest, AfterAGuessersTurnTheNextGuesserRestsAsLongAsItHeldTheSlot)
+{
+    TFairTurns turns({2, 2, 64});
+    auto first = std::make_unique<TWaiter>(turns, "10.0.0.1", TClock::now() + std::chrono::minutes(1), true);
+    ASSERT_EQ(first->Outcome(), TOutcome::Granted);
+    const auto held = std::chrono::milliseconds(800);
+    std::this_thread::sleep_for(held);
+    first.reset();
+    const auto released = TClock::now();
+    // Its deadline ends within the rest, however late this thread comes here.
+    TWaiter hurried(turns, "10.0.0.2", released + held / 2, true);
+    EXPECT_EQ(hurried.Outcome(), TOutcome::TimedOut);
+    TWaiter user(turns, A);
+    EXPECT_EQ(user.Outcome(), TOutcome::Granted);
+    TWaiter patient(turns, "10.0.0.3", TClock::now() + std::chrono::minutes(1), true);
+    EXPECT_EQ(patient.Outcome(), TOutcome::Granted);
+    EXPECT_GE(TClock::now() - released, held);
 }
 
 // A full queue still takes the first waiter of an address with none waiting, so a crowd of
