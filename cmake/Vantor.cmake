@@ -84,3 +84,35 @@ function(vantor_rooms)
     endif()
   endforeach()
 endfunction()
+
+# A libFuzzer target NAME of SOURCE and the UNITS it tests, built with clang even when the rest of
+# the build uses another compiler (nothing when clang is missing); when tests are built, CTest runs
+# it as TEST for a few seconds over the SEEDS folder. DEPENDS: the headers that rebuild it.
+function(vantor_fuzz_target name)
+  cmake_parse_arguments(FUZZ "" "SOURCE;TEST;SEEDS;COMMENT" "UNITS;DEPENDS" ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(compiler ${CMAKE_CXX_COMPILER})
+  else()
+    find_program(VANTOR_FUZZ_CLANG NAMES clang++)
+    set(compiler ${VANTOR_FUZZ_CLANG})
+  endif()
+  if(NOT EXISTS ${FUZZ_SOURCE} OR NOT compiler)
+    return()
+  endif()
+  set(binary ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  add_custom_command(OUTPUT ${binary}
+    COMMAND ${compiler} -std=c++20 -gline-tables-only -O1 -fPIC -fsanitize=fuzzer,address,undefined
+            "-I$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,;-I>" -I${PROJECT_SOURCE_DIR}
+            ${FUZZ_SOURCE} ${FUZZ_UNITS} $<TARGET_LINKER_FILE:Qt6::Core> -o ${binary}
+    DEPENDS ${FUZZ_SOURCE} ${FUZZ_UNITS} ${FUZZ_DEPENDS}
+    COMMAND_EXPAND_LISTS VERBATIM
+    COMMENT "${FUZZ_COMMENT}")
+  add_custom_target(${name} ALL DEPENDS ${binary})
+  if(VANTOR_BUILD_TESTS)
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus)
+    add_test(NAME ${FUZZ_TEST}
+             COMMAND ${binary} -max_total_time=4 -max_len=4096 -timeout=10
+                     ${CMAKE_CURRENT_BINARY_DIR}/fuzz-corpus ${FUZZ_SEEDS})
+  endif()
+endfunction()
