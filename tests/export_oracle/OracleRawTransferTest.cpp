@@ -26,7 +26,6 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
-#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <signal.h>
@@ -317,36 +316,56 @@ TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)
     EXPECT_EQ(rows.Rows[0], (QStringList{"2026-12-13 18:00:00", "7.00"}));
 }
 
-TEST_F(OracleRawTransferTest, AnEditorsDeletionDuringAPoolRunIsNotUndoneByTheRunsEnd)
+// The editor deletes a value of a day already stored while the writer's batch is still open:
+// between two files of a pool run, or between two days of one long transfer.
+TEST_F(OracleRawTransferTest, AnEditorsDeletionOfAStoredValueIsNotUndoneByTheWritersLaterEnd)
 {
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
     TSqlConnection check;
     ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    EmptyTable(*service, check, "Rohwerte");
-    // A pool run's batch stays open over its files; one file is stored when the editor deletes
-    // one of its values, and the run ends after.
-    std::promise<void> stored, deleted;
-    std::thread run([&] {
-        const TOracleBatchScope batch(*service, [](const QString&) {});
-        EXPECT_EQ(Transfer(ws, RawText).Code, "");
-        stored.set_value();
-        deleted.get_future().wait();
-    });
-    stored.get_future().wait();
     const double noon = EncodeDate(2026, 12, 13) + 0.5;
-    {
-        const TOracleBatchScope edit(*service, [](const QString&) {});
-        service->DeleteValue(1, "0000000012", "0001", noon);
+    const auto deleteNoon = [&] {
+        std::thread editor([&] {
+            const TOracleBatchScope edit(*service, [](const QString&) {});
+            service->DeleteValue(1, "0000000012", "0001", noon);
+        });
+        editor.join();
+    };
+    for (const bool betweenDays : {false, true}) {
+        SCOPED_TRACE(betweenDays ? "between days" : "between files");
+        EmptyTable(*service, check, "Rohwerte");
+        const QByteArray text = RawHeader + QuarterHourDay("13.12.26") +
+                                (betweenDays ? QuarterHourDay("14.12.26") : QByteArray()) + "K23      0 1\r\n";
+        TWorkspaceFixture fresh; // the day not stored yet
+        AddTransferStation(fresh);
+        QDir().mkpath(DefaultRawFolder(fresh.WorkspaceFolder()));
+        QFile raw(RawFilePath(fresh));
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly) && raw.write(text) == text.size());
+        raw.close();
+        InWorker([&] {
+            const TOracleBatchScope run(*service, [](const QString&) {});
+            TRawTransferRequest request;
+            request.Workspace = TWorkspaceFixture::Workspace;
+            request.RawFolder = DefaultRawFolder(fresh.WorkspaceFolder());
+            request.FileName = "ED000";
+            if (betweenDays)
+                request.Progress = [&](double day, int) {
+                    if (day > noon)
+                        deleteNoon();
+                };
+            EXPECT_EQ(TransferRawFile(request).Code, "");
+            if (!betweenDays)
+                deleteNoon();
+        });
+        ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
+        EXPECT_EQ(alarms.entries, QStringList());
+        EXPECT_EQ(RowCount(check, "Rohwerte"), betweenDays ? "191" : "95");
+        const TSqlRows noonRow =
+            check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"Zeit\" = '2026-12-13 12:00:00'");
+        ASSERT_EQ(noonRow.Rows.size(), 1u) << noonRow.Error.toStdString();
+        EXPECT_EQ(noonRow.Rows[0][0], "0");
     }
-    deleted.set_value();
-    run.join();
-    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
-    EXPECT_EQ(alarms.entries, QStringList());
-    EXPECT_EQ(RowCount(check, "Rohwerte"), "95");
-    const TSqlRows noonRow = check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"Zeit\" = '2026-12-13 12:00:00'");
-    ASSERT_EQ(noonRow.Rows.size(), 1u) << noonRow.Error.toStdString();
-    EXPECT_EQ(noonRow.Rows[0][0], "0");
 }
 
 TEST_F(OracleRawTransferTest, NewSettingsAndExclusionsNeverWaitForAConnectionAttempt)
