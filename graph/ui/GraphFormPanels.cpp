@@ -296,6 +296,7 @@ void TGraphForm::UpdateControls()
     valueGroup->button(valueType)->setChecked(true);
     sourceGroup->button(sourceType)->setChecked(true);
     graphTypeComboBox->setEnabled(!status);
+    editorButton->setEnabled(!status); // a status sensor's series is not edited by hand
     graphTypeComboBox->setCurrentIndex(g.Settings.GraphType);
     levelCheckBox->setVisible(g.Params.LimitCount > 0);
     const bool single = SensorCount() == 1;
@@ -307,9 +308,10 @@ void TGraphForm::UpdateControls()
     if (!single)
         ShowSlotInPanel();
     multiGraphMenu->menuAction()->setVisible(!single && !IsOnline());
-    // A multigraph has no information entries and no original-data overlay.
+    // A multigraph has no information entries and no original-data overlay; a status sensor no
+    // original data.
     infoMenu->menuAction()->setVisible(single);
-    originalDataMenu->menuAction()->setVisible(single);
+    originalDataMenu->menuAction()->setVisible(single && !status);
     const QSignalBlocker block(pageControl);
     pageControl->setCurrentIndex(page);
     startTimeBox->setEnabled(page <= ppDay);

@@ -2403,6 +2403,24 @@ TEST_F(GraphFormTest, ImportMenuFollowsTheLanguageAndTheShownSensors)
     SetLanguageOffset(language);
 }
 
+TEST_F(GraphFormTest, AStatusSensorOffersNeitherTheEditorNorOriginalDataNorValueTypes)
+{
+    for (const int usage : {0, 1}) {
+        SCOPED_TRACE(usage);
+        QString error;
+        auto g = OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0001", false, error);
+        ASSERT_TRUE(g) << error.toStdString();
+        g->Params.UsageType = usage;
+        TGraphForm form(std::move(g), 0, 0);
+        form.show();
+        const bool status = usage == 1;
+        EXPECT_EQ(form.findChild<QPushButton*>("EditorButton")->isEnabled(), !status);
+        EXPECT_EQ(form.findChild<QMenu*>("UrdatenMenu")->menuAction()->isVisible(), !status);
+        EXPECT_EQ(form.findChild<QRadioButton*>("ValueGroupItem1")->isEnabled(), !status);
+        EXPECT_EQ(form.findChild<QComboBox*>("GraphTypeComboBox")->isEnabled(), !status);
+    }
+}
+
 TEST_F(GraphFormTest, ReopenedMultigraphKeepsTheFirstCurvesColourRangeAndRightAxis)
 {
     TMultiGraphCurve first{"0000001001", "0001"};
