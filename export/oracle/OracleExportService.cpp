@@ -151,7 +151,9 @@ size_t TOracleExportService::Settled(const TOpenBatch& open)
 {
     if (!open.Keeps)
         return open.Writes.size();
-    return size_t(std::find_if(open.Writes.begin(), open.Writes.end(), [](const TMirrorWrite& w) { return w.Id == 0; }) -
+    // What is marked already is kept: only the rest is looked at.
+    const auto from = open.Writes.begin() + ptrdiff_t(open.Stored.empty() ? 0 : open.Stored.back().second);
+    return size_t(std::find_if(from, open.Writes.end(), [](const TMirrorWrite& w) { return w.Id == 0; }) -
                   open.Writes.begin());
 }
 
