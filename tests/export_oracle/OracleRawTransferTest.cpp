@@ -91,6 +91,12 @@ protected:
         ASSERT_EQ(service.Export().CreateInsertProcedure(), "");
         ASSERT_EQ(check.Execute("DELETE FROM \"" + table + "\""), "");
     }
+    // check connected to the server and the service's value table empty.
+    static void ConnectToEmptyTable(TOracleExportService& service, TSqlConnection& check, const TPgTestServer& server)
+    {
+        ASSERT_EQ(check.Connect(server.DataSource, server.User, server.Password), "");
+        EmptyTable(service, check, "Rohwerte");
+    }
     // The rows of a table, or the query's error.
     static QString RowCount(TSqlConnection& check, const QString& table)
     {
@@ -119,8 +125,7 @@ TEST_F(OracleRawTransferTest, TheTransferredDayIsMirroredAndTheConnectionClosed)
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
     TSqlConnection check;
-    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    EmptyTable(*service, check, "Rohwerte");
+    ConnectToEmptyTable(*service, check, *server);
     InWorker([&] { EXPECT_EQ(Transfer(ws, RawText).Code, ""); });
     ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
     EXPECT_EQ(alarms.entries, QStringList());
@@ -189,8 +194,7 @@ TEST_F(OracleRawTransferTest, AWorkersNestedBatchesAreHandedOverAtTheOutermostEn
     ASSERT_GT(server->ProcessId, 0);
     auto service = Service(server->DataSource, *server);
     TSqlConnection check;
-    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    EmptyTable(*service, check, "Rohwerte");
+    ConnectToEmptyTable(*service, check, *server);
     {
         // Nothing waits for the frozen server: the values wait in the journal.
         const TFrozenServer frozen(*server);
@@ -249,8 +253,7 @@ TEST_F(OracleRawTransferTest, ATransferInTheUserInterfaceThreadNeverWaitsForAFro
     ASSERT_GT(server->ProcessId, 0);
     auto service = Service(server->DataSource, *server);
     TSqlConnection check;
-    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    EmptyTable(*service, check, "Rohwerte");
+    ConnectToEmptyTable(*service, check, *server);
     {
         const TFrozenServer frozen(*server);
         TEventLoopProbe probe;
@@ -300,8 +303,7 @@ TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
     TSqlConnection check;
-    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    EmptyTable(*service, check, "Rohwerte");
+    ConnectToEmptyTable(*service, check, *server);
     // As the editor hands over an applied change: a value written, then deleted, another written.
     const double day = EncodeDate(2026, 12, 13);
     service->BeginBatch();
@@ -414,8 +416,7 @@ TEST_F(OracleRawTransferTest, APoolRunLeftByAnExceptionEndsItsBatch)
     REQUIRE_PG_TEST_SERVER(server);
     auto service = Service(server->DataSource, *server);
     TSqlConnection check;
-    ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
-    EmptyTable(*service, check, "Rohwerte");
+    ConnectToEmptyTable(*service, check, *server);
     FillPool();
     TRawPoolConversion run;
     run.Workspace = TWorkspaceFixture::Workspace;

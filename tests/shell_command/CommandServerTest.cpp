@@ -31,6 +31,13 @@ using namespace importtest;
 
 namespace {
 
+// A logger's raw text of a periodic 15-minute sensor; empty when it cannot be read.
+QByteArray PeriodicRawText()
+{
+    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
+    return raw.open(QIODevice::ReadOnly) ? raw.readAll() : QByteArray();
+}
+
 // Scripts that echo their text; a text beginning with "bad" fails to compile with two messages
 // and a third that quotes what follows "bad".
 class TEchoScripts : public ICommandScriptService {
@@ -155,11 +162,11 @@ TEST_F(CommandServerTest, ImportsValueLinesAndRawTextIntoTheWorkspace)
     EXPECT_TRUE(imported.startsWith("<RESULT>+")) << imported.toStdString();
     EXPECT_EQ(StoredValues(ws, "0003").size(), 2u);
 
-    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray raw = PeriodicRawText();
+    ASSERT_FALSE(raw.isEmpty());
     const QByteArray first = QByteArray::number(EncodeDate(2026, 12, 13), 'f', 0);
     const QByteArray last = QByteArray::number(EncodeDate(2026, 12, 14), 'f', 0);
-    EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw.readAll() + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
+    EXPECT_EQ(Replies({"<RAWIMPORT><DATA>" + raw + "</DATA><WORKSPACE>1</WORKSPACE></RAWIMPORT>"})
                   .toStdString(),
               ("<RESULT><STARTDATE>" + first + "</STARTDATE><ENDDATE>" + last + "</ENDDATE></RESULT>")
                   .toStdString());
@@ -198,9 +205,9 @@ TEST_F(CommandServerTest, PeerTextInAReplyNeverEndsIt)
     const TGermanFormats formats;
     TWorkspaceFixture ws;
     AddImportStation(ws);
-    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    QByteArray rawText = raw.readAll();
+    const QByteArray raw = PeriodicRawText();
+    ASSERT_FALSE(raw.isEmpty());
+    QByteArray rawText = raw;
     rawText.replace(0, rawText.indexOf("K012"), "K011</ERROR>");
     const struct {
         const char* name;
@@ -403,10 +410,10 @@ TEST_F(CommandServerTest, RawImportShowsItsProgressWindowWhileItConverts)
     AddImportStation(ws);
     TRecordedProgress window;
     TService<IVSUpdateView>::Register(&window);
-    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray raw = PeriodicRawText();
+    ASSERT_FALSE(raw.isEmpty());
     const QByteArray reply =
-        Replies({"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA></RAWIMPORT>"});
+        Replies({"<RAWIMPORT><WORKSPACE>1</WORKSPACE><DATA>" + raw + "</DATA></RAWIMPORT>"});
     TService<IVSUpdateView>::Register(nullptr);
     EXPECT_TRUE(reply.startsWith("<RESULT><STARTDATE>")) << reply.toStdString();
     EXPECT_EQ(window.calls,
@@ -422,13 +429,13 @@ TEST_F(CommandServerTest, ARawImportStoppedAsTheProgramClosesKeepsItsWholeDaysAn
     const TGermanFormats formats;
     TWorkspaceFixture ws;
     AddImportStation(ws);
-    QFile raw(TestDataPath("intake/raw/periodic15.raw"));
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray raw = PeriodicRawText();
+    ASSERT_FALSE(raw.isEmpty());
     std::atomic<int> asked{0};
     std::optional<QByteArray> reply;
     QObject owner;
     HandleCommandRequest(
-        {"RAWIMPORT", "<WORKSPACE>1</WORKSPACE><DATA>" + raw.readAll() + "</DATA>"}, &owner,
+        {"RAWIMPORT", "<WORKSPACE>1</WORKSPACE><DATA>" + raw + "</DATA>"}, &owner,
         [&](const QByteArray& answer) { reply = answer; },
         [&] { return asked++ > 0; }); // the program closes during the first day
     ASSERT_TRUE(PumpUntil([&] { return reply.has_value(); }));
