@@ -11,15 +11,21 @@
 
 namespace {
 
-// A Hayes modem on the pty's master: answers each command line from a script.
+// A Hayes modem on the pty's master: answers each command line from a script. While a command
+// waits for its answer the link's clock stands still, so a modem thread the system runs late never
+// makes the link time out and ask again.
 class TScriptedModem {
 public:
     explicit TScriptedModem(TPtyPair& pty, std::function<QByteArray(const QByteArray&)> answer)
-        : pty(pty), answer(std::move(answer)), worker([this] { Run(); }) {}
+        : pty(pty), answer(std::move(answer)), worker([this] { Run(); })
+    {
+        previousClock = InstallLinkClock(&pacedClock);
+    }
     ~TScriptedModem()
     {
         running = false;
         worker.join();
+        InstallLinkClock(previousClock);
     }
     QList<QByteArray> Lines()
     {
@@ -28,11 +34,20 @@ public:
     }
 
 private:
+    bool Answering() const
+    {
+        pollfd p{pty.Master(), POLLIN, 0};
+        return (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) || answering.load();
+    }
     void Run()
     {
         QByteArray pending;
         while (running) {
-            pending += pty.Read(5);
+            pollfd p{pty.Master(), POLLIN, 0};
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
+            answering = true;  // before the input is taken, so a command is never unseen
+            pending += pty.Read(1);
             qsizetype cr;
             while ((cr = pending.indexOf('\r')) >= 0) {
                 const QByteArray line = pending.left(cr);
@@ -43,6 +58,7 @@ private:
                 }
                 pty.Write(answer(line));
             }
+            answering = false;
         }
     }
     TPtyPair& pty;
@@ -50,7 +66,10 @@ private:
     std::mutex mutex;
     QList<QByteArray> lines;
     std::atomic<bool> running{true};
-    std::thread worker;
+    std::atomic<bool> answering{false};
+    TPeerPacedLinkClock pacedClock{20, [this] { return Answering(); }};
+    const TLinkClock* previousClock = nullptr;
+    std::thread worker;  // last: its loop uses the members above
 };
 
 class TFakeAlarmJobs : public IAlarmJobService {
