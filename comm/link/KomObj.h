@@ -185,6 +185,9 @@ private:
     // Lets the rest of a refused block pass: what its header announces beyond the bytes received,
     // each within quietMs.
     void PassRefusedBlock(const QByteArray& received, int quietMs);
+    // After an EOT: true when nothing but EOT bytes comes within quietMs (0: only what has come
+    // already), false at the first other byte, the rest of a block or a next one.
+    bool NothingFollowsEot(int quietMs);
     // A memory command's answer: read until it is complete (it ends in its CR and its sum
     // checks), the line falls silent after it began, or the times run out.
     QByteArray ReceiveMemoryAnswer(int length, int sumStart, int firstByteMs, int overallMs);

@@ -95,6 +95,15 @@ void TKomObj::PassRefusedBlock(const QByteArray& received, int quietMs)
         ReadBytesWithin(announced - dataReceived, quietMs);
 }
 
+bool TKomObj::NothingFollowsEot(int quietMs)
+{
+    char c = 0;
+    while (ReadByteWithin(c, quietMs))
+        if (c != BlockEOT)
+            return false;
+    return true;
+}
+
 QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor, int timeoutMs, double& to,
                                   double& from)
 {
@@ -120,9 +129,10 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     };
     TBlockStream stream;
     QByteArray pending = command;
-    bool lastWasAck = false, done = false;
+    bool lastWasAck = false, done = false, falseEnd = false;
+    bool refusedSinceTaken = false; // a block was refused after the last one taken
     int errors = 0;
-    while (!done && errors < allowedErrors && NotCancelled() && clock.Elapsed(overall) < deadline) {
+    while (!done && !falseEnd && errors < allowedErrors && NotCancelled() && clock.Elapsed(overall) < deadline) {
         if (!lastWasAck) {
             if (type == SmallLoggerCirrel)
                 Pause(20, true);
@@ -150,7 +160,8 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
             wait = nextBlockWait;
             if (block.size() >= 3)
                 SetStatus(QString::number(std::uint8_t(block[2])), 2);
-            if (stream.Accept(start, block)) {
+            refusedSinceTaken = !stream.Accept(start, block);
+            if (!refusedSinceTaken) {
                 pacedWrite(QByteArray(1, BlockACK));
                 lastWasAck = true;
                 errors = 0;
@@ -160,8 +171,15 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
                 ++errors;
             }
         } else if (started && start == BlockEOT) {
-            done = true;
             pacedWrite(QByteArray(1, BlockACK));
+            // A logger that ended sends nothing more, while after a noise byte its blocks go on.
+            // After its last block, shorter than the ones before, the end is plain; otherwise the
+            // line must stay quiet for as long as a next block may take to begin. A false end is
+            // a failed read: the days after it were never sent, and a read taken for whole would
+            // move the job's read mark past them.
+            const bool plainEnd = stream.EndsWithRemainder() && !refusedSinceTaken;
+            done = NothingFollowsEot(plainEnd ? 0 : startWait);
+            falseEnd = !done;
         } else {
             ++errors;
             if (started) {

@@ -47,6 +47,8 @@ bool TBlockStream::Accept(char start, const QByteArray& block) {
     if (number != Expected || Word(block, 3 + size) != Sum16(block, 3, size)) return false;
     Joined += block.mid(3, std::min<qsizetype>(size, BlockStreamMax - Joined.size()));
     Expected = (number + 1) % 256;
+    LastSize = size;
+    LargestSize = std::max(LargestSize, size);
     return true;
 }
 

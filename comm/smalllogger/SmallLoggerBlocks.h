@@ -37,10 +37,16 @@ public:
     bool Accept(char start, const QByteArray& block);
     int ExpectedNumber() const { return Expected; }
     const QByteArray& Data() const { return Joined; }
+    // The last block taken is shorter than an earlier one: the logger fills its blocks, so this one
+    // holds the rest of its data and nothing follows it but the EOT. After any other block (or
+    // before the first) an EOT byte may be noise with the logger's next block still to come.
+    bool EndsWithRemainder() const { return LastSize < LargestSize; }
 
 private:
     int Expected = 1;
     QByteArray Joined;
+    int LastSize = 0;
+    int LargestSize = 0;
 };
 
 // Milliseconds to wait for a block: from the days between the identification's date and the

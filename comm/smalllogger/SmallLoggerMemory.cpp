@@ -168,14 +168,16 @@ private:
     bool SameFormat(const TDayHeader& a, const TDayHeader& b) const {
         return TimesOf(a) == TimesOf(b) && DecimalsOf(a) == DecimalsOf(b);
     }
-    // Appends the items that switch the text to the format of to, and switches storage delta
-    // back where a day of a lone midnight value left it on.
-    void SwitchFormat(const TDayHeader& to);
+    // Appends the items that switch the text to the format of to, with storage delta on or off.
+    // The logger sends every value it recorded, so values are never delta-stored; only a day made
+    // of a lone midnight value is (see WriteMidnightValue).
+    void SwitchFormat(const TDayHeader& to, bool delta = false);
     void WriteHead(const TDayHeader& first);
     bool StartDay(const TDayHeader& header);
     void WriteMidnightValue();
     void FillToEndOfDay();
     void EndDay();
+    void FillLastTimedDay();
     TDecodedMemory Finish();
 
     const TSmallLoggerSource& Source;
@@ -191,11 +193,10 @@ private:
     int GridStep = 0;     // minutes between values; 0 without a grid
     int GridMinute = 0;
     bool Times = false;
-    // What the text's items have set at its end: the format of the values, and storage delta, as
-    // the format items set it and as the last K53 item did.
+    // What the text's items have set at its end: the format of the values, and storage delta as
+    // the last K53 item did.
     struct TTextState {
         TDayHeader Format;
-        bool Delta = false;
         bool DeltaItem = false;
     };
     TTextState Text;
@@ -204,6 +205,9 @@ private:
         TDateTime Date = 0;
         bool EndsAtMidnight = false;   // a value of its own lies at 24:00
         bool FilledToMidnight = false; // its grid was filled as missing up to 24:00
+        bool TimedMidnight = false;    // its value at 24:00 is a timed one, the text's last item
+        int TimedStep = 0;             // seconds between timed values; 0 without times or a grid
+        int LastSeconds = 0;           // the time of its last timed value
     };
     std::optional<TTextDay> DayBefore;
     // The day being read: where its items begin and where its values begin, and what the text was
@@ -215,6 +219,7 @@ private:
     bool FirstValueOfDay = true;
     bool DayEndsAtMidnight = false;
     bool DayFilledToMidnight = false;
+    int DayLastSeconds = 0;
     TTextState TextBefore;
     TDayRange DatesBefore;
 };
@@ -263,24 +268,26 @@ QString TDayDecoder::FormatChangeItems(const TDayHeader& from, const TDayHeader&
     QString items;
     if (from.Interval != to.Interval) items += IntervalItem(to);
     if (SameFormat(from, to)) return items;
-    items += FormatItem(to) + QStringLiteral("K20        ") + QString::number(DecimalsOf(to));
-    if (Source.StationType != SmallLoggerBrontal)
-        items += StorageDeltaItem(to.Status);
-    return items;
+    return items + FormatItem(to) + QStringLiteral("K20        ") + QString::number(DecimalsOf(to));
 }
 
-void TDayDecoder::SwitchFormat(const TDayHeader& to)
+// A format change leaves storage delta off: left on, a periodic sensor would fill every later day
+// up to 24:00 with its last value, today's included, with values the logger never sent.
+void TDayDecoder::SwitchFormat(const TDayHeader& to, bool delta)
 {
-    const bool changed = !SameFormat(Text.Format, to);
     Items += FormatChangeItems(Text.Format, to);
-    if (changed && Source.StationType != SmallLoggerBrontal) {
-        Text.Delta = Text.DeltaItem = to.Status != 0;
-    } else if (Text.DeltaItem != Text.Delta) {
-        Items += StorageDeltaItem(0);
-        Text.DeltaItem = false;
+    if (Text.DeltaItem != delta) {
+        Items += StorageDeltaItem(delta ? qMax(to.Status, 1) : 0);
+        Text.DeltaItem = delta;
     }
     Text.Format = to;
 }
+
+// A timed value item: the value's 4 digits, then hours, minutes and seconds.
+QString TimedItem(const QString& value, int seconds) {
+    return value + Hex(seconds / 3600, 2) + Hex(seconds / 60 % 60, 2) + Hex(seconds % 60, 2);
+}
+constexpr int TimedItemLength = 10;
 
 QString DayItem(TDateTime date) {
     int year = 0, month = 0, day = 0;
@@ -303,6 +310,7 @@ bool TDayDecoder::StartDay(const TDayHeader& header) {
     FirstValueOfDay = true;
     DayEndsAtMidnight = false;
     DayFilledToMidnight = false;
+    DayLastSeconds = 0;
 
     Items += DayItem(date);
     SwitchFormat(header);
@@ -352,8 +360,9 @@ bool TDayDecoder::ReadValue(int first) {
     if (firstOfDay && seconds == 0) {
         WriteMidnightValue();
     } else {
-        Items += Hex(Value, 4) + Hex(seconds / 3600, 2) + Hex(seconds / 60 % 60, 2) + Hex(seconds % 60, 2);
+        Items += TimedItem(Hex(Value, 4), seconds);
         DayEndsAtMidnight = seconds == SecondsPerDay;
+        DayLastSeconds = seconds;
     }
     return true;
 }
@@ -361,22 +370,26 @@ bool TDayDecoder::ReadValue(int first) {
 // A day's value at 00:00:00 is the store's 24:00 of the day before (a store's day runs from just
 // after midnight to midnight), so it ends that day's values in the text, in that day's own block,
 // even where the format changes at midnight; the new format's items go before it and the new
-// interval begins with the day. When that day holds 24:00 already with a value of its own, that
-// one is kept and the instant is stored once; a grid filled as missing up to 24:00 gives its last
-// place to the value. A day before that the text does not hold gets a day of its own, written as
-// storage delta, so that a periodic sensor takes the value with the rest of that day missing and a
-// stored day keeps its values.
+// interval begins with the day. When that day holds 24:00 already with a grid value of its own,
+// that one is kept and the instant is stored once; a timed value of its own at 24:00:00 gives way
+// to this one, as it does when a later read begins with this day and its 00:00:00 value replaces
+// the stored one: which value is kept never depends on where the reads split. A grid filled as
+// missing up to 24:00 gives its last place to the value. A day before that the text does not hold
+// gets a day of its own, written as storage delta, so that a periodic sensor takes the value with
+// the rest of that day missing and a stored day keeps its values.
 void TDayDecoder::WriteMidnightValue()
 {
     const TDateTime before = DayDate - 1;
     const bool follows = DayBefore && DayBefore->Date == before;
-    if (follows && DayBefore->EndsAtMidnight)
+    if (follows && DayBefore->EndsAtMidnight && !DayBefore->TimedMidnight)
         return;
     // The day's opening items are written again after the value.
     Items.truncate(DayItemsAt);
     Text = TextBefore;
     if (follows && DayBefore->FilledToMidnight)
         Items.chop(MissingValue.size());
+    if (follows && DayBefore->TimedMidnight)
+        Items.chop(TimedItemLength);
     if (!follows) {
         Items += DayItem(before);
         Dates.Widen(before);
@@ -384,13 +397,9 @@ void TDayDecoder::WriteMidnightValue()
     }
     TDayHeader valueFormat = Day;
     valueFormat.Interval = Text.Format.Interval;
-    SwitchFormat(valueFormat);
-    if (!follows && !Text.DeltaItem) {
-        Items += StorageDeltaItem(Day.Status);
-        Text.DeltaItem = true;
-    }
-    Items += Hex(Value, 4) + QStringLiteral("180000");
-    DayBefore = TTextDay{before, true, false};
+    SwitchFormat(valueFormat, !follows);
+    Items += TimedItem(Hex(Value, 4), SecondsPerDay);
+    DayBefore = TTextDay{before, true, false, true};
     TextBefore = Text;
     DayItemsAt = Items.size();
     Items += DayItem(DayDate);
@@ -408,10 +417,25 @@ void TDayDecoder::EndDay() {
         Dates = DatesBefore;
         return;
     }
-    DayBefore = TTextDay{DayDate, DayEndsAtMidnight, DayFilledToMidnight};
+    const int timedStep = Times ? 60 * IntervalMinutes(SmallLoggerIntervalText(Source.StationType, Day.Interval)) : 0;
+    DayBefore = TTextDay{DayDate, DayEndsAtMidnight, DayFilledToMidnight, Times && DayEndsAtMidnight, timedStep,
+                         DayLastSeconds};
+}
+
+// The last day of the text, timed, is one the logger is still recording, or closed with its 24:00
+// value still to come: it is filled as missing at every place of its interval after its last value
+// up to 24:00:00, as a grid's last day is, so that it is stored now and later reads complete it.
+// Nothing is stored for a moment after the last value the logger sent.
+void TDayDecoder::FillLastTimedDay() {
+    if (!DayBefore || DayBefore->EndsAtMidnight || DayBefore->TimedStep <= 0)
+        return;
+    const int step = DayBefore->TimedStep;
+    for (int seconds = (DayBefore->LastSeconds / step + 1) * step; seconds <= SecondsPerDay; seconds += step)
+        Items += TimedItem(MissingValue, seconds);
 }
 
 TDecodedMemory TDayDecoder::Finish() {
+    FillLastTimedDay();
     Items += QStringLiteral("K23        1\r");
     return {Items, Dates.From, Dates.To, Dates.Any};
 }

@@ -7,7 +7,8 @@
 // it: the last day of its stream announces no next day and has no end byte; other streams a real
 // one sends are built from its day records (a closed day announces the next). Faults on demand: a
 // block with a bad sum, a repeated block, a "?" first, a block announced too large for the buffer,
-// a block begun with STX, a pause in the middle of a block, silence, no EOT after the blocks.
+// a block begun with STX, a pause in the middle of a block, silence, no EOT after the blocks, a
+// stray EOT byte (line noise) before a block.
 // Header only, shared by the tests and the link bench.
 
 #include "tests/comm_link/SimulatedLogger.h"
@@ -49,6 +50,8 @@ public:
     int OversizeDataAfterMs = 0;   // its delay after the header; 0 in the same write
     bool OversizeDelayIdle = false; // the line is quiet meanwhile (the link's clock runs on)
     int StxBlockOnce = -1;         // block index begun once with STX
+    int NoiseEotBeforeBlock = -1;  // block index preceded once by a stray 0x04 on the line
+    int NoiseEotGapMs = 0;         // the quiet time between that byte and the block
     int PauseBlockOnce = -1;       // block index sent once with a pause after PauseAfterBytes bytes
     int PauseAfterBytes = 0;       // of the block as sent (start byte and header included)
     // The pause itself, once the link has taken every byte before it (a test leaps its link clock
@@ -203,6 +206,13 @@ private:
             answering = true;
             Send(OversizeData);
             return;
+        }
+        if (blockIndex == NoiseEotBeforeBlock && !noiseSent) {
+            noiseSent = true;
+            Send(QByteArray(1, 0x04));
+            answering = false; // the line is quiet meanwhile (the link's clock runs on)
+            std::this_thread::sleep_for(std::chrono::milliseconds(NoiseEotGapMs));
+            answering = true;
         }
         QByteArray block = Block(Stream.mid(blockIndex * BlockSize, BlockSize), number);
         if (blockIndex == StxBlockOnce && !stxSent) {
@@ -374,7 +384,7 @@ private:
     bool inBlocks = false;
     int blockIndex = 0;
     bool badSumSent = false, repeated = false, oversized = false, stxSent = false, questioned = false,
-         pauseSent = false;
+         pauseSent = false, noiseSent = false;
     bool memoryDue = false;
     bool noisy = false;
     int identifications = 0;

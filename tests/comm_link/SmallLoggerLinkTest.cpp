@@ -344,6 +344,55 @@ TEST_F(SmallLoggerLinkTest, BlockPausingMidwayWithAnEotByteInItsRestIsReadAgain)
     ExpectOneBlockReadAgain();
 }
 
+// An EOT byte that more block data follow was never the logger's end: a noise byte on the line
+// before a block, or a data byte of a block refused for its size that comes after a pause longer
+// than a next block may take. Taken for the end, the read would store the days joined so far as if
+// they were all, and a job's read mark would move past the rest. The read is not done: nothing is
+// stored, the job learns of no data read, and the next read stores everything.
+TEST_F(SmallLoggerLinkTest, StrayEotFollowedByMoreBlockDataLeavesTheReadUndone)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TSimulatedSmallLogger&)> Fault;
+    };
+    const TCase cases[] = {
+        {"noise between blocks",
+         [](TSimulatedSmallLogger& s) {
+             s.NoiseEotBeforeBlock = 1;
+             s.NoiseEotGapMs = 50; // 1 s of the link's time
+         }},
+        {"noise before the first block", [](TSimulatedSmallLogger& s) { s.NoiseEotBeforeBlock = 0; }},
+        {"data byte after a long pause in a block refused for its size",
+         [](TSimulatedSmallLogger& s) {
+             s.OversizeBeforeBlock = 1;
+             s.OversizeData = QByteArray(20, 'x') + char(0x04) + QByteArray(19, 'x');
+             s.OversizeDataAfterMs = 250; // 5 s of the link's time
+             s.OversizeDelayIdle = true;
+         }},
+    };
+    const QString items =
+        DecodeBlockStream(logger->Stream, {SmallLoggerQuintarra, "V120", "0012345678", "0001"}).Items;
+    ASSERT_FALSE(items.isEmpty());
+    for (const TCase& c : cases) {
+        for (const bool job : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (job ? ", job" : ", manual"));
+            FreshLogger();
+            c.Fault(*logger);
+            owner.stored.clear();
+            EXPECT_EQ(ReadToTheEnd(job)->ErrorCode, keNoAnswer);
+            EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
+            if (job) {
+                ASSERT_EQ(owner.stored.size(), 1);
+                EXPECT_EQ(owner.stored.last(), "2 0 0");
+            }
+            FreshLogger();
+            const auto again = ReadToTheEnd(job);
+            EXPECT_EQ(again->ErrorCode, 0) << again->ErrorText.toStdString();
+            EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
+        }
+    }
+}
+
 TEST_F(SmallLoggerLinkTest, SelectiveReadAsksForTheDaysAndReportsToTheJob)
 {
     logger->Start();

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -269,7 +270,7 @@ TEST(SmallLoggerToStore, PeriodicSensorTakesTheFirstMidnightValueOfEveryPoll)
 
 // A day of values on an hourly grid ends with its own value at 24:00; the logger's next day
 // carries times and begins with a value at 00:00:00, the same instant. The grid day's own value is
-// kept, as a timed day's own 24:00:00 is, and the instant is stored once.
+// kept and the instant is stored once.
 TEST(SmallLoggerToStore, GridDayKeepsItsOwnMidnightValueBeforeATimedDay)
 {
     TWorkspaceFixture ws;
@@ -294,4 +295,110 @@ TEST(SmallLoggerToStore, GridDayKeepsItsOwnMidnightValueBeforeATimedDay)
     EXPECT_FLOAT_EQ(records[23].Value, (0x100 + 14 + 25) / 100.0f);
     EXPECT_EQ(records[24].Seconds, 86400 + 3600);
     EXPECT_FLOAT_EQ(records[24].Value, (0x100 + 40 + 3) / 100.0f);
+}
+
+namespace {
+
+// Every record stored from 13 March 2024 on as (seconds, hundredths or thousandths, flags).
+std::vector<std::tuple<int, int, int>> StoredSeries(const TWorkspaceFixture& ws, double scale)
+{
+    std::vector<std::tuple<int, int, int>> series;
+    for (const TStoredRecord& r : StoredRecords(ws, "0007", EncodeDate(2024, 3, 13), 1000))
+        series.emplace_back(r.Seconds, int(std::lround(r.Value * scale)), r.Flags);
+    return series;
+}
+
+} // namespace
+
+// A logger timing its values every 15 minutes feeds a periodic sensor and is polled while it
+// records a day, then once more after the day closed; its day format may change at the midnight
+// before. Each poll stores what the logger sent up to then and nothing later (no value after 20:45
+// before the logger recorded it), every raw file leaves the pool, and the store ends as one read of
+// the same memory leaves it. A day closed at 23:45, its 24:00 value coming with the next poll, is
+// stored at once and completed then.
+TEST(SmallLoggerToStore, TimedLoggerPolledDuringTheDayStoresOnlyWhatItSentAndTheNextPollCompletesIt)
+{
+    using TDays = std::vector<TSimulatedSmallLogger::TDay>;
+    auto streamOf = [](const TDays& days) {
+        QByteArray stream(1, '\0');
+        for (const TSimulatedSmallLogger::TDay& day : days)
+            stream += TSimulatedSmallLogger::DayRecord(day);
+        return stream;
+    };
+    for (const int decimals : {2, 3}) {
+        const TDays oneRead = {QuarterHourDay(14), QuarterHourDay(15, 96, decimals), QuarterHourDay(16, 1, decimals)};
+        struct TCase {
+            const char* Name;
+            std::vector<TDays> Polls;
+            int LastSentOnFirstPoll; // seconds of 15 March
+        } cases[] = {
+            {"polled at 20:45, then after midnight",
+             {{QuarterHourDay(14), QuarterHourDay(15, 84, decimals)}, {oneRead[1], oneRead[2]}},
+             20 * 3600 + 45 * 60},
+            {"closed at 23:45, its 24:00 with the next poll", {{oneRead[0], oneRead[1]}, {oneRead[2]}},
+             23 * 3600 + 45 * 60},
+        };
+        const double scale = decimals == 3 ? 1000.0 : 100.0;
+        TWorkspaceFixture reference;
+        AddSensor(reference, "0007", false);
+        TRawPoolOutcome outcome;
+        PollIntoThePool(reference, "0007", streamOf(oneRead), outcome);
+        ASSERT_EQ(outcome.Problems, 0);
+        const auto expected = StoredSeries(reference, scale);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", " << decimals << " decimals from 15 March");
+            TWorkspaceFixture ws;
+            AddSensor(ws, "0007", false);
+            for (std::size_t poll = 0; poll < c.Polls.size(); ++poll) {
+                const QString file = PollIntoThePool(ws, "0007", streamOf(c.Polls[poll]), outcome);
+                EXPECT_EQ(outcome.Problems, 0) << "poll " << poll + 1;
+                EXPECT_FALSE(QFile::exists(DefaultRawFolder(ws.WorkspaceFolder()) + file)) << "poll " << poll + 1;
+                if (poll == 0) {
+                    // 13 March holds its 24:00 only; nothing after the last value sent is a value.
+                    EXPECT_EQ(ValueTimes(ws, "0007", EncodeDate(2024, 3, 14)),
+                              QuarterHours(0, 86400 + c.LastSentOnFirstPoll));
+                    EXPECT_EQ(StoredRecords(ws, "0007", EncodeDate(2024, 3, 13), 1000).size(), 3u * 96);
+                }
+            }
+            EXPECT_EQ(StoredSeries(ws, scale), expected);
+        }
+        // 15 March whole, its 21:00 value the logger's own: 0x100 + 15 + 42 * 3 - 42.
+        EXPECT_EQ(ValueTimes(reference, "0007", EncodeDate(2024, 3, 14)), QuarterHours(0, 2 * 86400));
+        ASSERT_EQ(expected.size(), 3u * 96);
+        EXPECT_EQ(std::get<1>(expected[96 + 96 + 83]), 0x100 + 15 + 42 * 3 - 42);
+    }
+}
+
+// A timed day ending with a value of its own at 24:00:00 and the next day's value at 00:00:00 are
+// one instant; the store keeps the same one of them whether one read brings both days or the
+// polls split between them.
+TEST(SmallLoggerToStore, SharedMidnightKeepsTheSameValueHoweverThePollsSplit)
+{
+    // 14 March every 15 minutes from 00:15:00 to 24:00:00 (last value 0x100 + 14 + 48 * 3 - 47),
+    // 15 March from 00:00:00 (0x100 + 15) to 20:45:00.
+    const TSimulatedSmallLogger::TDay day14{.Date = 14, .IntervalIndex = 9, .Values = 96, .First = 14, .TimeStep = 900};
+    const TSimulatedSmallLogger::TDay day15 = QuarterHourDay(15, 84);
+    const std::vector<std::vector<TSimulatedSmallLogger::TDay>> splits[] = {
+        {{day14, day15}},
+        {{day14}, {day15}},
+    };
+    std::vector<float> atMidnight;
+    for (const auto& polls : splits) {
+        TWorkspaceFixture ws;
+        AddSensor(ws, "0007", false);
+        for (const auto& days : polls) {
+            QByteArray stream(1, '\0');
+            for (const auto& day : days)
+                stream += TSimulatedSmallLogger::DayRecord(day);
+            TRawPoolOutcome outcome;
+            PollIntoThePool(ws, "0007", stream, outcome);
+            EXPECT_EQ(outcome.Problems, 0);
+        }
+        const std::vector<TStoredRecord> records = StoredRecords(ws, "0007", EncodeDate(2024, 3, 14), 400);
+        ASSERT_GE(records.size(), 96u);
+        EXPECT_EQ(records[95].Seconds, 86400);
+        atMidnight.push_back(records[95].Value);
+    }
+    EXPECT_FLOAT_EQ(atMidnight[0], atMidnight[1]) << "one read against two";
+    EXPECT_FLOAT_EQ(atMidnight[0], (0x100 + 15) / 100.0f);
 }

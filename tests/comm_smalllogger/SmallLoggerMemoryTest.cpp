@@ -182,7 +182,7 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
         "\rK30 10.01.24K53        0"
         "0067010100"
         "006800011E"
-        "\rK30 11.01.24K100110 0 00K20        2K53        0"
+        "\rK30 11.01.24K100110 0 00K20        2"
         "0069"
         "K23        1\r";
     EXPECT_EQ(decoded.Items, expected);
@@ -192,9 +192,10 @@ TEST(SmallLoggerMemory, QuintarraImageWithTimesAndAChangedFormat) {
 
 // The store's day runs from just after midnight to midnight: a value the logger keeps at 00:00:00
 // as the first of its day is the day before's last, written at 24:00:00 in the day before's own
-// block, in whatever format it comes. A day before that holds 24:00 with a value of its own keeps
-// it, timed or on a grid. A day before that the text does not hold gets a day of its own, stored as
-// delta, and the text switches back for the next day.
+// block, in whatever format it comes. A grid day before that holds 24:00 with a value of its own
+// keeps it; a timed day's own 24:00:00 gives way to it, as a stored one does to a later read that
+// begins with this day. A day before that the text does not hold gets a day of its own, stored as
+// delta, and the text switches back for the next day. A format change leaves storage delta off.
 TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
     const TSmallLoggerSource quintarra{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
     const QString head =
@@ -242,7 +243,7 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
         {"after the day before", Bytes({0}) + dayBefore(14) + midnightDay,
          head + "\rK30 14.03.24" + before + "0066180000" + midnight, 14, 15},
         {"after the day before, with other decimals", Bytes({0}) + dayBefore(14) + midnightDay3,
-         head + "\rK30 14.03.24" + before + "K100111 1 00K20        3" + deltaOn + "0066180000" + midnight,
+         head + "\rK30 14.03.24" + before + "K100111 1 00K20        3" + "0066180000" + midnight,
          14, 15},
         {"after an earlier day", Bytes({0}) + dayBefore(12) + midnightDay,
          head + "\rK30 12.03.24" + before + "\rK30 14.03.24" + deltaOn + "0066180000" + "\rK30 15.03.24" +
@@ -268,8 +269,8 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
          Bytes({0}) + hourly14 + midnightOnlyAnnouncing + hourly16,
          hourlyHead + hourly14Items + hourly16Items + end, 14, 16},
         {"after a grid filled up to 24:00", Bytes({0}) + hourly14Early + midnightOnlyAnnouncing + hourly16,
-         hourlyHead + "\rK30 14.03.24" + Repeat("800A", 22) + "0064" + "K100111 1 00K20        2" + deltaOn +
-             "0066180000" + "\rK30 16.03.24K100110 0 00K20        2" + deltaOff + "0067" +
+         hourlyHead + "\rK30 14.03.24" + Repeat("800A", 22) + "0064" + "K100111 1 00K20        2" +
+             "0066180000" + "\rK30 16.03.24K100110 0 00K20        2" + "0067" +
              Repeat("800A", 23) + end,
          14, 16},
     };
@@ -278,6 +279,36 @@ TEST(SmallLoggerMemory, TimedValueAtMidnightEndsTheDayBefore) {
         EXPECT_EQ(decoded.Items.toStdString(), c.Items.toStdString()) << c.Name;
         EXPECT_EQ(decoded.DateFrom, EncodeDate(2024, 3, c.FirstDay)) << c.Name;
         EXPECT_EQ(decoded.DateTo, EncodeDate(2024, 3, c.LastDay)) << c.Name;
+    }
+}
+
+// The last timed day of a read is one the logger still records, or closed with its 24:00 value
+// still to come: after its last value it is filled as missing at every place of its interval up to
+// 24:00:00, so a periodic sensor stores it at once and a later read completes it. A day that ends
+// at 24:00:00, or whose values keep no interval, gets nothing.
+TEST(SmallLoggerMemory, LastTimedDayIsFilledAsMissingAfterItsLastValue) {
+    const TSmallLoggerSource quintarra{SmallLoggerQuintarra, "V120", "0012345678", "0001"};
+    // 15.03.24 with times at 6 hours (interval index 16): 0x64 at 06:00:00, 0x65 at 12:00:00.
+    const QByteArray day = Bytes({24, 3, 15, 6, 0, 0, 0, 16, 1, 2, 254, 0x00, 0x64, 0x2A, 0x30, 1, 0x54, 0x60});
+    QByteArray withoutInterval = day;
+    withoutInterval[7] = 0;
+    const QString values = "\rK30 15.03.24" "0064060000" "00650C0000";
+    const QString end = "K23        1\r";
+    struct TCase {
+        const char* Name;
+        QByteArray Stream;
+        QString Tail;
+    } cases[] = {
+        {"still recorded", Bytes({0}) + day, values + "800A120000" "800A180000" + end},
+        {"closed at 18:00:00", Bytes({0}) + day + Bytes({1, 0x7E, 0x90, 255}),
+         values + "0066120000" "800A180000" + end},
+        {"closed at 24:00:00", Bytes({0}) + day + Bytes({1, 0x7E, 0x90, 1, 0xA8, 0xC0, 255}),
+         values + "0066120000" "0067180000" + end},
+        {"without an interval", Bytes({0}) + withoutInterval, values + end},
+    };
+    for (const TCase& c : cases) {
+        const TDecodedMemory decoded = DecodeBlockStream(c.Stream, quintarra);
+        EXPECT_TRUE(decoded.Items.endsWith(c.Tail)) << c.Name << ": " << decoded.Items.toStdString();
     }
 }
 
