@@ -8,6 +8,7 @@
 
 #include "bench/BenchRun.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
@@ -131,6 +132,8 @@ int main(int argc, char** argv)
     PrepareWorkspace(workspaceFolder);
     const QStringList lines = PeerLines();
 
+    // The worker lists every value it cannot write: not measured, not printed.
+    SetProgramLogSink([](const QString&) {});
     TOracleExportService service(dir.path());
     TService<IRawOracleExportService>::Register(&service);
     const THandOvers calm = HandOversUntil(service, [n = 0]() mutable { return ++n >= 200; });

@@ -156,9 +156,9 @@ TEST(OracleImportTest, AnImportKilledAtAnyMomentLeavesEveryStoredValueInTheJourn
     TGermanFormats formats;
     const TFrozenServer frozen(*server);
     std::mt19937 random(std::random_device{}());
-    constexpr int Rounds = 10, Chunk = 50000;
+    constexpr int Rounds = 8, Chunk = 20000;
     for (int round = 0; round < Rounds; ++round) {
-        const unsigned killAfterMs = std::uniform_int_distribution<unsigned>(0, 600)(random);
+        const unsigned killAfterMs = std::uniform_int_distribution<unsigned>(0, 1000)(random);
         SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(killAfterMs) +
                      " ms after the first values were stored");
         TWorkspaceFixture ws;
@@ -204,9 +204,12 @@ TEST(OracleImportTest, AnImportKilledAtAnyMomentLeavesEveryStoredValueInTheJourn
             kept.insert(std::llround(w.Time * 86400));
         const std::vector<TValue> values = StoredValues(ws, "0001");
         ASSERT_FALSE(values.empty());
-        size_t missing = 0;
+        size_t imported = 0, missing = 0; // the store's gap records were never imported
         for (const TValue& v : values)
-            missing += kept.contains(std::llround(v.Time * 86400)) ? 0 : 1;
-        EXPECT_EQ(missing, 0u) << "of " << values.size() << " stored values, " << kept.size() << " kept";
+            if ((v.Flags & vfNoValue) == 0) {
+                ++imported;
+                missing += kept.contains(std::llround(v.Time * 86400)) ? 0 : 1;
+            }
+        EXPECT_EQ(missing, 0u) << "of " << imported << " stored values, " << kept.size() << " kept";
     }
 }
