@@ -4,6 +4,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataStore.h"
 #include "export/oracle/OracleExportService.h"
 #include "intake/ui/MultiImportForm.h"
 #include "shell/command/CommandServer.h"
