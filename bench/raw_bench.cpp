@@ -4,9 +4,9 @@
 // the best of three rounds, each round in a fresh workspace made outside the timing, so that one
 // disturbed moment of a shared machine does not decide the ratio. The transfer should reach at
 // least half the day writer's speed. The transfer with the central-database export on (its
-// database not reached, so every day's values are kept in the journal before the day is
-// committed) is measured against the plain one: the store then commits every day, which costs
-// far more than the journal's one transaction per day.
+// database not reached, so the values of the days of each of the store's commits are kept in the
+// journal just before it) is measured against the plain one; it should reach at least half of
+// its speed.
 // Run by hand: raw_bench [--help] [--quick] (--quick: 20 days).
 
 #include "bench/BenchRun.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
             "Transfers a raw file of a year of one-minute values for four sensors into an empty store\n"
             "and writes the same values straight through the day writer; prints values per second of\n"
             "both and their ratio (the transfer should reach at least 0.5); then the transfer with the\n"
-            "central-database export on against the plain one. --quick: 20 days.\n");
+            "central-database export on against the plain one (target >= 0.5). --quick: 20 days.\n");
         return 0;
     }
     const QByteArray text = RawFileText();
@@ -223,6 +223,6 @@ int main(int argc, char** argv)
     bench::PrintRatio("transfer / day writer", ours / peer, "target >= 0.5");
     const double kept = values / mirroredSeconds;
     std::printf("mirror on    : %12.0f values/s (%.2f s, best of %d)\n", kept, mirroredSeconds, Rounds);
-    bench::PrintRatio("transfer with the mirror / transfer", kept / ours, "the mirror's cost, no target");
+    bench::PrintRatio("transfer with the mirror / transfer", kept / ours, "target >= 0.5");
     return 0;
 }

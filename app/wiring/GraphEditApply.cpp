@@ -14,6 +14,16 @@
 
 namespace {
 
+struct TEditCommitMirror : IEditMirror {
+    TEditCommitMirror(IRawOracleExportService& service, const TEditedSensor& sensor,
+                      std::function<void(const QString&)> report)
+        : Values(service, sensor.Workspace, sensor.Station, sensor.Sensor, std::move(report))
+    {
+    }
+    void StoreDone() override { Values.StoreDone(); }
+    TOracleCommitMirror Values;
+};
+
 class TGraphEditApply : public IEditApplyService {
 public:
     bool MirrorsSensor(const TEditedSensor& sensor) override
@@ -22,28 +32,29 @@ public:
         return oracle && oracle->ExportEnabled() && !oracle->IsExcluded(sensor.Workspace, sensor.Station, sensor.Sensor);
     }
 
-    // In the user-interface thread the service hands the batch to its worker (errors reach the
-    // alarm list from there): the store already holds the values, the database may be slow.
-    void MirrorEditedValues(const TEditedSensor& sensor, const TMirrorChanges& changes) override
+    // In the user-interface thread: the store's commits keep the changes in the journal, the
+    // service's worker writes them (errors reach the alarm list from there).
+    std::unique_ptr<IEditMirror> MirrorEditedValues(const TEditedSensor& sensor, const TMirrorChanges& changes,
+                                                    TDayWriterSettings& save) override
     {
         TOracleExportService* oracle = OracleExportService();
         if (!oracle)
-            return;
-        const auto list = [&](const QString& error, bool named) {
+            return nullptr;
+        const auto list = [sensor](const QString& error) {
             IAlarmListService* alarms = TService<IAlarmListService>::Get();
             if (error.isEmpty() || !alarms)
                 return;
             std::lock_guard lock(AlarmListLock);
-            alarms->AddAlarmListEntry(0, 0, NowDateTime(), sensor.Workspace, named ? sensor.Station : QString(),
-                                      named ? sensor.Sensor : QString(), error, 0, 0, 1);
+            alarms->AddAlarmListEntry(0, 0, NowDateTime(), sensor.Workspace, sensor.Station, sensor.Sensor, error, 0,
+                                      0, 1);
         };
-        const TOracleBatchScope batch(*oracle, [&](const QString& error) { list(error, false); });
+        auto mirror = std::make_unique<TEditCommitMirror>(*oracle, sensor, list);
         for (double t : changes.DeletedTimes)
-            list(oracle->DeleteValue(sensor.Workspace, sensor.Station, sensor.Sensor, t), true);
+            mirror->Values.Add({t, 0, 0, true});
         for (const TValueRow& row : changes.WrittenRows)
-            list(oracle->WriteValue(sensor.Workspace, sensor.Station, sensor.Sensor, 1, row.Flags, row.Value,
-                                    row.Time),
-                 true);
+            mirror->Values.Add({row.Time, row.Value, row.Flags, false});
+        mirror->Values.JoinTo(save);
+        return mirror;
     }
 
     void WriteStationValueTable(const TEditedSensor& sensor, TSensorData& stored) override

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -309,6 +310,8 @@ public:
     {
         if (!records.empty() && !cancelled)
             WriteDay();
+        if (!cancelled)
+            dayPassed = std::numeric_limits<double>::max(); // the last commit holds every day given
         Commit();
         // Space the rewrite freed at the end of the file goes back now, so that whatever a later
         // writer finds beyond the last block really is left over from an interrupted write.
@@ -345,6 +348,7 @@ private:
     bool firstDay = true;
     double lastDay = 0;
     double previousDay = 0;
+    double dayPassed = 0; // the last day written or left as it was, committed with the next commit
     std::int64_t uncommittedBytes = 0;
     QElapsedTimer sinceCommit;
     bool inTransaction = false;
@@ -354,11 +358,15 @@ void TDayWriter::TImpl::Commit()
 {
     if (!inTransaction)
         return;
+    if (settings.BeforeCommit)
+        settings.BeforeCommit(dayPassed);
     dataFile.Flush(); // blocks on disk before any index row that points at them
     index.Commit();
     space.Committed();
     inTransaction = false;
     period.Post();
+    if (settings.AfterCommit)
+        settings.AfterCommit();
     uncommittedBytes = 0;
     sinceCommit.restart();
 }
@@ -432,6 +440,7 @@ void TDayWriter::TImpl::WriteDay()
         result.LastDayWritten = day;
         uncommittedBytes += writeCase.NewLength;
     }
+    dayPassed = day;
     records.clear();
     if (uncommittedBytes >= BytesPerCommit || sinceCommit.elapsed() >= MillisecondsPerCommit)
         Commit();

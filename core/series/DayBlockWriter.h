@@ -131,6 +131,12 @@ struct TDayWriterSettings {
     std::function<void(int percent, double day)> Progress;
     // Checked before each day: true stops; the days written so far stay written.
     std::function<bool()> CancelRequested;
+    // Called with the writer lock held just before the index rows of every day up to throughDay
+    // are committed, and just after: a writer that mirrors its values keeps them first and marks
+    // them stored next, so no committed value is held in memory only and no other writer of the
+    // sensor comes between.
+    std::function<void(double throughDay)> BeforeCommit;
+    std::function<void()> AfterCommit;
 };
 
 struct TDayWriterResult {

@@ -6,6 +6,8 @@
 #include "core/base/Services.h"
 #include "export/oracle/OracleUnwritten.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 #include <iterator>
 
@@ -82,21 +84,34 @@ TOracleExportService::TOpenBatch* TOracleExportService::OpenBatch()
     return open == openBatches.end() ? nullptr : &open->second;
 }
 
+TOracleExportService::TOpenBatch* TOracleExportService::OwnBatch()
+{
+    // Only its own thread adds to or ends it, so it stays where it is after the lock.
+    std::lock_guard guard(batchLock);
+    return OpenBatch();
+}
+
+TJournalLane TOracleExportService::Lane()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread() ? TJournalLane::Desk : TJournalLane::Shared;
+}
+
 QString TOracleExportService::EndBatch()
 {
-    std::lock_guard guard(batchLock);
-    TOpenBatch* open = OpenBatch();
+    TOpenBatch* open = OwnBatch();
     if (open == nullptr)
         return {};
-    if (--open->Depth > 0) { // a nested writer's end: what it wrote is kept and stored, handed over later
-        mirrors.Keep(open->Writes);
-        MarkStored(*open, open->Writes.size());
+    KeepBatch(); // what it wrote last, before any lock is taken
+    std::lock_guard guard(batchLock);
+    if (--open->Depth > 0) { // a nested writer's end: what it wrote is stored, handed over later
+        MarkStored(*open);
         return {};
     }
     const size_t stored = open->Stored.empty() ? 0 : open->Stored.back().second;
-    TMirrorBatch rest(std::make_move_iterator(open->Writes.begin() + ptrdiff_t(stored)),
-                      std::make_move_iterator(open->Writes.end()));
-    open->Writes.resize(stored);
+    std::vector<TMirrorBatch> rest(std::make_move_iterator(open->Kept.begin() + ptrdiff_t(stored)),
+                                   std::make_move_iterator(open->Kept.end()));
+    open->Kept.resize(stored);
     HandOver(std::move(rest)); // its stored writes among the others'
     openBatches.erase(std::this_thread::get_id());
     return {};
@@ -104,18 +119,41 @@ QString TOracleExportService::EndBatch()
 
 void TOracleExportService::KeepBatch()
 {
+    TOpenBatch* open = OwnBatch();
+    if (open == nullptr || open->Unkept.empty())
+        return;
+    TMirrorBatch part = std::exchange(open->Unkept, {});
+    mirrors.Keep(part, Lane());
     std::lock_guard guard(batchLock);
-    if (TOpenBatch* open = OpenBatch()) {
-        open->Keeps = true;
-        mirrors.Keep(open->Writes);
-    }
+    open->Kept.push_back(std::move(part));
 }
 
 void TOracleExportService::BatchStored()
 {
     std::lock_guard guard(batchLock);
-    if (TOpenBatch* open = OpenBatch())
-        MarkStored(*open, Settled(*open));
+    TOpenBatch* open = OpenBatch();
+    if (open == nullptr)
+        return;
+    MarkStored(*open);
+    if (open->StoredWrites >= MirrorHandOverPart)
+        HandOver({});
+}
+
+void TOracleExportService::DropUnstored()
+{
+    TOpenBatch* open = OwnBatch();
+    if (open == nullptr)
+        return;
+    open->Unkept.clear();
+    std::vector<TMirrorBatch> unstored;
+    {
+        std::lock_guard guard(batchLock);
+        const size_t stored = open->Stored.empty() ? 0 : open->Stored.back().second;
+        unstored.assign(std::make_move_iterator(open->Kept.begin() + ptrdiff_t(stored)),
+                        std::make_move_iterator(open->Kept.end()));
+        open->Kept.resize(stored);
+    }
+    mirrors.Drop(unstored);
 }
 
 QString TOracleExportService::WriteValue(int workspace, const QString& station, const QString& sensor, int,
@@ -134,74 +172,72 @@ QString TOracleExportService::DeleteValue(int workspace, const QString& station,
 
 void TOracleExportService::Collect(TMirrorWrite write)
 {
-    std::lock_guard guard(batchLock);
-    TOpenBatch* open = OpenBatch();
-    if (open == nullptr) {
-        HandOver({std::move(write)});
+    if (TOpenBatch* open = OwnBatch()) {
+        open->Unkept.push_back(std::move(write));
         return;
     }
-    open->Writes.push_back(std::move(write));
-    if (open->Writes.size() >= MirrorHandOverPart) {
-        MarkStored(*open, Settled(*open));
-        HandOver({});
-    }
+    std::vector<TMirrorBatch> single(1, TMirrorBatch{std::move(write)});
+    mirrors.Keep(single.front(), Lane());
+    std::lock_guard guard(batchLock);
+    HandOver(std::move(single));
 }
 
-size_t TOracleExportService::Settled(const TOpenBatch& open)
+void TOracleExportService::MarkStored(TOpenBatch& open)
 {
-    if (!open.Keeps)
-        return open.Writes.size();
-    // What is marked already is kept: only the rest is looked at.
-    const auto from = open.Writes.begin() + ptrdiff_t(open.Stored.empty() ? 0 : open.Stored.back().second);
-    return size_t(std::find_if(from, open.Writes.end(), [](const TMirrorWrite& w) { return w.Id == 0; }) -
-                  open.Writes.begin());
+    const size_t marked = open.Stored.empty() ? 0 : open.Stored.back().second;
+    if (open.Kept.size() <= marked)
+        return;
+    open.Stored.emplace_back(++storedMarks, open.Kept.size());
+    for (size_t part = marked; part < open.Kept.size(); ++part)
+        open.StoredWrites += open.Kept[part].size();
 }
 
-void TOracleExportService::MarkStored(TOpenBatch& open, size_t count)
-{
-    if (count > (open.Stored.empty() ? 0 : open.Stored.back().second))
-        open.Stored.emplace_back(++storedMarks, count);
-}
-
-TMirrorBatch TOracleExportService::TakeStored()
+std::vector<TMirrorBatch> TOracleExportService::TakeStored()
 {
     struct TPart {
         unsigned long long Mark;
-        TMirrorBatch* Writes;
+        std::deque<TMirrorBatch>* Kept;
         size_t From, To;
     };
     std::vector<TPart> parts;
     for (auto& [thread, open] : openBatches) {
         size_t from = 0;
         for (const auto& [mark, to] : open.Stored) {
-            parts.push_back({mark, &open.Writes, from, to});
+            parts.push_back({mark, &open.Kept, from, to});
             from = to;
         }
     }
     std::sort(parts.begin(), parts.end(), [](const TPart& a, const TPart& b) { return a.Mark < b.Mark; });
-    TMirrorBatch taken;
+    std::vector<TMirrorBatch> taken;
     for (const TPart& part : parts)
-        taken.insert(taken.end(), std::make_move_iterator(part.Writes->begin() + ptrdiff_t(part.From)),
-                     std::make_move_iterator(part.Writes->begin() + ptrdiff_t(part.To)));
+        for (size_t i = part.From; i < part.To; ++i)
+            taken.push_back(std::move((*part.Kept)[i]));
     for (auto& [thread, open] : openBatches)
         if (!open.Stored.empty()) {
-            open.Writes.erase(open.Writes.begin(), open.Writes.begin() + ptrdiff_t(open.Stored.back().second));
+            open.Kept.erase(open.Kept.begin(), open.Kept.begin() + ptrdiff_t(open.Stored.back().second));
             open.Stored.clear();
+            open.StoredWrites = 0;
         }
     return taken;
 }
 
-void TOracleExportService::HandOver(TMirrorBatch batch)
+void TOracleExportService::HandOver(std::vector<TMirrorBatch> rest)
 {
-    TMirrorBatch handed = TakeStored();
-    handed.insert(handed.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-    if (mirrors.Add(handed) == TOracleMirrorQueue::THandOver::Queued) // takes the writes when it queues them
+    std::vector<TMirrorBatch> handed = TakeStored();
+    handed.insert(handed.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    if (mirrors.Add(handed, Lane()) == TOracleMirrorQueue::THandOver::Queued) // takes the parts when it queues them
         return;
     // A writer that outlasted the end of the program: the file keeps what it can for the next start.
+    long long kept = 0;
     TMirrorBatch memoryOnly;
-    std::copy_if(handed.begin(), handed.end(), std::back_inserter(memoryOnly),
-                 [](const TMirrorWrite& w) { return w.Id < 0; });
-    TellLeft(qint64(handed.size() - memoryOnly.size()), memoryOnly);
+    for (const TMirrorBatch& part : handed)
+        for (const TMirrorWrite& w : part) {
+            if (w.Id < 0)
+                memoryOnly.push_back(w);
+            else
+                ++kept;
+        }
+    TellLeft(kept, memoryOnly);
 }
 
 void TOracleExportService::TellLeft(long long kept, const TMirrorBatch& memoryOnly)

@@ -6,9 +6,10 @@
 //
 // Every writer, in every thread (the editor, a file dropped on the graph window, the automatic
 // import, polling and pool runs, a command peer's imports), hands its values over and never waits
-// for the database: a batch is collected per thread and handed to the service's worker at its
-// end, kept in the program folder's OraclePending.sqlite until it is written, and what the worker
-// cannot write goes to the alarm list with its sensor and period. Only that worker writes values
+// for the database: a batch is collected per thread, kept in the program folder's
+// OraclePending.sqlite (the user-interface thread's in a file of its own) by the time the
+// writer's store commits it, handed to the service's worker once stored and at its end, and what
+// the worker cannot write goes to the alarm list with its sensor and period. Only that worker writes values
 // through the connection. What a writer's own store already holds goes to the worker ahead of any
 // later hand-over of another thread, so the database takes the values in the order the stores did
 // (an editor's deletion during a pool run is not undone by the run's end).
@@ -19,13 +20,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <thread>
 
 // How long the end of the program waits for the worker.
 inline constexpr std::chrono::seconds MirrorExitWait{10};
-// A writer's open batch is handed over in parts of this many writes, so a long pool run neither
-// holds its values in memory nor keeps them from the database until it ends.
+// A writer's open batch hands its stored writes over once this many wait, so a long pool run
+// neither holds its values in memory nor keeps them from the database until it ends.
 inline constexpr size_t MirrorHandOverPart = 20000;
 
 class TOracleExportService : public IRawOracleExportService {
@@ -44,18 +46,22 @@ public:
     // A batch of the calling thread; batches nest, and the outermost one's end hands it over.
     // Neither waits for the database nor returns an error: the worker lists what it cannot write.
     QString BeginBatch() override;
-    // A nested batch's end keeps its writes in the journal; the outermost one's hands them over.
+    // A nested batch's end keeps its writes in the journal and marks them stored; the outermost
+    // one's hands them over.
     QString EndBatch() override;
-    // Keeps the open batch's writes in the journal (one transaction), handed over at its end.
+    // Keeps the open batch's writes in the journal (one transaction in the calling thread, which
+    // holds no lock of another writer meanwhile), handed over once stored.
     void KeepBatch() override;
     // The open batch's kept writes are in the writer's store: they go ahead of the next hand-over
     // of any thread.
     void BatchStored() override;
+    // The open batch's writes not marked stored go, from the journal too.
+    void DropUnstored() override;
     // Collected into the calling thread's open batch, or handed over at once outside one.
     QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute, int flags,
                        double value, double time) override;
     // Deletes the row of that time (the editor's deleted values); handed over as a write is.
-    QString DeleteValue(int workspace, const QString& station, const QString& sensor, double time);
+    QString DeleteValue(int workspace, const QString& station, const QString& sensor, double time) override;
     // Everything handed over is written.
     bool MirrorsWritten() const { return mirrors.Idle(); }
     // Lets the worker write what waits for at most limit; what it leaves in the journal's file is
@@ -69,28 +75,31 @@ public:
     long long KeptMirrors() { return mirrors.Kept(); }
 
 private:
-    // The open batch of each writing thread and how deeply it is nested, and the marks of what its
-    // store holds: the mark's turn among all writers' and how many of Writes that store held then.
+    // The open batch of each writing thread and how deeply it is nested. Its writes not kept yet
+    // are its writer's alone; the kept ones are parts in the journal's order, and the marks of
+    // what its store holds tell the mark's turn among all writers' and how many parts that store
+    // held then. Another thread's hand-over takes the marked parts (under batchLock).
     struct TOpenBatch {
         int Depth = 0;
-        TMirrorBatch Writes;
+        TMirrorBatch Unkept;
+        std::deque<TMirrorBatch> Kept;
         std::vector<std::pair<unsigned long long, size_t>> Stored;
-        bool Keeps = false; // its writer keeps its writes before it stores them
+        size_t StoredWrites = 0;
     };
     // The calling thread's open batch, or null (under batchLock).
     TOpenBatch* OpenBatch();
-    // Into the calling thread's open batch, or handed over at once.
+    // The calling thread's open batch, or null; its Unkept is the caller's own.
+    TOpenBatch* OwnBatch();
+    // The journal's file of the calling thread: the user-interface thread has its own.
+    static TJournalLane Lane();
+    // Into the calling thread's open batch, or kept and handed over at once.
     void Collect(TMirrorWrite write);
-    // How many of a batch's writes its store holds: those kept by a writer that keeps them (a
-    // writer keeps them just before it stores them, so they are stored by its next write), all of
-    // any other's.
-    static size_t Settled(const TOpenBatch& open);
-    // Marks the first count writes of open as held by its store.
-    void MarkStored(TOpenBatch& open, size_t count);
-    // Every open batch's writes its store holds, in the order of their marks (under batchLock).
-    TMirrorBatch TakeStored();
-    // batch after what the stores hold already (under batchLock).
-    void HandOver(TMirrorBatch batch);
+    // Marks the kept parts of open as held by its store.
+    void MarkStored(TOpenBatch& open);
+    // Every open batch's parts its store holds, in the order of their marks (under batchLock).
+    std::vector<TMirrorBatch> TakeStored();
+    // rest (kept) after what the stores hold already (under batchLock; writes no file).
+    void HandOver(std::vector<TMirrorBatch> rest);
     // What is left once the worker takes no more: kept in the file, or in memory only (listed).
     static void TellLeft(long long kept, const TMirrorBatch& memoryOnly);
     // The log line of a worker that did not end within limit.
@@ -117,8 +126,9 @@ private:
         ~TServerCall() { Since = 0; }
         static long long NowMs();
     };
-    // Guards the open batches and what is in them, as another thread's hand-over takes their
-    // stored writes; held over the hand-over, so the worker gets the writes in the order taken.
+    // Guards the open batches and their kept parts, as another thread's hand-over takes their
+    // stored parts; held over the hand-over, so the worker gets the writes in the order taken.
+    // Never held while a file is written: the writes are kept before.
     std::mutex batchLock;
     std::map<std::thread::id, TOpenBatch> openBatches;
     unsigned long long storedMarks = 0;

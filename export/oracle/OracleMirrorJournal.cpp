@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace {
@@ -15,7 +17,10 @@ namespace {
 // A prepared statement finalised on every path.
 struct TJournalStatement {
     sqlite3_stmt* Handle = nullptr;
-    TJournalStatement(sqlite3* db, const char* text) { sqlite3_prepare_v2(db, text, -1, &Handle, nullptr); }
+    TJournalStatement(sqlite3* db, const QByteArray& text)
+    {
+        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &Handle, nullptr);
+    }
     ~TJournalStatement() { sqlite3_finalize(Handle); }
     TJournalStatement(const TJournalStatement&) = delete;
     TJournalStatement& operator=(const TJournalStatement&) = delete;
@@ -41,12 +46,117 @@ QString SetAsideName(const QString& path)
     return {};
 }
 
+// A packed write: time, value (doubles), flags (32 bits), deleted (a byte), little-endian.
+constexpr int PackedWriteSize = 21;
+
+void Pack(const TMirrorWrite& w, char* out)
+{
+    qToLittleEndian(w.Time, out);
+    qToLittleEndian(w.Value, out + 8);
+    qToLittleEndian(qint32(w.Flags), out + 16);
+    out[20] = w.Delete ? 1 : 0;
+}
+
+void Unpack(const char* in, TMirrorWrite& w)
+{
+    w.Time = qFromLittleEndian<double>(in);
+    w.Value = qFromLittleEndian<double>(in + 8);
+    w.Flags = qFromLittleEndian<qint32>(in + 16);
+    w.Delete = in[20] != 0;
+}
+
 constexpr int DamagedText = 9737;
 constexpr int UnusableText = 9738;
 
+// The user-interface thread's file beside the shared one: OraclePending-desk.sqlite.
+QString DeskPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("-desk.") + info.suffix());
+}
+
+void RaiseTo(std::atomic<long long>& value, long long least)
+{
+    long long current = value;
+    while (current < least && !value.compare_exchange_weak(current, least)) {
+    }
+}
+
 } // namespace
 
-TOracleMirrorJournal::TOracleMirrorJournal(const QString& path) : path(path)
+TOracleMirrorJournal::TOracleMirrorJournal(const QString& path)
+    : shared(path, TJournalLane::Shared, lastId, notices, noticesLock),
+      desk(DeskPath(path), TJournalLane::Desk, lastId, notices, noticesLock)
+{
+}
+
+TOracleMirrorJournal::~TOracleMirrorJournal() = default;
+
+TMirrorBatch TOracleMirrorJournal::TakeKept()
+{
+    TMirrorBatch kept = shared.TakeKept();
+    TMirrorBatch desks = desk.TakeKept();
+    TMirrorBatch merged;
+    merged.reserve(kept.size() + desks.size());
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(desks.begin()), std::make_move_iterator(desks.end()),
+               std::back_inserter(merged), [](const TMirrorWrite& a, const TMirrorWrite& b) { return a.Id < b.Id; });
+    return merged;
+}
+
+bool TOracleMirrorJournal::Append(std::span<TMirrorWrite> writes, TJournalLane lane)
+{
+    if (writes.empty() || File(lane).Append(writes))
+        return true;
+    std::lock_guard guard(memoryLock);
+    for (TMirrorWrite& w : writes) {
+        w.Id = --lastMemoryId;
+        memory.push_back(w);
+    }
+    return false;
+}
+
+void TOracleMirrorJournal::Remove(std::vector<long long> ids, TJournalLane lane)
+{
+    std::sort(ids.begin(), ids.end());
+    const auto files = std::upper_bound(ids.begin(), ids.end(), 0LL); // the files' ids follow those of memory
+    if (files != ids.begin()) {
+        std::lock_guard guard(memoryLock);
+        std::erase_if(memory, [&](const TMirrorWrite& w) { return std::binary_search(ids.begin(), files, w.Id); });
+    }
+    ids.erase(ids.begin(), files);
+    if (!ids.empty())
+        File(lane).Remove(ids);
+}
+
+long long TOracleMirrorJournal::Count()
+{
+    return shared.Count() + desk.Count();
+}
+
+TMirrorBatch TOracleMirrorJournal::TakeMemoryOnly()
+{
+    std::lock_guard guard(memoryLock);
+    return std::exchange(memory, {});
+}
+
+void TOracleMirrorJournal::Close()
+{
+    shared.Close();
+    desk.Close();
+}
+
+QStringList TOracleMirrorJournal::TakeNotices()
+{
+    std::lock_guard guard(noticesLock);
+    return std::exchange(notices, {});
+}
+
+// ---- One file
+
+TOracleMirrorJournal::TFile::TFile(const QString& path, TJournalLane lane, std::atomic<long long>& lastId,
+                                   QStringList& notices, std::mutex& noticesLock)
+    : path(path), lane(lane), lastId(lastId), notices(notices), noticesLock(noticesLock)
 {
     // Made at the first hand-over: a program that never hands over leaves no file.
     if (!QFileInfo::exists(path))
@@ -65,12 +175,12 @@ TOracleMirrorJournal::TOracleMirrorJournal(const QString& path) : path(path)
     }
 }
 
-TOracleMirrorJournal::~TOracleMirrorJournal()
+TOracleMirrorJournal::TFile::~TFile()
 {
     sqlite3_close(db);
 }
 
-TOracleMirrorJournal::TOpened TOracleMirrorJournal::Connect()
+TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
 {
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) == SQLITE_OK) {
@@ -80,13 +190,21 @@ TOracleMirrorJournal::TOpened TOracleMirrorJournal::Connect()
         // hand-over stays short.
         if (Run("PRAGMA locking_mode=EXCLUSIVE") && Run("PRAGMA journal_mode=WAL") &&
             Run("PRAGMA synchronous=NORMAL") && Run("BEGIN EXCLUSIVE") &&
-            Run("CREATE TABLE IF NOT EXISTS Pending(Id INTEGER PRIMARY KEY AUTOINCREMENT, Workspace INTEGER "
-                "NOT "
-                "NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Time REAL NOT NULL, Deleted INTEGER NOT "
-                "NULL, "
-                "Flags INTEGER NOT NULL, Value REAL NOT NULL)") &&
-            Run("COMMIT"))
+            Run("CREATE TABLE IF NOT EXISTS Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER NOT NULL, Station TEXT "
+                "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)") &&
+            Run("COMMIT")) {
+            TJournalStatement earlier(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Pending'");
+            oneWriteRows = earlier.Handle != nullptr && sqlite3_step(earlier.Handle) == SQLITE_ROW &&
+                           sqlite3_column_int(earlier.Handle, 0) > 0;
+            // New ids follow every id of both files.
+            const QByteArray lastOfRows = "COALESCE((SELECT MAX(Id + length(Writes) / " +
+                                          QByteArray::number(PackedWriteSize) + " - 1) FROM Kept), 0)";
+            TJournalStatement last(
+                db, "SELECT MAX(" + lastOfRows + (oneWriteRows ? ", COALESCE((SELECT MAX(Id) FROM Pending), 0))" : ", 0)"));
+            if (last.Handle != nullptr && sqlite3_step(last.Handle) == SQLITE_ROW)
+                RaiseTo(lastId, sqlite3_column_int64(last.Handle, 0));
             return TOpened::Yes;
+        }
     }
     const int code = sqlite3_errcode(db);
     lastError = QString::fromUtf8(sqlite3_errmsg(db));
@@ -95,7 +213,7 @@ TOracleMirrorJournal::TOpened TOracleMirrorJournal::Connect()
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TOpened::Damaged : TOpened::No;
 }
 
-bool TOracleMirrorJournal::Open()
+bool TOracleMirrorJournal::TFile::Open()
 {
     if (db != nullptr || failed)
         return db != nullptr;
@@ -113,7 +231,7 @@ bool TOracleMirrorJournal::Open()
     return true;
 }
 
-bool TOracleMirrorJournal::ReadKept()
+bool TOracleMirrorJournal::TFile::ReadKept()
 {
     {
         TJournalStatement check(db, "PRAGMA quick_check");
@@ -121,6 +239,53 @@ bool TOracleMirrorJournal::ReadKept()
             ColumnString(check.Handle, 0) != QLatin1String("ok"))
             return false;
     }
+    if (!ReadRows() || (oneWriteRows && !ReadOneWriteRows())) {
+        kept.clear();
+        rows.clear();
+        return false;
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const TMirrorWrite& a, const TMirrorWrite& b) { return a.Id < b.Id; });
+    return true;
+}
+
+bool TOracleMirrorJournal::TFile::ReadRows()
+{
+    TJournalStatement select(db, "SELECT Id, Workspace, Station, Sensor, Writes, Done FROM Kept ORDER BY Id");
+    if (select.Handle == nullptr)
+        return false;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.Handle)) == SQLITE_ROW) {
+        sqlite3_stmt* s = select.Handle;
+        const long long first = sqlite3_column_int64(s, 0);
+        const int bytes = sqlite3_column_bytes(s, 4);
+        const auto* packed = static_cast<const char*>(sqlite3_column_blob(s, 4));
+        const int doneBytes = sqlite3_column_bytes(s, 5);
+        const auto* done = static_cast<const unsigned char*>(sqlite3_column_blob(s, 5));
+        if (bytes % PackedWriteSize != 0 || bytes == 0)
+            return false;
+        TRow row;
+        row.Count = bytes / PackedWriteSize;
+        row.Done.assign(size_t(row.Count), false);
+        const TMirrorWrite named{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3)};
+        for (int i = 0; i < row.Count; ++i) {
+            if (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) {
+                row.Done[size_t(i)] = true;
+                continue;
+            }
+            TMirrorWrite w = named;
+            Unpack(packed + i * PackedWriteSize, w);
+            w.Id = first + i;
+            w.Lane = lane;
+            kept.push_back(std::move(w));
+            ++row.Left;
+        }
+        rows[first] = std::move(row);
+    }
+    return step == SQLITE_DONE;
+}
+
+bool TOracleMirrorJournal::TFile::ReadOneWriteRows()
+{
     TJournalStatement select(
         db, "SELECT Id, Workspace, Station, Sensor, Time, Deleted, Flags, Value FROM Pending ORDER BY Id");
     if (select.Handle == nullptr)
@@ -130,21 +295,19 @@ bool TOracleMirrorJournal::ReadKept()
         sqlite3_stmt* s = select.Handle;
         kept.push_back({sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3),
                         sqlite3_column_double(s, 4), sqlite3_column_int(s, 5) != 0, sqlite3_column_int(s, 6),
-                        sqlite3_column_double(s, 7), sqlite3_column_int64(s, 0)});
+                        sqlite3_column_double(s, 7), sqlite3_column_int64(s, 0), lane});
     }
-    if (step != SQLITE_DONE) {
-        kept.clear();
-        return false;
-    }
-    return true;
+    return step == SQLITE_DONE;
 }
 
-void TOracleMirrorJournal::SetAside()
+void TOracleMirrorJournal::TFile::SetAside()
 {
     // Its writes are not taken up piecemeal: the part that can be read would be written without
     // the rest, which stays in the file set aside for whoever looks into it.
     sqlite3_close(db);
     db = nullptr;
+    rows.clear();
+    oneWriteRows = false;
     const QString aside = SetAsideName(path);
     const QString wal = path + QStringLiteral("-wal");
     if (aside.isEmpty() || !QFile::rename(path, aside) ||
@@ -152,96 +315,130 @@ void TOracleMirrorJournal::SetAside()
         Fail(QStringLiteral("cannot be set aside"));
         return;
     }
-    const QString message =
-        LangText2(DamagedText, QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
-    LogProgramLine(message);
-    notices << message;
+    Notice(LangText2(DamagedText, QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside)));
 }
 
-bool TOracleMirrorJournal::Run(const char* statement)
+bool TOracleMirrorJournal::TFile::Run(const char* statement)
 {
     return sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-void TOracleMirrorJournal::Fail(const QString& reason)
+void TOracleMirrorJournal::TFile::Notice(const QString& message)
 {
-    const QString message = LangText2(UnusableText, QDir::toNativeSeparators(path), reason);
     LogProgramLine(message);
+    std::lock_guard guard(noticesLock);
     notices << message;
+}
+
+void TOracleMirrorJournal::TFile::Fail(const QString& reason)
+{
+    Notice(LangText2(UnusableText, QDir::toNativeSeparators(path), reason));
     sqlite3_close(db);
     db = nullptr;
     failed = true;
 }
 
-TMirrorBatch TOracleMirrorJournal::TakeKept()
+TMirrorBatch TOracleMirrorJournal::TFile::TakeKept()
 {
     std::lock_guard guard(lock);
     return std::exchange(kept, {});
 }
 
-bool TOracleMirrorJournal::Append(std::span<TMirrorWrite> batch)
+bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorWrite> batch)
 {
-    if (batch.empty())
-        return true;
     std::lock_guard guard(lock);
-    if (Open()) {
-        bool ok = Run("BEGIN");
-        {
-            TJournalStatement insert(db, "INSERT INTO Pending(Workspace, Station, Sensor, Time, Deleted, Flags, "
-                                         "Value) VALUES (?, ?, ?, ?, ?, ?, ?)");
-            ok = ok && insert.Handle != nullptr;
-            for (size_t i = 0; ok && i < batch.size(); ++i) {
-                TMirrorWrite& w = batch[i];
-                const QByteArray station = w.Station.toUtf8();
-                const QByteArray sensor = w.Sensor.toUtf8();
-                sqlite3_reset(insert.Handle);
-                sqlite3_bind_int(insert.Handle, 1, w.Workspace);
-                sqlite3_bind_text(insert.Handle, 2, station.constData(), int(station.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(insert.Handle, 3, sensor.constData(), int(sensor.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_double(insert.Handle, 4, w.Time);
-                sqlite3_bind_int(insert.Handle, 5, w.Delete ? 1 : 0);
-                sqlite3_bind_int(insert.Handle, 6, w.Flags);
-                sqlite3_bind_double(insert.Handle, 7, w.Value);
-                ok = sqlite3_step(insert.Handle) == SQLITE_DONE;
-                w.Id = sqlite3_last_insert_rowid(db);
-            }
-        }
-        if (ok && Run("COMMIT"))
-            return true;
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
-        Run("ROLLBACK");
-        Fail(reason);
+    if (!Open())
+        return false;
+    bool ok = Run("BEGIN");
+    // A row per run of writes of one sensor, at most JournalRowWrites long.
+    for (size_t first = 0; ok && first < batch.size();) {
+        size_t end = first + 1;
+        while (end < batch.size() && end - first < size_t(JournalRowWrites) &&
+               batch[end].Workspace == batch[first].Workspace && batch[end].Station == batch[first].Station &&
+               batch[end].Sensor == batch[first].Sensor)
+            ++end;
+        ok = InsertRow(batch.subspan(first, end - first));
+        first = end;
     }
-    for (TMirrorWrite& w : batch) {
-        w.Id = --lastMemoryId;
-        memory.push_back(w);
-    }
+    if (ok && Run("COMMIT"))
+        return true;
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    Run("ROLLBACK");
+    Fail(reason);
     return false;
 }
 
-void TOracleMirrorJournal::Remove(std::vector<long long> ids)
+bool TOracleMirrorJournal::TFile::InsertRow(std::span<TMirrorWrite> writes)
 {
-    std::sort(ids.begin(), ids.end());
+    TJournalStatement insert(db, "INSERT INTO Kept(Id, Workspace, Station, Sensor, Writes) VALUES (?, ?, ?, ?, ?)");
+    if (insert.Handle == nullptr)
+        return false;
+    const long long first = lastId.fetch_add(qint64(writes.size())) + 1;
+    QByteArray packed(qsizetype(writes.size()) * PackedWriteSize, Qt::Uninitialized);
+    for (size_t i = 0; i < writes.size(); ++i) {
+        Pack(writes[i], packed.data() + i * PackedWriteSize);
+        writes[i].Id = first + qint64(i);
+        writes[i].Lane = lane;
+    }
+    const QByteArray station = writes.front().Station.toUtf8();
+    const QByteArray sensor = writes.front().Sensor.toUtf8();
+    sqlite3_bind_int64(insert.Handle, 1, first);
+    sqlite3_bind_int(insert.Handle, 2, writes.front().Workspace);
+    sqlite3_bind_text(insert.Handle, 3, station.constData(), int(station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.Handle, 4, sensor.constData(), int(sensor.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(insert.Handle, 5, packed.constData(), int(packed.size()), SQLITE_STATIC);
+    if (sqlite3_step(insert.Handle) != SQLITE_DONE)
+        return false;
+    TRow& row = rows[first];
+    row.Count = row.Left = int(writes.size());
+    row.Done.assign(writes.size(), false);
+    return true;
+}
+
+void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
+{
     std::lock_guard guard(lock);
-    std::erase_if(memory,
-                  [&](const TMirrorWrite& w) { return std::binary_search(ids.begin(), ids.end(), w.Id); });
-    ids.erase(ids.begin(), std::upper_bound(ids.begin(), ids.end(), 0LL)); // the file's ids only
-    if (db == nullptr || ids.empty())
+    if (db == nullptr)
         return;
-    // One deletion per run of consecutive ids, each id its own.
-    bool ok = Run("BEGIN");
+    std::vector<long long> oneWriteIds;
+    std::vector<long long> changed; // rows, by their first id
+    for (long long id : ids) {
+        auto row = rows.upper_bound(id);
+        if (row == rows.begin() || id >= std::prev(row)->first + std::prev(row)->second.Count) {
+            oneWriteIds.push_back(id);
+            continue;
+        }
+        --row;
+        const size_t index = size_t(id - row->first);
+        if (row->second.Done[index])
+            continue;
+        row->second.Done[index] = true;
+        --row->second.Left;
+        if (changed.empty() || changed.back() != row->first)
+            changed.push_back(row->first);
+    }
+    bool ok = Run("BEGIN") && (!oneWriteRows || RemoveOneWriteRows(oneWriteIds));
     {
-        TJournalStatement remove(db, "DELETE FROM Pending WHERE Id BETWEEN ? AND ?");
-        ok = ok && remove.Handle != nullptr;
-        for (size_t first = 0; ok && first < ids.size();) {
-            size_t last = first;
-            while (last + 1 < ids.size() && ids[last + 1] <= ids[last] + 1)
-                ++last;
-            sqlite3_reset(remove.Handle);
-            sqlite3_bind_int64(remove.Handle, 1, ids[first]);
-            sqlite3_bind_int64(remove.Handle, 2, ids[last]);
-            ok = sqlite3_step(remove.Handle) == SQLITE_DONE;
-            first = last + 1;
+        TJournalStatement remove(db, "DELETE FROM Kept WHERE Id = ?");
+        TJournalStatement mark(db, "UPDATE Kept SET Done = ? WHERE Id = ?");
+        ok = ok && remove.Handle != nullptr && mark.Handle != nullptr;
+        for (size_t i = 0; ok && i < changed.size(); ++i) {
+            const auto row = rows.find(changed[i]);
+            sqlite3_stmt* statement = row->second.Left == 0 ? remove.Handle : mark.Handle;
+            QByteArray done;
+            if (row->second.Left > 0) {
+                done.fill(0, (row->second.Count + 7) / 8);
+                for (int bit = 0; bit < row->second.Count; ++bit)
+                    if (row->second.Done[size_t(bit)])
+                        done[bit / 8] = char(done[bit / 8] | (1 << (bit % 8)));
+                sqlite3_bind_blob(statement, 1, done.constData(), int(done.size()), SQLITE_STATIC);
+            }
+            sqlite3_bind_int64(statement, row->second.Left == 0 ? 1 : 2, row->first);
+            ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            if (row->second.Left == 0)
+                rows.erase(row);
         }
     }
     if (ok && Run("COMMIT"))
@@ -251,33 +448,43 @@ void TOracleMirrorJournal::Remove(std::vector<long long> ids)
     Fail(reason);
 }
 
-long long TOracleMirrorJournal::Count()
+bool TOracleMirrorJournal::TFile::RemoveOneWriteRows(const std::vector<long long>& ids)
+{
+    // One deletion per run of consecutive ids, each id its own.
+    TJournalStatement remove(db, "DELETE FROM Pending WHERE Id BETWEEN ? AND ?");
+    bool ok = remove.Handle != nullptr;
+    for (size_t first = 0; ok && first < ids.size();) {
+        size_t last = first;
+        while (last + 1 < ids.size() && ids[last + 1] <= ids[last] + 1)
+            ++last;
+        sqlite3_reset(remove.Handle);
+        sqlite3_bind_int64(remove.Handle, 1, ids[first]);
+        sqlite3_bind_int64(remove.Handle, 2, ids[last]);
+        ok = sqlite3_step(remove.Handle) == SQLITE_DONE;
+        first = last + 1;
+    }
+    return ok;
+}
+
+long long TOracleMirrorJournal::TFile::Count()
 {
     std::lock_guard guard(lock);
     long long count = 0;
-    if (db != nullptr) {
+    if (db == nullptr)
+        return count;
+    for (const auto& [first, row] : rows)
+        count += row.Left;
+    if (oneWriteRows) {
         TJournalStatement select(db, "SELECT COUNT(*) FROM Pending");
         if (select.Handle != nullptr && sqlite3_step(select.Handle) == SQLITE_ROW)
-            count = sqlite3_column_int64(select.Handle, 0);
+            count += sqlite3_column_int64(select.Handle, 0);
     }
     return count;
 }
 
-TMirrorBatch TOracleMirrorJournal::TakeMemoryOnly()
-{
-    std::lock_guard guard(lock);
-    return std::exchange(memory, {});
-}
-
-void TOracleMirrorJournal::Close()
+void TOracleMirrorJournal::TFile::Close()
 {
     std::lock_guard guard(lock);
     sqlite3_close(db);
     db = nullptr;
-}
-
-QStringList TOracleMirrorJournal::TakeNotices()
-{
-    std::lock_guard guard(lock);
-    return std::exchange(notices, {});
 }

@@ -8,15 +8,25 @@
 // removes the first one's writes. A file that cannot be read whole is set aside under a new name
 // and a new one begun; a file that cannot be used (held by another program, not writable) keeps
 // the writes in memory only from then on. Each failure goes to the program log at once and waits
-// as a notice for the alarm list.
+// as a notice for the alarm list. The user-interface thread's writes have a file of their own
+// beside it (OraclePending-desk.sqlite), held and set aside alike.
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <map>
 #include <mutex>
 #include <span>
 #include <vector>
 
 struct sqlite3;
+
+// Which file keeps a write: the user-interface thread's writes go into a file of their own, so
+// that thread never waits while another thread keeps a long batch (or the worker removes rows).
+// Ids are counted across both files in the order writes are kept, so the next start takes them
+// up in that order.
+inline constexpr int JournalRowWrites = 1024;
+enum class TJournalLane { Shared, Desk };
 
 struct TMirrorWrite {
     int Workspace = 0;
@@ -29,54 +39,97 @@ struct TMirrorWrite {
     // Given by the journal: its row in the file (above 0), or below 0 when held in memory only;
     // 0 until kept.
     long long Id = 0;
+    TJournalLane Lane = TJournalLane::Shared; // the file that keeps it
 };
 using TMirrorBatch = std::vector<TMirrorWrite>;
 
 class TOracleMirrorJournal {
 public:
-    // Takes hold of the file at path when it exists and reads what it kept.
+    // Takes hold of the file at path (and of the user-interface thread's file beside it) where
+    // they exist and reads what they kept.
     explicit TOracleMirrorJournal(const QString& path);
     ~TOracleMirrorJournal();
     TOracleMirrorJournal(const TOracleMirrorJournal&) = delete;
     TOracleMirrorJournal& operator=(const TOracleMirrorJournal&) = delete;
 
-    // What the file kept from earlier runs, in the order it was handed over; given once.
+    // What the files kept from earlier runs, in the order it was kept; given once.
     TMirrorBatch TakeKept();
-    // Keeps the writes and gives each its Id, ascending in their order, in one transaction. True
-    // when they are in the file, false when in memory only.
-    bool Append(std::span<TMirrorWrite> writes);
-    // The writes of these ids are done with.
-    void Remove(std::vector<long long> ids);
-    // The writes in the file, which the next start takes up.
+    // Keeps the writes in the lane's file and gives each its Id, ascending in their order, in one
+    // transaction. True when they are in the file, false when in memory only.
+    bool Append(std::span<TMirrorWrite> writes, TJournalLane lane = TJournalLane::Shared);
+    // The writes of these ids (of the lane's file, or in memory only) are done with.
+    void Remove(std::vector<long long> ids, TJournalLane lane = TJournalLane::Shared);
+    // The writes in the files, which the next start takes up.
     long long Count();
-    // The writes not done with that the file did not take (it failed), which nobody takes up once
-    // the program ends; given once.
+    // The writes not done with that no file took (it failed), which nobody takes up once the
+    // program ends; given once.
     TMirrorBatch TakeMemoryOnly();
-    // Lets go of the file; a later Append takes hold of it again.
+    // Lets go of the files; a later Append takes hold of its file again.
     void Close();
     // The failures not yet listed, in the order they happened.
     QStringList TakeNotices();
 
 private:
-    enum class TOpened { Yes, Damaged, No };
-    // Opens (or makes) the file and takes hold of it; why not in lastError.
-    TOpened Connect();
-    // Connect, once, unless the file failed; whether it is open.
-    bool Open();
-    // Reads the kept writes of the file found at start; false when it cannot be read whole.
-    bool ReadKept();
-    void SetAside();
-    bool Run(const char* statement);
-    // The writes are kept in memory only from now on.
-    void Fail(const QString& reason);
+    // One SQLite file of kept writes: a row holds up to JournalRowWrites writes of one sensor,
+    // packed, with the ids that follow its own and which of them are done with (files of earlier
+    // versions held a row per write: they are taken up and emptied alike).
+    class TFile {
+    public:
+        TFile(const QString& path, TJournalLane lane, std::atomic<long long>& lastId, QStringList& notices,
+              std::mutex& noticesLock);
+        ~TFile();
+        TMirrorBatch TakeKept();
+        bool Append(std::span<TMirrorWrite> writes);
+        void Remove(const std::vector<long long>& ids);
+        long long Count();
+        void Close();
 
-    std::mutex lock;
-    QString path;
-    sqlite3* db = nullptr; // null until opened, and once the file failed
-    bool failed = false;
-    QString lastError;
-    TMirrorBatch kept;   // read at start
-    TMirrorBatch memory; // what was handed over after the file failed
-    long long lastMemoryId = 0; // counts down
+    private:
+        enum class TOpened { Yes, Damaged, No };
+        // A row's writes: how many, which are done with, how many are not.
+        struct TRow {
+            int Count = 0;
+            std::vector<bool> Done;
+            int Left = 0;
+        };
+        // Opens (or makes) the file and takes hold of it; why not in lastError.
+        TOpened Connect();
+        // Connect, once, unless the file failed; whether it is open.
+        bool Open();
+        // Reads the kept writes of the file found at start; false when it cannot be read whole.
+        bool ReadKept();
+        bool ReadRows();
+        bool ReadOneWriteRows();
+        // Removes the ids of the rows of earlier versions.
+        bool RemoveOneWriteRows(const std::vector<long long>& ids);
+        bool InsertRow(std::span<TMirrorWrite> writes);
+        void SetAside();
+        bool Run(const char* statement);
+        // The writes are kept in memory only from now on.
+        void Fail(const QString& reason);
+        void Notice(const QString& message);
+
+        std::mutex lock;
+        QString path;
+        TJournalLane lane;
+        std::atomic<long long>& lastId;
+        QStringList& notices;
+        std::mutex& noticesLock;
+        sqlite3* db = nullptr; // null until opened, and once the file failed
+        bool failed = false;
+        QString lastError;
+        TMirrorBatch kept; // read at start
+        std::map<long long, TRow> rows; // by the first id
+        bool oneWriteRows = false; // the file holds rows of an earlier version
+    };
+    TFile& File(TJournalLane lane) { return lane == TJournalLane::Desk ? desk : shared; }
+
+    std::atomic<long long> lastId{0}; // of both files
+    std::mutex noticesLock;
     QStringList notices;
+    TFile shared;
+    TFile desk;
+    std::mutex memoryLock;
+    TMirrorBatch memory; // what was handed over after its file failed
+    long long lastMemoryId = 0; // counts down
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 TMirrorTurn::TMirrorTurn(const TMirrorBatch& writes, TOracleMirrorJournal& journal,
                          const std::atomic<bool>& ending, const std::atomic<bool>& abandoned)
@@ -18,20 +19,37 @@ TMirrorTurn::~TMirrorTurn()
 
 void TMirrorTurn::Done(size_t index)
 {
-    done.push_back(Writes[index].Id);
-    if (done.size() >= MirrorDonePart)
+    const TMirrorWrite& write = Writes[index];
+    (write.Lane == TJournalLane::Desk ? deskDone : sharedDone).push_back(write.Id);
+    if (sharedDone.size() + deskDone.size() >= MirrorDonePart)
         Flush();
 }
 
 void TMirrorTurn::Flush()
 {
-    if (abandoned || done.empty())
+    if (abandoned)
         return;
-    journal.Remove(std::exchange(done, {}));
+    if (!sharedDone.empty())
+        journal.Remove(std::exchange(sharedDone, {}), TJournalLane::Shared);
+    if (!deskDone.empty())
+        journal.Remove(std::exchange(deskDone, {}), TJournalLane::Desk);
 }
 
+namespace {
+
+std::vector<TMirrorBatch> AsParts(TMirrorBatch writes)
+{
+    std::vector<TMirrorBatch> parts;
+    if (!writes.empty())
+        parts.push_back(std::move(writes));
+    return parts;
+}
+
+} // namespace
+
 TOracleMirrorQueue::TOracleMirrorQueue(const QString& journalPath, std::function<void(TMirrorTurn&)> write)
-    : journal(journalPath), write(std::move(write)), waiting(journal.TakeKept()), worker([this] { Serve(); })
+    : journal(journalPath), write(std::move(write)), waiting(AsParts(journal.TakeKept())),
+      worker([this] { Serve(); })
 {
 }
 
@@ -59,40 +77,50 @@ std::span<TMirrorWrite> NotKept(TMirrorBatch& writes)
 
 } // namespace
 
-void TOracleMirrorQueue::Keep(TMirrorBatch& writes)
+void TOracleMirrorQueue::Keep(TMirrorBatch& writes, TJournalLane lane)
 {
+    journal.Append(NotKept(writes), lane);
     std::lock_guard guard(lock);
-    KeepLocked(writes);
-}
-
-void TOracleMirrorQueue::KeepLocked(TMirrorBatch& writes)
-{
-    journal.Append(NotKept(writes));
     if (ending && (finished || abandoned))
         journal.Close(); // held only while it writes, as after Finish
 }
 
-TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(TMirrorBatch& batch)
+TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(std::vector<TMirrorBatch>& parts, TJournalLane lane)
 {
-    if (batch.empty())
+    std::erase_if(parts, [](const TMirrorBatch& part) { return part.empty(); });
+    if (parts.empty())
         return THandOver::Queued;
+    for (TMirrorBatch& part : parts)
+        if (part.back().Id == 0)
+            Keep(part, lane);
     {
-        // Writers of several threads: the journal keeps them in the order the worker gets them.
         std::lock_guard guard(lock);
-        KeepLocked(batch);
         if (ending) { // no worker takes it any more: the next start takes what the file kept
-            std::vector<long long> memoryOnly;
-            for (const TMirrorWrite& w : batch)
-                if (w.Id < 0)
-                    memoryOnly.push_back(w.Id);
-            journal.Remove(std::move(memoryOnly)); // the caller tells of them
+            for (const TMirrorBatch& part : parts) {
+                std::vector<long long> memoryOnly;
+                for (const TMirrorWrite& w : part)
+                    if (w.Id < 0)
+                        memoryOnly.push_back(w.Id);
+                journal.Remove(std::move(memoryOnly)); // the caller tells of them
+            }
             return THandOver::Ended;
         }
-        waiting.insert(waiting.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        batch.clear();
+        for (TMirrorBatch& part : parts)
+            waiting.push_back(std::move(part));
+        parts.clear();
     }
     wake.notify_one();
     return THandOver::Queued;
+}
+
+void TOracleMirrorQueue::Drop(const std::vector<TMirrorBatch>& parts)
+{
+    std::vector<long long> shared, desk;
+    for (const TMirrorBatch& part : parts)
+        for (const TMirrorWrite& w : part)
+            (w.Lane == TJournalLane::Desk ? desk : shared).push_back(w.Id);
+    journal.Remove(std::move(shared), TJournalLane::Shared);
+    journal.Remove(std::move(desk), TJournalLane::Desk);
 }
 
 bool TOracleMirrorQueue::Idle() const
@@ -126,11 +154,16 @@ void TOracleMirrorQueue::Serve()
         wake.wait(guard, [this] { return ending || !waiting.empty(); });
         if (waiting.empty() || abandoned)
             break; // ending, and everything handed over is written or kept
-        const TMirrorBatch writes = std::move(waiting);
+        std::vector<TMirrorBatch> parts = std::move(waiting);
         waiting.clear();
         writing = true;
         guard.unlock();
         try {
+            TMirrorBatch writes = std::move(parts.front());
+            for (size_t i = 1; i < parts.size(); ++i)
+                writes.insert(writes.end(), std::make_move_iterator(parts[i].begin()),
+                              std::make_move_iterator(parts[i].end()));
+            parts.clear();
             TMirrorTurn turn(writes, journal, ending, abandoned);
             write(turn);
         } catch (const std::exception& error) {

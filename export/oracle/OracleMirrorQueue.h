@@ -45,7 +45,7 @@ private:
     TOracleMirrorJournal& journal;
     const std::atomic<bool>& ending;
     const std::atomic<bool>& abandoned;
-    std::vector<long long> done; // ids not yet removed
+    std::vector<long long> sharedDone, deskDone; // ids not yet removed, by their file
 };
 
 class TOracleMirrorQueue {
@@ -57,14 +57,19 @@ public:
     TOracleMirrorQueue(const TOracleMirrorQueue&) = delete;
     TOracleMirrorQueue& operator=(const TOracleMirrorQueue&) = delete;
 
-    // Keeps the writes not kept yet (Id 0; they follow the kept ones) in the journal, in one
-    // transaction: before the writer's own store commits them. They are handed over later.
-    void Keep(TMirrorBatch& writes);
-    // What became of a hand-over: the worker writes it (batch is then taken); or, once finished,
-    // the batch stays with the caller, each write's Id telling whether the journal's file keeps
-    // it for the next start (above 0) or nobody writes it (below 0: the file failed).
+    // Keeps the writes not kept yet (Id 0; they follow the kept ones) in the lane's file, in one
+    // transaction: before the writer's own store commits them. They are handed over later. Waits
+    // for nothing but that file.
+    void Keep(TMirrorBatch& writes, TJournalLane lane);
+    // What became of a hand-over: the worker writes it (the parts are then taken); or, once
+    // finished, the parts stay with the caller, each write's Id telling whether the journal's
+    // file keeps it for the next start (above 0) or nobody writes it (below 0: the file failed).
+    // The parts are kept first where they are not yet (in the lane's file).
     enum class THandOver { Queued, Ended };
-    THandOver Add(TMirrorBatch& batch);
+    THandOver Add(std::vector<TMirrorBatch>& parts, TJournalLane lane);
+    // Kept writes that are never handed over (their writer's store did not take them) leave the
+    // journal.
+    void Drop(const std::vector<TMirrorBatch>& parts);
     // Nothing waits and nothing is being written.
     bool Idle() const;
     // Lets the worker write what waits and end, for at most limit. False when it did not end in
@@ -82,15 +87,13 @@ public:
 
 private:
     void Serve();
-    // Keep, under lock.
-    void KeepLocked(TMirrorBatch& writes);
 
     TOracleMirrorJournal journal;
     std::function<void(TMirrorTurn&)> write;
-    mutable std::mutex lock; // also keeps the journal's order the order of waiting
+    mutable std::mutex lock; // never held while a file is written
     std::condition_variable wake;
     std::condition_variable ended;
-    TMirrorBatch waiting;
+    std::vector<TMirrorBatch> waiting; // in parts as handed over, so a hand-over moves no write
     bool writing = false;
     bool finished = false; // the worker returned
     std::atomic<bool> ending{false};

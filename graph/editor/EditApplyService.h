@@ -9,6 +9,7 @@
 #include "graph/editor/EditMirror.h"
 
 #include <QString>
+#include <memory>
 
 class TSensorData;
 
@@ -19,14 +20,26 @@ struct TEditedSensor {
     QString Sensor;
 };
 
+// The central database's part of one apply.
+class IEditMirror {
+public:
+    virtual ~IEditMirror() = default;
+    // The save ended well: everything it was given is stored.
+    virtual void StoreDone() = 0;
+};
+
 class IEditApplyService {
 public:
     virtual ~IEditApplyService() = default;
     // The central database mirrors this sensor (its export is on and the sensor not excluded).
     virtual bool MirrorsSensor(const TEditedSensor& sensor) = 0;
-    // Deletes and writes the changes there; each failure becomes an entry of the alarm list and
-    // never stops the apply.
-    virtual void MirrorEditedValues(const TEditedSensor& sensor, const TMirrorChanges& changes) = 0;
+    // Deletes and writes the changes there with the save whose settings it joins: each commit of
+    // the store keeps the changes of its days in the central database's journal first. The
+    // returned part ends when it goes: it hands over what the store took (all of it once told
+    // StoreDone) and drops the rest. Each failure becomes an entry of the alarm list and never
+    // stops the apply.
+    virtual std::unique_ptr<IEditMirror> MirrorEditedValues(const TEditedSensor& sensor, const TMirrorChanges& changes,
+                                                            TDayWriterSettings& save) = 0;
     // Writes the sensor's recent values of stored into the station's value table when the
     // workspace keeps such tables; a failure is reported.
     virtual void WriteStationValueTable(const TEditedSensor& sensor, TSensorData& stored) = 0;

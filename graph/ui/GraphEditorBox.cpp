@@ -375,19 +375,24 @@ void TGraphEditorBox::Apply()
     IEditApplyService* steps = EditApplyService::Get();
     if (modified) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        // Read while the store still holds the old days; mirrored only once the store has the
-        // new ones, so the central database never holds values the store lacks.
+        // Read while the store still holds the old days; kept for the central database as the
+        // store commits the new ones and handed over once it holds them, so the central database
+        // never gets values the store lacks and loses none the store has.
         const bool mirrored = steps && steps->MirrorsSensor(edited);
         const TMirrorChanges changes = mirrored ? EditMirrorChanges(*g.Data, *buffer, valuesDeleted) : TMirrorChanges{};
+        TDayWriterSettings save;
+        std::unique_ptr<IEditMirror> mirror = mirrored ? steps->MirrorEditedValues(edited, changes, save) : nullptr;
         try {
-            buffer->SaveToSensor(g.StationDir, g.Settings.SensorNr.trimmed(), false, false, false);
+            buffer->SaveToSensor(g.StationDir, g.Settings.SensorNr.trimmed(), false, false, false, save);
+            if (mirror)
+                mirror->StoreDone();
         } catch (const std::exception& error) {
+            mirror.reset();
             QApplication::restoreOverrideCursor();
             ShowMessage(QString::fromLocal8Bit(error.what()));
             return;
         }
-        if (mirrored)
-            steps->MirrorEditedValues(edited, changes);
+        mirror.reset();
         QApplication::restoreOverrideCursor();
         MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), editStart, editEnd);
         g.Reload();

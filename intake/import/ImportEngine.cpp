@@ -84,23 +84,26 @@ void KeepDayBeforeMidnight(TSensorData& stored, TStagingSeries& table, double fi
     }
 }
 
-void WriteRemoteExport(const TImportRun& run)
+// The values the import stores, mirrored into the central database as the store commits their
+// days; none when the sensor is not mirrored.
+std::unique_ptr<TOracleCommitMirror> RemoteExport(const TImportRun& run)
 {
     IRawOracleExportService* oracle = TService<IRawOracleExportService>::Get();
     if (oracle == nullptr || run.Stored.empty() || !oracle->ExportEnabled() ||
         oracle->IsExcluded(run.Workspace, run.Station, run.Sensor))
-        return;
-    IAlarmListService* alarms = TService<IAlarmListService>::Get();
-    const auto list = [&](const QString& error) {
+        return nullptr;
+    const int workspace = run.Definition ? run.Definition->Number : run.Workspace;
+    const auto list = [workspace, station = run.Station, sensor = run.Sensor](const QString& error) {
+        IAlarmListService* alarms = TService<IAlarmListService>::Get();
         if (!error.isEmpty() && alarms != nullptr) {
             std::lock_guard lock(AlarmListLock);
-            alarms->AddAlarmListEntry(0, 0, NowDateTime(), run.Definition ? run.Definition->Number : run.Workspace,
-                                      run.Station, run.Sensor, error, 0, 0, 1);
+            alarms->AddAlarmListEntry(0, 0, NowDateTime(), workspace, station, sensor, error, 0, 0, 1);
         }
     };
-    const TOracleBatchScope batch(*oracle, list);
+    auto mirror = std::make_unique<TOracleCommitMirror>(*oracle, run.Workspace, run.Station, run.Sensor, list);
     for (const TImportedValue& v : run.Stored)
-        list(oracle->WriteValue(run.Workspace, run.Station, run.Sensor, 1, v.Flags, v.Value, v.Time));
+        mirror->Add({v.Time, v.Value, v.Flags, false});
+    return mirror;
 }
 
 // A step's early end of the run: the result to hand back, or none to go on.
@@ -302,6 +305,8 @@ TStop MergeWithStore(const TImportRequest& request, const TImportRun& run, const
     return std::nullopt;
 }
 
+// The store takes the staging series; the central database's journal keeps the imported values
+// of each commit's days just before it.
 TStop SaveStaging(const TImportRequest& request, const TImportRun& run, const TImportTarget& target,
                   const TImportedSpan& span, TStagingSeries& table)
 {
@@ -311,7 +316,12 @@ TStop SaveStaging(const TImportRequest& request, const TImportRun& run, const TI
         CreateSensorDataStore(target.StationFolder, run.Sensor, run.Workspace);
         TDayWriterSettings settings;
         settings.Unattended = !request.Confirm;
+        const std::unique_ptr<TOracleCommitMirror> mirror = RemoteExport(run);
+        if (mirror)
+            mirror->JoinTo(settings);
         table.SaveToSensor(target.StationFolder, run.Sensor, false, !request.MarkEdited, request.NoOriginals, settings);
+        if (mirror)
+            mirror->StoreDone();
     } catch (const std::exception& error) {
         return Failed(ieStoreUnusable,
                       LangText1(161, run.Station + '/' + run.Sensor) + ' ' + QString::fromStdString(error.what()),
@@ -320,14 +330,13 @@ TStop SaveStaging(const TImportRequest& request, const TImportRun& run, const TI
     return std::nullopt;
 }
 
-// The mirror table and the remote export follow the store, so they never hold values the series
-// does not; the newest value then takes the new-value road.
+// The mirror table follows the store, so it never holds values the series does not; the newest
+// value then takes the new-value road.
 void PublishImported(const TImportRequest& request, const TImportRun& run)
 {
     if (request.StationTable != nullptr)
         for (const TImportedValue& v : run.Stored)
             MirrorIntoStationTable(*request.StationTable, run.Sensor, v.Time, v.Value, v.Flags);
-    WriteRemoteExport(run);
     ProcessNewValue(run.Workspace, run.Station, run.Sensor, float(run.LastStoredValue), run.LastStoredTime, false,
                     false);
 }

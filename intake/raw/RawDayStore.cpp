@@ -85,15 +85,25 @@ void TRawDayStore::WriteDay(double date, const TStoredDay& day, bool replacesSto
         Commit();
 }
 
+void TRawDayStore::SetCommitSteps(std::function<void()> before, std::function<void()> after)
+{
+    beforeCommit = std::move(before);
+    afterCommit = std::move(after);
+}
+
 void TRawDayStore::Commit()
 {
     if (!inTransaction)
         return;
+    if (beforeCommit)
+        beforeCommit();
     dataFile->Flush(); // blocks on disk before any index row points at them
     index->Commit();
     inTransaction = false;
     uncommittedDays = 0;
     sinceCommit.restart();
+    if (afterCommit)
+        afterCommit();
 }
 
 void TRawDayStore::Rollback()

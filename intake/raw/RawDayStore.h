@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TTable;
@@ -27,6 +28,9 @@ public:
     TStoredState ReadStoredDay(double date, TStoredDay& day);
     // Appends the block and adds the date's index row or moves it to the new block.
     void WriteDay(double date, const TStoredDay& day, bool replacesStored);
+    // Called just before every commit of index rows and just after (a mirroring writer keeps the
+    // days' values first and marks them stored next).
+    void SetCommitSteps(std::function<void()> before, std::function<void()> after);
     // Flushes the blocks and commits their index rows.
     void Commit();
     // Drops the index rows not yet committed (after a failure).
@@ -42,5 +46,6 @@ private:
     std::unique_ptr<TDataFileWriteLock> writeLock;
     bool inTransaction = false;
     int uncommittedDays = 0;
+    std::function<void()> beforeCommit, afterCommit;
     QElapsedTimer sinceCommit;
 };

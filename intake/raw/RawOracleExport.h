@@ -2,12 +2,16 @@
 
 // What the value writers (raw-data transfer, imports) need of the export into the central
 // database, which the export subsystem registers. Without a registered service the export steps
-// are skipped. Writers store their values locally first and mirror them afterwards.
+// are skipped. Every writer keeps its values in the journal of the export just before its store
+// commits them, and marks them stored just after.
 
 #include "core/base/ServiceRegistry.h"
 
 #include <QString>
 #include <functional>
+#include <vector>
+
+struct TDayWriterSettings;
 
 class IRawOracleExportService {
 public:
@@ -28,10 +32,15 @@ public:
     // The values kept so far are committed to the writer's own store: the database gets them ahead
     // of any later write of another thread, as the store did.
     virtual void BatchStored() {}
+    // The writes of the open batch not marked stored never reached the writer's store (it rolled
+    // them back): they go, from the journal too.
+    virtual void DropUnstored() {}
     // Mirrors one value; an error text, empty when there is none. A writer lists an error and goes
     // on with the next value.
     virtual QString WriteValue(int workspace, const QString& station, const QString& sensor, int attribute,
                                int flags, double value, double time) = 0;
+    // Deletes the value of that time there (an editor's deleted value); errors as WriteValue.
+    virtual QString DeleteValue(int, const QString&, const QString&, double) { return {}; }
 };
 
 // A writer's batch for the life of this object: begun when made, ended when it goes, however the
@@ -46,4 +55,47 @@ public:
 private:
     IRawOracleExportService& service;
     std::function<void(const QString&)> report;
+};
+
+// The values a writer of one sensor mirrors as the day writer stores them: joined to the day
+// writer's settings, each commit first keeps the values of the days it commits in the journal
+// and marks them stored after, with the sensor's writer lock held, so no stored value is held in
+// memory only and another writer of the sensor always comes after them. Values of days never
+// committed (a failure, a stop) are never mirrored. One batch for the life of this object.
+class TOracleCommitMirror {
+public:
+    struct TValue {
+        double Time = 0;
+        double Value = 0;
+        int Flags = 0;
+        bool Delete = false; // the value of that time is deleted
+    };
+    TOracleCommitMirror(IRawOracleExportService& service, int workspace, const QString& station,
+                        const QString& sensor, std::function<void(const QString&)> report);
+    // Ends the batch; without StoreDone (the store failed) what no commit stored goes.
+    ~TOracleCommitMirror();
+    TOracleCommitMirror(const TOracleCommitMirror&) = delete;
+    TOracleCommitMirror& operator=(const TOracleCommitMirror&) = delete;
+    // Before the store begins; the values of one day keep the order they were added in.
+    void Add(const TValue& value) { values.push_back(value); }
+    // Sets the settings' commit steps.
+    void JoinTo(TDayWriterSettings& settings);
+    // The store took everything: what no commit covered goes now (days the writer left as they
+    // were).
+    void StoreDone();
+
+private:
+    static constexpr double StoreDoneDay = 1e300;
+    // Keeps the values of the days up to throughDay not kept yet.
+    void Commit(double throughDay);
+
+    IRawOracleExportService& service;
+    int workspace;
+    QString station, sensor;
+    std::function<void(const QString&)> report;
+    TOracleBatchScope batch;
+    std::vector<TValue> values;
+    std::vector<double> days; // each value's storage day, once the first commit sorted them
+    size_t kept = 0;
+    bool storeDone = false;
 };

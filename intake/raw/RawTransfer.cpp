@@ -69,6 +69,7 @@ struct TSensorBlock {
     TValueRules Rules;
     bool OracleExcluded = true;
     std::unique_ptr<TRawDayStore> Store;
+    bool MirrorSteps = false; // the store keeps the mirrored days before each commit
     // Whether edited stored values may be replaced: asked once per block.
     bool OverwriteAsked = false;
     bool OverwriteEdited = false;
@@ -266,6 +267,8 @@ void TRawTransfer::Run()
         Report(ErrorCaption(res.Code), QString::fromUtf8(error.what()));
         if (block.Store)
             block.Store->Rollback();
+        if (oracleBatch)
+            oracle->DropUnstored(); // the days the store rolled back
     }
     CloseStore();
     oracleBatch.reset();
@@ -733,12 +736,12 @@ void TRawTransfer::FinishTransferDay(bool final, const char* item)
                 if (merged.Outcome == TMergeOutcome::Mismatch) {
                     Warning(QStringLiteral("P3"));
                 } else if (merged.Outcome == TMergeOutcome::Merged) {
+                    ExportToOracle(merged.Changed); // in the batch before the store may commit the day
                     WriteDay(merged.Result, true);
-                    ExportToOracle(merged.Changed);
                 }
             } else {
-                WriteDay(day, false);
                 ExportToOracle(day.Records);
+                WriteDay(day, false);
             }
         }
         if (dayWarning)
@@ -863,11 +866,13 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
         if (!error.isEmpty())
             AddAlarmEntry(0, error, 0);
     }
-    // Kept for the central database before the day is committed here: a process that ends at
-    // any moment leaves no stored day unmirrored (one mirrored twice is written twice alike).
-    oracle->KeepBatch();
-    block.Store->Commit();
-    oracle->BatchStored();
+    // Kept for the central database just before the store commits the day (with the days before
+    // it, at the store's usual pace): a process that ends at any moment leaves no stored day
+    // unmirrored (one mirrored twice is written twice alike).
+    if (!block.MirrorSteps) {
+        block.Store->SetCommitSteps([this] { oracle->KeepBatch(); }, [this] { oracle->BatchStored(); });
+        block.MirrorSteps = true;
+    }
 }
 
 void TRawTransfer::AddAlarmEntry(int alarmType, const QString& message, int messageGroup)

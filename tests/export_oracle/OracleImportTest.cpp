@@ -4,6 +4,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/series/SensorDataStore.h"
 #include "export/oracle/OracleExportService.h"
 #include "intake/ui/MultiImportForm.h"
 #include "shell/command/CommandServer.h"
@@ -16,8 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QThread>
 #include <QTreeWidget>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <signal.h>
+#include <thread>
 
 using namespace importtest;
 
@@ -138,4 +145,72 @@ TEST(OracleImportTest, ACommandPeersImportHandsItsValuesToTheMirrorQueue)
     ASSERT_EQ(rows.Rows.size(), 1u);
     EXPECT_EQ(rows.Rows[0], QStringList{QString::number(Lines)});
     EXPECT_EQ(service.KeptMirrors(), 0);
+}
+
+// A peer's imports run while the database is frozen, and the process is killed at random moments
+// of them: every value the store holds is in the journal for the next start (the frozen database
+// lists none).
+TEST(OracleImportTest, AnImportKilledAtAnyMomentLeavesEveryStoredValueInTheJournal)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    TGermanFormats formats;
+    const TFrozenServer frozen(*server);
+    std::mt19937 random(std::random_device{}());
+    constexpr int Rounds = 8, Chunk = 20000;
+    for (int round = 0; round < Rounds; ++round) {
+        const unsigned killAfterMs = std::uniform_int_distribution<unsigned>(0, 1000)(random);
+        SCOPED_TRACE("round " + std::to_string(round) + ", killed " + std::to_string(killAfterMs) +
+                     " ms after the first values were stored");
+        TWorkspaceFixture ws;
+        AddImportStation(ws);
+        QTemporaryDir settingsFolder;
+        ASSERT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=" + server->DataSource, "USERNAME=" + server->User,
+                                  "PASSWORD=" + server->Password, "TABLENAME=Befehl"},
+                                 settingsFolder.filePath("ORACLE.TXT")),
+                  "");
+        const int child = StartChildProcess([&] {
+            TOracleExportService service(settingsFolder.path());
+            TService<IRawOracleExportService>::Register(&service);
+            std::thread peer([&] { // as the command server runs a peer's IMPORT
+                TImportInfo d = FreeTextDefinition();
+                const QDateTime first(QDate(2001, 1, 1), QTime(0, 15));
+                for (int chunk = 0; chunk < 20; ++chunk) {
+                    QStringList lines;
+                    for (int i = 0; i < Chunk; ++i)
+                        lines << first.addSecs(900LL * (chunk * Chunk + i)).toString("dd.MM.yyyy;HH:mm;") +
+                                     QString::number(i % 100);
+                    ImportLines(ws, "0001", lines, d);
+                }
+            });
+            peer.join();
+            return 1; // killed before
+        });
+        const auto stored = [&] {
+            try {
+                return StoredValues(ws, "0001");
+            } catch (const std::exception&) {
+                return std::vector<TValue>();
+            }
+        };
+        const bool someStored = WaitUntil([&] { return !stored().empty(); }, 60000);
+        QThread::msleep(killAfterMs);
+        kill(child, SIGKILL);
+        EXPECT_EQ(WaitChildProcess(child), -1);
+        ASSERT_TRUE(someStored);
+
+        std::set<long long> kept; // seconds
+        TOracleMirrorJournal journal(settingsFolder.filePath("OraclePending.sqlite"));
+        for (const TMirrorWrite& w : journal.TakeKept())
+            kept.insert(std::llround(w.Time * 86400));
+        const std::vector<TValue> values = StoredValues(ws, "0001");
+        ASSERT_FALSE(values.empty());
+        size_t imported = 0, missing = 0; // the store's gap records were never imported
+        for (const TValue& v : values)
+            if ((v.Flags & vfNoValue) == 0) {
+                ++imported;
+                missing += kept.contains(std::llround(v.Time * 86400)) ? 0 : 1;
+            }
+        EXPECT_EQ(missing, 0u) << "of " << imported << " stored values, " << kept.size() << " kept";
+    }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
          [](const QString& path) {
              {
                  TOracleMirrorJournal journal(path);
-                 TMirrorBatch many = Writes("0001", 5000);
+                 TMirrorBatch many = Writes("0001", 40000);
                  journal.Append(many);
              }
              QFile file(path);
@@ -168,4 +169,39 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
         TOracleMirrorJournal next(path);
         EXPECT_EQ(next.TakeKept().size(), 2u) << c.Name;
     }
+}
+
+// A file of the earlier version (a row per write) is taken up, new writes follow its ids, and its
+// rows leave it as they are done with.
+TEST(OracleMirrorJournalTest, AFileOfTheEarlierVersionIsTakenUpAndEmptied)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; CREATE TABLE Pending(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "Workspace INTEGER NOT NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Time REAL NOT "
+                               "NULL, Deleted INTEGER NOT NULL, Flags INTEGER NOT NULL, Value REAL NOT NULL); "
+                               "INSERT INTO Pending VALUES (7, 1, '0000000012', '0001', 46000.25, 0, 16384, 2.5); "
+                               "INSERT INTO Pending VALUES (9, 1, '0000000012', '0001', 46000.5, 1, 0, 0);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    TMirrorBatch later = Writes("0002", 2);
+    {
+        TOracleMirrorJournal journal(path);
+        const TMirrorBatch earlier = journal.TakeKept();
+        EXPECT_EQ(Described(earlier), (QStringList{"1 0000000012/0001 46000.25 0 16384 2.5",
+                                                   "1 0000000012/0001 46000.50 1 0 0"}));
+        ASSERT_TRUE(journal.Append(later));
+        EXPECT_GT(later[0].Id, 9);
+        EXPECT_EQ(journal.Count(), 4);
+        journal.Remove(Ids(earlier));
+        EXPECT_EQ(journal.Count(), 2);
+    }
+    TOracleMirrorJournal next(path);
+    EXPECT_EQ(Described(next.TakeKept()), Described(later));
 }

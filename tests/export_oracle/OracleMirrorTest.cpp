@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -424,10 +425,48 @@ TEST_F(OracleMirrorTest, ASecondProgramsValuesInMemoryAreListedAtItsEndNotCalled
         EXPECT_FALSE(line.contains(Kept(96))) << line.toStdString();
     const QStringList listed = alarms.Entries();
     ASSERT_EQ(listed.size(), 2) << listed.join('\n').toStdString();
-    EXPECT_TRUE(listed[0].contains("OraclePending.sqlite")) << listed[0].toStdString(); // cannot be used
+    // The user-interface thread's file cannot be used.
+    EXPECT_TRUE(listed[0].contains("OraclePending-desk.sqlite")) << listed[0].toStdString();
     EXPECT_EQ(listed[1], Station + "/0002 " + Unwritten(96, 0, 95) + ": " + LangText(9739));
     EXPECT_EQ(first.KeptMirrors(), 0);
     // The left worker's connection attempt ends before the test process does, so it never runs
     // into the libraries' clean-up at exit.
     ASSERT_TRUE(WaitUntil([&] { return second->MirrorsWritten(); }, 60000));
+}
+
+// An editor applies its change in the user-interface thread while a worker keeps a long import in
+// the journal: the editor's hand-over, its journal write included, ends while the worker's write
+// still runs.
+TEST_F(OracleMirrorTest, AnEditorsHandOverNeverWaitsForAnotherThreadsJournalWrite)
+{
+    ASSERT_EQ(WriteTextLines({"ENABLED=-1", "DATABASENAME=NoSuchSource", "TABLENAME=Spiegel"},
+                             folder.filePath("ORACLE.TXT")),
+              "");
+    TOracleExportService service(folder.path());
+    std::atomic<bool> keeping{false}, keptByWorker{false};
+    std::thread import([&] {
+        service.BeginBatch();
+        for (int i = 0; i < 1000000; ++i)
+            service.WriteValue(1, Station, "0001", 1, 0, i, Day + i / 1440.0);
+        keeping = true;
+        service.KeepBatch();
+        keptByWorker = true;
+        service.BatchStored();
+        service.EndBatch();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return keeping.load(); }, 60000));
+    QThread::msleep(20); // inside the worker's journal write
+    {
+        const TOracleBatchScope edit(service, [](const QString&) {});
+        service.DeleteValue(1, Station, "0002", Day + 0.5);
+        service.WriteValue(1, Station, "0002", 1, 0x4000, 7, Day + 0.75);
+        service.KeepBatch();
+        service.BatchStored();
+    }
+    const bool workerStillKeeping = !keptByWorker;
+    import.join();
+    EXPECT_TRUE(workerStillKeeping);
+    EXPECT_TRUE(QFile::exists(folder.filePath("OraclePending-desk.sqlite")));
+    ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
+    EXPECT_EQ(service.KeptMirrors(), 0); // all listed
 }

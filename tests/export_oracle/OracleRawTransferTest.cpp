@@ -319,7 +319,8 @@ TEST_F(OracleRawTransferTest, HandedOverDeletionsAndWritesArriveInTheirOrder)
 }
 
 // The editor deletes a value of a day already stored while the writer's batch is still open:
-// between two files of a pool run, or between two days of one long transfer.
+// between two files of a pool run, or between two commits of one long transfer (the store commits
+// 256 days at a time).
 TEST_F(OracleRawTransferTest, AnEditorsDeletionOfAStoredValueIsNotUndoneByTheWritersLaterEnd)
 {
     REQUIRE_PG_TEST_SERVER(server);
@@ -334,35 +335,42 @@ TEST_F(OracleRawTransferTest, AnEditorsDeletionOfAStoredValueIsNotUndoneByTheWri
         });
         editor.join();
     };
-    for (const bool betweenDays : {false, true}) {
-        SCOPED_TRACE(betweenDays ? "between days" : "between files");
+    for (const bool betweenCommits : {false, true}) {
+        SCOPED_TRACE(betweenCommits ? "between commits" : "between files");
         EmptyTable(*service, check, "Rohwerte");
-        const QByteArray text = RawHeader + QuarterHourDay("13.12.26") +
-                                (betweenDays ? QuarterHourDay("14.12.26") : QByteArray()) + "K23      0 1\r\n";
+        const int days = betweenCommits ? 258 : 1;
+        QByteArray text = RawHeader;
+        for (QDate day(2026, 12, 13); day < QDate(2026, 12, 13).addDays(days); day = day.addDays(1))
+            text += QuarterHourDay(day.toString("dd.MM.yy").toLatin1().constData());
+        text += "K23      0 1\r\n";
         TWorkspaceFixture fresh; // the day not stored yet
         AddTransferStation(fresh);
         QDir().mkpath(DefaultRawFolder(fresh.WorkspaceFolder()));
         QFile raw(RawFilePath(fresh));
         ASSERT_TRUE(raw.open(QIODevice::WriteOnly) && raw.write(text) == text.size());
         raw.close();
+        bool deleted = false;
         InWorker([&] {
             const TOracleBatchScope run(*service, [](const QString&) {});
             TRawTransferRequest request;
             request.Workspace = TWorkspaceFixture::Workspace;
             request.RawFolder = DefaultRawFolder(fresh.WorkspaceFolder());
             request.FileName = "ED000";
-            if (betweenDays)
-                request.Progress = [&](double day, int) {
-                    if (day > noon)
+            if (betweenCommits)
+                request.Progress = [&](double, int) {
+                    if (!deleted && !ReadStore(fresh, "0001").empty()) { // the first commit is in
+                        deleted = true;
                         deleteNoon();
+                    }
                 };
             EXPECT_EQ(TransferRawFile(request).Code, "");
-            if (!betweenDays)
+            if (!betweenCommits)
                 deleteNoon();
         });
-        ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }));
+        EXPECT_EQ(deleted, betweenCommits);
+        ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
         EXPECT_EQ(alarms.entries, QStringList());
-        EXPECT_EQ(RowCount(check, "Rohwerte"), betweenDays ? "191" : "95");
+        EXPECT_EQ(RowCount(check, "Rohwerte"), QString::number(days * 96 - 1));
         const TSqlRows noonRow =
             check.Query("SELECT COUNT(*) FROM \"Rohwerte\" WHERE \"Zeit\" = '2026-12-13 12:00:00'");
         ASSERT_EQ(noonRow.Rows.size(), 1u) << noonRow.Error.toStdString();

@@ -1979,32 +1979,57 @@ namespace {
 struct TRecordingEditApply : IEditApplyService {
     bool Mirrors = true;
     std::vector<TMirrorChanges> Mirrored;
-    std::function<void()> WhileMirroring;
+    std::function<void()> WhileKeeping;   // as the store's commit keeps the changes
+    std::function<void()> WhileMirroring; // as the mirror's part of the apply ends
     int StationTables = 0;
     bool MirrorsSensor(const TEditedSensor& sensor) override { return Mirrors && sensor.Sensor == "0001"; }
-    void MirrorEditedValues(const TEditedSensor&, const TMirrorChanges& changes) override
+    std::unique_ptr<IEditMirror> MirrorEditedValues(const TEditedSensor&, const TMirrorChanges& changes,
+                                                    TDayWriterSettings& save) override
     {
         Mirrored.push_back(changes);
-        WhileMirroring();
+        save.BeforeCommit = [this](double) { WhileKeeping(); };
+        struct TEnd : IEditMirror {
+            std::function<void()> End;
+            bool Stored = false;
+            void StoreDone() override { Stored = true; }
+            ~TEnd() override
+            {
+                if (Stored)
+                    End();
+            }
+        };
+        auto end = std::make_unique<TEnd>();
+        end->End = WhileMirroring;
+        return end;
     }
     void WriteStationValueTable(const TEditedSensor&, TSensorData&) override { ++StationTables; }
 };
 
 } // namespace
 
-TEST_F(GraphFormTest, ApplyMirrorsTheChangedValuesOnceTheStoreHoldsThem)
+// The changes are kept for the central database just before the store commits them, and handed
+// over once the store holds them.
+TEST_F(GraphFormTest, ApplyKeepsTheChangedValuesBeforeTheStoreCommitsAndHandsThemOverOnceStored)
 {
     TRecordingEditApply service;
     EditApplyService::Register(&service);
     auto form = Open("0000001003", "0001", EndDay - 3, EndDay - 2);
     TGraphEditorBox& editor = form->Editor();
     const double t = EndDay - 3 + 10.0 / 24;
-    float storedWhileMirroring = 0;
-    service.WhileMirroring = [&] {
+    const auto stored = [&] {
         auto again = Open("0000001003", "0001", EndDay - 3, EndDay - 2);
-        ASSERT_TRUE(again->Sensor(1).Data->Locate(t));
-        storedWhileMirroring = again->Sensor(1).Data->CurValue;
+        EXPECT_TRUE(again->Sensor(1).Data->Locate(t));
+        return again->Sensor(1).Data->CurValue;
     };
+    const float before = stored();
+    ASSERT_NE(before, 77);
+    float storedWhileKeeping = 0, storedWhileMirroring = 0;
+    int keeps = 0;
+    service.WhileKeeping = [&] {
+        ++keeps;
+        storedWhileKeeping = stored();
+    };
+    service.WhileMirroring = [&] { storedWhileMirroring = stored(); };
     Click(form.get(), "EditorButton");
     form->MoveRuler(form->ActiveRuler(), t);
     editor.AskValue = [](const QString&, const QString&, QString& answer) {
@@ -2020,6 +2045,8 @@ TEST_F(GraphFormTest, ApplyMirrorsTheChangedValuesOnceTheStoreHoldsThem)
     EXPECT_TRUE(SameTime(service.Mirrored[0].WrittenRows[0].Time, t));
     EXPECT_EQ(service.Mirrored[0].WrittenRows[0].Flags & 0xC000, 0x4000);
     EXPECT_TRUE(service.Mirrored[0].DeletedTimes.empty());
+    EXPECT_EQ(keeps, 1);
+    EXPECT_FLOAT_EQ(storedWhileKeeping, before);
     EXPECT_FLOAT_EQ(storedWhileMirroring, 77);
     EXPECT_EQ(service.StationTables, 0); // the range lies before the tables' last days
 }

@@ -1,0 +1,178 @@
+// The central database's journal beside the desk: while a peer's import of 400,000 values mirrors
+// in a worker thread (its database not reached, so every value goes through the journal, kept as
+// the store commits it), the user-interface thread hands an editor's apply over again and again
+// (a few changed values kept as its store would commit them, marked stored and handed over). The
+// longest of those hand-overs is measured against the same hand-overs with nothing else running;
+// it should stay under 16 ms, one frame of the desk.
+// Run by hand: mirror_bench [--help] [--quick] (--quick: 40,000 values).
+
+#include "bench/BenchRun.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramState.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/stations/StationParams.h"
+#include "export/oracle/OracleExportService.h"
+#include "intake/import/ImportEngine.h"
+#include "intake/import/ImportInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace {
+
+int Values = 400000;
+const QString Station = QStringLiteral("0000000012");
+const QString Imported = QStringLiteral("0001"), Edited = QStringLiteral("0002");
+constexpr int Workspace = 1;
+constexpr double FrameMs = 16;
+
+void PrepareWorkspace(const QString& workspaceFolder)
+{
+    QDir().mkpath(workspaceFolder);
+    WorkspacePaths[Workspace] = workspaceFolder;
+    CreateStationTable(workspaceFolder, Workspace);
+    TMsParameter station;
+    InitStationParams(Station, station);
+    WriteStationParams(workspaceFolder, Station, station, Workspace);
+    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
+    CreateSensorTable(stationFolder, Workspace);
+    TSsParameter p;
+    InitSensorParams(Imported, p);
+    p.Aperiodic = 0;
+    p.Interval = 600;
+    WriteSensorParams(stationFolder, Imported, p, Workspace);
+}
+
+// The peer's lines: one-minute values, date;time;value.
+QStringList PeerLines()
+{
+    QStringList lines;
+    lines.reserve(Values);
+    const double start = EncodeDate(2020, 1, 1);
+    char line[64];
+    for (int i = 1; i <= Values; ++i) {
+        int y, m, d, h, n, s, ms;
+        DecodeDateTime(start + i / 1440.0, y, m, d, h, n, s, ms);
+        std::snprintf(line, sizeof line, "%02d.%02d.%04d;%02d:%02d:00;%.2f", d, m, y, h, n, 50 + 20 * std::sin(i * 0.001));
+        lines << QString::fromLatin1(line);
+    }
+    return lines;
+}
+
+// One editor's apply as the mirror sees it: three values deleted and three written, kept as the
+// store commits them, handed over at the end. Milliseconds it took.
+double EditorHandOver(IRawOracleExportService& service, int round)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TOracleCommitMirror mirror(service, Workspace, Station, Edited, [](const QString&) {});
+        const double day = EncodeDate(2024, 1, 1) + round % 365;
+        for (int i = 1; i <= 3; ++i) {
+            mirror.Add({day + i / 24.0, 0, 0, true});
+            mirror.Add({day + (i + 12) / 24.0, 1.5 * i, 0x4000, false});
+        }
+        mirror.StoreDone();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct THandOvers {
+    double Longest = 0;
+    int Count = 0;
+};
+
+// Hand-overs every 2 ms until done says so (at least once).
+THandOvers HandOversUntil(IRawOracleExportService& service, const std::function<bool()>& done)
+{
+    THandOvers measured;
+    do {
+        measured.Longest = std::max(measured.Longest, EditorHandOver(service, measured.Count));
+        ++measured.Count;
+        QThread::msleep(2);
+    } while (!done());
+    return measured;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (bench::TakeQuickFlag(argc, argv))
+        Values = 40000;
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: mirror_bench [--quick]\n"
+                    "Imports 400,000 one-minute values in a worker with the central-database export on (its\n"
+                    "database not reached) while the user-interface thread hands editors' applies over; prints\n"
+                    "the longest hand-over then and with nothing else running, and the longest against one\n"
+                    "frame of 16 ms (target < 1). --quick: 40,000 values.\n");
+        return 0;
+    }
+    QTemporaryDir dir;
+    QFile settings(dir.filePath("ORACLE.TXT"));
+    if (!settings.open(QIODevice::WriteOnly) ||
+        settings.write("ENABLED=-1\r\nDATABASENAME=NoSuchSource\r\nTABLENAME=Werte\r\n") < 0)
+        return bench::MeasurementFailed("cannot write the export settings");
+    settings.close();
+    const QString workspaceFolder = dir.filePath("ws1/");
+    PrepareWorkspace(workspaceFolder);
+    const QStringList lines = PeerLines();
+
+    // The worker lists every value it cannot write: not measured, not printed.
+    SetProgramLogSink([](const QString&) {});
+    TOracleExportService service(dir.path());
+    TService<IRawOracleExportService>::Register(&service);
+    const THandOvers calm = HandOversUntil(service, [n = 0]() mutable { return ++n >= 200; });
+
+    TImportInfo definition;
+    definition.Separator = ";";
+    definition.FixedSeparator = true;
+    definition.DateOrder = 2;
+    definition.DateColumn = 1;
+    definition.TimeColumn = 2;
+    definition.ValueColumn = 3;
+    TImportRequest request;
+    request.WorkspacePath = workspaceFolder;
+    request.Lines = lines;
+    request.StationSensor = Station + '/' + Imported;
+    request.Definition = &definition;
+    request.NoOriginals = true;
+    TImportResult result;
+    std::atomic<bool> imported{false};
+    QElapsedTimer importTime;
+    importTime.start();
+    std::thread peer([&] {
+        result = ImportFile(request);
+        imported = true;
+    });
+    const THandOvers busy = HandOversUntil(service, [&] { return imported.load(); });
+    peer.join();
+    const double importSeconds = double(importTime.nsecsElapsed()) / 1e9;
+    TService<IRawOracleExportService>::Register(nullptr);
+    if (!result.Ok() || result.ValuesStored != Values) {
+        std::fprintf(stderr, "import ended with %s (%d values)\n", qPrintable(result.Text), result.ValuesStored);
+        return bench::MeasurementFailed("the import failed");
+    }
+    std::printf("values imported: %d in %.2f s with the mirror on\n", Values, importSeconds);
+    std::printf("longest editor hand-over while a peer's import of %d values mirrors: %7.2f ms (%d hand-overs)\n",
+                Values, busy.Longest, busy.Count);
+    std::printf("longest editor hand-over with nothing else running:                 %7.2f ms (%d hand-overs)\n",
+                calm.Longest, calm.Count);
+    bench::PrintRatio("longest editor hand-over while a peer's import of 400,000 values mirrors / 16 ms",
+                      busy.Longest / FrameMs, "target < 1");
+    return 0;
+}
