@@ -114,6 +114,7 @@ TEST_F(JobSchedulerTest, NoJobStartsWhileStartsAreHeldAndTheClosingStopsRunningW
     ASSERT_EQ(running->State, jsRunning);
     TFakeJob* due = Add(jkExport, 2, false, At(2, 10, 5));
     TFakeJob* alarm = Add(jkAlarm, 3, false);
+    alarm->SetState(jsWaiting); // waits for calls
     scheduler.HoldJobStarts(true);
     now = At(2, 10, 5);
     scheduler.Tick();
