@@ -35,7 +35,6 @@
 #include <QThread>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -122,17 +121,6 @@ void InstallMessageBoxes()
         QMetaObject::invokeMethod(qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
         return answer;
     });
-}
-
-// Work that is still running once the closing bound has passed still uses the services and
-// windows: the program ends here without freeing them. Every store it may be writing outlives a
-// killed process (day blocks before their index rows, the mirror journal's commits).
-[[noreturn]] void LeaveWithWorkRunning(int result)
-{
-    LogProgramLine(QStringLiteral("Closing: work still running after %1 s; the program ends without waiting for it")
-                       .arg(ProgramClosingBoundMs / 1000));
-    std::fflush(nullptr);
-    std::_Exit(result);
 }
 
 int RunProgram()

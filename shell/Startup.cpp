@@ -354,18 +354,30 @@ bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmLis
     return true;
 }
 
-bool MayCloseMainWindow(const std::function<bool()>& confirm)
+bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::function<bool()>& closeOtherWindows)
 {
-    if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
-        if (!scheduler->AllJobsIdle()) {
+    IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get();
+    // No job starts while the question is open (the heartbeat goes on ticking), nor once the
+    // answer lets the program close.
+    if (scheduler)
+        scheduler->HoldJobStarts(true);
+    const bool may = [&] {
+        if (scheduler && !scheduler->AllJobsIdle()) {
             ShowMessage(LangText(JobsStillRunningText));
             return false;
         }
-    if (ProgramOptions.Close_Query) {
-        if (!confirm || !confirm())
-            return false;
-        if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
-            graphs->CloseAllGraphWindows();
+        if (ProgramOptions.Close_Query) {
+            if (!confirm || !confirm())
+                return false;
+            if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get(); graphs && !graphs->CloseAllGraphWindows())
+                return false;
+        }
+        return !closeOtherWindows || closeOtherWindows();
+    }();
+    if (!may) {
+        if (scheduler)
+            scheduler->HoldJobStarts(false);
+        return false;
     }
     if (ProgramOptions.PrintOrientation >= 0)
         SavePrintOrientation(ProgramOptions.PrintOrientation == 0);
@@ -391,10 +403,11 @@ void RunDestroyHandler(TStationTree* tree, THeartbeat& heartbeat)
         RunServiceStep("command socket", [socket] { socket->CloseServer(); });
     if (IWebServerService* server = TService<IWebServerService>::Get())
         RunServiceStep("web server", [server] { server->StopWebServer(); });
-    if (tree)
-        FreeAllWorkspaces(*tree);
+    // The jobs go before the workspaces they work in (their workers ended within the closing's bound).
     if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
         RunServiceStep("job scheduler", [scheduler] { scheduler->Shutdown(); });
+    if (tree)
+        FreeAllWorkspaces(*tree);
     for (auto& session : WorkspaceSessions)
         session.reset();
 }

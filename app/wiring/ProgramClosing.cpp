@@ -20,6 +20,8 @@ void StopTakingWork(THeartbeat& heartbeat)
 {
     StopDesktopCommands();
     heartbeat.StopTicks();
+    if (IJobSchedulerService* jobs = TService<IJobSchedulerService>::Get())
+        jobs->StopJobWorkers();
     StopTakingCommands();
     StopRawConversions();
     if (IWebServerService* web = TService<IWebServerService>::Get())
@@ -32,6 +34,12 @@ bool WebConnectionsEnded()
     return !web || web->WebServerEnded();
 }
 
+bool JobWorkersEnded()
+{
+    const IJobSchedulerService* jobs = TService<IJobSchedulerService>::Get();
+    return !jobs || jobs->JobWorkersEnded();
+}
+
 } // namespace
 
 bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadlineTimer& bound)
@@ -41,7 +49,7 @@ bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadline
     const bool ended = ServeEventsUntil(
         [&heartbeat] {
             return CommandWorkEnded() && RawConversionsEnded() && !heartbeat.MessagingBusy() &&
-                   WebConnectionsEnded();
+                   WebConnectionsEnded() && JobWorkersEnded();
         },
         bound);
     SetNewValueHandoverOpen(false);
@@ -51,8 +59,11 @@ bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadline
 
     // No worker hands the mirror queue values any more; it writes what waits in what is left of
     // the bound and keeps the rest for the next start, and what it cannot write is listed before
-    // the main window takes its alarm list along.
-    CloseOracleExportService(std::chrono::duration_cast<std::chrono::milliseconds>(bound.remainingTimeAsDuration()));
+    // the main window takes its alarm list along. A worker given up may still be inside the
+    // database's client libraries, whose cleanup at the process's end would pull them from under it.
+    if (!CloseOracleExportService(
+            std::chrono::duration_cast<std::chrono::milliseconds>(bound.remainingTimeAsDuration())))
+        return false;
     FreeLastingWindows();
     delete mainWindow;
     StopCommandInterface();

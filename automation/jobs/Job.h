@@ -30,6 +30,8 @@ public:
     virtual ~IJobWorker() = default;
     virtual bool Resume() = 0;
     virtual bool Alive() const = 0;
+    // The program closes: the work should end soon (the job's BreakRequested is set too).
+    virtual void RequestStop() {}
 };
 
 class TJob {

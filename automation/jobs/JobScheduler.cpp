@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 TJobScheduler* JobScheduler = nullptr;
@@ -366,8 +367,10 @@ void TJobScheduler::Tick()
     const TDateTime now = NowDateTime();
     const std::vector<int> tickJobs = JobsOfThisTick(now);
     PurgeKilledJobs(tickJobs);
-    CheckAlarmJobs(tickJobs);
-    StartDueJobs(tickJobs, now);
+    if (!startsHeld) {
+        CheckAlarmJobs(tickJobs);
+        StartDueJobs(tickJobs, now);
+    }
     FinishDoneJobs(tickJobs);
     FinishDeadJobs(tickJobs);
     if (TickCounter % 2 == 0)
@@ -552,6 +555,25 @@ TJob* TJobScheduler::FindJobById(const QString& id, QString* error) const
         return nullptr;
     }
     return FindJob(kind, index);
+}
+
+void TJobScheduler::StopJobWorkers()
+{
+    startsHeld = true;
+    for (const auto& job : jobs) {
+        if (job->State != jsRunning)
+            continue;
+        // Workers read the flag while they run.
+        std::atomic_ref<bool>(job->BreakRequested).store(true);
+        if (job->ThreadHandle)
+            job->ThreadHandle->RequestStop();
+    }
+}
+
+bool TJobScheduler::JobWorkersEnded() const
+{
+    return std::none_of(jobs.begin(), jobs.end(),
+                        [](const auto& job) { return job->ThreadHandle && job->ThreadHandle->Alive(); });
 }
 
 void TJobScheduler::Shutdown()

@@ -72,6 +72,9 @@ public:
     QString GetTimerJobNames(int kind, bool anyKind) const;
     QString GetTriggeredJobNames(int kind, bool anyKind) const;
     bool AllJobsIdle() override;
+    void HoldJobStarts(bool hold) override { startsHeld = hold; }
+    void StopJobWorkers() override;
+    bool JobWorkersEnded() const override;
     // The job of an id such as "AZA7"; null with error set when the id is not one.
     TJob* FindJobById(const QString& id, QString* error = nullptr) const;
 
@@ -104,6 +107,7 @@ private:
     // running, finished and killed jobs; by serial, which is list order.
     std::set<int> attention;
     IJobListView* listView = nullptr;
+    bool startsHeld = false;
 };
 
 // The id of a job for web pages: kind prefix and configuration index ("AZA7").

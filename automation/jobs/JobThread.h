@@ -7,24 +7,32 @@
 
 #include "automation/jobs/Job.h"
 
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
 class TJobThread : public IJobWorker {
 public:
-    // cancel, when given, is called before the thread is joined on destruction.
-    TJobThread(TJob& job, std::function<void()> work, std::function<void()> cancel = {});
+    // How long freeing a worker waits for its thread to end (the program's closing has waited
+    // for the workers already; a worker freed otherwise has posted its Stop and is ending).
+    static constexpr std::chrono::milliseconds DefaultEndWait{10000};
+
+    // cancel, when given, is called when the worker is asked to stop and before it is freed.
+    TJobThread(TJob& job, std::function<void()> work, std::function<void()> cancel = {},
+               std::chrono::milliseconds endWait = DefaultEndWait);
+    // Waits at most endWait for the thread; one still running then is left to end on its own.
     ~TJobThread() override;
     bool Resume() override;
-    bool Alive() const override { return alive; }
+    bool Alive() const override;
+    void RequestStop() override;
 
 private:
+    struct TShared;
     TJob& job;
     std::function<void()> work;
     std::function<void()> cancel;
+    const std::chrono::milliseconds endWait;
+    std::shared_ptr<TShared> shared;
     std::thread thread;
-    std::atomic<bool> alive{false};
-    std::shared_ptr<bool> valid = std::make_shared<bool>(true);  // user-interface thread only
 };

@@ -46,6 +46,20 @@ struct TConnectionSocket {
     // Since when (steady clock ticks) it waits for a request header; Evicted once the listener
     // gave its slot to a newcomer.
     std::atomic<int64_t> WaitingSince{NotWaiting};
+    // It answers a page: the server's stop ends only its reading, so the reply still goes out.
+    std::atomic<bool> Answering{false};
+};
+
+// Marks a connection as answering a page for as long as it lives.
+class TAnsweringMark {
+public:
+    explicit TAnsweringMark(TConnectionSocket& socket) : socket(socket) { socket.Answering = true; }
+    ~TAnsweringMark() { socket.Answering = false; }
+    TAnsweringMark(const TAnsweringMark&) = delete;
+    TAnsweringMark& operator=(const TAnsweringMark&) = delete;
+
+private:
+    TConnectionSocket& socket;
 };
 
 }  // namespace
@@ -592,6 +606,7 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
                            const QByteArray& notFoundText, bool closeAfter,
                            std::optional<TWebPageReply> answered)
 {
+    const TAnsweringMark answering(socket);
     std::optional<TWebPageReply> page = std::move(answered);
     auto outcome = TPageWorkQueue::TOutcome::Built;
     if (work && !page) {
@@ -608,6 +623,10 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
                 outcome = TPageWorkQueue::TOutcome::Full;
         }
     }
+    // A page the server's stop ended is answered as one out of time; its reading was ended, so it
+    // looks like a client gone.
+    if (state->Stopping && outcome == TPageWorkQueue::TOutcome::ClientGone)
+        outcome = TPageWorkQueue::TOutcome::TimedOut;
     // The page has used the request: its body goes back before the reply waits on the client.
     work = nullptr;
     request = TWebPageRequest();
@@ -862,7 +881,7 @@ void TWebServer::BeginStop()
         state->Changed.notify_all();
         state->ConnectionWaiting.notify_all();
         for (TConnectionSocket* socket : state->Connections)
-            shutdown(socket->Fd, SHUT_RDWR);
+            shutdown(socket->Fd, socket->Answering ? SHUT_RD : SHUT_RDWR);
     }
     state->Hosts->StopWaiting();
     shutdown(state->ListenFd, SHUT_RDWR);

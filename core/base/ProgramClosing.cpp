@@ -1,8 +1,12 @@
 #include "core/base/ProgramClosing.h"
 
+#include "core/base/MessageService.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -22,4 +26,12 @@ bool ServeEventsUntil(const std::function<bool()>& ended, const QDeadlineTimer& 
         pass.exec();
     }
     return true;
+}
+
+void LeaveWithWorkRunning(int result)
+{
+    LogProgramLine(QStringLiteral("Closing: work still running after %1 s; the program ends without waiting for it")
+                       .arg(ProgramClosingBoundMs / 1000));
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

@@ -13,3 +13,9 @@ constexpr int ProgramClosingBoundMs = 10000;
 // Runs the calling thread's event loop until ended() holds or the deadline passes; whether it
 // holds. ended is asked at least every 20 ms.
 bool ServeEventsUntil(const std::function<bool()>& ended, const QDeadlineTimer& deadline);
+
+// Ends the process at once, for work still running once the closing's bound has passed: no
+// destructor and no library's cleanup runs under it (a database client library's cleanup would
+// pull its state from under a worker still inside it). Every store the work may be writing
+// outlives a killed process (day blocks before their index rows, the mirror journal's commits).
+[[noreturn]] void LeaveWithWorkRunning(int result);

@@ -75,6 +75,12 @@ public:
     virtual void LoadJobs() = 0;      // creates the scheduler and loads the jobs marked to start
     virtual void Tick() = 0;          // one scheduler step, every heartbeat
     virtual bool AllJobsIdle() = 0;   // the main window may close only then
+    // While held (the program asks whether it may close, or closes) no job starts.
+    virtual void HoldJobStarts(bool /*hold*/) {}
+    // The closing: every running job's worker is asked to stop.
+    virtual void StopJobWorkers() {}
+    // No job's worker runs any more.
+    virtual bool JobWorkersEnded() const { return true; }
     virtual void Shutdown() = 0;      // frees the jobs at the end of the run
     // Converts all raw data files of a workspace (hidden: without showing the raw-data window).
     virtual void RunRawDataConversion(int workspace, bool hidden) = 0;
@@ -123,7 +129,9 @@ public:
 class IGraphWindowService {
 public:
     virtual ~IGraphWindowService() = default;
-    virtual void CloseAllGraphWindows() = 0;
+    // Closes every graph window; one that refuses (its user keeps its changes) stays open and
+    // listed, and the result is false.
+    virtual bool CloseAllGraphWindows() = 0;
     // Opens a stored sensor's graph window; with addToOpenWindow the sensor joins the newest graph
     // window of its workspace as a further curve. ownSeries reads the sensor's own store even when
     // it shows a redundant partner's data. start and end both non-zero choose the range; else a

@@ -355,11 +355,10 @@ QString TOracleExportService::Unfinished(std::chrono::milliseconds limit, long l
         .arg(call);
 }
 
-void CloseOracleExportService(std::chrono::milliseconds limit)
+bool CloseOracleExportService(std::chrono::milliseconds limit)
 {
     TProgramServices& services = ProgramServices();
-    if (std::exchange(services.Open, false))
-        services.Latest->Finish(limit);
+    return !std::exchange(services.Open, false) || services.Latest->Finish(limit);
 }
 
 void RegisterOracleExportService(bool on)

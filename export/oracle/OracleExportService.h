@@ -145,5 +145,6 @@ TOracleExportService* OracleExportService();
 void RegisterOracleExportService(bool on);
 // Closes the program's service as RegisterOracleExportService(false) does, its worker writing
 // what waits for at most limit (what is left of the program's closing bound); nothing when it is
-// closed already.
-void CloseOracleExportService(std::chrono::milliseconds limit);
+// closed already. False when the worker was given up still running: it may be inside the
+// database's client libraries, so the process must end without their cleanup.
+bool CloseOracleExportService(std::chrono::milliseconds limit);

@@ -11,12 +11,16 @@
 
 #include <exception>
 
-void TGraphWindowService::CloseAllGraphWindows()
+bool TGraphWindowService::CloseAllGraphWindows()
 {
-    for (const QPointer<TGraphForm>& w : windows)
-        if (w)
-            w->close();
-    windows.clear();
+    // A window may ask its user; one that stays open stays listed.
+    const QList<QPointer<TGraphForm>> listed = windows;
+    QList<QPointer<TGraphForm>> open;
+    for (const QPointer<TGraphForm>& w : listed)
+        if (w && !w->close())
+            open << w;
+    windows = open;
+    return open.isEmpty();
 }
 
 QList<TGraphForm*> TGraphWindowService::Windows() const

@@ -13,7 +13,7 @@ class TGraphForm;
 
 class TGraphWindowService : public IGraphWindowService {
 public:
-    void CloseAllGraphWindows() override;
+    bool CloseAllGraphWindows() override;
     bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow,
                          bool ownSeries, double start, double end) override;
     bool OpenMultiGraph(int workspace, const QString& name) override;

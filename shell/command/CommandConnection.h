@@ -26,6 +26,8 @@ class TCommandConnection {
 public:
     TChunkOutcome Receive(const QByteArray& chunk);
     bool AwaitingRequest() const { return awaitingRequest; }
+    // The name of the request whose rest is still to come; empty while none is begun.
+    QByteArray BegunRequest() const { return awaitingRequest ? QByteArray() : requestName; }
 
 private:
     QByteArray buffer;

@@ -1,9 +1,11 @@
 #include "shell/command/CommandServer.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "shell/command/CommandReplies.h"
 #include "shell/command/CommandRequests.h"
 
 #include <QPointer>
@@ -18,6 +20,7 @@ constexpr qint64 RefusedPeerReadBytes = 4096;
 // A refused peer that leaves more of its error replies unread than this is closed.
 constexpr qint64 RefusedPeerBacklogBytes = 64 * 1024;
 constexpr qint64 RefusalLogIntervalMs = 60 * 1000;
+constexpr int StoppedBeforeStoreText = 8130;
 
 int ConnectionLimit()
 {
@@ -111,6 +114,26 @@ void TCommandServer::StopTaking()
     server.close();
     takingRequests = false;
     stopRequested->store(true);
+    // What a peer sent before, and has not been read, may be the rest of its import.
+    for (const auto& [socket, peer] : peers)
+        if (peer.Allowed && !peer.Answering && socket->bytesAvailable() > 0)
+            QTimer::singleShot(0, socket, [this, socket = socket] { Read(socket); });
+}
+
+void TCommandServer::ReadWhileClosing(QTcpSocket* socket, TPeer& peer)
+{
+    const QByteArray chunk = socket->readAll();
+    if (peer.ToldClosing)
+        return;
+    const TChunkOutcome outcome = peer.Conversation.Receive(chunk);
+    const bool import = peer.Conversation.BegunRequest() == "IMPORT" ||
+                        (outcome.Request && outcome.Request->Name == "IMPORT");
+    if (!import)
+        return;
+    // Answered once, while the peer may still be sending: the connection stays open for the rest,
+    // so the reply is not lost to a reset.
+    peer.ToldClosing = true;
+    Answer(socket, ImportReply('-' + LangText(StoppedBeforeStoreText), {}), false);
 }
 
 void TCommandServer::UpdateAllowList()
@@ -168,8 +191,13 @@ void TCommandServer::Accept()
 void TCommandServer::Read(QTcpSocket* socket)
 {
     auto found = peers.find(socket);
-    if (found == peers.end() || !takingRequests)
+    if (found == peers.end())
         return;
+    if (!takingRequests) {
+        if (found->second.Allowed && !found->second.Answering)
+            ReadWhileClosing(socket, found->second);
+        return;
+    }
     if (!found->second.Allowed) {
         ReadRefused(socket);
         emit ChunkHandled();

@@ -50,9 +50,10 @@ public:
     void Close();
     int Port() const;
 
-    // The program closes: no further connection or request is taken (what peers send stays
-    // unread), and an import in work stores nothing unless its store has begun. The requests in
-    // work are still answered.
+    // The program closes: no further connection or request is taken, and an import in work stores
+    // nothing unless its store has begun. The requests in work are still answered; a value
+    // import an allowed peer is still sending, or sends now, is answered as one stopped before it
+    // stored, and the rest of what peers send is read and dropped.
     void StopTaking();
     // No request is in work any more.
     bool WorkEnded() const { return requestsInWork == 0; }
@@ -73,6 +74,7 @@ private:
         TCommandConnection Conversation;
         bool Allowed = false;
         bool Answering = false; // a request of the peer is in work
+        bool ToldClosing = false; // its import was refused as the program closes
     };
     void UpdateAllowList();
     // Why a new connection of address gets no place; empty when it gets one.
@@ -84,6 +86,7 @@ private:
     void Answered(const QPointer<QTcpSocket>& socket, const QByteArray& reply, bool close);
     void Answer(QTcpSocket* socket, const QByteArray& reply, bool close);
     void ReadRefused(QTcpSocket* socket);
+    void ReadWhileClosing(QTcpSocket* socket, TPeer& peer);
     void ReportError(QTcpSocket* socket);
 
     QTcpServer server;

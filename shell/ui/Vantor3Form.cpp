@@ -8,6 +8,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "core/ui/ProgramEnd.h"
 #include "platform/dialup/DialUp.h"
 #include "shell/AlarmList.h"
 #include "shell/DialUpSession.h"
@@ -307,7 +308,8 @@ bool TVantor3Form::MayEndDialUp()
 
 void TVantor3Form::closeEvent(QCloseEvent* event)
 {
-    if (startSucceeded && (!MayEndDialUp() || !MayCloseMainWindow(ConfirmClose))) {
+    if (startSucceeded &&
+        (!MayEndDialUp() || !MayCloseMainWindow(ConfirmClose, [this] { return CloseOtherWindows(this); }))) {
         event->ignore();
         return;
     }

@@ -7,6 +7,8 @@
 
 #include "app/wiring/ProgramParts.h"
 #include "automation/jobs/JobScheduler.h"
+#include "automation/jobs/JobThread.h"
+#include "automation/jobs/JobTypes.h"
 #include "automation/messaging/MessageQueue.h"
 #include "automation/web/HttpServer.h"
 #include "automation/web/WebDataPages.h"
@@ -20,6 +22,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/series/NewValues.h"
 #include "core/series/SensorDataUnit.h"
+#include "core/stations/StationTree.h"
 #include "platform/settings/Registry.h"
 #include "shell/ExampleWorkspace.h"
 #include "shell/Startup.h"
@@ -29,15 +32,19 @@
 #include "tests/app_wiring/ExampleProgram.h"
 #include "tests/automation_web/WebClient.h"
 #include "tests/intake_raw/GatedMirror.h"
+#include "tests/pgserver/PgTestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <gtest/gtest.h>
 #include <stop_token>
 #include <thread>
@@ -271,4 +278,105 @@ TEST_F(ProgramClosingTest, TheExitWithAPeersImportMirroringToAFrozenServerReturn
     mirror.gate.Open();
     EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
     EXPECT_EQ(mirror.Written(), Lines);
+}
+
+namespace {
+
+// What a job of the test saw: its worker runs until it is asked to stop; its Stop, posted to the
+// user-interface thread as every worker's end is, notes whether the workspace it works in was
+// still loaded.
+struct TJobRun {
+    std::atomic<bool> working{false};
+    std::atomic<bool> stopAsked{false};
+    bool stoppedWithWorkspaceLoaded = false;
+};
+
+class TWorkingJob : public TJob {
+public:
+    explicit TWorkingJob(std::shared_ptr<TJobRun> run) : TJob(jkScript, true), run(std::move(run)) {}
+    bool Prepare() override { return true; }
+    bool Start() override
+    {
+        ThreadHandle = std::make_shared<TJobThread>(
+            *this,
+            [run = run] {
+                run->working = true;
+                WaitUntil([&] { return run->stopAsked.load(); }, 30000);
+            },
+            [run = run] { run->stopAsked = true; });
+        return ThreadHandle->Resume();
+    }
+    bool Finish() override { return true; }
+    void Stop(int) override
+    {
+        run->stoppedWithWorkspaceLoaded = WorkspaceLoaded[1];
+        SetState(jsDone);
+        ThreadHandle.reset();
+    }
+
+private:
+    std::shared_ptr<TJobRun> run;
+};
+
+} // namespace
+
+// A job runs in its worker as the program closes: the worker is asked to stop and has ended
+// within the bound, before the workspaces it works in are freed.
+TEST_F(ProgramClosingTest, TheExitWithAJobRunningStopsItsWorkerBeforeTheWorkspacesAreFreed)
+{
+    auto run = std::make_shared<TJobRun>();
+    TJob* job = jobs.AddJob(std::make_unique<TWorkingJob>(run));
+    job->SetState(jsRunning);
+    ASSERT_TRUE(job->Start());
+    ASSERT_TRUE(WaitUntil([&] { return run->working.load(); }));
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    EXPECT_LT(closing.elapsed(), ProgramClosingBoundMs);
+    EXPECT_TRUE(run->stopAsked);
+    EXPECT_TRUE(run->stoppedWithWorkspaceLoaded) << "the workspace was freed under the job";
+}
+
+// The exit drill: a program hands values to the central database's worker while the database is
+// frozen, closes, and the database answers again just before the closing's bound ends, so the
+// worker is inside the database's client libraries as the process ends. Every end is a clean one.
+TEST(ProgramEndDrill, AProgramWhoseCentralDatabaseWorkerIsGivenUpEndsCleanlyEveryTime)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    QTemporaryDir folder;
+    {
+        QFile settings(folder.filePath(QStringLiteral("ORACLE.TXT")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(("ENABLED=-1\r\nDATABASENAME=" + server->DataSource + "\r\nUSERNAME=" + server->User +
+                        "\r\nPASSWORD=" + server->Password +
+                        "\r\nTABLENAME=Rohwerte\r\nFN_TIMESTAMP=Zeit\r\nFN_STATIONID=MS\r\nFN_SENSORID=SS\r\n"
+                        "FN_VALUE=Wert\r\nFN_ATTRIBUTE=Flags\r\n")
+                           .toLatin1());
+    }
+    constexpr int Trials = 80;
+    constexpr int BoundMs = 250;
+    QStringList ends;
+    for (int trial = 0; trial < Trials; ++trial) {
+        std::optional<TFrozenServer> frozen(std::in_place, *server);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(BuiltProgramPath(QStringLiteral("vantor_exit_drill")),
+                      {folder.path(), QString::number(BoundMs)});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray said;
+        while (!said.contains("handed") && program.waitForReadyRead(20000))
+            said += program.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("handed")) << trial;
+        program.write("close\n");
+        // The database answers again over the bound's last 80 ms, a moment further each trial.
+        std::this_thread::sleep_for(std::chrono::milliseconds(BoundMs - 80 + (trial * 7) % 80));
+        frozen.reset();
+        ASSERT_TRUE(program.waitForFinished(20000)) << trial;
+        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+            ends << QStringLiteral("trial %1: %2 %3")
+                        .arg(trial)
+                        .arg(program.exitStatus() == QProcess::NormalExit ? "exit code" : "signal")
+                        .arg(program.exitCode());
+    }
+    EXPECT_TRUE(ends.isEmpty()) << ends.join('\n').toStdString();
 }

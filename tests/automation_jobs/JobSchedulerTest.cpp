@@ -1,6 +1,7 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobSchedule.h"
 #include "automation/jobs/JobTables.h"
+#include "automation/jobs/JobThread.h"
 #include "automation/jobs/ProtocolPrinter.h"
 #include "automation/jobs/TableJobs.h"
 #include "core/base/DateHelpers.h"
@@ -14,8 +15,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,8 +27,10 @@ TDateTime At(int day, int hour, int minute = 0) { return EncodeDate(2026, 3, day
 
 struct TFakeWorker : IJobWorker {
     bool alive = true;
+    bool stopAsked = false;
     bool Resume() override { return true; }
     bool Alive() const override { return alive; }
+    void RequestStop() override { stopAsked = true; }
 };
 
 // A job whose work is scripted by the test: it runs in a worker the test ends or lets die.
@@ -98,6 +103,67 @@ protected:
 };
 
 }  // namespace
+
+// The program asks whether it may close: a job that falls due meanwhile, or an alarm job that
+// would wait for calls, does not start; a cancelled close lets them start. The closing asks the
+// running workers to stop and tells when none runs any more.
+TEST_F(JobSchedulerTest, NoJobStartsWhileStartsAreHeldAndTheClosingStopsRunningWorkers)
+{
+    TFakeJob* running = Add(jkExport, 1, false, At(2, 10));
+    scheduler.Tick();
+    ASSERT_EQ(running->State, jsRunning);
+    TFakeJob* due = Add(jkExport, 2, false, At(2, 10, 5));
+    TFakeJob* alarm = Add(jkAlarm, 3, false);
+    alarm->SetState(jsWaiting); // waits for calls
+    scheduler.HoldJobStarts(true);
+    now = At(2, 10, 5);
+    scheduler.Tick();
+    EXPECT_EQ(due->starts, 0);
+    EXPECT_EQ(alarm->starts, 0);
+    scheduler.HoldJobStarts(false);
+    scheduler.Tick();
+    EXPECT_EQ(due->starts, 1);
+    EXPECT_EQ(alarm->starts, 1);
+
+    scheduler.StopJobWorkers();
+    for (TFakeJob* job : {running, due, alarm}) {
+        EXPECT_TRUE(job->BreakRequested) << job->ConfigIndex;
+        EXPECT_TRUE(job->worker->stopAsked) << job->ConfigIndex;
+    }
+    EXPECT_FALSE(scheduler.JobWorkersEnded());
+    for (TFakeJob* job : {running, due, alarm})
+        job->worker->alive = false;
+    EXPECT_TRUE(scheduler.JobWorkersEnded());
+    // Once closing, nothing starts again.
+    TFakeJob* triggered = Add(jkScript, 4, true);
+    scheduler.TriggerJob(jkScript, 4);
+    scheduler.Tick();
+    EXPECT_EQ(triggered->starts, 0);
+}
+
+// Freeing a worker whose thread does not end (a call that hangs) waits its bound, no longer; the
+// thread ends on its own later.
+TEST_F(JobSchedulerTest, FreeingAJobWorkerThatDoesNotEndWaitsOnlyItsBound)
+{
+    TFakeJob* job = Add(jkExport, 1, false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto worker = std::make_unique<TJobThread>(
+        *job,
+        [release, ended] {
+            // Ends by itself after a while, so that a worker freed without a bound shows as slow.
+            WaitUntil([&] { return release->load(); }, 3000);
+            *ended = true;
+        },
+        [] {}, std::chrono::milliseconds(200));
+    ASSERT_TRUE(worker->Resume());
+    QElapsedTimer freeing;
+    freeing.start();
+    worker.reset();
+    EXPECT_LT(freeing.elapsed(), 1500);
+    *release = true;
+    EXPECT_TRUE(WaitUntil([&] { return ended->load(); }));
+}
 
 TEST_F(JobSchedulerTest, TimedJobRunsWhenDueAndTriggersItsDependants)
 {

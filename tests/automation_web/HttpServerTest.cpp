@@ -541,6 +541,42 @@ TEST_F(HttpServerTest, SilentConnectionsAreShutDownAndStopEndsTheRest)
     server.reset();
 }
 
+// Pages whose work outside the user-interface thread runs until the server's stop ends it.
+class TStoppedPages : public IWebPageService {
+public:
+    std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override
+    {
+        TWebPageReply reply;
+        reply.Outside = [this, stop = request.Stop]() -> std::optional<TWebPageReply> {
+            working = true;
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return TWebPageReply::OutOfTime();
+        };
+        return reply;
+    }
+    std::atomic<bool> working{false};
+};
+
+// The program closes while a client waits for its page: the page the stop ends is answered 503
+// like any page out of time, never with a connection cut short.
+TEST_F(HttpServerTest, AClientWhosePageTheServersStopEndsGetsA503)
+{
+    TStoppedPages pages;
+    TService<IWebPageService>::Register(&pages);
+    Start();
+    TWebClient client(server->Port());
+    client.Send("GET /DATA.HTM HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return pages.working.load();
+    }));
+    server->BeginStop();
+    EXPECT_EQ(ParseReply(client.ReadToEnd()).Status, 503);
+    server->Stop();
+    TService<IWebPageService>::Register(nullptr);
+}
+
 class TFakePages : public IWebPageService, public IWebScriptPageService {
 public:
     std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) override

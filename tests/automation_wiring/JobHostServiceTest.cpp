@@ -11,7 +11,7 @@ namespace {
 
 class TFakeGraphWindows : public IGraphWindowService {
 public:
-    void CloseAllGraphWindows() override {}
+    bool CloseAllGraphWindows() override { return true; }
     void RefreshAfterNewData() override { ++refreshes; }
     int refreshes = 0;
 };

@@ -149,7 +149,7 @@ namespace {
 
 class TRecordingGraphs : public IGraphWindowService {
 public:
-    void CloseAllGraphWindows() override {}
+    bool CloseAllGraphWindows() override { return true; }
     bool OpenSensorGraph(int workspace, const QString& station, const QString& sensor, bool addToOpenWindow,
                          bool, double start, double end) override
     {

@@ -1,6 +1,7 @@
 // Files by pattern, separated fields, axis ranges, compact date-time texts, date-time texts with
 // a default, random numbers and the time zone.
 
+#include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptRuns.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
@@ -48,6 +49,32 @@ TEST_F(FunctionScriptTest, ASleepEndsAtTheRunsTimeOut)
     EXPECT_TRUE(result.Stopped);
     EXPECT_TRUE(messages.join('|').contains("Script was stopped.")) << messages.join('|').toStdString();
     EXPECT_FALSE(result.Text.contains("after"));
+}
+
+// A finally block that a stop unwinds still runs and its sleeps still sleep, but only for the
+// finally blocks' time after the stop: a page's finally that sleeps in a loop neither spins nor
+// outlives its deadline by more than that.
+TEST_F(FunctionScriptTest, AFinallyThatSleepsInALoopEndsSoonAfterTheRunsTimeOut)
+{
+    QStringList messages;
+    TScriptRunResult result;
+    TScriptRunOptions options;
+    options.Context = context;
+    options.Timeout = std::chrono::milliseconds(200);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(RunScriptText({1, workspace.WorkspaceFolder(), nullptr},
+                               "var i: Integer; try Sleep(20000) finally for i := 1 to 100 do begin Sleep(100); "
+                               "Print('.') end; Print('after') end",
+                               messages, result, options));
+    const qint64 finallyMs = TProgramRun::FinallyTimeAfterStop.count();
+    EXPECT_LT(clock.elapsed(), 200 + finallyMs + 1500);
+    EXPECT_GE(clock.elapsed(), 200 + finallyMs - 100) << "the finally block did not get its time";
+    EXPECT_TRUE(result.Stopped);
+    EXPECT_FALSE(result.Text.contains("after"));
+    // Each sleep slept: no more rounds than the finally blocks' time holds.
+    EXPECT_LE(result.Text.count('.'), finallyMs / 100 + 1) << result.Text.toStdString();
+    EXPECT_GE(result.Text.count('.'), finallyMs / 100 / 2) << result.Text.toStdString();
 }
 
 TEST_F(FunctionScriptTest, DeleteMultipleFilesDeletesMatchingFilesOnly)

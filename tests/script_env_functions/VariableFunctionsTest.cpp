@@ -53,7 +53,7 @@ public:
 // One graph window whose rulers the scripts move; its view follows them.
 class TOneGraphWindow : public IGraphWindowService {
 public:
-    void CloseAllGraphWindows() override {}
+    bool CloseAllGraphWindows() override { return true; }
     int GraphWindowCount() override { return 3; }
     std::optional<TGraphWindowView> GraphWindowView(const QObject* asked) override
     {

@@ -128,7 +128,7 @@ class TDesktopRecorder : public QObject,
                          public IScriptDialogService {
     Q_OBJECT
 public:
-    void CloseAllGraphWindows() override {}
+    bool CloseAllGraphWindows() override { return true; }
     bool OpenSensorGraph(int, const QString& station, const QString& sensor, bool, bool, double,
                          double) override
     {

@@ -36,7 +36,10 @@ struct TServiceLog : IJobSchedulerService,
     QStringList calls;
     bool webStarts = true;
     bool idle = true;
+    bool startsHeld = false;
+    bool graphsClose = true;
     void LoadJobs() override { calls << "LoadJobs"; }
+    void HoldJobStarts(bool hold) override { startsHeld = hold; }
     void Tick() override {}
     bool AllJobsIdle() override { return idle; }
     void Shutdown() override { calls << "JobsShutdown"; }
@@ -64,7 +67,11 @@ struct TServiceLog : IJobSchedulerService,
     void CheckPendingMessages(const QString&, bool&, bool&) override {}
     void SendQueuedMessages(const QString&, int) override {}
     void QueueMessageForRecipient(int, const QString&, const QString&) override {}
-    void CloseAllGraphWindows() override { calls << "CloseAllGraphWindows"; }
+    bool CloseAllGraphWindows() override
+    {
+        calls << "CloseAllGraphWindows";
+        return graphsClose;
+    }
 
     void RegisterAll()
     {
@@ -231,6 +238,36 @@ TEST_F(StartupTest, StartCallsTheRegisteredServicesInOrder)
     EXPECT_FALSE(heartbeat.Active());
     EXPECT_EQ(services.calls,
               (QStringList{"CloseAllGraphWindows", "CloseServer", "StopWebServer", "JobsShutdown"}));
+}
+
+// The heartbeat goes on ticking while the close question is open: no job may start then, nor
+// once the answer lets the program close; a cancelled close, or a graph window that keeps its
+// changes, lets jobs start again and keeps the main window.
+TEST_F(StartupTest, NoJobStartsWhileTheCloseQuestionIsOpenAndAGraphWindowThatRefusesStopsTheClose)
+{
+    TServiceLog services;
+    services.RegisterAll();
+    TMessageCapture messages;
+    bool heldWhileAsked = false;
+    const auto ask = [&](bool answer) {
+        return [&, answer] {
+            heldWhileAsked = services.startsHeld;
+            return answer;
+        };
+    };
+    EXPECT_FALSE(MayCloseMainWindow(ask(false)));
+    EXPECT_TRUE(heldWhileAsked);
+    EXPECT_FALSE(services.startsHeld);
+
+    services.graphsClose = false;
+    heldWhileAsked = false;
+    EXPECT_FALSE(MayCloseMainWindow(ask(true)));
+    EXPECT_TRUE(heldWhileAsked);
+    EXPECT_FALSE(services.startsHeld);
+
+    services.graphsClose = true;
+    EXPECT_TRUE(MayCloseMainWindow(ask(true)));
+    EXPECT_TRUE(services.startsHeld);
 }
 
 TEST_F(StartupTest, WithoutServicesTheStartStillCompletesAndAMissingNetDirIsListed)

@@ -376,6 +376,34 @@ TEST_F(CommandServerTest, AnImportStoppedBeforeItStoresStoresNothingAndTellsItsP
     TService<IRawOracleExportService>::Register(nullptr);
 }
 
+// The program closes while a peer is still sending its import, before and after the closing
+// began: the peer is told, with the reply of an import stopped before it stored, while it sends
+// the rest, and nothing is stored; its connection is not cut under it.
+TEST_F(CommandServerTest, APeerStillSendingItsImportAsTheProgramClosesGetsAMinusReply)
+{
+    const TGermanFormats formats;
+    TWorkspaceFixture ws;
+    AddImportStation(ws);
+    const QByteArray request = ImportRequest(200);
+    TCommandPeer peer(server);
+    ASSERT_TRUE(peer.Connect());
+    bool reset = false;
+    QObject::connect(&peer.socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError error) {
+        reset = reset || error != QAbstractSocket::RemoteHostClosedError;
+    });
+    ASSERT_TRUE(peer.Send(request.left(1000)));
+    server.StopTaking();
+    peer.socket.write(request.mid(1000, 1000));
+    const QByteArray refused = "<RESULT>-" + WireBytes(LangText(8130)) + "</RESULT>";
+    EXPECT_TRUE(PumpUntil([&] { return peer.received.endsWith(refused); })) << peer.received.mid(21).toStdString();
+    peer.socket.write(request.mid(2000));
+    EXPECT_FALSE(PumpUntil([&] { return peer.received.size() > 21 + refused.size(); }, 300))
+        << "told once: " << peer.received.mid(21).toStdString();
+    EXPECT_FALSE(reset);
+    EXPECT_EQ(peer.socket.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(StoredValues(ws, "0003").empty());
+}
+
 namespace {
 
 // The program's progress window as the conversion drives it.

@@ -194,7 +194,7 @@ void TProgramRun::Stop()
         }
     }
     for (TProgramRun* run : stopped) {
-        run->StopRequested.store(true, std::memory_order_relaxed);
+        run->RequestStop();
         run->WakePause();
         const std::lock_guard wakerLock(run->StopWakerMutex);
         if (run->StopWaker) {
@@ -220,12 +220,46 @@ void TProgramRun::SetPaused(bool paused)
     WakePause();
 }
 
+namespace {
+
+std::int64_t SteadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void TProgramRun::RequestStop()
+{
+    std::int64_t none = 0;
+    StopRequestedAtMs.compare_exchange_strong(none, SteadyNowMs());
+    StopRequested.store(true);
+}
+
+std::chrono::steady_clock::time_point TProgramRun::FinallyTimeEnd() const
+{
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(StopRequestedAtMs.load())) +
+           FinallyTimeAfterStop;
+}
+
+bool TProgramRun::StopEndsRun() const
+{
+    return StopRequested.load() && (StopSuspended == 0 || std::chrono::steady_clock::now() >= FinallyTimeEnd());
+}
+
 void TProgramRun::Sleep(std::chrono::milliseconds duration)
 {
     {
         const TOutsideWait outside;
         std::unique_lock lock(PauseMutex);
-        PauseChanged.wait_for(lock, duration, [this] { return StopRequested.load(std::memory_order_relaxed); });
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (!StopEndsRun()) {
+            const auto until = StopRequested.load() ? std::min(end, FinallyTimeEnd()) : end;
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+            PauseChanged.wait_until(lock, until);
+        }
     }
     // The stop ends the run here, also when the sleep is its last statement.
     HandleStepRequest(NullPos);
@@ -245,7 +279,7 @@ void TProgramRun::HandleStepRequest(const TScriptPos& pos)
             return !Paused.load(std::memory_order_relaxed) || StopRequested.load(std::memory_order_relaxed);
         });
     }
-    if (StopRequested.load(std::memory_order_relaxed) && StopSuspended == 0) {
+    if (StopEndsRun()) {
         Msgs().RaiseRuntimeError(pos, QStringLiteral("Script was stopped."));
     }
 }
@@ -360,6 +394,7 @@ void TProgramRun::StartRun()
     }
     Msgs().Clear();
     StopRequested = false;
+    StopRequestedAtMs = 0;
     Paused = false;
     Running = true;
     if (!MainCode) {
@@ -410,7 +445,7 @@ void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
         }
         // A caller stopped before this run was listed stops it too.
         if (ParentProgram != nullptr && ParentProgram->StopRequested.load(std::memory_order_relaxed)) {
-            StopRequested.store(true, std::memory_order_relaxed);
+            RequestStop();
         }
     }
     NotifyRunList(TRunListChange::Programs);

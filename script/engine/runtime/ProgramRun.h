@@ -70,8 +70,12 @@ public:
     void Stop();
     void SetPaused(bool paused);
     // Waits so long, or less when a stop is requested meanwhile: a time-out or a stop ends a
-    // sleeping script at once, as it would at its next statement.
+    // sleeping script at once, as it would at its next statement. Inside a finally block that a
+    // stop unwinds it sleeps, but not past the finally blocks' time.
     void Sleep(std::chrono::milliseconds duration);
+    // How long finally blocks may still run once a stop unwinds the run; then the stop ends them
+    // too, so a run ends within this time after its stop whatever its finally blocks do.
+    static constexpr std::chrono::milliseconds FinallyTimeAfterStop{2000};
     // The run this thread executes now (its main block or a host call into it, the innermost
     // one); none outside runs.
     static TProgramRun* OfThisThread();
@@ -140,7 +144,8 @@ public:
     }
     void LeaveCall() { --CallDepth; }
 
-    // While above 0 a requested stop waits: finally blocks run to the end while a stop unwinds.
+    // While above 0 a requested stop waits: finally blocks run while a stop unwinds, for at most
+    // FinallyTimeAfterStop.
     int StopSuspended = 0;
     // The script exception being handled by the innermost except block, for a bare raise.
     std::int32_t HandledException = 0;
@@ -186,6 +191,10 @@ private:
     [[noreturn]] void RaiseTooDeep(const TScriptPos& pos);
     void StartRun();
     void HandleStepRequest(const TScriptPos& pos);
+    void RequestStop();
+    // Whether a requested stop ends the run now: outside finally blocks, or once their time is over.
+    bool StopEndsRun() const;
+    std::chrono::steady_clock::time_point FinallyTimeEnd() const;
     void DebugStep(const TRunNode& statement);
     void WakePause();
     void RunMain();
@@ -201,6 +210,8 @@ private:
     TStack* DataStack;
     std::unique_ptr<TResult> RunResult;
     std::atomic<bool> StopRequested{false};
+    // When the stop was first requested (steady clock, ms); 0 while none was.
+    std::atomic<std::int64_t> StopRequestedAtMs{0};
     std::atomic<bool> Paused{false};
     std::atomic<bool> Running{false};
     // Whether Debugger is set, for other threads asking for the state.

@@ -1,0 +1,194 @@
+// The program's Exit with windows of many kinds open, the main window started as the program
+// starts it on the example workspace and its event loop ended as app/main.cpp ends it: confirmed,
+// every window closes and the loop ends; a window that keeps its changes stops the exit with the
+// main window still there.
+
+#include "app/wiring/ProgramClosing.h"
+#include "app/wiring/ProgramParts.h"
+#include "automation/jobs/JobScheduler.h"
+#include "automation/messaging/MessageQueue.h"
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
+#include "core/base/ProgramClosing.h"
+#include "core/base/ProgramOptions.h"
+#include "core/base/ProgramState.h"
+#include "core/base/Services.h"
+#include "core/ui/ProgramEnd.h"
+#include "graph/ui/GraphEditorBox.h"
+#include "graph/ui/GraphForm.h"
+#include "graph/ui/GraphWindowService.h"
+#include "platform/settings/Registry.h"
+#include "shell/ui/Vantor3Form.h"
+#include "tests/app_wiring/ExampleProgram.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window shown modally (a dialog's question) is answered with its Cancel at once, so that
+// opening a window never waits for a user.
+class TModalDismisser : public QObject {
+public:
+    TModalDismisser() { qApp->installEventFilter(this); }
+    ~TModalDismisser() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->isModal())
+            QMetaObject::invokeMethod(dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The windows that keep the program's event loop from ending while they show.
+QStringList CountingWindows(const QWidget* mainWindow)
+{
+    QStringList shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != mainWindow && window->isVisible() && window->testAttribute(Qt::WA_QuitOnClose) &&
+            window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip)
+            shown << QLatin1String(window->metaObject()->className());
+    shown.sort();
+    return shown;
+}
+
+const QString Station = QStringLiteral("0000001001");
+const QString Sensor = QStringLiteral("0001");
+
+class WindowExitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartExampleProgram(home.path(), settings.path(), jobs, queue);
+        if (HasFatalFailure())
+            return;
+        CreateLastingWindows();
+        form = new TVantor3Form;
+        form->ConfirmClose = [] { return true; };
+        form->show();
+        QApplication::processEvents();
+        quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+        end = EndEventLoopWithLastWindow(*qApp);
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(end);
+        QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
+        if (form)
+            EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+        TService<IMessageQueueService>::Register(nullptr);
+        TService<IJobSchedulerService>::Register(nullptr);
+        SetSettingsFolder({});
+        ProgramOptions = TProgramOptions();
+        SelectedNode = nullptr;
+    }
+
+    // File › Exit as the user chooses it, in the program's event loop; true when the loop ended
+    // with the main window's close within giveUpMs.
+    bool ExitEndsTheEventLoop(int giveUpMs = 5000)
+    {
+        QTimer::singleShot(0, form, [this] { form->findChild<QAction*>(QStringLiteral("BeendenMenuItem"))->trigger(); });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        giveUp.start(giveUpMs);
+        return QApplication::exec() == 0;
+    }
+    static TGraphForm* OpenGraph()
+    {
+        TShellWindowRequest request;
+        request.Workspace = 1;
+        request.Station = Station;
+        request.Sensor = Sensor;
+        if (!OpenShellWindow(TShellWindow::EvaluateSensor, request))
+            return nullptr;
+        auto* graphs = dynamic_cast<TGraphWindowService*>(TService<IGraphWindowService>::Get());
+        return graphs && !graphs->Windows().isEmpty() ? graphs->Windows().last() : nullptr;
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir settings;
+    TGermanFormats formats;
+    TJobScheduler jobs;
+    TMessageQueue queue{[] { return ProgramDir(); }};
+    TVantor3Form* form = nullptr;
+    QMetaObject::Connection end;
+    bool quitOnLastWindow = true;
+};
+
+} // namespace
+
+// Windows of their own (no parent) of every kind the program opens without waiting for them:
+// Exit and OK close each of them and the main window, and the event loop ends.
+TEST_F(WindowExitTest, ExitWithEachKindOfWindowOpenClosesThemAllAndEndsTheProgram)
+{
+    {
+        const TModalDismisser dismisser;
+        for (const TShellWindow kind :
+             {TShellWindow::ScriptEditor, TShellWindow::JobManager, TShellWindow::AddressBook,
+              TShellWindow::SondesOverview, TShellWindow::SondeWindow, TShellWindow::SondeTerminal,
+              TShellWindow::ScriptManager, TShellWindow::AlarmLevelBrowser, TShellWindow::AliveWindow,
+              TShellWindow::DebugInfo, TShellWindow::KvrStatus, TShellWindow::BackupWindow,
+              TShellWindow::RedundantSensors, TShellWindow::SearchWindow, TShellWindow::RawDataPool,
+              TShellWindow::Isolines, TShellWindow::EvaluateSensor}) {
+            TShellWindowRequest request;
+            request.Workspace = 1;
+            request.Station = Station;
+            request.Sensor = Sensor;
+            request.Port = 1;
+            OpenShellWindow(kind, request);
+            for (int round = 0; round < 3; ++round)
+                QApplication::processEvents();
+        }
+    }
+    const QStringList open = CountingWindows(form);
+    for (const char* kind : {"TScriptEditorForm", "TJobManagerForm", "TQuorvaneSondeForm", "TGraphForm"})
+        EXPECT_TRUE(open.contains(QLatin1String(kind))) << kind << " not open: " << open.join(' ').toStdString();
+    EXPECT_TRUE(ExitEndsTheEventLoop()) << "still open: " << CountingWindows(form).join(' ').toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(CountingWindows(form), QStringList());
+}
+
+// A graph window holds a value not yet applied in its editor and its user answers No to leaving
+// the editor: the exit stops, the graph window and the main window stay; answered Yes, the
+// program ends.
+TEST_F(WindowExitTest, AGraphWindowThatKeepsItsChangesStopsTheExitWithTheMainWindowStill)
+{
+    TGraphForm* graph = OpenGraph();
+    ASSERT_NE(graph, nullptr);
+    TGraphEditorBox& editor = graph->Editor();
+    graph->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+    ASSERT_TRUE(editor.Active());
+    graph->MoveRuler(graph->ActiveRuler(), TodayDate() - 1 + 10.0 / 24);
+    editor.AskValue = [](const QString&, const QString&, QString& answer) {
+        answer = QStringLiteral("123,5");
+        return true;
+    };
+    graph->findChild<QPushButton*>(QStringLiteral("EinzelwertButton"))->click();
+    ASSERT_TRUE(editor.Modified());
+
+    int asked = 0;
+    bool answer = false;
+    const TQuestionSink previous = SetQuestionSink([&](const QString&) {
+        ++asked;
+        return answer;
+    });
+    EXPECT_FALSE(ExitEndsTheEventLoop(1000));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(graph->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    answer = true;
+    EXPECT_TRUE(ExitEndsTheEventLoop());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(CountingWindows(form), QStringList());
+    SetQuestionSink(previous);
+}
