@@ -389,6 +389,7 @@ struct TLoginLoop {
     qint64 LongestGapMs = 0;
     int Refused = 0;  // wrong password
     int Locked = 0;   // the address was refused for a while
+    int Later = 0;    // told to try again later: no turn soon
     int Other = 0;
 };
 
@@ -408,7 +409,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
 {
     TBenchWebUser user;
     std::atomic<bool> stop{false};
-    std::atomic<int> refused{0}, locked{0}, other{0}, ended{0};
+    std::atomic<int> refused{0}, locked{0}, later{0}, other{0}, ended{0};
     std::vector<std::thread> clients;
     for (uint32_t i = 0; i < 4; ++i)
         clients.emplace_back([&, i] {
@@ -417,6 +418,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
                                                    "user=bench&pwd=guess+" + QByteArray::number(i));
                 (reply.contains("Unknown username or password") ? refused
                  : reply.contains("Too many failed logins")     ? locked
+                 : reply.contains("try again later")            ? later
                                                                 : other)++;
             }
             ++ended;
@@ -432,6 +434,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
     JoinServedClients(clients, ended);
     loop.Refused = refused;
     loop.Locked = locked;
+    loop.Later = later;
     loop.Other = other;
     return loop;
 }
@@ -895,9 +898,9 @@ int main(int argc, char** argv)
     const TUserLogins freshUser =
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F020001, manyGuessers), true, guessers});
     RegisterWebPageService(false);
-    std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d other; "
-                "longest stall of the user-interface thread %lld ms (target < 100)\n",
-                loadSeconds, guesses.Refused, guesses.Locked, guesses.Other, guesses.LongestGapMs);
+    std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d told to "
+                "try again later, %d other; longest stall of the user-interface thread %lld ms (target < 100)\n",
+                loadSeconds, guesses.Refused, guesses.Locked, guesses.Later, guesses.Other, guesses.LongestGapMs);
     std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
                 loadSeconds, calmLogins, crowdedLogins);
     const QByteArray looping = QByteArray::number(manyGuessers) + " addresses guessing in a loop";

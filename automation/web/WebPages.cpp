@@ -19,8 +19,10 @@ std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, co
             pool.Take(request.RemoteAddress, request.Deadline, leave, page->OutsideYields);
         switch (turn.Outcome()) {
         case TFairTurns::TOutcome::Granted: break;
-        case TFairTurns::TOutcome::TimedOut: return TWebPageReply::OutOfTime();
-        // Work that can say so tells its client to come back later, whatever kept it from its turn.
+        // Work that yields and can say so tells its client to come back later, whatever kept it
+        // from its turn: a crowd of guessers' time-outs fills no log.
+        case TFairTurns::TOutcome::TimedOut:
+            return page->OutsideYields && page->OutsideLater ? page->OutsideLater() : TWebPageReply::OutOfTime();
         case TFairTurns::TOutcome::Refused:
         case TFairTurns::TOutcome::Later: return page->OutsideLater ? page->OutsideLater() : TWebPageReply::Busy();
         }

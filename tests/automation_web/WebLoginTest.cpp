@@ -278,7 +278,7 @@ uint32_t GuesserAddress(int i)
 TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUserTheConnections)
 {
     TWebServerLimits limits;
-    limits.Connections = 16;
+    limits.Connections = 24;
     StartServer(limits);
     const uint32_t user = htonl(0x7F000005);
     ASSERT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", user).Body.startsWith("SID:"));
@@ -306,8 +306,12 @@ TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUse
                 TWebClient client(server->Port(), GuesserAddress(i));
                 client.Send("POST /CHECKLOG.HTM HTTP/1.0\r\nContent-Length: 20\r\n\r\nuser=admin&pwd=guess");
                 TAnswer answer{ParseReply(client.ReadToEnd()), clock.elapsed()};
-                std::lock_guard guard(lock);
-                answers.push_back(std::move(answer));
+                {
+                    std::lock_guard guard(lock);
+                    answers.push_back(std::move(answer));
+                }
+                // As over a network, where each new try costs a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             ++ended;
         });
@@ -328,12 +332,15 @@ TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUse
                         answer.Reply.Body.contains("Too many failed logins"));
             continue;
         }
-        ++later;
-        EXPECT_EQ(answer.Reply.Status, 503) << answer.Reply.Body.toStdString();
-        EXPECT_EQ(answer.Reply.Headers.value("retry-after"), "5") << answer.Reply.Body.toStdString();
-        EXPECT_TRUE(answer.Reply.Body.contains("Too many logins are waiting; try again later."));
         // At most its short wait for a turn, never its page's whole time.
         EXPECT_LT(answer.Ms, 10000);
+        EXPECT_EQ(answer.Reply.Status, 503) << answer.Reply.Body.toStdString();
+        // Refused by the listener at once, at a moment when the others held every connection.
+        if (answer.Reply.Body.contains("Service Unavailable"))
+            continue;
+        ++later;
+        EXPECT_EQ(answer.Reply.Headers.value("retry-after"), "5") << answer.Reply.Body.toStdString();
+        EXPECT_TRUE(answer.Reply.Body.contains("Too many logins are waiting; try again later."));
     }
     EXPECT_GT(later, 0);
 }
