@@ -11,9 +11,10 @@
 // 2048 x 2048 graph pictures, against the same pages alone. Logins: the longest stall while 4
 // clients log in wrongly in a loop, and the right logins answered while 4 connections of one
 // address announce the largest body and send it slowly, against the logins answered without them;
-// the rate of 40 right logins of one user, one after the other, while 64 addresses guess passwords
-// in a loop, and one address's short script pages answered while 32 addresses keep two sleeping
-// script pages each, each against the same without them; and the resident memory kept once 16
+// the rate of 40 right logins of one user who logged in rightly before, one after the other, while
+// 64 or 1,000 addresses guess passwords in a loop and while 1,000 fresh addresses guess once each
+// (all of 127.0.0.0/8), and one address's short script pages answered while 32 addresses keep two
+// sleeping script pages each, each against the same without them; and the resident memory kept once 16
 // clients that never read their text pages of the period have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
@@ -388,6 +389,7 @@ struct TLoginLoop {
     qint64 LongestGapMs = 0;
     int Refused = 0;  // wrong password
     int Locked = 0;   // the address was refused for a while
+    int Later = 0;    // told to try again later: no turn soon
     int Other = 0;
 };
 
@@ -407,7 +409,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
 {
     TBenchWebUser user;
     std::atomic<bool> stop{false};
-    std::atomic<int> refused{0}, locked{0}, other{0}, ended{0};
+    std::atomic<int> refused{0}, locked{0}, later{0}, other{0}, ended{0};
     std::vector<std::thread> clients;
     for (uint32_t i = 0; i < 4; ++i)
         clients.emplace_back([&, i] {
@@ -416,6 +418,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
                                                    "user=bench&pwd=guess+" + QByteArray::number(i));
                 (reply.contains("Unknown username or password") ? refused
                  : reply.contains("Too many failed logins")     ? locked
+                 : reply.contains("try again later")            ? later
                                                                 : other)++;
             }
             ++ended;
@@ -431,6 +434,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
     JoinServedClients(clients, ended);
     loop.Refused = refused;
     loop.Locked = locked;
+    loop.Later = later;
     loop.Other = other;
     return loop;
 }
@@ -514,10 +518,8 @@ public:
     {
         for (const uint32_t source : sources)
             threads.emplace_back([=, this] {
-                while (!stop) {
+                while (!stop)
                     AskOnce(port, source, request(), 64);
-                    ++asked;
-                }
                 ++ended;
             });
     }
@@ -528,11 +530,9 @@ public:
     }
     TLoopingClients(const TLoopingClients&) = delete;
     TLoopingClients& operator=(const TLoopingClients&) = delete;
-    int Asked() const { return asked; }
 
 private:
     std::atomic<bool> stop{false};
-    std::atomic<int> asked{0};
     std::atomic<int> ended{0};
     std::vector<std::thread> threads;
 };
@@ -551,29 +551,85 @@ struct TUserLogins {
     double Seconds = 0;
     qint64 MedianMs = 0;
     qint64 LongestMs = 0;
+    double GuessesCheckedPerSecond = 0; // of the guessers meanwhile
+    int GuessesTold = 0; // to try again later
     double AnsweredPerSecond() const { return Seconds > 0 ? Answered / Seconds : 0; }
 };
 
-// count right logins of one user (GETSID.HTM), each as soon as the one before has been answered,
-// with or without guessers, from as many addresses of 127.0.1.x, that log in wrongly in a loop
-// (measured once the attack is under way: as many guesses have been answered as there are
-// guessers). A fixed count, so the rate does not hang on how many logins fit in a window.
-TUserLogins LoginsWhileGuessing(uint16_t port, int count, int guessers)
+// Guessers, each on a connection of its own at a time, logging in wrongly. Looping: one per
+// address, guessing from it again and again. Once: threads that each take the next of the
+// addresses, guess from it until the guess has been checked (not told to try again later, nor
+// refused by the listener), and go on to the next, while any is left. Until they are stopped, and
+// at most MaxRounds requests each.
+class TGuessers {
+public:
+    TGuessers(uint16_t port, std::vector<uint32_t> sources, int threads, bool once) : addresses(std::move(sources))
+    {
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back([this, port, once] {
+                size_t next = taken++;
+                for (int round = 0; round < MaxRounds && !stop && next < addresses.size(); ++round) {
+                    const QByteArray reply = PostLogin(port, addresses[next], "/GETSID.HTM",
+                                                       "user=bench&pwd=guess" + QByteArray::number(round));
+                    ++asked;
+                    if (reply.contains("try again later") && !reply.contains("failed logins"))
+                        ++told;
+                    if (reply.startsWith("ERROR: Unknown username or password")) {
+                        ++checked;
+                        if (once)
+                            next = taken++;
+                    }
+                }
+                ++ended;
+            });
+    }
+    ~TGuessers()
+    {
+        stop = true;
+        JoinServedClients(workers, ended);
+    }
+    TGuessers(const TGuessers&) = delete;
+    TGuessers& operator=(const TGuessers&) = delete;
+    int Asked() const { return asked; }
+    int Checked() const { return checked; }
+    int Told() const { return told; }
+
+private:
+    static constexpr int MaxRounds = 1000000;
+    const std::vector<uint32_t> addresses;
+    std::atomic<size_t> taken{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0}, checked{0}, told{0}, ended{0};
+    std::vector<std::thread> workers;
+};
+
+// How the guessers of LoginsWhileGuessing go about it.
+struct TGuessing {
+    std::vector<uint32_t> Addresses; // none: no guessers
+    bool Once = false;
+    int Threads = 0; // of guessers that guess once
+};
+
+// count right logins of one user (GETSID.HTM) who logged in rightly before, each as soon as the one
+// before has been answered, with or without guessers (measured once the attack is under way: as
+// many guesses have been answered as there are guessers' threads). A fixed count, so the rate does
+// not hang on how many logins fit in a window; at most ten minutes.
+TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guessing)
 {
     TBenchWebUser user;
-    std::optional<TLoopingClients> guessing;
-    if (guessers > 0) {
-        guessing.emplace(port, Addresses(0x7F000101, guessers), [] {
-            static std::atomic<int> guess{0};
-            const QByteArray body = "user=bench&pwd=guess" + QByteArray::number(++guess);
-            return "POST /CHECKLOG.HTM HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) +
-                   "\r\n\r\n" + body;
-        });
+    const uint32_t userAddress = htonl(0x7F000032);
+    PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
+    std::optional<TGuessers> guessers;
+    if (!guessing.Addresses.empty()) {
+        const int threads = guessing.Once ? guessing.Threads : int(guessing.Addresses.size());
+        guessers.emplace(port, guessing.Addresses, threads, guessing.Once);
         QElapsedTimer warming;
         warming.start();
-        while (guessing->Asked() < guessers && warming.elapsed() < 60000)
+        while (guessers->Asked() < threads && warming.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    const int checkedBefore = guessers ? guessers->Checked() : 0;
+    const int toldBefore = guessers ? guessers->Told() : 0;
     TUserLogins logins;
     std::vector<qint64> times;
     std::atomic<int> ended{0};
@@ -581,10 +637,10 @@ TUserLogins LoginsWhileGuessing(uint16_t port, int count, int guessers)
     QElapsedTimer elapsed;
     elapsed.start();
     client.emplace_back([&] {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && elapsed.elapsed() < 600000; ++i) {
             QElapsedTimer one;
             one.start();
-            if (PostLogin(port, htonl(0x7F000032), "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
+            if (PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
                 ++logins.Answered;
             times.push_back(one.elapsed());
         }
@@ -592,6 +648,10 @@ TUserLogins LoginsWhileGuessing(uint16_t port, int count, int guessers)
     });
     JoinServedClients(client, ended);
     logins.Seconds = double(elapsed.elapsed()) / 1000;
+    if (guessers) {
+        logins.GuessesCheckedPerSecond = (guessers->Checked() - checkedBefore) / logins.Seconds;
+        logins.GuessesTold = guessers->Told() - toldBefore;
+    }
     std::sort(times.begin(), times.end());
     if (!times.empty()) {
         logins.MedianMs = times[times.size() / 2];
@@ -709,8 +769,10 @@ int main(int argc, char** argv)
             "(targets: < 100 ms). Logins: the longest stall while 4 clients log in wrongly in a loop\n"
             "(target: < 100 ms), and the right logins answered while 4 connections announce 16 MiB\n"
             "bodies and send 5.5 KB of them every 4 s, against those without them (target: >= 0.5);\n"
-            "40 right logins of one user, one after the other, answered per second with 64 addresses\n"
-            "guessing passwords in a loop against without them (target: >= 0.9); one address's short\n"
+            "40 right logins of one user who logged in rightly before, one after the other, answered\n"
+            "per second with 64 addresses guessing passwords in a loop against without them (target:\n"
+            ">= 0.9), with 1,000 addresses guessing in a loop, and with 1,000 fresh addresses guessing\n"
+            "once each, 64 at a time (targets: >= 0.8; all guessers in 127.0.0.0/8); one address's short\n"
             "script pages with 32 addresses keeping two pages each that sleep for a second, against\n"
             "those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
@@ -719,7 +781,8 @@ int main(int argc, char** argv)
             "for 2048 x 2048 graph pictures (target: ratio >= 0.5).\n"
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
-            "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients, 4 user logins.\n");
+            "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients, 4 user logins,\n"
+            "200 in place of 1,000 guessing addresses.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -825,21 +888,32 @@ int main(int argc, char** argv)
     const int calmLogins = LoginsAnswered(server.Port(), loadSeconds, false);
     const int crowdedLogins = LoginsAnswered(server.Port(), loadSeconds, true);
     const int guessers = 64;
+    const int manyGuessers = quick ? 200 : 1000;
     const int userLogins = quick ? 4 : 40;
-    const TUserLogins calmUser = LoginsWhileGuessing(server.Port(), userLogins, 0);
-    const TUserLogins guessedUser = LoginsWhileGuessing(server.Port(), userLogins, guessers);
+    const TUserLogins calmUser = LoginsWhileGuessing(server.Port(), userLogins, {});
+    const TUserLogins guessedUser =
+        LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F000101, guessers)});
+    const TUserLogins loopedUser =
+        LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F010001, manyGuessers)});
+    const TUserLogins freshUser =
+        LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F020001, manyGuessers), true, guessers});
     RegisterWebPageService(false);
-    std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d other; "
-                "longest stall of the user-interface thread %lld ms (target < 100)\n",
-                loadSeconds, guesses.Refused, guesses.Locked, guesses.Other, guesses.LongestGapMs);
+    std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d told to "
+                "try again later, %d other; longest stall of the user-interface thread %lld ms (target < 100)\n",
+                loadSeconds, guesses.Refused, guesses.Locked, guesses.Later, guesses.Other, guesses.LongestGapMs);
     std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
                 loadSeconds, calmLogins, crowdedLogins);
+    const QByteArray looping = QByteArray::number(manyGuessers) + " addresses guessing in a loop";
+    const QByteArray fresh = QByteArray::number(manyGuessers) + " fresh addresses guessing once each (64 at a time)";
     for (const auto& [what, logins] :
-         {std::pair("without guessers", calmUser), std::pair("with 64 addresses guessing", guessedUser)})
+         {std::pair<const char*, TUserLogins>("without guessers", calmUser),
+          std::pair<const char*, TUserLogins>("with 64 addresses guessing", guessedUser),
+          std::pair<const char*, TUserLogins>(looping.constData(), loopedUser),
+          std::pair<const char*, TUserLogins>(fresh.constData(), freshUser)})
         std::printf("%d right logins of one user one after the other %s: %d answered in %.1f s (%.2f/s), "
-                    "median %lld ms, longest %lld ms\n",
+                    "median %lld ms, longest %lld ms; guesses checked %.1f/s, told to try again later %d\n",
                     userLogins, what, logins.Answered, logins.Seconds, logins.AnsweredPerSecond(),
-                    logins.MedianMs, logins.LongestMs);
+                    logins.MedianMs, logins.LongestMs, logins.GuessesCheckedPerSecond, logins.GuessesTold);
     failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0;
 
     // Script pages: another user's short page while others keep pages waiting that sleep.
@@ -918,6 +992,11 @@ int main(int argc, char** argv)
     bench::PrintRatio("logins answered while 64 addresses guess / calm",
                       guessedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(),
                       "answered/s, target >= 0.9");
+    const QByteArray manyLabel = quick ? "200" : "1,000";
+    bench::PrintRatio(("logins answered while " + manyLabel + " addresses guess (looping) / calm").constData(),
+                      loopedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
+    bench::PrintRatio(("logins answered while " + manyLabel + " fresh addresses each guess once / calm").constData(),
+                      freshUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
     bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
                       double(sleptScripts) / calmScripts, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,

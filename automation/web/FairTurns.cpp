@@ -25,7 +25,6 @@ struct TFairTurns::TAddress {
     int TakingBack = 0;
     int Held = 0;
     uint64_t Place = 0; // its place in the round: the lowest is served first
-    int Newcomers() const { return int(Waiters.size()) - TakingBack; }
 };
 
 TFairTurns::TTurn::TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, bool yields)
@@ -75,23 +74,36 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
                                    const std::function<bool()>& leave, bool yields)
 {
     using TClock = std::chrono::steady_clock;
-    if (TClock::now() >= deadline)
+    const auto start = TClock::now();
+    if (start >= deadline)
         return {this, address, TOutcome::TimedOut, yields};
     std::unique_lock guard(lock);
-    if (waiting >= limits.Waiting && !makeRoom(address))
+    // Those that yield never take a place beyond their bound, nor wait long: held up behind one
+    // slot, they would otherwise hold the server's connections.
+    if (yields && waitingYielding >= limits.YieldingWaiting)
+        return {this, address, TOutcome::Later, yields};
+    if (!yields && waiting >= limits.Waiting && !makeRoom(address))
         return {this, address, TOutcome::Refused, yields};
+    // One that yields waits a short while only, unless it is next of them (it waits out the rest).
+    const auto shortWait = yields ? std::min(deadline, start + limits.YieldingWait) : deadline;
     auto waiter = std::make_shared<TWaiter>();
     waiter->Yields = yields;
     const auto entry = enter(address);
     entry->second.Waiters.push_back(waiter);
-    ++waiting;
+    ++(yields ? waitingYielding : waiting);
     grantFree();
     TOutcome outcome = TOutcome::TimedOut;
     while (!waiter->Granted && !waiter->PushedOut) {
         const auto now = TClock::now();
         if (now >= deadline)
             break;
-        auto until = leave ? std::min(deadline, now + LeaveCheckInterval) : deadline;
+        if (now >= shortWait && !nextYielding(*waiter)) {
+            outcome = TOutcome::Later;
+            break;
+        }
+        auto until = std::min(deadline, now >= shortWait ? now + LeaveCheckInterval : shortWait);
+        if (leave)
+            until = std::min(until, now + LeaveCheckInterval);
         if (yields && yieldingRestsUntil > now)
             until = std::min(until, yieldingRestsUntil); // nobody else wakes it when the rest ends
         changed.wait_until(guard, until);
@@ -112,17 +124,24 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
     if (waiter->PushedOut)
         return {this, address, TOutcome::Refused, yields};
     // Still waiting at the deadline, or given up: it leaves the queue.
+    dropWaiter(entry, waiter);
+    return {this, address, outcome, yields};
+}
+
+void TFairTurns::dropWaiter(std::map<QByteArray, TAddress>::iterator entry, const std::shared_ptr<TWaiter>& waiter)
+{
     std::deque<std::shared_ptr<TWaiter>>& waiters = entry->second.Waiters;
     waiters.erase(std::find(waiters.begin(), waiters.end(), waiter));
-    --waiting;
+    --(waiter->Yields ? waitingYielding : waiting);
     forgetIfIdle(entry);
-    return {this, address, outcome, yields};
+    // Whatever it may have stood before gets its turn now.
+    grantFree();
 }
 
 int TFairTurns::Waiting() const
 {
     std::lock_guard guard(lock);
-    return waiting + takingBack;
+    return waiting + waitingYielding + takingBack;
 }
 
 std::map<QByteArray, TFairTurns::TAddress>::iterator TFairTurns::enter(const QByteArray& address)
@@ -167,33 +186,38 @@ void TFairTurns::takeBack(const QByteArray& address, bool yields)
 
 void TFairTurns::grantFree()
 {
+    using TWaiters = std::deque<std::shared_ptr<TWaiter>>;
     bool granted = false;
     const auto now = std::chrono::steady_clock::now();
+    const auto rank = [](const TAddress& entry, const TWaiter& waiter) {
+        return std::tuple(entry.Held, waiter.Yields, entry.Place);
+    };
     while (free > 0) {
         TAddress* next = nullptr;
+        TWaiters::iterator nextWaiter;
         for (auto& [address, candidate] : addresses) {
-            if (candidate.Waiters.empty() || candidate.Held >= limits.SlotsPerAddress)
+            if (candidate.Held >= limits.SlotsPerAddress)
                 continue;
-            // A holder taking its slot back is not held up by the rest: nothing would wake it.
-            const TWaiter& first = *candidate.Waiters.front();
-            if (first.Yields && (first.TakingBack ? yielding > 0 : !yieldingMayStart(now)))
+            // Its first waiter that may start: one held back by the rest holds up none behind it.
+            const auto first = std::find_if(candidate.Waiters.begin(), candidate.Waiters.end(),
+                                            [&](const auto& waiter) { return mayStart(*waiter, now); });
+            if (first == candidate.Waiters.end())
                 continue;
-            const auto rank = [](const TAddress& entry) {
-                return std::tuple(entry.Held, entry.Waiters.front()->Yields, entry.Place);
-            };
-            if (!next || rank(candidate) < rank(*next))
+            if (!next || rank(candidate, **first) < rank(*next, **nextWaiter)) {
                 next = &candidate;
+                nextWaiter = first;
+            }
         }
         if (!next)
             break;
-        const std::shared_ptr<TWaiter> waiter = next->Waiters.front();
-        next->Waiters.pop_front();
+        const std::shared_ptr<TWaiter> waiter = *nextWaiter;
+        next->Waiters.erase(nextWaiter);
         waiter->Granted = true;
         if (waiter->TakingBack) {
             --next->TakingBack;
             --takingBack;
         } else {
-            --waiting;
+            --(waiter->Yields ? waitingYielding : waiting);
         }
         ++next->Held;
         if (waiter->Yields) {
@@ -209,24 +233,46 @@ void TFairTurns::grantFree()
 
 bool TFairTurns::makeRoom(const QByteArray& address)
 {
+    // Only newcomers that do not yield count here, and only they give their places up.
+    const auto counted = [](const std::shared_ptr<TWaiter>& waiter) { return !waiter->TakingBack && !waiter->Yields; };
     std::map<QByteArray, int> newcomers;
     for (const auto& [candidate, entry] : addresses)
-        newcomers[candidate] = entry.Newcomers();
+        newcomers[candidate] = int(std::count_if(entry.Waiters.begin(), entry.Waiters.end(), counted));
     const TPlaceInFullQueue place = PlaceInFullQueue(newcomers, address);
     if (!place.PushedOut)
         return place.Granted;
-    // Newcomers stand behind the holders taking their slots back.
     std::deque<std::shared_ptr<TWaiter>>& theirs = addresses.at(*place.PushedOut).Waiters;
-    theirs.back()->PushedOut = true;
-    theirs.pop_back();
+    const auto newest = std::find_if(theirs.rbegin(), theirs.rend(), counted);
+    (*newest)->PushedOut = true;
+    theirs.erase(std::next(newest).base());
     --waiting;
     changed.notify_all();
     return true;
 }
 
-bool TFairTurns::yieldingMayStart(std::chrono::steady_clock::time_point now) const
+bool TFairTurns::nextYielding(const TWaiter& waiter) const
 {
-    return yielding == 0 && now >= yieldingRestsUntil;
+    const TAddress* next = nullptr;
+    const TWaiter* nextWaiter = nullptr;
+    for (const auto& [address, candidate] : addresses) {
+        const auto first = std::find_if(candidate.Waiters.begin(), candidate.Waiters.end(),
+                                        [](const auto& other) { return other->Yields && !other->TakingBack; });
+        if (first == candidate.Waiters.end())
+            continue;
+        if (!next || std::tuple(candidate.Held, candidate.Place) < std::tuple(next->Held, next->Place)) {
+            next = &candidate;
+            nextWaiter = first->get();
+        }
+    }
+    return nextWaiter == &waiter;
+}
+
+bool TFairTurns::mayStart(const TWaiter& waiter, std::chrono::steady_clock::time_point now) const
+{
+    if (!waiter.Yields)
+        return true;
+    // A holder taking its slot back is not held up by the rest: nothing would wake it.
+    return yielding == 0 && (waiter.TakingBack || now >= yieldingRestsUntil);
 }
 
 void TFairTurns::forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry)

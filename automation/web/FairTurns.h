@@ -9,7 +9,9 @@
 // that waits on something outside may give its slot up meanwhile and take it back after. Turns
 // that yield hold one slot at most, and the next one starts no sooner than the last one's time at
 // its slot after that ended: half of one slot's time at most, as a slot's work beside another's
-// still slows it (password hashes share the memory's bandwidth).
+// still slows it (password hashes share the memory's bandwidth). Those that yield wait in a small
+// queue of their own, never beyond its bound, and only a short while: a crowd of them gets an
+// answer at once rather than holding the server's connections while it waits for that one slot.
 
 #include <QByteArray>
 #include <chrono>
@@ -26,11 +28,18 @@ public:
         int Slots = 1;
         int SlotsPerAddress = 1; // at most Slots
         int Waiting = 32;        // waiters of all addresses together (but see PlaceInFullQueue)
+        // Waiters that yield, of all addresses together, apart from the others, and how long one
+        // of them waits for its turn at most while others that yield are before it (the next of
+        // them waits out the rest, up to its deadline).
+        int YieldingWaiting = 8;
+        std::chrono::milliseconds YieldingWait{2000};
     };
     enum class TOutcome {
         Granted,
         TimedOut, // the deadline passed while it waited
         Refused,  // the queue was full (or it was pushed out of it for another address), or it left
+        Later,    // it yields and found no place among those that yield, or no turn within YieldingWait
+                  // while others that yield were before it
     };
 
     struct TWaiter;
@@ -69,7 +78,9 @@ public:
     // then while it waits, and true gives the wait up (Refused). A waiter that yields (a login of
     // an address that failed lately) is served after the addresses whose next waiter does not,
     // among equal holders, and only while no other turn that yields holds a slot or rests after
-    // one, so that they never keep the others waiting and slow them little.
+    // one, so that they never keep the others waiting and slow them little; one that finds no
+    // place or no turn soon is told to come back Later. A waiter that may not start now never
+    // holds up the waiters of its address behind it that may.
     TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
                const std::function<bool()>& leave = {}, bool yields = false);
     // Turns waited for now, of all addresses (taken back ones too).
@@ -83,11 +94,16 @@ private:
     std::map<QByteArray, TAddress>::iterator enter(const QByteArray& address);
     // Under lock: grants the free slots to the waiters whose turn it is.
     void grantFree();
-    // Under lock: makes room in a full queue for a newcomer of address; false when it gets none.
+    // Under lock: makes room in a full queue for a newcomer of address that does not yield; false
+    // when it gets none.
     bool makeRoom(const QByteArray& address);
+    // Under lock: a waiter leaves the queue without a turn.
+    void dropWaiter(std::map<QByteArray, TAddress>::iterator entry, const std::shared_ptr<TWaiter>& waiter);
     void forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry);
-    // Under lock: whether a newcomer that yields may take a free slot now.
-    bool yieldingMayStart(std::chrono::steady_clock::time_point now) const;
+    // Under lock: whether waiter is the newcomer that yields whose turn comes first of those.
+    bool nextYielding(const TWaiter& waiter) const;
+    // Under lock: whether waiter may take a free slot now.
+    bool mayStart(const TWaiter& waiter, std::chrono::steady_clock::time_point now) const;
 
     const TLimits limits;
     mutable std::mutex lock;
@@ -97,7 +113,8 @@ private:
     int yielding = 0;    // slots the turns that yield hold
     std::chrono::steady_clock::time_point yieldingSince;       // the yielding turn's start
     std::chrono::steady_clock::time_point yieldingRestsUntil;  // no yielding newcomer starts before
-    int waiting = 0;     // newcomers, which the queue's bound counts
+    int waiting = 0;     // newcomers that do not yield, which the queue's bound counts
+    int waitingYielding = 0; // newcomers that yield, which their own bound counts
     int takingBack = 0;  // holders taking their slot back
     uint64_t places = 0; // places in the round given so far
 };

@@ -14,6 +14,7 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -39,6 +40,10 @@ constexpr int ThreadKeepMs = 30000;
 constexpr int64_t NotWaiting = -1;
 constexpr int64_t Evicted = -2;
 
+constexpr int NoYield = 0;
+constexpr int Yielding = 1;
+constexpr int ToldLater = 2;
+
 // One connection's socket as the watchdog and the listener see it.
 struct TConnectionSocket {
     int Fd = -1;
@@ -48,6 +53,9 @@ struct TConnectionSocket {
     std::atomic<int64_t> WaitingSince{NotWaiting};
     // It answers a page: the server's stop ends only its reading, so the reply still goes out.
     std::atomic<bool> Answering{false};
+    // Yielding while its page's work waits behind that of others (a login of a guessing address);
+    // ToldLater once the listener gave its slot to a newcomer: it is told to try again later.
+    std::atomic<int> Turn{NoYield};
 };
 
 // Marks a connection as answering a page for as long as it lives.
@@ -246,7 +254,7 @@ private:
     void sendFile(TExchange& exchange, const QByteArray& header);
     // Runs page work (when there is any) in the user-interface thread by the request's deadline
     // and sends its reply; closeAfter: the connection ends after this reply. A page answered
-    // already (answered) is sent as it is, and work is not run.
+    // already (answered) is sent in its place, its outside work done, and work is not run.
     void sendPage(TExchange& exchange, TPageWork work, TWebPageRequest request,
                   const QByteArray& notFoundText, bool closeAfter,
                   std::optional<TWebPageReply> answered = std::nullopt);
@@ -609,19 +617,20 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
     const TAnsweringMark answering(socket);
     std::optional<TWebPageReply> page = std::move(answered);
     auto outcome = TPageWorkQueue::TOutcome::Built;
-    if (work && !page) {
-        // A page still waiting for its turn is dropped when the server stops: the stop's wait
-        // must not outlast the pages queued for a user-interface thread that is stopping it. So is
-        // one whose client left, here and while its work waits for a slot.
-        const auto leave = [this] { return state->Stopping || PeerLeft(socket); };
+    // A page still waiting for its turn is dropped when the server stops: the stop's wait must not
+    // outlast the pages queued for a user-interface thread that is stopping it. So is one whose
+    // client left, here and while its work waits for a slot.
+    const auto leave = [this] { return state->Stopping || PeerLeft(socket) || socket.Turn == ToldLater; };
+    if (work && !page)
         outcome = state->Pages->Run(work, request.RemoteAddress, request.Deadline, leave, page);
-        if (outcome == TPageWorkQueue::TOutcome::Built) {
-            page = FinishWebPage(std::move(page), request, *state->Turns, leave);
-            if (page && page->TimedOut)
-                outcome = TPageWorkQueue::TOutcome::TimedOut;
-            else if (page && page->Refused)
-                outcome = TPageWorkQueue::TOutcome::Full;
-        }
+    if (outcome == TPageWorkQueue::TOutcome::Built) {
+        socket.Turn = page && page->OutsideYields ? Yielding : NoYield;
+        page = FinishWebPage(std::move(page), request, *state->Turns, leave);
+        socket.Turn = NoYield;
+        if (page && page->TimedOut)
+            outcome = TPageWorkQueue::TOutcome::TimedOut;
+        else if (page && page->Refused)
+            outcome = TPageWorkQueue::TOutcome::Full;
     }
     // A page the server's stop ended is answered as one out of time; its reading was ended, so it
     // looks like a client gone.
@@ -650,12 +659,16 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
         exchange.KeepAlive = false;
         return;
     }
-    if (!page || closeAfter)
+    // A client told to try again later goes, so that a crowd of them holds no connections.
+    if (!page || closeAfter || page->RetryAfterSeconds > 0)
         exchange.KeepAlive = false;
     QByteArray header;
     QByteArray body;
     if (page) {
-        header = BuildPageResponseHeader(page->Body.size(), page->ContentType, exchange.KeepAlive);
+        header = page->RetryAfterSeconds > 0
+                     ? BuildPageResponseHeader(page->Body.size(), page->ContentType, false, "503 Service Unavailable",
+                                               page->RetryAfterSeconds)
+                     : BuildPageResponseHeader(page->Body.size(), page->ContentType, exchange.KeepAlive);
         body = page->Body;
     } else {
         body = notFoundText + "URL: " + HtmlEscape(exchange.Path) + '?' + HtmlEscape(exchange.Query) + "\r\n";
@@ -687,8 +700,10 @@ void RefuseConnection(int fd)
 }
 
 // At the connection limit: shuts down the connection that has waited longest for its request
-// header, so that clients that send nothing cannot keep the slots from a newcomer; false when none
-// has waited long enough. Called under the state's lock.
+// header, so that clients that send nothing cannot keep the slots from a newcomer, or else tells
+// one whose page waits behind the work of others (a login of a guessing address) to try again
+// later, so that a crowd of guessers cannot either; false when there is no such connection. Called
+// under the state's lock.
 bool MakeRoom(TWebServerState& state)
 {
     const auto longEnough =
@@ -703,11 +718,16 @@ bool MakeRoom(TWebServerState& state)
             longestSince = since;
         }
     }
-    // Its header may complete meanwhile; it is served then, and the newcomer refused.
-    if (!longest || !longest->WaitingSince.compare_exchange_strong(longestSince, Evicted))
-        return false;
-    shutdown(longest->Fd, SHUT_RDWR);
-    return true;
+    // Its header may complete meanwhile; it is served then, and another is looked for.
+    if (longest && longest->WaitingSince.compare_exchange_strong(longestSince, Evicted)) {
+        shutdown(longest->Fd, SHUT_RDWR);
+        return true;
+    }
+    // Told once each, so the connections beyond the limit are at most those that yield.
+    return std::any_of(state.Connections.begin(), state.Connections.end(), [](TConnectionSocket* socket) {
+        int yielding = Yielding;
+        return socket->Turn.compare_exchange_strong(yielding, ToldLater);
+    });
 }
 
 // Serves accepted connections one after the other; ends when none came for a while or the

@@ -78,6 +78,8 @@ void TWebLoginThrottle::Reset(const TWebLoginLimits& newLimits)
     std::lock_guard guard(lock);
     limits = newLimits;
     addresses.clear();
+    crowdFailures.clear();
+    known.clear();
 }
 
 int TWebLoginThrottle::recentFailures(const TAddress& entry, int64_t now) const
@@ -145,13 +147,44 @@ bool TWebLoginThrottle::Refuses(const QByteArray& address)
                                  [&](const auto& entry) { return holdsPlace(entry.second, now); });
 }
 
+bool TWebLoginThrottle::failedLately(const QByteArray& address, int64_t now) const
+{
+    const auto found = addresses.find(address);
+    return found != addresses.end() && (found->second.LockedUntil > now || recentFailures(found->second, now) > 0);
+}
+
+bool TWebLoginThrottle::failuresRunHigh(int64_t now) const
+{
+    return int(crowdFailures.size()) >= std::max(1, limits.CrowdFailures) &&
+           now - crowdFailures.front() < limits.LockMs;
+}
+
 bool TWebLoginThrottle::FailedLately(const QByteArray& address)
 {
     const int64_t now = clock();
     std::lock_guard guard(lock);
-    const auto found = addresses.find(address);
-    return found != addresses.end() &&
-           (found->second.LockedUntil > now || recentFailures(found->second, now) > 0);
+    return failedLately(address, now);
+}
+
+bool TWebLoginThrottle::Yields(const QByteArray& address)
+{
+    const int64_t now = clock();
+    std::lock_guard guard(lock);
+    if (failedLately(address, now))
+        return true;
+    if (!failuresRunHigh(now))
+        return false;
+    const auto found = known.find(address);
+    return found == known.end() || now - found->second >= limits.KnownMs;
+}
+
+void TWebLoginThrottle::rememberKnown(const QByteArray& address, int64_t now)
+{
+    known[address] = now;
+    if (known.size() <= size_t(std::max(1, limits.KnownAddresses)))
+        return;
+    known.erase(std::min_element(known.begin(), known.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; }));
 }
 
 void TWebLoginThrottle::End(const QByteArray& address, bool accepted)
@@ -165,7 +198,11 @@ void TWebLoginThrottle::End(const QByteArray& address, bool accepted)
     --entry.Running;
     if (accepted) {
         entry.Failures = 0;
+        rememberKnown(address, now);
     } else {
+        crowdFailures.push_back(now);
+        if (int(crowdFailures.size()) > std::max(1, limits.CrowdFailures))
+            crowdFailures.pop_front();
         entry.LastFailure = now;
         if (++entry.Failures >= limits.Failures) {
             entry.Failures = 0;

@@ -3,12 +3,14 @@
 // Logging in to the web server. A password hash takes a good part of a second and much memory, so
 // a login is checked in its connection's thread, never in the user-interface thread. The failed
 // logins of each peer address are counted: an address that keeps guessing is refused for a while
-// without a hash, so a loop of guesses costs neither the desktop nor other users their turn. A
-// refusal does not tell whether the name exists.
+// without a hash, so a loop of guesses costs neither the desktop nor other users their turn; while
+// failures run high across addresses, the addresses that logged in rightly lately keep their turn
+// before all others. A refusal does not tell whether the name exists.
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,6 +22,15 @@ struct TWebLoginLimits {
     // last failure is oldest among those that are neither refused nor logging in, and is refused
     // while there is none: no address ever guesses uncounted.
     int Addresses = 4096;
+    // Failed logins of all addresses together within LockMs from which on failures run high: then
+    // a login of an address that has not logged in rightly within KnownMs yields as one of an
+    // address that failed lately, so that a crowd of fresh addresses guessing once each does not
+    // hold up the known users.
+    int CrowdFailures = 20;
+    int KnownMs = 7 * 24 * 3600 * 1000;
+    // Addresses that logged in rightly, remembered at once; a newcomer to a full list takes the
+    // place of the one whose last right login is oldest.
+    int KnownAddresses = 4096;
 };
 
 // The failed logins of each peer address (any thread).
@@ -38,6 +49,9 @@ public:
     bool Refuses(const QByteArray& address);
     // Whether address has failed within LockMs (or is refused for its failures).
     bool FailedLately(const QByteArray& address);
+    // Whether a login of address waits behind the work of others: it failed lately, or failures
+    // run high and it has not logged in rightly lately.
+    bool Yields(const QByteArray& address);
     // Ends a login that Begin started; an accepted one forgets the address's failures.
     void End(const QByteArray& address, bool accepted);
 
@@ -53,6 +67,9 @@ private:
     bool refuses(const TAddress& entry, int64_t now) const;
     bool holdsPlace(const TAddress& entry, int64_t now) const;
     bool full() const;
+    bool failedLately(const QByteArray& address, int64_t now) const;
+    bool failuresRunHigh(int64_t now) const;
+    void rememberKnown(const QByteArray& address, int64_t now);
     // Whether a newcomer finds a place, making one when the table is full.
     bool makeRoom(int64_t now);
 
@@ -60,12 +77,15 @@ private:
     TWebLoginLimits limits;
     std::mutex lock;
     std::map<QByteArray, TAddress> addresses;
+    std::deque<int64_t> crowdFailures; // the times of the last CrowdFailures failures of all addresses
+    std::map<QByteArray, int64_t> known; // addresses that logged in rightly: when they did last
 };
 
 // The server's one throttle.
 TWebLoginThrottle& WebLoginThrottle();
 
-enum class TWebLoginOutcome { Accepted, Refused, Locked };
+// Later: not checked, as its turn did not come soon (many addresses were failing).
+enum class TWebLoginOutcome { Accepted, Refused, Locked, Later };
 
 struct TWebLogin {
     TWebLoginOutcome Outcome = TWebLoginOutcome::Refused;

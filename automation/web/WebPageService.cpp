@@ -33,6 +33,9 @@ namespace {
 // A refusal does not tell whether the name exists.
 constexpr int LoginRefusedTextId = 9471;
 constexpr int LoginLockedTextId = 9472;
+constexpr int LoginLaterTextId = 9478;
+// When a login that found no turn soon is told to try again.
+constexpr int LoginRetrySeconds = 5;
 constexpr int LoggedOutTextId = 939;
 
 constexpr int TableTextId = 312;
@@ -89,9 +92,16 @@ TWebPageReply HtmlReply(const QByteArray& body)
 struct TLoginTexts {
     QString Refused;
     QString Locked;
+    QString Later;
     const QString& For(const TWebLogin& login) const
     {
-        return login.Outcome == TWebLoginOutcome::Locked ? Locked : Refused;
+        switch (login.Outcome) {
+        case TWebLoginOutcome::Locked: return Locked;
+        case TWebLoginOutcome::Later: return Later;
+        case TWebLoginOutcome::Accepted:
+        case TWebLoginOutcome::Refused: break;
+        }
+        return Refused;
     }
 };
 
@@ -111,19 +121,26 @@ using TLoginPage = TWebPageReply (*)(const TWebLogin& login, const TLoginTexts& 
 
 TLoginTexts LoginTexts()
 {
-    return {LangText(LoginRefusedTextId), LangText(LoginLockedTextId)};
+    return {LangText(LoginRefusedTextId), LangText(LoginLockedTextId), LangText(LoginLaterTextId)};
 }
 
-// Only the texts are taken here, in the user-interface thread; the check with its password hash
-// and the session are left to the connection. The hash of an address that failed lately waits
-// behind the work of others, so a crowd of guessing addresses does not hold up other users.
+// The check with its password hash and the session run once the login has its turn. The hash of
+// an address that failed lately (or, while
+// failures run high, of one that has not logged in rightly lately) waits behind the work of others,
+// so a crowd of guessing addresses does not hold up other users; when it finds no turn soon its
+// client is told to try again later.
 TWebPageReply LoginReply(const TWebPageRequest& request, TLoginPage page)
 {
     const TLoginTexts texts = LoginTexts();
     TWebPageReply reply;
-    reply.OutsideYields = WebLoginThrottle().FailedLately(request.RemoteAddress);
+    reply.OutsideYields = WebLoginThrottle().Yields(request.RemoteAddress);
     reply.Outside = [body = request.Body, address = request.RemoteAddress, texts,
                      page]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
+    reply.OutsideLater = [texts, page] {
+        TWebPageReply later = page(TWebLogin{TWebLoginOutcome::Later, {}}, texts);
+        later.RetryAfterSeconds = LoginRetrySeconds;
+        return later;
+    };
     return reply;
 }
 
@@ -351,9 +368,10 @@ QString JobId(const TWebPageRequest& request)
     return DecodedParameter(request.Query, "job_id");
 }
 
+// The pages that log in are answered before (AnswerAtOnce); they are outside the gate too.
 bool OutsideSessionGate(const QByteArray& path)
 {
-    return path == "/LOGIN.HTM" || path == "/GETSID.HTM" || path == "/CHECKLOG.HTM";
+    return path == "/LOGIN.HTM";
 }
 
 // The pages that log in, by path (upper case).
@@ -371,8 +389,6 @@ struct TBuiltInPage {
 
 const TBuiltInPage BuiltInPages[] = {
     {"/LOGIN.HTM", [](TRequest, TParameters) -> TReply { return HtmlReply(BuildLoginPage()); }},
-    {"/GETSID.HTM", [](TRequest r, TParameters) -> TReply { return LoginReply(r, GetSidPage); }},
-    {"/CHECKLOG.HTM", [](TRequest r, TParameters) -> TReply { return LoginReply(r, CheckLogPage); }},
     {"/LOGOUT.HTM", [](TRequest, TParameters p) -> TReply { return LogoutReply(p.Sid); }},
     {"/VANTOR3.HTM", [](TRequest, TParameters p) -> TReply { return HtmlReply(BuildFramePage(p.Sid)); }},
     {"/NAVBAR.HTM", [](TRequest, TParameters p) -> TReply { return NavigationBarReply(p.Sid); }},
@@ -477,15 +493,17 @@ std::optional<TWebPageReply> TBuiltInWebPages::BuildPage(const TWebPageRequest& 
     return page->Build(request, p);
 }
 
-// A login from an address that is refused for a while is answered here, in the connection's
-// thread, so a loop of guesses takes neither a place in the page queue nor a slot (the language
-// table is read safely from any thread).
+// Logins need nothing of the user-interface thread (the language table is read safely from any
+// thread): they are answered here, in the connection's thread, so a crowd of guessing addresses
+// takes no place in the page queue, and one refused for a while takes no slot either.
 std::optional<TWebPageReply> TBuiltInWebPages::AnswerAtOnce(const TWebPageRequest& request)
 {
     const QByteArray path = request.Path.toUpper();
     for (const auto& [loginPath, page] : LoginPages)
-        if (path == loginPath && WebLoginThrottle().Refuses(request.RemoteAddress))
-            return page(TWebLogin{TWebLoginOutcome::Locked, {}}, LoginTexts());
+        if (path == loginPath)
+            return WebLoginThrottle().Refuses(request.RemoteAddress)
+                       ? page(TWebLogin{TWebLoginOutcome::Locked, {}}, LoginTexts())
+                       : LoginReply(request, page);
     return std::nullopt;
 }
 

@@ -19,8 +19,12 @@ std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, co
             pool.Take(request.RemoteAddress, request.Deadline, leave, page->OutsideYields);
         switch (turn.Outcome()) {
         case TFairTurns::TOutcome::Granted: break;
-        case TFairTurns::TOutcome::TimedOut: return TWebPageReply::OutOfTime();
-        case TFairTurns::TOutcome::Refused: return TWebPageReply::Busy();
+        // Work that yields and can say so tells its client to come back later, whatever kept it
+        // from its turn: a crowd of guessers' time-outs fills no log.
+        case TFairTurns::TOutcome::TimedOut:
+            return page->OutsideYields && page->OutsideLater ? page->OutsideLater() : TWebPageReply::OutOfTime();
+        case TFairTurns::TOutcome::Refused:
+        case TFairTurns::TOutcome::Later: return page->OutsideLater ? page->OutsideLater() : TWebPageReply::Busy();
         }
         // A script that sleeps or waits for a peer or the desktop leaves the turn to others meanwhile.
         const THeldTurn held([&turn] { turn.GiveUp(); }, [&turn] { turn.TakeBack(); });
@@ -44,10 +48,11 @@ TWebPageReply TWebPageReply::Busy()
 }
 
 QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, bool keepAlive,
-                                   const QByteArray& statusLine)
+                                   const QByteArray& statusLine, int retryAfterSeconds)
 {
     const QByteArray now = FormatHttpDate(QDateTime::currentSecsSinceEpoch());
     return "HTTP/1.0 " + HeaderLineValue(statusLine) + (keepAlive ? "\r\nConnection: Keep-Alive" : "") +
+           (retryAfterSeconds > 0 ? "\r\nRetry-After: " + QByteArray::number(retryAfterSeconds) : QByteArray()) +
            "\r\nDate: " + now + "\r\nServer: VANTOR3Qel\r\nContent-Length: " + QByteArray::number(length) +
            "\r\nContent-Type: " + HeaderLineValue(contentType) + "\r\nLast-Modified: " + now + "\r\n\r\n";
 }

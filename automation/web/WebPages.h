@@ -41,6 +41,9 @@ struct TWebPageReply {
     QByteArray Body;
     bool TimedOut = false;
     bool Refused = false;
+    // Above 0: the client may try again after so many seconds; the reply is sent with 503 and
+    // "Retry-After", and its connection ends.
+    int RetryAfterSeconds = 0;
     // Work that needs nothing of the user-interface thread (drawing and encoding a picture whose
     // data that thread chose, walking a period's values, running a script page): the connection
     // thread runs it once it has its turn, and its reply is sent in place of this one.
@@ -50,8 +53,10 @@ struct TWebPageReply {
         Script, // the one turn of page scripts
     };
     TTurn OutsideTurn = TTurn::Work;
-    // The work waits behind that of others for its turn (a login of an address that failed lately).
+    // The work waits behind that of others for its turn (a login of an address that failed lately),
+    // and what is sent in its place when it finds no turn soon (the busy reply when not given).
     bool OutsideYields = false;
+    std::function<TWebPageReply()> OutsideLater;
 };
 
 class IWebPageService {
@@ -60,9 +65,9 @@ public:
     // The built-in page of a path that no file or CGI program answered; nothing when no page has
     // that path.
     virtual std::optional<TWebPageReply> BuildPage(const TWebPageRequest& request) = 0;
-    // The reply to a request that is answered in the connection's thread before its page takes a
-    // place in the queue of the user-interface thread or a turn (a login from an address that is
-    // refused for a while); nothing when its page is built as usual.
+    // The reply to a request that is answered in the connection's thread without a place in the
+    // queue of the user-interface thread (the logins); its outside work still waits for its turn.
+    // Nothing when its page is built as usual.
     virtual std::optional<TWebPageReply> AnswerAtOnce(const TWebPageRequest&) { return std::nullopt; }
 };
 
@@ -85,13 +90,15 @@ QByteArray UrlDecodeValue(const QByteArray& text);
 // The page as it is sent: a reply that leaves work outside the user-interface thread is replaced by
 // that work's reply. Runs in the caller's thread once the request's address has its turn for the
 // work; a turn not had by the request's deadline gives the time-out reply, a full queue of turns
-// the busy reply, and so does a wait given up because leave (asked now and then) said so: the
-// client left, or the server stops. The work gives its turn up while it waits on something outside
-// (TOutsideWait) and takes it back after.
+// the busy reply (work that yields: its OutsideLater reply, when it finds no turn soon), and so
+// does a wait given up because leave (asked now and then) said so: the client left, or the server
+// stops. The work gives its turn up while it waits on something outside (TOutsideWait) and takes
+// it back after.
 std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, const TWebPageRequest& request,
                                            TWebTurns& turns, const std::function<bool()>& leave = {});
 
 // The header of every built-in page, picture and script page reply; "Connection: Keep-Alive" only
 // when the connection stays open after it.
+// retryAfterSeconds above 0 adds "Retry-After".
 QByteArray BuildPageResponseHeader(int64_t length, const QByteArray& contentType, bool keepAlive,
-                                   const QByteArray& statusLine = "200 OK");
+                                   const QByteArray& statusLine = "200 OK", int retryAfterSeconds = 0);

@@ -332,4 +332,66 @@ TEST(FairTurnsTest, AHolderThatGivesItsTurnUpForAWaitTakesItBackInTheRound)
     EXPECT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
+// Waiters that yield have a few places of their own: beyond them one is told at once to come back
+// later, and so is one that finds no turn within its short wait while another that yields is
+// before it; the next of them waits on. The others' queue keeps every place it had.
+TEST(FairTurnsTest, WaitersThatYieldFindAFewPlacesAndAShortWaitThenComeBackLater)
+{
+    const auto wait = std::chrono::milliseconds(300);
+    TFairTurns turns({1, 1, 2, 2, wait});
+    TWaiter holder(turns, A);
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    const std::unique_ptr<TWaiter> fromB = Queue(turns, B);
+    const std::unique_ptr<TWaiter> fromC = Queue(turns, C);
+    const auto queued = TClock::now();
+    std::vector<std::unique_ptr<TWaiter>> guessers;
+    for (const char* address : {"10.0.0.1", "10.0.0.2"}) {
+        const int before = turns.Waiting();
+        guessers.push_back(std::make_unique<TWaiter>(turns, address, TClock::now() + std::chrono::minutes(1), true));
+        ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == before + 1 || guessers.back()->Decided(); }));
+    }
+    TWaiter beyond(turns, "10.0.0.3", TClock::now() + std::chrono::minutes(1), true);
+    EXPECT_EQ(beyond.Outcome(), TOutcome::Later);
+    EXPECT_EQ(guessers[1]->Outcome(), TOutcome::Later);
+    EXPECT_GE(TClock::now() - queued, wait);
+    EXPECT_FALSE(guessers[0]->Decided()) << "the next of those that yield waits on";
+    EXPECT_FALSE(fromB->Decided());
+    EXPECT_FALSE(fromC->Decided());
+    holder.Release();
+    for (TWaiter* waiter : {fromB.get(), fromC.get(), guessers[0].get()}) {
+        EXPECT_EQ(waiter->Outcome(), TOutcome::Granted);
+        waiter->Release();
+    }
+}
+
+// A page of an address whose login waits behind the guessers' rest is not held up by that login:
+// it takes the free slot, whether the login is still there or leaves (its client gone, or its
+// deadline passed).
+TEST(FairTurnsTest, APageBehindItsAddresssYieldingLoginTakesTheFreeSlot)
+{
+    for (const bool clientLeaves : {true, false}) {
+        SCOPED_TRACE(clientLeaves);
+        TFairTurns turns({1, 1, 32});
+        // A guesser's turn, and the rest after it, during which no login that yields starts.
+        const auto held = std::chrono::milliseconds(600);
+        {
+            TFairTurns::TTurn guess = turns.Take("10.0.0.1", TClock::now() + std::chrono::minutes(1), {}, true);
+            ASSERT_EQ(guess.Outcome(), TOutcome::Granted);
+            std::this_thread::sleep_for(held);
+        }
+        std::atomic<bool> gone{false};
+        auto login = std::async(std::launch::async, [&] {
+            return turns.Take(A, TClock::now() + std::chrono::milliseconds(clientLeaves ? 60000 : 200),
+                              [&gone] { return gone.load(); }, true)
+                .Outcome();
+        });
+        ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
+        TWaiter page(turns, A, TClock::now() + held / 2);
+        gone = clientLeaves;
+        EXPECT_EQ(page.Outcome(), TOutcome::Granted);
+        ASSERT_EQ(login.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_NE(login.get(), TOutcome::Granted) << "the page holds the address's one slot";
+    }
+}
+
 } // namespace

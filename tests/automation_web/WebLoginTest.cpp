@@ -14,9 +14,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -34,10 +37,17 @@ protected:
         SetWebUserList({{1, "admin", HashWebPassword("geheim"), true}});
         WebLoginThrottle().Reset(loginLimits);
         RegisterWebPageService(true);
+        StartServer(TWebServerLimits());
+    }
+    void StartServer(const TWebServerLimits& limits)
+    {
+        if (server)
+            server->Stop();
         TWebServerSettings settings;
         settings.WebRoot = root.path().toUtf8();
         settings.Port = 0;
         settings.BindAddress = htonl(INADDR_LOOPBACK);
+        settings.Limits = limits;
         server = std::make_unique<TWebServer>(
             settings, THostCache::TResolver{[](uint32_t) { return std::optional<QByteArray>(); },
                                             [](const QByteArray&) { return std::optional<uint32_t>(); }});
@@ -225,6 +235,114 @@ TEST_F(WebLoginTest, ALoginWithoutAPasswordIsRefusedUncounted)
     for (const char* body : {"user=admin&pwd=", "user=admin", "user=&pwd=geheim", "user=admin&pwd="})
         EXPECT_EQ(Post("/GETSID.HTM", body).Body, "ERROR: Unknown username or password") << body;
     EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim").Body.startsWith("SID:"));
+}
+
+// Whether the server lets a login from address wait behind the work of others.
+bool LoginYields(const QByteArray& address)
+{
+    TBuiltInWebPages pages;
+    const TWebPageRequest request{"POST", "/CHECKLOG.HTM", {}, "user=admin&pwd=x", address};
+    std::optional<TWebPageReply> reply = pages.AnswerAtOnce(request);
+    if (!reply)
+        reply = pages.BuildPage(request);
+    return reply && reply->OutsideYields;
+}
+
+// While failures run high across addresses, a login from an address that has not logged in rightly
+// waits behind the guessers' slot as one of a failed address does; an address whose user logged in
+// rightly keeps its place.
+TEST_F(WebLoginTest, WhileFailuresRunHighANewAddressWaitsAsAFailedOneAndAKnownOneKeepsItsPlace)
+{
+    loginLimits.CrowdFailures = 4;
+    WebLoginThrottle().Reset(loginLimits);
+    ASSERT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", htonl(0x7F000005)).Body.startsWith("SID:"));
+    EXPECT_FALSE(LoginYields("127.0.0.9")) << "failures do not run high yet";
+    for (int i = 0; i < loginLimits.CrowdFailures; ++i)
+        EXPECT_EQ(Post("/GETSID.HTM", "user=admin&pwd=guess", htonl(0x7F000010 + i)).Body,
+                  "ERROR: Unknown username or password");
+    EXPECT_TRUE(LoginYields("127.0.0.9"));
+    EXPECT_TRUE(LoginYields("127.0.0.16")) << "failed lately";
+    EXPECT_FALSE(LoginYields("127.0.0.5"));
+}
+
+// A loopback address of this test's guessers (network order).
+uint32_t GuesserAddress(int i)
+{
+    return htonl(0x7F000101 + uint32_t(i));
+}
+
+// More addresses than the server has connections log in wrongly in a loop, each failed lately so
+// that its logins wait behind the guessers' one slot. One that finds no turn soon is told at once
+// to try again later (503 with Retry-After, its connection closed), so they never hold all the
+// connections: every login of a user who logged in rightly before is answered meanwhile.
+TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUserTheConnections)
+{
+    TWebServerLimits limits;
+    limits.Connections = 24;
+    StartServer(limits);
+    const uint32_t user = htonl(0x7F000005);
+    ASSERT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", user).Body.startsWith("SID:"));
+    constexpr int Guessers = 32;
+    for (int i = 0; i < Guessers; ++i) {
+        const QByteArray address = AddressToText(GuesserAddress(i));
+        ASSERT_TRUE(WebLoginThrottle().Begin(address));
+        WebLoginThrottle().End(address, false);
+    }
+    struct TAnswer {
+        TParsedReply Reply;
+        int64_t Ms = 0;
+    };
+    std::mutex lock;
+    std::vector<TAnswer> answers;
+    std::atomic<bool> stop{false};
+    std::atomic<int> ended{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < Guessers; ++i)
+        guessers.emplace_back([&, i] {
+            // Bounded in count as well as by the test's end.
+            for (int round = 0; round < 200 && !stop; ++round) {
+                QElapsedTimer clock;
+                clock.start();
+                TWebClient client(server->Port(), GuesserAddress(i));
+                client.Send("POST /CHECKLOG.HTM HTTP/1.0\r\nContent-Length: 20\r\n\r\nuser=admin&pwd=guess");
+                TAnswer answer{ParseReply(client.ReadToEnd()), clock.elapsed()};
+                {
+                    std::lock_guard guard(lock);
+                    answers.push_back(std::move(answer));
+                }
+                // As over a network, where each new try costs a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ++ended;
+        });
+    EXPECT_TRUE(PumpUntil([&] {
+        std::lock_guard guard(lock);
+        return answers.size() >= size_t(Guessers);
+    })) << "the guessers are under way";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", user).Body.startsWith("SID:")) << i;
+    stop = true;
+    EXPECT_TRUE(PumpUntil([&] { return ended == Guessers; }, 60000));
+    for (std::thread& guesser : guessers)
+        guesser.join();
+    int later = 0;
+    for (const TAnswer& answer : answers) {
+        if (answer.Reply.Status == 200) {
+            EXPECT_TRUE(answer.Reply.Body.contains("Unknown username or password") ||
+                        answer.Reply.Body.contains("Too many failed logins"));
+            continue;
+        }
+        // At most its short wait for a turn, never its page's whole time.
+        EXPECT_LT(answer.Ms, 10000);
+        EXPECT_EQ(answer.Reply.Status, 503) << answer.Reply.Body.toStdString();
+        // Refused by the listener at once, at a moment when the others held every connection.
+        if (answer.Reply.Body.contains("Service Unavailable"))
+            continue;
+        ++later;
+        EXPECT_EQ(answer.Reply.Headers.value("retry-after"), "5") << answer.Reply.Body.toStdString();
+        EXPECT_TRUE(answer.Reply.Body.contains("Too many logins are waiting; try again later."));
+    }
+    EXPECT_GT(later, 0);
 }
 
 TEST_F(WebLoginTest, TheMultigraphPageAsksForItsPictureWithItsSession)

@@ -48,7 +48,8 @@ protected:
                                      const QByteArray& body = {})
     {
         const TWebPageRequest request{"GET", path, query, body, "127.0.0.1"};
-        return FinishWebPage(pages.BuildPage(request), request, turns);
+        std::optional<TWebPageReply> answered = pages.AnswerAtOnce(request);
+        return FinishWebPage(answered ? std::move(answered) : pages.BuildPage(request), request, turns);
     }
 
     int savedLanguage = 0;
