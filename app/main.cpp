@@ -10,6 +10,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/ui/ProgramEnd.h"
+#include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
@@ -110,11 +111,8 @@ void InstallMessageBoxes()
             QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
     });
     // A question waits for its answer; from a worker thread it is asked in the user-interface thread.
-    SetQuestionSink([](const QString& text) {
-        auto ask = [text] {
-            return QMessageBox::question(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text) ==
-                   QMessageBox::Yes;
-        };
+    SetQuestionSink([](const TQuestion& question) {
+        auto ask = [question] { return AskInQuestionBox(question, QApplication::activeWindow()); };
         if (QThread::currentThread() == qApp->thread())
             return ask();
         bool answer = false;

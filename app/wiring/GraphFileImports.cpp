@@ -79,7 +79,9 @@ void ImportRawFile(const TGraphImportTarget& target, const QString& fileName)
     const QString station = target.StationSensor.left(10);
     const QString sensor = target.StationSensor.mid(11, 4);
     if ((header.Station != station || header.Sensor != sensor) &&
-        !AskQuestion(LangText1(637, header.Station + u'/' + header.Sensor)))
+        !AskUser({.Text = LangText1(637, header.Station + u'/' + header.Sensor),
+                  .Icon = TQuestionIcon::Warning,
+                  .NoByDefault = true}))
         return;
     TRawTransferRequest transfer;
     transfer.Workspace = target.Workspace;

@@ -72,7 +72,8 @@ public:
         try {
             if (!InfoTableExists(source)) {
                 const int missing = source.Sensor.isEmpty() ? 605 : 606;
-                if (!AskQuestion(LangText(missing) + QLatin1Char('\r') + LangText(607))
+                if (!AskUser({.Text = LangText(missing) + QLatin1Char('\r') + LangText(607),
+                              .Buttons = TQuestionButtons::OkCancel})
                     || !CreateInfoDataTable(source.StationFolder, InfoTableName(source.Sensor)))
                     return;
             }

@@ -63,12 +63,12 @@ bool KillJob(TJob& job)
     if (!CheckJobConfigurationRight(job.Kind, job.Workspace))
         return true;
     if (JobIdle(job)) {
-        if (!AskQuestion(LangText(KillIdleQuestionText)))
+        if (!AskUser({.Text = LangText(KillIdleQuestionText), .NoByDefault = true}))
             return true;
         job.RemoveAndFree();
         return false;
     }
-    if (AskQuestion(LangText(KillBusyQuestionText))) {
+    if (AskUser({.Text = LangText(KillBusyQuestionText), .NoByDefault = true})) {
         job.BreakRequested = true;
         job.RequestKill();
     }

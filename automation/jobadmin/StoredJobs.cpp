@@ -78,7 +78,7 @@ bool DeleteStoredJob(int kind, const TStoredJob& job, const TJobScheduler& sched
         ShowMessage(LangText(ActivatedNotDeletedText));
         return false;
     }
-    if (!AskQuestion(LangText(DeleteQuestionText)))
+    if (!AskUser({.Text = LangText(DeleteQuestionText), .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true}))
         return false;
     std::unique_ptr<TTable> table = OpenJobTable(kind);
     if (!table)

@@ -41,6 +41,12 @@ constexpr int TestQuestionText = 829;
 constexpr int TestMessageText = 830;
 const QString TestSubject = QStringLiteral("VANTOR3 MESSAGE");
 
+// Deleting an entry or a group: OK or Cancel, Cancel the default.
+TQuestion DeleteQuestion()
+{
+    return {.Text = LangText(DeleteQuestionText), .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true};
+}
+
 QPushButton* Button(int text, const char* name)
 {
     return Named(new QPushButton(LangText(text)), name);
@@ -285,7 +291,7 @@ bool TAlarmAddressForm::AddMember(int index)
 void TAlarmAddressForm::DeleteSelectedAddress()
 {
     const int number = selectedNumber(addressList);
-    if (state != TState::Idle || number == 0 || !AskQuestion(LangText(DeleteQuestionText)))
+    if (state != TState::Idle || number == 0 || !AskUser(DeleteQuestion()))
         return;
     const QList<TAddressGroup> groups = book.GroupsUsingAddress(number);
     if (!groups.isEmpty()) {
@@ -293,7 +299,10 @@ void TAlarmAddressForm::DeleteSelectedAddress()
         for (const TAddressGroup& group : groups)
             lines << group.Name;
         lines << LangText(RemoveFromGroupsText);
-        if (!AskQuestion(lines.join(QLatin1Char('\n'))))
+        if (!AskUser({.Text = lines.join(QLatin1Char('\n')),
+                      .Icon = TQuestionIcon::Warning,
+                      .Buttons = TQuestionButtons::YesNoCancel,
+                      .NoByDefault = true}))
             return;
     }
     book.DeleteEntry(number, groups);
@@ -304,7 +313,7 @@ void TAlarmAddressForm::DeleteSelectedAddress()
 void TAlarmAddressForm::DeleteSelectedGroup()
 {
     const int number = selectedNumber(groupList);
-    if (state != TState::Idle || number == 0 || !AskQuestion(LangText(DeleteQuestionText)))
+    if (state != TState::Idle || number == 0 || !AskUser(DeleteQuestion()))
         return;
     book.DeleteGroup(number);
     delete groupList->currentItem();
@@ -315,7 +324,7 @@ void TAlarmAddressForm::DeleteSelectedGroup()
 void TAlarmAddressForm::sendTest(QListWidget* list)
 {
     const int number = selectedNumber(list);
-    if (number == 0 || !AskQuestion(LangText(TestQuestionText)))
+    if (number == 0 || !AskUser({.Text = LangText(TestQuestionText), .Buttons = TQuestionButtons::YesNoCancel}))
         return;
     if (IMessageQueueService* queue = TService<IMessageQueueService>::Get())
         queue->QueueMessageForRecipient(number, TestSubject, LangText(TestMessageText));

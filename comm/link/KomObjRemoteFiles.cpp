@@ -238,7 +238,7 @@ void TKomObj::ReadRemoteFiles()
         }
     }
     // Only what is safely in the pool may go on the station.
-    if (!stored.isEmpty() && NotCancelled() && AskQuestion(LangText(DeleteCopiedText))) {
+    if (!stored.isEmpty() && NotCancelled() && AskUser({.Text = LangText(DeleteCopiedText), .NoByDefault = true})) {
         Params.Selection = stored.join(QLatin1Char('\r')) + QLatin1Char('\r');
         DeleteRemoteFiles();
     }

@@ -122,7 +122,8 @@ bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& 
 
     if (CommDebugMode && IsSmallLoggerType(kom.Params.StationType)) {
         const QString dump = SmallLoggerDumpFile(kom.Params.StationType);
-        if (!dump.isEmpty() && AskQuestion(QFileInfo(dump).fileName() + QStringLiteral(" file exists! Read this?"))) {
+        if (!dump.isEmpty() && AskUser({.Text = QFileInfo(dump).fileName() + QStringLiteral(" file exists! Read this?"),
+                                               .Icon = TQuestionIcon::Information})) {
             ShowMessage(ReplaySmallLoggerDump(dump, kom.Params, kom.ImmediateTransfer));
             owner.SetStatusText({});
             return false;

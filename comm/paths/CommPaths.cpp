@@ -209,7 +209,7 @@ TKomPortParameter ReadCommPath(int number)
     return ReadRow(table);
 }
 
-int DeleteCommPath(int number, const std::function<bool(const QString&)>& confirm)
+int DeleteCommPath(int number, const std::function<bool(const TQuestion&)>& confirm)
 {
     TTable table;
     if (!OpenCommPathTable(table) || !table.FindKey({number}))
@@ -218,7 +218,10 @@ int DeleteCommPath(int number, const std::function<bool(const QString&)>& confir
         ShowMessage(LangText(5082));
         return number;
     }
-    if (!confirm(LangText(5083)))
+    if (!confirm({.Text = LangText(5083),
+                  .Caption = QStringLiteral("Kommunikationsweg"),
+                  .Icon = TQuestionIcon::Warning,
+                  .NoByDefault = true}))
         return number;
     table.Delete();
     if (table.IsEmpty())

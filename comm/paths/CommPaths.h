@@ -6,6 +6,7 @@
 // it; no table object outlives a call, so any thread may call them.
 
 #include "comm/records/CommRecords.h"
+#include "core/base/MessageService.h"
 
 #include <QList>
 #include <QString>
@@ -42,10 +43,10 @@ QList<TCommPathListEntry> ListCommPaths();
 // The path with number n; the empty record (INDEXNR -1) when there is none.
 TKomPortParameter ReadCommPath(int number);
 
-// Deletes user path n after confirm(text 5083) said yes; returns the number to select next (the
-// row that follows, else the last one), or n when nothing was deleted. Predefined paths are
-// refused with text 5082.
-int DeleteCommPath(int number, const std::function<bool(const QString& question)>& confirm);
+// Deletes user path n after confirm (a warning with text 5083, No the default) said yes; returns
+// the number to select next (the row that follows, else the last one), or n when nothing was
+// deleted. Predefined paths are refused with text 5082.
+int DeleteCommPath(int number, const std::function<bool(const TQuestion& question)>& confirm);
 
 // The preferred path of kind a (second kind b, -1 none): the lowest user row of kind a, of kind
 // b, any row of kind a, of kind b, else the first row; -1 when the table cannot be opened.

@@ -141,8 +141,7 @@ void TAZAListDlgForm::EditClick()
     int object = 0;
     if (!Selected(object))
         return;
-    if (!MayChangeConfig(kind, ConfigWorkspaceOf(object)))
-        return Refuse(NoPrivilegeText);
+    // Anyone may look at a configuration; its dialog asks for the right before it saves.
     OpenConfigDialog(ConfigNumberOf(object));
 }
 
@@ -155,7 +154,7 @@ void TAZAListDlgForm::RemoveClick()
         return Refuse(refusal);
     QString question = LangText(5314);
     question.replace(QLatin1Char('~'), list->currentItem()->text());
-    if (!AskQuestion(question))
+    if (!AskUser({.Text = question, .Caption = LangText(5500), .Icon = TQuestionIcon::Warning, .NoByDefault = true}))
         return;
     DeleteConfigFiles(kind, ConfigNumberOf(object));
     FillList();

@@ -396,7 +396,7 @@ void TUV3KomMainDlgFrm::DeletePathClick()
     const int index = paths->findText(paths->currentText());
     if (index < 0)
         return;
-    SelectCommPath(DeleteCommPath(paths->itemData(index).toInt(), AskQuestion));
+    SelectCommPath(DeleteCommPath(paths->itemData(index).toInt(), AskUser));
 }
 
 bool TUV3KomMainDlgFrm::DropStation(const TTreeNode* node)
@@ -562,13 +562,16 @@ void TUV3KomMainDlgFrm::HandheldStep()
 {
     if (fileListState == 1) {
         fileListState = 0;
-        if (!fetchedHandheldFiles.isEmpty() && AskQuestion(HandheldText(DeleteCopiedText)))
+        if (!fetchedHandheldFiles.isEmpty() && AskUser({.Text = HandheldText(DeleteCopiedText),
+                                                                   .Caption = {},
+                                                                   .Icon = TQuestionIcon::Warning,
+                                                                   .NoByDefault = true}))
             DeletePdaFiles(handheldFolder, fetchedHandheldFiles, &cancelRequested);
         fetchedHandheldFiles.clear();
         files->clear();
         return;
     }
-    if (!AskQuestion(LangText(HandheldConnectedText)))
+    if (!AskUser({.Text = LangText(HandheldConnectedText), .Buttons = TQuestionButtons::YesCancel}))
         return;
     handheldFolder.clear();
     files->clear();

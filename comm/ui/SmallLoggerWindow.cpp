@@ -527,7 +527,10 @@ void TUV3KVarrowDlgFrm::ProgramIfSame(const TParameterFetch& read)
         ReadAgainClick();
         return;
     }
-    if (eraseBox->isChecked() && !AskQuestion(LangText(EraseQuestionText)))
+    if (eraseBox->isChecked() && !AskUser({.Text = LangText(EraseQuestionText),
+                                                 .Caption = {},
+                                                 .Icon = TQuestionIcon::Warning,
+                                                 .NoByDefault = true}))
         eraseBox->setChecked(false);
     const TModelTab& tab = Tab();
     TTelegramCommands commands;

@@ -62,19 +62,31 @@ TTimedMessageSink SetTimedMessageSink(TTimedMessageSink sink)
     return ReplaceSink(timedSink, std::move(sink));
 }
 
-bool AskQuestion(const QString& text)
+bool AskUser(const TQuestion& question)
 {
     TQuestionSink sink;
     {
         QMutexLocker lock(&sinkMutex);
         sink = questionSink;
     }
-    return sink && sink(text);
+    return sink && sink(question);
+}
+
+bool AskQuestion(const QString& text)
+{
+    return AskUser({.Text = text});
 }
 
 TQuestionSink SetQuestionSink(TQuestionSink sink)
 {
     return ReplaceSink(questionSink, std::move(sink));
+}
+
+TQuestionSink SetQuestionSink(std::function<bool(const QString& text)> sink)
+{
+    if (!sink)
+        return SetQuestionSink(TQuestionSink());
+    return SetQuestionSink(TQuestionSink([sink](const TQuestion& question) { return sink(question.Text); }));
 }
 
 void LogProgramLine(const QString& line)

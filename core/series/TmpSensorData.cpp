@@ -490,7 +490,7 @@ namespace {
 TDayWriterSettings WithDeleteDayQuestion(TDayWriterSettings settings)
 {
     if (!settings.ConfirmDeleteDay && !settings.Unattended)
-        settings.ConfirmDeleteDay = [](double day) { return AskQuestion(DeleteDayQuestion(day)); };
+        settings.ConfirmDeleteDay = [](double day) { return AskUser({.Text = DeleteDayQuestion(day), .NoByDefault = true}); };
     return settings;
 }
 

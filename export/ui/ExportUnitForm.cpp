@@ -96,7 +96,8 @@ void TExportUnitForm::StartClick()
     if (target.isEmpty() || !source.Cursor)
         return;
     if (QFile::exists(target) &&
-        !AskQuestion(target + QStringLiteral("  existiert bereits !\nSoll überschrieben / gelöscht werden ?"))) {
+        !AskUser({.Text = target + QStringLiteral("  existiert bereits !\nSoll überschrieben / gelöscht werden ?"),
+                  .NoByDefault = true})) {
         reject();
         return;
     }

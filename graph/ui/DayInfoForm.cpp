@@ -223,7 +223,9 @@ void TDayInfoForm::DeleteDays(double firstDay, double lastDay)
     const QString range = firstDay == lastDay
                               ? DisplayDateText(firstDay)
                               : DisplayDateText(firstDay) + QStringLiteral(" - ") + DisplayDateText(lastDay);
-    if (!AskQuestion(range + QLatin1Char('\n') + LangText(647)))
+    if (!AskUser({.Text = range + QLatin1Char('\n') + LangText(647),
+                  .Buttons = TQuestionButtons::OkCancel,
+                  .NoByDefault = true}))
         return;
     try {
         DeleteStoredDays(g.StationDir, g.Settings.SensorNr.trimmed(), g.Workspace, firstDay, lastDay);

@@ -414,7 +414,7 @@ void TGraphEditorBox::Cancel()
         EndSubMode();
         return;
     }
-    if (modified && !AskQuestion(LangText(165)))
+    if (modified && !AskUser({.Text = LangText(165), .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true}))
         return;
     Leave();
 }
@@ -424,7 +424,7 @@ bool TGraphEditorBox::Close(bool askFirst)
     EndCopyJob();
     if (!Active())
         return true;
-    if (askFirst && modified && !AskQuestion(LangText(165)))
+    if (askFirst && modified && !AskUser({.Text = LangText(165), .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true}))
         return false;
     Leave();
     return true;

@@ -96,7 +96,7 @@ void TGraphForm::RestoreOriginalData()
         ShowMessage(LangText(629));
         return;
     }
-    if (!AskQuestion(LangText(246)))
+    if (!AskUser({.Text = LangText(246), .Buttons = TQuestionButtons::YesNoCancel, .NoByDefault = true}))
         return;
     TGraphSensor& g = ActiveGraph();
     try {

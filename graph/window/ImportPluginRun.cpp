@@ -19,7 +19,9 @@ bool RunImportPlugin(IGraphPluginService& scripts, IGraphFileImportService& impo
         ShowMessage(LangText(9184).replace(QLatin1Char('~'), QDir::toNativeSeparators(importFile)));
         return false;
     }
-    if (QFile::exists(output) && !AskQuestion(QDir::toNativeSeparators(output) + QLatin1Char('\n') + LangText(430)))
+    if (QFile::exists(output) && !AskUser({.Text = QDir::toNativeSeparators(output) + QLatin1Char('\n') + LangText(430),
+                                          .Icon = TQuestionIcon::Warning,
+                                          .NoByDefault = true}))
         return false;
     const auto removeOutput = qScopeGuard([&output] { QFile::remove(output); });
     const QString result = scripts.RunImportPlugin(scriptFile, importFile, target.Workspace, sensor);

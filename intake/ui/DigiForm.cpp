@@ -54,7 +54,7 @@ TDigiForm::TDigiForm(TGraphDigitizeContext context)
         ShowMessage(text);
         FocusOnRefusedInput();
     };
-    digitizer.AskAgain = [](const QString& text) { return AskQuestion(text); };
+    digitizer.AskAgain = [](const QString& text) { return AskUser({.Text = text, .Icon = TQuestionIcon::Warning}); };
     digitizer.Beep = [] { QApplication::beep(); };
     ApplyLanguage();
     LoadSettings();

@@ -339,7 +339,7 @@ void TRohDatForm::DelButtonClick()
     const QString what = selected.size() < 2
                              ? first.File + QStringLiteral(" (") + first.Station + QLatin1Char('/') + first.Sensor + QLatin1Char(')')
                              : LangText(RawDataText);
-    if (!AskQuestion(LangText1(DeleteQuestionText, what)))
+    if (!AskUser({.Text = LangText1(DeleteQuestionText, what), .NoByDefault = true}))
         return;
     timer1->stop();
     for (const TRawPoolEntry& entry : selected) {

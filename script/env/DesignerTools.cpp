@@ -303,12 +303,9 @@ void BringToFront(TVisualDesign& design, const QString& name)
     if (found == controls.end()) {
         return;
     }
-    const bool image = found->Kind == TDesignKind::Image;
     TDesignControl moved = std::move(*found);
     controls.erase(found);
-    const auto groupEnd = image ? std::find_if(controls.begin(), controls.end(),
-                                               [](const TDesignControl& c) { return c.Kind != TDesignKind::Image; })
-                                : controls.end();
+    const auto groupEnd = GroupEnd(controls, moved.Kind);
     controls.insert(groupEnd, std::move(moved));
 }
 
@@ -376,7 +373,9 @@ TInspectorRows PropertyRows(TVisualDesign& design, const QString& selected)
         return {{"Name", design.Name},
                 {"Caption", design.Caption},
                 {"Height", QString::number(design.Height)},
-                {"Width", QString::number(design.Width)}};
+                {"Width", QString::number(design.Width)},
+                {"Left", QString::number(design.Left)},
+                {"Top", QString::number(design.Top)}};
     }
     TInspectorRows rows{{"Name", c->Name}};
     switch (c->Kind) {
@@ -433,11 +432,9 @@ void ApplyPropertyRows(TVisualDesign& design, QString& selected, const TInspecto
     TDesignControl* c = design.FindControl(selected);
     int& width = c != nullptr ? c->Width : design.Width;
     int& height = c != nullptr ? c->Height : design.Height;
-    int ignoredLeft = 0;
-    int ignoredTop = 0;
     if (!ApplyNumber(rows, "Width", width) || !ApplyNumber(rows, "Height", height) ||
-        !ApplyNumber(rows, "Left", c != nullptr ? c->Left : ignoredLeft) ||
-        !ApplyNumber(rows, "Top", c != nullptr ? c->Top : ignoredTop)) {
+        !ApplyNumber(rows, "Left", c != nullptr ? c->Left : design.Left) ||
+        !ApplyNumber(rows, "Top", c != nullptr ? c->Top : design.Top)) {
         return;
     }
     QString& name = c != nullptr ? c->Name : design.Name;

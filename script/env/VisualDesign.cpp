@@ -99,8 +99,7 @@ TDesignControl& AddControl(TVisualDesign& design, TDesignKind kind, const QStrin
     control.Top = WholeNumber(place[1]);
     control.Width = WholeNumber(place[2]);
     control.Height = WholeNumber(place[3]);
-    design.Controls.push_back(std::move(control));
-    return design.Controls.back();
+    return *design.Controls.insert(GroupEnd(design.Controls, kind), std::move(control));
 }
 
 void ReadPicker(TVisualDesign& design, const QString& upperLine, const TArgs& args)
@@ -316,6 +315,15 @@ bool FindBlock(const QString& text, TBlockPlace& place)
 }
 
 } // namespace
+
+std::vector<TDesignControl>::iterator GroupEnd(std::vector<TDesignControl>& controls, TDesignKind kind)
+{
+    if (kind != TDesignKind::Image) {
+        return controls.end();
+    }
+    return std::find_if(controls.begin(), controls.end(),
+                        [](const TDesignControl& c) { return c.Kind != TDesignKind::Image; });
+}
 
 bool TruthValue(const QString& text)
 {

@@ -71,6 +71,8 @@ struct TVisualDesign {
     QString Caption = QStringLiteral("Visual Designer");
     int Width = 554;
     int Height = 577;
+    int Left = 0;  // where the designer's window stands on the screen; the block does not keep it
+    int Top = 0;
     TEventBindings Events;
     std::vector<TDesignControl> Controls; // in the window's child order
     std::vector<TDesignMenuItem> Menu;    // in creation order
@@ -78,6 +80,10 @@ struct TVisualDesign {
     TDesignControl* FindControl(const QString& name);
     const TDesignMenuItem* FindMenuItem(const QString& name) const;
 };
+
+// Where a control of the kind enters the child order when it is added or brought to the front:
+// the end of its group. Images, which have no window of their own, stay below all other controls.
+std::vector<TDesignControl>::iterator GroupEnd(std::vector<TDesignControl>& controls, TDesignKind kind);
 
 // A truth value as the window functions read it: "True" or "False" in any case, or a whole
 // number (0 false); raises EDesignError for anything else.

@@ -5,6 +5,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QToolButton>
 #include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -77,9 +79,13 @@ TInspectorForm::TInspectorForm(QWidget* designer)
     layout->addWidget(tabs);
     layout->addWidget(grid);
     layout->addWidget(textBox);
+    // OK centred in the left half of the strip below the text box, Cancel in the right half.
     auto* textButtons = new QHBoxLayout;
+    textButtons->addStretch();
     textButtons->addWidget(textOk);
+    textButtons->addStretch(2);
     textButtons->addWidget(textCancel);
+    textButtons->addStretch();
     layout->addLayout(textButtons);
     for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
         part->hide();
@@ -97,18 +103,8 @@ TInspectorForm::TInspectorForm(QWidget* designer)
         }
     });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        const QString name = grid->item(row, 0)->text();
-        if (EventsShown()) {
-            if (OpenHandler) {
-                OpenHandler(name, grid->item(row, 1)->text().trimmed());
-            }
-        } else if ((name == QLatin1String("Items") || name == QLatin1String("Text")) && SelectionHasLines &&
-                   SelectionHasLines()) {
-            EditLines();
-        } else if (name == QLatin1String("ImageFile") && ChoosePictureFile) {
-            if (const QString file = ChoosePictureFile(); !file.isEmpty() && StorePictureFile) {
-                StorePictureFile(file);
-            }
+        if (EventsShown() && OpenHandler) {
+            OpenHandler(grid->item(row, 0)->text(), grid->item(row, 1)->text().trimmed());
         }
     });
     resize(240, 320);
@@ -125,6 +121,37 @@ void TInspectorForm::EditLines()
     for (QWidget* part : {static_cast<QWidget*>(textBox), static_cast<QWidget*>(textOk), static_cast<QWidget*>(textCancel)}) {
         part->show();
     }
+    textBox->setFocus(Qt::OtherFocusReason);
+}
+
+void TInspectorForm::ChoosePicture()
+{
+    if (!ChoosePictureFile) {
+        return;
+    }
+    if (const QString file = ChoosePictureFile(); !file.isEmpty() && StorePictureFile) {
+        StorePictureFile(file);
+    }
+}
+
+void TInspectorForm::AddCellButton(int row, void (TInspectorForm::*open)())
+{
+    const QString name = grid->item(row, 0)->text();
+    auto* cell = new QWidget(grid);
+    cell->setObjectName(name + QStringLiteral("Cell"));
+    auto* value = new QLabel(grid->item(row, 1)->text(), cell);
+    value->setObjectName(name + QStringLiteral("Value"));
+    auto* button = new QToolButton(cell);
+    button->setObjectName(name + QStringLiteral("Button"));
+    button->setText(QStringLiteral("..."));
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(2, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(value, 1);
+    layout->addWidget(button);
+    // Queued: the button's own cell goes when the grid is refilled after the edit.
+    connect(button, &QToolButton::clicked, this, open, Qt::QueuedConnection);
+    grid->setCellWidget(row, 1, cell);
 }
 
 void TInspectorForm::CloseTextBox(bool store)
@@ -160,7 +187,19 @@ void TInspectorForm::ShowRows(const TInspectorRows& rows)
         auto* name = new QTableWidgetItem(rows[size_t(row)].Name);
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         grid->setItem(row, 0, name);
+        grid->removeCellWidget(row, 1);
         grid->setItem(row, 1, new QTableWidgetItem(rows[size_t(row)].Value));
+        // A picture file, a combo box's items and a memo's text are edited through a button in the cell.
+        const QString& rowName = rows[size_t(row)].Name;
+        if (EventsShown()) {
+            continue;
+        }
+        if (rowName == QLatin1String("ImageFile")) {
+            AddCellButton(row, &TInspectorForm::ChoosePicture);
+        } else if ((rowName == QLatin1String("Items") || rowName == QLatin1String("Text")) && SelectionHasLines &&
+                   SelectionHasLines()) {
+            AddCellButton(row, &TInspectorForm::EditLines);
+        }
     }
     filling = false;
 }

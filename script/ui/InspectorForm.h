@@ -32,18 +32,22 @@ public:
     std::function<QStringList(const QString& row)> Choices;
     QStringList ChoicesOf(int row) const;
     // The long texts (a combo box's items, a memo's text) edited in the text box; and the picture
-    // file of an image, chosen in a file dialog. A double click on their row opens them.
+    // file of an image, chosen in a file dialog. A button in their cell opens them.
     std::function<bool()> SelectionHasLines;
     std::function<QStringList()> ReadLines;
     std::function<void(const QStringList& lines)> StoreLines;
     std::function<QString()> ChoosePictureFile;
     std::function<void(const QString& file)> StorePictureFile;
 
-    // Text mode: the text box over the grid with OK and Cancel.
+    // Text mode: the text box over the grid with OK and Cancel; the text box takes the focus.
     void EditLines();
     void CloseTextBox(bool store);
+    // The file dialog for an image's picture.
+    void ChoosePicture();
 
 private:
+    void AddCellButton(int row, void (TInspectorForm::*open)());
+
     QTabBar* tabs;
     QTableWidget* grid;
     QPlainTextEdit* textBox;

@@ -202,13 +202,7 @@ void TVisualDesignForm::BuildSurface()
             widgets[Key(control.Name)] = MakeWidget(control);
         }
     }
-    // Stacking follows the child order; the handles stay on top.
-    for (const TDesignControl& control : design.Controls) {
-        widgets[Key(control.Name)]->raise();
-    }
-    for (QWidget* handle : handles) {
-        handle->raise();
-    }
+    Restack();
     menuBar->clear();
     std::map<QString, QMenu*> menus;
     for (const TDesignMenuItem& item : design.Menu) {
@@ -216,6 +210,17 @@ void TVisualDesignForm::BuildSurface()
         QMenu* menu = parent != menus.end() ? parent->second->addMenu(item.Caption) : menuBar->addMenu(item.Caption);
         menu->setObjectName(item.Name);
         menus[Key(item.Name)] = menu;
+    }
+}
+
+void TVisualDesignForm::Restack()
+{
+    // Stacking follows the child order; the handles stay on top.
+    for (const TDesignControl& control : design.Controls) {
+        widgets[Key(control.Name)]->raise();
+    }
+    for (QWidget* handle : handles) {
+        handle->raise();
     }
 }
 
@@ -268,6 +273,7 @@ void TVisualDesignForm::ApplyInspector(const TInspectorRows& rows)
         if (oldName.isEmpty()) {
             setWindowTitle(design.Caption);
             resize(design.Width, design.Height);
+            move(design.Left, design.Top);
         } else {
             RebuildWidget(oldName);
             ShowHandles();
@@ -392,6 +398,8 @@ void TVisualDesignForm::HandleDragged(int number, const QPoint& delta)
         handles[i]->move(places[i]);
     }
     changed = true;
+    // The inspector shows the new size at once, so that its next edit keeps it.
+    RefreshInspector();
 }
 
 bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
@@ -414,6 +422,8 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
             }
         } else if (event->type() == QEvent::MouseMove && mouse->buttons().testFlag(Qt::LeftButton)) {
             HandleDragged(number, at - pressPoint);
+        } else if (event->type() == QEvent::MouseButtonRelease && SelectedControl() != nullptr) {
+            RefreshInspector();
         }
         return true;
     }
@@ -431,9 +441,8 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
                 // Controls that take clicks themselves come to the front; drawn ones keep their place.
                 if (control->Kind != TDesignKind::ScrollBar && control->Kind != TDesignKind::DatePicker &&
                     control->Kind != TDesignKind::TimePicker) {
-                    const QString name = control->Name;
-                    BringToFront(design, name);
-                    widgets[Key(name)]->raise();
+                    BringToFront(design, QString(control->Name));
+                    Restack();
                 }
                 break;
             }
@@ -470,6 +479,17 @@ void TVisualDesignForm::resizeEvent(QResizeEvent* event)
         changed = true;
         selected.clear();
         ShowHandles();
+        RefreshInspector();
+    }
+}
+
+void TVisualDesignForm::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window's place is shown among its properties; it is not part of the block.
+    design.Left = x();
+    design.Top = y();
+    if (selected.isEmpty()) {
         RefreshInspector();
     }
 }

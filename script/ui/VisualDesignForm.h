@@ -65,12 +65,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* MakeWidget(const TDesignControl& control);
     void BuildSurface();
+    void Restack();
     void ShowHandles();
     void HandleDragged(int number, const QPoint& delta);
     void MoveSelected(const QPoint& topLeft);

@@ -167,7 +167,7 @@ void TAutoImportForm::OKButtonClick()
         pathEdit->setFocus();
         return;
     case TAutoImportPathCheck::Root:
-        if (!AskQuestion(LangText1(1274, path)))
+        if (!AskUser({.Text = LangText1(1274, path), .Buttons = TQuestionButtons::YesNoCancel, .NoByDefault = true}))
             return;
         break;
     case TAutoImportPathCheck::Ok:

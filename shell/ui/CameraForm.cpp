@@ -59,7 +59,7 @@ void TCameraForm::SaveInfoDataMenuItemClick()
 {
     try {
         if (!StoredFileExists(stationFolder, QStringLiteral("MSINFO.DB"))) {
-            if (!AskQuestion(LangText(605) + '\r' + LangText(607)))
+            if (!AskUser({.Text = LangText(605) + '\r' + LangText(607), .Buttons = TQuestionButtons::OkCancel}))
                 return;
             CreateInfoDataTable(stationFolder, QStringLiteral("MSINFO"));
         }

@@ -377,7 +377,7 @@ void TInfoForm::Erase()
         ShowMessage(LangText(629));
         return;
     }
-    if (!AskQuestion(LangText(825)))
+    if (!AskUser({.Text = LangText(825), .Buttons = TQuestionButtons::YesNoCancel, .NoByDefault = true}))
         return;
     data.DeleteEntry(*originalTime);
     isNew = false;

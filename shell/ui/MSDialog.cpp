@@ -11,6 +11,9 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/StationTree.h"
+#include "core/db/WorkspaceTables.h"
+#include "core/ui/EnterMovesFocus.h"
+#include "core/ui/PlainTextLimit.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/dialogs/CameraFetch.h"
 #include "shell/ui/CameraForm.h"
@@ -47,6 +50,16 @@ QString FloatText(float value)
     return QString::number(double(value), 'g', 7);
 }
 
+// A fresh record's texts are blank-padded to their cell; the memos show the text alone, so that
+// what is typed stays within the cell.
+QString WithoutPadding(const QString& text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
 }  // namespace
 
 TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
@@ -70,8 +83,16 @@ TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
         if (Accept())
             accept();
     });
+    // Enter moves on from control to control; the memos keep it for their lines.
+    MoveFocusOnEnterIn(this, {noteMemo, variablesMemo, mapYEdit});
     resize(620, 520);
     ApplyLanguage();
+}
+
+void TMSDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    nameEdit->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* TMSDialog::AddSheet(const char* name, int textId)
@@ -103,6 +124,7 @@ void TMSDialog::BuildGeneral()
     noteMemo = new QPlainTextEdit(generalSheet);
     noteMemo->setObjectName(QStringLiteral("Notiz_Memo"));
     noteMemo->setMaximumHeight(70);
+    LimitPlainTextLength(noteMemo, PackedCellWidth);
     auto* noteLabel = new QLabel(generalSheet);
     noteLabel->setObjectName(QStringLiteral("Notiz_MemoLabel"));
     SetTag(noteLabel, 329);
@@ -112,6 +134,7 @@ void TMSDialog::BuildGeneral()
     variablesMemo = new QPlainTextEdit(generalSheet);
     variablesMemo->setObjectName(QStringLiteral("IniMemo"));
     variablesMemo->setMaximumHeight(70);
+    LimitPlainTextLength(variablesMemo, PackedCellWidth);
     auto* variablesLabel = new QLabel(generalSheet);
     variablesLabel->setObjectName(QStringLiteral("IniMemoLabel"));
     SetTag(variablesLabel, 639);
@@ -140,6 +163,11 @@ void TMSDialog::BuildCommunication()
     addressEdit->setInputMask(QStringLiteral("9999;0"));
     keyEdit = AddEdit(commSheet, "Key_Edit", 437, 4);
     keyEdit->setEchoMode(QLineEdit::Password);  // the logger's access key is never shown
+    // Kept for the record's columns: no kinds are offered, so both store "none" (-1).
+    alarmTypeCombo = AddCombo(commSheet, "TypAlarmComboBox", 442, {});
+    alarmTypeCombo->setEnabled(false);
+    static_cast<QFormLayout*>(commSheet->layout())->labelForField(alarmTypeCombo)->setEnabled(false);
+    outputTypeCombo = AddCombo(commSheet, "TypAusgabeComboBox", 443, {});
     imageCombo = AddCombo(commSheet, "TypImageComboBox", 889, {QStringLiteral("---"), QStringLiteral("Zuv Image 1")});
     QStringList devices;
     for (const TDeviceEntry& device : OfferedDevices())
@@ -322,9 +350,9 @@ void TMSDialog::LoadControls()
     numberEdit->setReadOnly(r.ProtocolType == Kvr7000Protocol);
     nameEdit->setText(model.NameText);
     locationEdit->setText(r.Location.trimmed());
-    noteMemo->setPlainText(r.Note.trimmed());
+    noteMemo->setPlainText(r.Note.trimmed().left(PackedCellWidth));
     usageCombo->setCurrentIndex(qBound(0, r.UsageType, 4));
-    variablesMemo->setPlainText(r.IniText);
+    variablesMemo->setPlainText(WithoutPadding(r.IniText));
     timeZoneCombo->setCurrentIndex(r.TimeZone);
     hideCheck->setChecked(r.Hidden > 0);
     phoneEdit->setText(r.PhoneNumber.trimmed());
@@ -510,6 +538,8 @@ void TMSDialog::StoreControls()
     r.Hidden = hideCheck->isChecked() ? 1 : 0;
     r.PhoneNumber = phoneEdit->text().trimmed();
     r.CommType = commCombo->currentIndex();
+    r.AlarmType = alarmTypeCombo->currentIndex();
+    r.OutputType = outputTypeCombo->currentIndex();
     model.ShownProtocol = protocolCombo->currentIndex();
     r.Address = addressEdit->text().trimmed().rightJustified(4, QLatin1Char('0'));
     // A key this installation cannot open shows blank; left so, the stored key is kept.

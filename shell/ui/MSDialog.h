@@ -36,6 +36,9 @@ public:
     // when the dialog must stay open (the reason shown).
     bool Accept();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* AddSheet(const char* name, int textId);
     QLineEdit* AddEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label = {});
@@ -91,6 +94,8 @@ private:
     QLineEdit* phoneEdit;
     QComboBox* commCombo;
     QComboBox* protocolCombo;
+    QComboBox* alarmTypeCombo;
+    QComboBox* outputTypeCombo;
     QLineEdit* addressEdit;
     QLineEdit* keyEdit;
     QComboBox* imageCombo;

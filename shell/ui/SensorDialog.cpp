@@ -1,5 +1,6 @@
 #include "shell/ui/SensorDialog.h"
 
+#include "core/ui/EnterMovesFocus.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
@@ -93,8 +94,16 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
         if (Accept())
             accept();
     });
+    // Enter moves on from control to control; the note and the channel grid keep it.
+    MoveFocusOnEnterIn(this, {noteMemo, statusSheet->findChild<QWidget*>(QStringLiteral("StatusKanaele_Grid"))});
     resize(760, 600);
     ApplyLanguage();
+}
+
+void TSensorDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    nameEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void TSensorDialog::AddSheet(QWidget* sheet)

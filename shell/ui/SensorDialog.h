@@ -42,6 +42,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QLineEdit* AddEdit(QWidget* sheet, const char* name, int labelId, int maxLength, const QString& label = {});

@@ -562,7 +562,7 @@ void TStationTreePanel::ShowProperties()
     }
     case 2:
         if (OpenShellWindow(TShellWindow::StationDialog,
-                            {CurrentWorkspace, node, NodeNumber(node), {}, LangText(110), {}, 0, false}) &&
+                            {CurrentWorkspace, node, NodeNumber(node), {}, LangText(128), {}, 0, false}) &&
             TService<IMainMapView>::Get())
             TService<IMainMapView>::Get()->ShowNode(node);  // its symbol may have moved
         break;

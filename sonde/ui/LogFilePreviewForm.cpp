@@ -19,6 +19,15 @@ namespace {
 
 constexpr int TextTextNotSaved = 9132;
 
+// Replacing an existing file: a warning, No the default.
+TQuestion ReplaceFileQuestion()
+{
+    return {.Text = LangText(430),
+            .Icon = TQuestionIcon::Warning,
+            .Buttons = TQuestionButtons::YesNoCancel,
+            .NoByDefault = true};
+}
+
 QToolButton* StyleButton(QToolBar* bar, const char* name, int tag)
 {
     auto* button = new QToolButton(bar);
@@ -107,7 +116,7 @@ void TLogFilePreviewForm::SaveAs()
     if (chosen.isEmpty())
         return;
     const QString path = LogTextSaveName(chosen, style);
-    if (QFileInfo::exists(path) && !AskQuestion(LangText(430)))
+    if (QFileInfo::exists(path) && !AskUser(ReplaceFileQuestion()))
         return;
     if (!SaveLogText(path, lines))
         ShowMessage(LangText1(TextTextNotSaved, path));
@@ -120,7 +129,7 @@ void TLogFilePreviewForm::ExportExcel()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
-    if (QFileInfo::exists(path) && !AskQuestion(LangText(430)))
+    if (QFileInfo::exists(path) && !AskUser(ReplaceFileQuestion()))
         return;
     std::vector<TLogTableColumn> columns;
     for (const TLogParameterText& parameter : LogParameterTexts(*sonde, logFile))

@@ -577,7 +577,10 @@ void TSondeLogFilesPage::EnableFile(bool enable)
 
 void TSondeLogFilesPage::DeleteFile()
 {
-    if (selected == 0 || !AskQuestion(LangText(1110)))
+    if (selected == 0 || !AskUser({.Text = LangText(1110),
+                                             .Icon = TQuestionIcon::Warning,
+                                             .Buttons = TQuestionButtons::YesNoCancel,
+                                             .NoByDefault = true}))
         return;
     const int n = selected;
     auto deleted = std::make_shared<bool>(false);

@@ -243,7 +243,8 @@ void TSondeSettingsPage::SaveCommSettings()
 
 void TSondeSettingsPage::EnterTerminalMode()
 {
-    if (!AskQuestion(LangText(1123) + QLatin1Char('\n') + LangText(1124) + QLatin1Char('\n') + LangText(1251)))
+    if (!AskUser({.Text = LangText(1123) + QLatin1Char('\n') + LangText(1124) + QLatin1Char('\n') + LangText(1251),
+                  .Buttons = TQuestionButtons::YesNoCancel}))
         return;
     auto entered = std::make_shared<bool>(false);
     state.Session->Run([entered](TQuorvaneSonde& sonde) { *entered = sonde.EnterTerminalMode(); },

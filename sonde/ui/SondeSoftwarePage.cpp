@@ -152,7 +152,7 @@ QString TSondeSoftwarePage::ChosenFile()
 
 void TSondeSoftwarePage::UpdateMainSoftware()
 {
-    if (!AskQuestion(LangText(1125) + QLatin1Char('\n') + LangText(1126)))
+    if (!AskUser({.Text = LangText(1125) + QLatin1Char('\n') + LangText(1126), .NoByDefault = true}))
         return;
     const QString file = ChosenFile();
     if (file.isEmpty())
@@ -160,7 +160,9 @@ void TSondeSoftwarePage::UpdateMainSoftware()
     switch (CheckFirmwareFile(file, state.Connection.Revision, ProgramOptions.ExtensionCheck)) {
     case TFirmwareCheck::NotFirmware: ShowMessage(LangText(1127)); return;
     case TFirmwareCheck::NotNewer:
-        if (!AskQuestion(LangText(1128) + QLatin1Char('\n') + LangText(1129)))
+        if (!AskUser({.Text = LangText(1128) + QLatin1Char('\n') + LangText(1129),
+                          .Icon = TQuestionIcon::Warning,
+                          .NoByDefault = true}))
             return;
         break;
     case TFirmwareCheck::Accepted: break;
@@ -172,7 +174,7 @@ void TSondeSoftwarePage::UpdateMainSoftware()
 void TSondeSoftwarePage::UpdateDriver()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || !AskQuestion(LangText(1131)))
+    if (slot < 0 || !AskUser({.Text = LangText(1131), .NoByDefault = true}))
         return;
     const QString file = ChosenFile();
     if (file.isEmpty())
@@ -185,7 +187,7 @@ void TSondeSoftwarePage::UpdateDriver()
 void TSondeSoftwarePage::RemoveDriver()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || !AskQuestion(LangText(1132) + QLatin1Char('\n') + LangText(1126)))
+    if (slot < 0 || !AskUser({.Text = LangText(1132) + QLatin1Char('\n') + LangText(1126), .NoByDefault = true}))
         return;
     RunRestarting([slot](TQuorvaneSonde& sonde) { return sonde.UpdateSoftware(3, slot, {}); },
                   [](TQuorvaneSonde&) { return QStringLiteral("ERROR"); });
@@ -194,7 +196,7 @@ void TSondeSoftwarePage::RemoveDriver()
 void TSondeSoftwarePage::ResetDriver()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || !AskQuestion(LangText(1160)))
+    if (slot < 0 || !AskUser({.Text = LangText(1160), .NoByDefault = true}))
         return;
     RunRestarting([slot](TQuorvaneSonde& sonde) { return sonde.ResetSlot(slot); },
                   [](TQuorvaneSonde& sonde) { return sonde.Link.LastErrorText; });
@@ -202,7 +204,7 @@ void TSondeSoftwarePage::ResetDriver()
 
 void TSondeSoftwarePage::ResetSonde()
 {
-    if (!AskQuestion(LangText(1161)))
+    if (!AskUser({.Text = LangText(1161), .NoByDefault = true}))
         return;
     RunRestarting([](TQuorvaneSonde& sonde) { return sonde.ResetSlot(255); },
                   [](TQuorvaneSonde& sonde) { return sonde.Link.LastErrorText; });
@@ -211,7 +213,10 @@ void TSondeSoftwarePage::ResetSonde()
 void TSondeSoftwarePage::ToggleSlotActive()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || slot > 6 || !AskQuestion(LangText(1152))) {
+    if (slot < 0 || slot > 6 || !AskUser({.Text = LangText(1152),
+                                                       .Icon = TQuestionIcon::Warning,
+                                                       .Buttons = TQuestionButtons::YesNoCancel,
+                                                       .NoByDefault = true})) {
         ShowSlotActive();
         return;
     }

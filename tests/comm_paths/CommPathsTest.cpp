@@ -131,16 +131,25 @@ TEST_F(CommPathsTest, DeleteAsksForUserPathsAndRefusesPredefinedOnes)
     const int first = SaveUserPath("One", 0);
     const int second = SaveUserPath("Two", 0);
     int asked = 0;
-    EXPECT_EQ(DeleteCommPath(first, [&](const QString& q) { ++asked; EXPECT_EQ(q, LangText(5083)); return false; }), first);
+    EXPECT_EQ(DeleteCommPath(first,
+                             [&](const TQuestion& q) {
+                                 ++asked;
+                                 EXPECT_EQ(q.Text, LangText(5083));
+                                 EXPECT_EQ(q.Caption, "Kommunikationsweg");
+                                 EXPECT_EQ(q.Icon, TQuestionIcon::Warning);
+                                 EXPECT_TRUE(q.NoByDefault);
+                                 return false;
+                             }),
+              first);
     EXPECT_EQ(ReadCommPath(first).INDEXNR, first);
-    EXPECT_EQ(DeleteCommPath(first, [&](const QString&) { ++asked; return true; }), second);
+    EXPECT_EQ(DeleteCommPath(first, [&](const TQuestion&) { ++asked; return true; }), second);
     EXPECT_EQ(ReadCommPath(first).INDEXNR, -1);
     EXPECT_EQ(asked, 2);
     messages.Clear();
-    EXPECT_EQ(DeleteCommPath(10001, [&](const QString&) { ++asked; return true; }), 10001);
+    EXPECT_EQ(DeleteCommPath(10001, [&](const TQuestion&) { ++asked; return true; }), 10001);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(messages.Messages().value(0), LangText(5082));
-    EXPECT_EQ(DeleteCommPath(4711, [](const QString&) { return true; }), 4711);
+    EXPECT_EQ(DeleteCommPath(4711, [](const TQuestion&) { return true; }), 4711);
 }
 
 namespace {

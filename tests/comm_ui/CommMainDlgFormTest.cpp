@@ -322,8 +322,10 @@ TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
         file.write("K06 00000001");
     }
     QStringList asked;
-    const TQuestionSink previous = SetQuestionSink([&asked](const QString& text) {
-        asked << text;
+    QList<TQuestion> questions;
+    const TQuestionSink previous = SetQuestionSink([&](const TQuestion& question) {
+        asked << question.Text;
+        questions << question;
         return true;
     });
     Open({});
@@ -343,6 +345,11 @@ TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
     SetSettingsFolder({});
     ASSERT_EQ(asked.size(), 2);
     EXPECT_TRUE(asked[1].contains("PDA")) << asked[1].toStdString();
+    EXPECT_EQ(questions[0].Buttons, TQuestionButtons::YesCancel);
+    // Deleting on the handheld: a warning without caption, No the default.
+    EXPECT_EQ(questions[1].Caption, QString());
+    EXPECT_EQ(questions[1].Icon, TQuestionIcon::Warning);
+    EXPECT_TRUE(questions[1].NoByDefault);
     EXPECT_EQ(PoolRows(), 1);
     EXPECT_EQ(QDir(raw).entryList(QDir::Files), QStringList({"0000000001_0001_20260301_20260301.RAW"}));
     EXPECT_EQ(list->count(), 0);
@@ -350,3 +357,24 @@ TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
 }
 
 }  // namespace
+
+TEST_F(CommDialogTest, DeletingAPathAsksUnderItsCaptionWithNoAsDefault)
+{
+    QList<TQuestion> questions;
+    const TQuestionSink previous = SetQuestionSink([&](const TQuestion& question) {
+        questions << question;
+        return false;
+    });
+    Open({});
+    auto* paths = Child<QComboBox>("CmbBoxKomWeg");
+    paths->setCurrentIndex(paths->findData(linePath));
+    Child<QPushButton>("ButKomWegDel")->click();
+    SetQuestionSink(previous);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].Text, LangText(5083));
+    EXPECT_EQ(questions[0].Caption, "Kommunikationsweg");
+    EXPECT_EQ(questions[0].Icon, TQuestionIcon::Warning);
+    EXPECT_EQ(questions[0].Buttons, TQuestionButtons::YesNo);
+    EXPECT_TRUE(questions[0].NoByDefault);
+    EXPECT_EQ(ReadCommPath(linePath).NAME, "Test line");  // answered No: kept
+}

@@ -13,6 +13,7 @@
 #include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -51,8 +52,9 @@ protected:
         savedDataDir = ProgramDataDir;
         ProgramDataDir = folder.path();
         TService<IConfigJobService>::Register(&jobs);
-        previousQuestion = SetQuestionSink([this](const QString& text) {
-            questions << text;
+        previousQuestion = SetQuestionSink([this](const TQuestion& question) {
+            questions << question.Text;
+            lastQuestion = question;
             return true;
         });
         CurrentRights = TAccessRights();
@@ -84,6 +86,7 @@ protected:
     TFakeConfigJobs jobs;
     TQuestionSink previousQuestion;
     QStringList questions;
+    TQuestion lastQuestion;
     TMessageCapture messages;
 };
 
@@ -114,6 +117,11 @@ TEST_F(ConfigWindowsTest, PollingListEncodesWorkspaceAndDeletesTheConfigurationF
     Button(form, "ButRemove")->click();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("South"));
+    // A warning under "Protocol / record" whose default is No: Enter deletes nothing.
+    EXPECT_EQ(lastQuestion.Caption, LangText(5500));
+    EXPECT_EQ(lastQuestion.Icon, TQuestionIcon::Warning);
+    EXPECT_EQ(lastQuestion.Buttons, TQuestionButtons::YesNo);
+    EXPECT_TRUE(lastQuestion.NoByDefault);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter("007"), QStringList{});
     EXPECT_EQ(list->count(), 1);
     delete form;
@@ -149,11 +157,25 @@ TEST_F(ConfigWindowsTest, AlarmListNeedsTheConfigurationRightAndActivatesOnce)
     EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 2);
 
     CurrentRights.Configuration = false;
-    for (const char* name : {"ButNeu", "ButEdit", "ButRemove", "ButStart"})
+    for (const char* name : {"ButNeu", "ButRemove", "ButStart"})
         Button(form, name)->click();
-    EXPECT_EQ(messages.Messages(), QStringList(4, LangText(629)));
+    EXPECT_EQ(messages.Messages(), QStringList(3, LangText(629)));
     EXPECT_EQ(jobs.calls, QStringList{});
     EXPECT_TRUE(questions.isEmpty());
+    // Edit shows the configuration to anyone; saving it is what needs the right.
+    messages.Clear();
+    Button(form, "ButEdit")->click();
+    QPointer<TAlmCfgDlgForm> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TAlmCfgDlgForm*>(window); dialog && dialog->isVisible())
+            shown = dialog;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->findChild<QLineEdit*>("EdiConfigName")->text(), "Weirs");
+    EXPECT_FALSE(messages.Messages().contains(LangText(629)));
+    messages.Clear();  // the missing path and address tables of this bare folder
+    EXPECT_FALSE(shown->SaveConfig());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(629)});
+    delete shown;
 
     CurrentRights.Configuration = true;
     messages.Clear();

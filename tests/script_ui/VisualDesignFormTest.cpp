@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -184,26 +185,121 @@ TEST_F(VisualDesignFormTest, MenuEditorRebuildsTheMenuFromItsTree)
     EXPECT_EQ(AddMenuLine(designer->Design().Menu[1]), QStringLiteral("AddMenu('menu0','Open','Pick','File1');"));
 }
 
-TEST_F(VisualDesignFormTest, MemoTextIsEditedInTheInspectorsTextBox)
+TEST_F(VisualDesignFormTest, MemoTextAndComboItemsAreEditedThroughTheButtonInTheirCell)
 {
     TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
     ASSERT_TRUE(designer != nullptr);
     designer->findChild<QPushButton*>("PaletteButton9")->click();
-    designer->Select("Memo1");
+    designer->findChild<QPushButton*>("PaletteButton8")->click();
+    designer->findChild<QPushButton*>("PaletteButton3")->click();
     auto* inspector = designer->findChild<QWidget*>("InspectorForm");
     auto* grid = inspector->findChild<QTableWidget*>("InspectorGrid");
+    auto* textBox = inspector->findChild<QPlainTextEdit*>("TextBox");
+    const struct {
+        const char* control;
+        const char* row;
+        int index;
+    } cases[] = {{"Memo1", "Text", 0}, {"ComboBox1", "Items", 1}};
+    for (const auto& c : cases) {
+        designer->Select(c.control);
+        ASSERT_EQ(grid->item(1, 0)->text(), QLatin1String(c.row));
+        auto* button = grid->findChild<QToolButton*>(QLatin1String(c.row) + "Button");
+        ASSERT_TRUE(button != nullptr) << c.row;
+        button->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(textBox->isVisibleTo(inspector)) << c.row;
+        EXPECT_FALSE(grid->isVisibleTo(inspector));
+        EXPECT_EQ(inspector->focusWidget(), textBox);
+        textBox->setPlainText("one\ntwo");
+        inspector->findChild<QPushButton*>("TextOkButton")->click();
+        EXPECT_TRUE(grid->isVisibleTo(inspector));
+        EXPECT_EQ(designer->Design().Controls[size_t(c.index)].Lines, QStringList({"one", "two"})) << c.row;
+    }
+    designer->Select("ComboBox1");
+    ShowForALook(*designer);
+    // An edit field's text is typed in its cell: no button there.
+    designer->Select("Edit1");
     ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("Text"));
-    emit grid->cellDoubleClicked(1, 1);
-    inspector->findChild<QPlainTextEdit*>("TextBox")->setPlainText("one\ntwo");
-    inspector->findChild<QPushButton*>("TextOkButton")->click();
-    EXPECT_EQ(designer->Design().Controls[0].Lines, QStringList({"one", "two"}));
-    designer->Select("Memo1");
+    EXPECT_EQ(grid->cellWidget(1, 1), nullptr);
+
     designer->ChoosePictureFile = [] { return QStringLiteral("/nonexistent.bmp"); };
     designer->findChild<QPushButton*>("PaletteButton7")->click();
     designer->Select("Image1");
-    emit grid->cellDoubleClicked(1, 1);
-    EXPECT_EQ(designer->Design().Controls[1].PictureFile, QString());
+    ASSERT_EQ(grid->item(1, 0)->text(), QStringLiteral("ImageFile"));
+    grid->findChild<QToolButton*>("ImageFileButton")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(designer->Design().Controls[0].PictureFile, QString());
     EXPECT_EQ(messages.Messages().size(), 1);
+}
+
+TEST_F(VisualDesignFormTest, AHandleResizeIsShownAndKeptByTheNextInspectorEdit)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton1")->click();
+    Click(designer->findChild<QWidget*>("DesignSurface"), {110, 110});
+    ASSERT_EQ(designer->Selected(), QStringLiteral("Button1"));
+    QWidget* handle8 = designer->findChild<QWidget*>("Handle8");
+    Mouse(handle8, QEvent::MouseButtonPress, {3, 3});
+    Mouse(handle8, QEvent::MouseMove, {23, 13});
+    Mouse(handle8, QEvent::MouseButtonRelease, {23, 13}, Qt::NoButton);
+    auto* grid = designer->findChild<QWidget*>("InspectorForm")->findChild<QTableWidget*>("InspectorGrid");
+    ASSERT_EQ(grid->item(2, 0)->text(), QStringLiteral("Height"));
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("34"));
+    EXPECT_EQ(grid->item(3, 1)->text(), QStringLiteral("120"));
+    grid->item(1, 1)->setText("Go");
+    const TDesignControl& button = designer->Design().Controls.front();
+    EXPECT_EQ(button.Caption, QStringLiteral("Go"));
+    EXPECT_EQ(QRect(button.Left, button.Top, button.Width, button.Height), QRect(100, 100, 120, 34));
+    EXPECT_EQ(designer->findChild<QPushButton*>("Button1")->size(), QSize(120, 34));
+}
+
+TEST_F(VisualDesignFormTest, ANewImageGoesAmongTheImagesBelowTheOtherControls)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral(
+        "// *** VisualFormStart\r\nAddImage('Image1',0,0,10,10);\r\nAddButton('Button1','B','',100,100,100,24);\r\n"
+        "// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->findChild<QPushButton*>("PaletteButton7")->click();
+    QStringList order;
+    for (const TDesignControl& control : designer->Design().Controls)
+        order << control.Name;
+    EXPECT_EQ(order, QStringList({"Image1", "Image2", "Button1"}));
+    // The button stays in front: a click where both lie picks it.
+    QWidget* surface = designer->findChild<QWidget*>("DesignSurface");
+    const QObjectList stacked = surface->children();
+    EXPECT_LT(stacked.indexOf(surface->findChild<QWidget*>("Image2")), stacked.indexOf(surface->findChild<QWidget*>("Button1")));
+    Click(surface, {110, 110});
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Button1"));
+    // A clicked image comes to the front of the images only.
+    Click(surface, {150, 150});
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Image2"));
+    Click(surface, {5, 5});
+    EXPECT_EQ(designer->Selected(), QStringLiteral("Image1"));
+    order.clear();
+    for (const TDesignControl& control : designer->Design().Controls)
+        order << control.Name;
+    EXPECT_EQ(order, QStringList({"Image2", "Image1", "Button1"}));
+    const QObjectList restacked = surface->children();
+    EXPECT_LT(restacked.indexOf(surface->findChild<QWidget*>("Image1")), restacked.indexOf(surface->findChild<QWidget*>("Button1")));
+}
+
+TEST_F(VisualDesignFormTest, TheWindowsPropertiesIncludeItsPlace)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->Select(QString());
+    auto* grid = designer->findChild<QWidget*>("InspectorForm")->findChild<QTableWidget*>("InspectorGrid");
+    QStringList names;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        names << grid->item(row, 0)->text();
+    EXPECT_EQ(names, QStringList({"Name", "Caption", "Height", "Width", "Left", "Top"}));
+    designer->move(30, 40);
+    EXPECT_EQ(grid->item(4, 1)->text(), QStringLiteral("30"));
+    EXPECT_EQ(grid->item(5, 1)->text(), QStringLiteral("40"));
+    grid->item(4, 1)->setText("60");
+    EXPECT_EQ(designer->x(), 60);
+    EXPECT_EQ(designer->y(), 40);
 }
 
 TEST_F(VisualDesignFormTest, CtrlLReadsAFileIntoTheDesignAndCtrlSWritesItsCalls)

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -257,4 +258,106 @@ TEST_F(MSDialogTest, CameraPictureOpensWithinReachWhileTheDialogIsModal)
     EXPECT_FALSE(blocked.Blocked(picture));
     EXPECT_TRUE(blocked.Blocked(&mainWindow));
     delete dialog;
+}
+
+TEST_F(MSDialogTest, VariablesTypedForANewStationReachBothTablesAndComeBack)
+{
+    auto* dialog = new TMSDialog;
+    dialog->Prepare(Region("000000000001"), QString());
+    dialog->show();
+    auto* memo = Child<QPlainTextEdit>(*dialog, "IniMemo");
+    // A fresh record's blank padding is not shown: what is typed starts the text.
+    EXPECT_EQ(memo->toPlainText(), QString());
+    Child<QLineEdit>(*dialog, "Nr_Edit")->setFocus();
+    Type(*dialog, "12");
+    PressEnter(*dialog);
+    Type(*dialog, "Echo");
+    memo->setFocus();
+    Type(*dialog, "UVFNR=ABC");
+    Child<QPushButton>(*dialog, "OK_Button")->click();
+    EXPECT_FALSE(dialog->isVisible());
+    delete dialog;
+
+    TMsParameter stored;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000012", 1, stored));
+    EXPECT_EQ(stored.IniText.trimmed(), "UVFNR=ABC");
+    EXPECT_EQ(GetUvfNumber(ws.WorkspaceFolder(), "0000000012"), "ABC");
+    TMSDialog reopened;
+    reopened.Prepare(FindStationNode(tree, 1, "0000000012"), "0000000012");
+    EXPECT_EQ(Child<QPlainTextEdit>(reopened, "IniMemo")->toPlainText(), "UVFNR=ABC");
+}
+
+TEST_F(MSDialogTest, MemosHoldNoMoreThanTheirCellKeeps)
+{
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000001"), "0000000001");
+    dialog.show();
+    for (const char* name : {"IniMemo", "Notiz_Memo"}) {
+        auto* memo = Child<QPlainTextEdit>(dialog, name);
+        memo->setFocus();
+        Type(dialog, QString(240, 'x'));
+        PressEnter(dialog);
+        Type(dialog, "0123456789abcdef");
+        EXPECT_EQ(memo->toPlainText().size(), 250) << name;
+        EXPECT_TRUE(memo->toPlainText().endsWith("\n012345678")) << name;
+    }
+    Child<QPushButton>(dialog, "OK_Button")->click();
+    TMsParameter stored;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, stored));
+    EXPECT_TRUE(stored.IniText.endsWith("\n012345678"));
+    EXPECT_TRUE(stored.Note.trimmed().endsWith("\n012345678"));
+}
+
+TEST_F(MSDialogTest, EnterMovesFromControlToControlAndTheNameTakesTheFirstKeys)
+{
+    TMSDialog dialog;
+    dialog.Prepare(Region("000000000001"), QString());
+    dialog.show();
+    EXPECT_EQ(Focused(dialog), "Name_Edit");
+    Type(dialog, "Foxtrot");
+    PressEnter(dialog);
+    EXPECT_EQ(Focused(dialog), "Ort_Edit");
+    EXPECT_TRUE(dialog.isVisible());
+    Type(dialog, "Weir");
+    PressEnter(dialog);
+    EXPECT_EQ(Focused(dialog), "Notiz_Memo");
+    // The memos keep Enter for their lines.
+    Type(dialog, "a");
+    PressEnter(dialog);
+    Type(dialog, "b");
+    EXPECT_EQ(Child<QPlainTextEdit>(dialog, "Notiz_Memo")->toPlainText(), "a\nb");
+    EXPECT_EQ(Focused(dialog), "Notiz_Memo");
+    // In the map's y field Enter neither moves on nor presses OK.
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(Child<QWidget>(dialog, "Karte_Sheet"));
+    Child<QLineEdit>(dialog, "map_y_Edit")->setFocus();
+    PressEnter(dialog);
+    EXPECT_EQ(Focused(dialog), "map_y_Edit");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Child<QLineEdit>(dialog, "Name_Edit")->text(), "Foxtrot");
+    EXPECT_EQ(Child<QLineEdit>(dialog, "Ort_Edit")->text(), "Weir");
+    EXPECT_FALSE(FindStationNode(tree, 1, "0000000000"));
+}
+
+TEST_F(MSDialogTest, AlarmAndOutputTypeListsOfferNothingAndStoreNone)
+{
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000001"), "0000000001");
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(Child<QWidget>(dialog, "Komm_Sheet"));
+    Look(dialog);
+    auto* alarm = Child<QComboBox>(dialog, "TypAlarmComboBox");
+    auto* output = Child<QComboBox>(dialog, "TypAusgabeComboBox");
+    EXPECT_EQ(alarm->count(), 0);
+    EXPECT_FALSE(alarm->isEnabled());
+    EXPECT_FALSE(Child<QLabel>(dialog, "TypAlarmComboBoxLabel")->isEnabled());
+    EXPECT_EQ(Child<QLabel>(dialog, "TypAlarmComboBoxLabel")->text(), LangText(442));
+    EXPECT_EQ(output->count(), 0);
+    EXPECT_TRUE(output->isEnabled());
+    EXPECT_EQ(Child<QLabel>(dialog, "TypAusgabeComboBoxLabel")->text(), LangText(443));
+    Child<QLineEdit>(dialog, "Ort_Edit")->setText("Quay");
+    Child<QLineEdit>(dialog, "Ort_Edit")->textEdited("Quay");
+    ASSERT_TRUE(dialog.Accept());
+    TMsParameter stored;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, stored));
+    EXPECT_EQ(stored.AlarmType, -1);
+    EXPECT_EQ(stored.OutputType, -1);
 }

@@ -26,6 +26,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -300,4 +301,31 @@ TEST_F(SensorDialogTest, CtrlTabWalksOnlyTheShownSheetsAndTheUnitLabelFollowsThe
     EXPECT_EQ(Child<QLabel>(dialog, "Einheit_EditLabel")->text(), LangText(142));
     EXPECT_EQ(LangText(142), "Unité");
     SetLanguageOffset(saved);
+}
+
+TEST_F(SensorDialogTest, EnterMovesOnSoTheUnitIsTypedBeforeOk)
+{
+    TSensorDialog dialog;
+    dialog.Prepare(Station("0000000002"), 1, "0000000002", QString());
+    dialog.show();
+    EXPECT_EQ(Focused(dialog), "Name_Edit");
+    Type(dialog, "abc");
+    PressEnter(dialog);
+    Type(dialog, "14");
+    PressEnter(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Focused(dialog), "Einheit_Edit");
+    Type(dialog, "mm");
+    Child<QPlainTextEdit>(dialog, "Notiz_Memo")->setFocus();
+    Type(dialog, "a");
+    PressEnter(dialog);  // a new line of the note
+    Type(dialog, "b");
+    EXPECT_EQ(Focused(dialog), "Notiz_Memo");
+    Child<QPushButton>(dialog, "OKButton")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    TSsParameter stored;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000002"), "0014", 1, stored));
+    EXPECT_EQ(stored.Name.trimmed(), "abc");
+    EXPECT_EQ(stored.Unit.trimmed(), "mm");
+    EXPECT_EQ(stored.Note.trimmed(), "a\nb");
 }

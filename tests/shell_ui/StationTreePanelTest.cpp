@@ -13,6 +13,7 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/ACLAdminForm.h"
 #include "shell/ui/GebietDlg.h"
+#include "shell/ui/MSDialog.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/WorkspacePropertiesForm.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -252,4 +254,24 @@ TEST_F(StationTreePanelTest, NoFreeWorkspaceNumberShowsNoDialog)
     WorkspaceInTree.fill(true);
     panel->NewWorkspace();  // would wait in its modal dialog if one were shown
     EXPECT_EQ(messages.Messages(), QStringList({LangText1(154, "99")}));
+}
+
+TEST_F(StationTreePanelTest, StationPropertiesOpenTheStationConfiguration)
+{
+    panel->SelectStartNode();
+    panel->View()->SelectNode(FindStationNode(tree, 1, "0000000001"));
+    RegisterStationDialog();
+    QString caption;
+    QString name;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            caption = dialog->windowTitle();
+            name = dialog->findChild<QLineEdit*>("Name_Edit")->text();
+            dialog->close();
+        }
+    });
+    Action("Tree_Eigenschaften")->trigger();
+    RegisterShellWindow(TShellWindow::StationDialog, {});
+    EXPECT_EQ(caption, LangText(128));
+    EXPECT_EQ(name, "Alpha");
 }

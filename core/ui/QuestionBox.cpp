@@ -1,0 +1,44 @@
+#include "core/ui/QuestionBox.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon BoxIcon(TQuestionIcon icon)
+{
+    switch (icon) {
+    case TQuestionIcon::Information: return QMessageBox::Information;
+    case TQuestionIcon::Warning: return QMessageBox::Warning;
+    case TQuestionIcon::Question: break;
+    }
+    return QMessageBox::Question;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeQuestionBox(const TQuestion& question, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(BoxIcon(question.Icon), question.Caption, question.Text,
+                                             QMessageBox::NoButton, parent);
+    box->setObjectName(QStringLiteral("QuestionBox"));
+    const QMessageBox::StandardButton yes =
+        question.Buttons == TQuestionButtons::OkCancel ? QMessageBox::Ok : QMessageBox::Yes;
+    const bool hasNo =
+        question.Buttons == TQuestionButtons::YesNo || question.Buttons == TQuestionButtons::YesNoCancel;
+    box->addButton(yes);
+    if (hasNo)
+        box->addButton(QMessageBox::No);
+    if (question.Buttons != TQuestionButtons::YesNo)
+        box->addButton(QMessageBox::Cancel);
+    const QMessageBox::StandardButton no = hasNo ? QMessageBox::No : QMessageBox::Cancel;
+    box->setDefaultButton(question.NoByDefault ? no : yes);
+    return box;
+}
+
+bool AskInQuestionBox(const TQuestion& question, QWidget* parent)
+{
+    const std::unique_ptr<QMessageBox> box = MakeQuestionBox(question, parent);
+    box->exec();
+    const auto answer = box->standardButton(box->clickedButton());
+    return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
+}
