@@ -1,5 +1,5 @@
 #include "script/engine/library/EngineLibraries.h"
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "tests/script_engine_library/LibraryScripts.h"
 
