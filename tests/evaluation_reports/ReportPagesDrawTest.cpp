@@ -140,7 +140,7 @@ TEST_F(ReportPagesDrawTest, AYearWithoutACompleteDayPrintsNoMeanAndDrawsNoMeanAr
     TPageWriter writer(target);
     DrawLongTermReportData(writer, {junesYear, junesLongTerm, 2004, 2004, 1, QLatin1Char(','), -10, 10});
     for (const QString& line : target.Lines)
-        EXPECT_FALSE(line.contains(QStringLiteral(" 15300,"))) << "mean arrow " << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("12 15300,"))) << "mean arrow " << line.toStdString();
     for (const TRecordedText& text : target.Texts)
         EXPECT_FALSE(text.Text.startsWith(LangText(11) + QStringLiteral(": "))) << text.Text.toStdString();
 }

@@ -247,7 +247,7 @@ TEST_F(YearbookSheetTest, ExtremeRowsWithoutAValueCarryNoDate)
 TEST_F(YearbookSheetTest, APeakAtMidnightBelongsToTheDayBefore)
 {
     std::vector<TMainTableDay> days;
-    for (double d = At(2004, 6, 1); d <= At(2004, 6, 30); d += 1) {
+    for (double d = At(2003, 11, 1); d <= At(2005, 1, 1); d += 1) {
         TMainTableDay day;
         day.Date = d;
         day.BlockFlags = 0x10;
@@ -258,7 +258,11 @@ TEST_F(YearbookSheetTest, APeakAtMidnightBelongsToTheDayBefore)
     }
     page.DayValues = ComputeYearbookMonths(days);
     Draw();
-    EXPECT_EQ(target.TextsAt(12400), QStringList{"30."}); // June's only high
+    // Every other month's high is its first day, repeated ("1.+"); June's is its 30th (the mark of
+    // the equal highs before stays), not the 1st of July.
+    const QStringList highDays = target.TextsAt(12400);
+    EXPECT_EQ(highDays.count("30.+"), 1) << highDays.join(' ').toStdString();
+    EXPECT_EQ(highDays.count("1.+"), 13) << highDays.join(' ').toStdString();
     EXPECT_TRUE(target.TextsAt(17150 + 900).contains(DisplayDateText(At(2004, 6, 30))));
     EXPECT_FALSE(target.TextsAt(17150 + 900).contains(DisplayDateText(At(2004, 7, 1))));
 }

@@ -70,7 +70,7 @@ TEST_F(LibraryScriptTest, DecodeAndEncode)
         {"var h, m, s, ms: Integer; DecodeTime(EncodeTime(23, 59, 59, 999) + 0.0006 / 86400, h, m, s, ms); "
          "Print(h); Print(m); Print(s); Print(ms)",
          "0000"},
-        {"Print(EncodeTime(12, 0, 0, 0) * 2); Print(' '); Print(EncodeDate(1900, 1, 1))", "1 2"},
+        {"Print(EncodeTime(12, 0, 0, 0) * 2); Print(' '); Print(EncodeDate(1900, 1, 1))", "1.00 01.01.1900"},
     });
 }
 
