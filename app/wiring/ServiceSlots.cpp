@@ -26,7 +26,7 @@
 #include "intake/raw/RawOracleExport.h"
 #include "intake/virtual/VSUpdate.h"
 #include "script/engine/hostlib/ScriptDialogs.h"
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 #include "script/env/PluginRuns.h"
 #include "script/env/ScriptRuns.h"
 #include "script/env/functions/ImportExportFunctions.h"

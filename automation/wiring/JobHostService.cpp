@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "intake/pool/RawConversionQueue.h"
+#include "intake/pool/RawConversionWindow.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "platform/table/Table.h"
 #include "script/env/ScriptConfigRuns.h"
@@ -42,9 +43,13 @@ public:
 
     // Converts the files polling jobs left in the workspace's pool. Unattended, so it never shows
     // a box: problems stay in the pool rows and go to the program log (and failures to the alarm
-    // list); the pool window is not shown.
-    void RunRawDataConversion(int workspace, bool, std::function<void()> done) override
+    // list). The pool window shows the run unless the job is hidden.
+    void RunRawDataConversion(int workspace, bool hidden, std::function<void()> done) override
     {
+        if (IRawConversionWindow* window = TRawConversionWindowService::Get(); window && !hidden) {
+            window->ConvertInWindow(workspace, TRawRunRows::Job, std::move(done));
+            return;
+        }
         TRawPoolConversion run;
         run.Workspace = workspace;
         run.JobRows = true;
@@ -61,8 +66,14 @@ public:
     {
         if (conversions)
             conversions->Stop();
+        if (IRawConversionWindow* window = TRawConversionWindowService::Get())
+            window->Stop();
     }
-    bool ConversionsEnded() const { return !conversions || !conversions->Busy(); }
+    bool ConversionsEnded() const
+    {
+        const IRawConversionWindow* window = TRawConversionWindowService::Get();
+        return (!conversions || !conversions->Busy()) && (!window || !window->Busy());
+    }
 
     void RefreshGraphWindowsAfterNewData() override
     {

@@ -9,6 +9,7 @@
 #include "comm/ui/LinkWindows.h"
 #include "comm/ui/TaggedControls.h"
 #include "comm/ui/TreeNodeDrop.h"
+#include "intake/pool/RawConversionWindow.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
@@ -17,6 +18,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
+#include "shell/admin/HandheldFiles.h"
 #include "shell/ShellState.h"
 
 #include <QApplication>
@@ -25,6 +27,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -43,6 +47,9 @@ constexpr int NoFilesText = 5034;
 constexpr int DeleteCopiedText = 5357;
 constexpr int HandheldConnectedText = 5400;
 constexpr int NoHandheldText = 5401;
+constexpr int HandheldFolderCaptionText = 5402;
+constexpr int NoHandheldFolderText = 5403;
+constexpr int HandheldFolderNotStoredText = 5404;
 constexpr int PathNotWrittenText = 9574;
 constexpr int BusyPortSeconds = 10;
 constexpr int HandheldErrorSeconds = 5;
@@ -86,6 +93,9 @@ TUV3KomMainDlgFrm::TUV3KomMainDlgFrm(int workspace, const QString& workspaceFold
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
+    AskHandheldFolder = [this](const QString& preset) {
+        return QFileDialog::getExistingDirectory(this, LangText(HandheldFolderCaptionText), preset);
+    };
     BuildControls();
     ApplyLanguage();
     LoadStation(true);
@@ -553,6 +563,11 @@ void TUV3KomMainDlgFrm::FinishRun(bool stored)
 
 void TUV3KomMainDlgFrm::ConvertAfterRun()
 {
+    // The pool window shows the conversion, which runs in its worker thread.
+    if (IRawConversionWindow* window = TRawConversionWindowService::Get()) {
+        window->ConvertInWindow(workspace, TRawRunRows::ManualRead, {});
+        return;
+    }
     const QString error = ConvertManualReads(workspace);
     if (!error.isEmpty())
         ShowSelfClosingMessage(QStringLiteral("VANTOR3"), error, ConversionErrorSeconds);
@@ -575,6 +590,18 @@ void TUV3KomMainDlgFrm::HandheldStep()
         return;
     handheldFolder.clear();
     files->clear();
+    if (!HandheldMounted()) {
+        // The handheld's files are reached where it is mounted; the user names that folder here.
+        const QString mount = AskHandheldFolder ? AskHandheldFolder(HandheldMountFolder()) : QString();
+        if (mount.isEmpty() || !QFileInfo(mount).isDir()) {
+            ShowMessage(LangText(NoHandheldFolderText));
+            return;
+        }
+        if (!SetHandheldMountFolder(mount)) {
+            ShowMessage(LangText(HandheldFolderNotStoredText));
+            return;
+        }
+    }
     QString folder = ReadPdaProgramPath();
     if (folder.isEmpty())
         FindPdaDataFolder(QStringLiteral("\\*.*"), folder);

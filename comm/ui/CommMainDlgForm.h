@@ -54,6 +54,10 @@ public:
     void ToggleCommDebugMode();
     bool Running() const { return running; }
 
+    // Asks for the folder where the handheld is mounted (preset: the one stored); empty when
+    // cancelled. Replaceable for tests.
+    std::function<QString(const QString& preset)> AskHandheldFolder;
+
     const TKomParameter& RunRecord() const { return params; }
     int FileListState() const { return fileListState; }
 

@@ -169,9 +169,9 @@ void TCustomerData::DrawDailyGraph()
     t.SetPen(16);
     if (c.LongTerm.LongTermMaxTime != 0)
         DrawLeftArrow(t, 15600, 16100, scale.Y(c.LongTerm.LongTermMean), 200, 100);
-    if (c.YearStat.HasData) {
-        std::uint16_t flags = 0;
-        const int y = scale.Y(c.YearStat.GetMeanOfYear(flags));
+    std::uint16_t flags = 0;
+    const int y = scale.Y(c.YearStat.GetMeanOfYear(flags));
+    if (flags == sfComplete) {
         t.SetPen(1, TPageLine::Dash);
         t.Line(GraphLeft, y, 15600, y);
     }

@@ -163,7 +163,7 @@ void TReportData::DrawDailyGraph()
     t.SetPen(12);
     std::uint16_t flags = 0;
     const int y = scale.Y(r.YearStat.GetMeanOfYear(flags));
-    if (r.YearStat.HasData) {
+    if (flags == sfComplete) {
         DrawLeftArrow(t, 15300, 16100, y, 50, 50);
         page.Text(16000, y - 350, 0, 0.6, Year(r.Year), Right);
     }

@@ -263,12 +263,12 @@ void DrawYearLine(TPageWriter& page, const TYearStatistic& year, const TYearLine
                   QChar separator)
 {
     auto value = [&](double v) { return FormatYearbookValue(v, decimals, separator); };
-    std::uint16_t flags = 0;
+    std::uint16_t flags = 0, meanFlags = 0;
     double maxTime = 0, minTime = 0;
-    const double mean = year.GetMeanOfYear(flags);
+    const double mean = year.GetMeanOfYear(meanFlags);
     const double maximum = year.GetMaxOfYear(maxTime, flags);
     const double minimum = year.GetMinOfYear(minTime, flags);
-    if (year.HasData)
+    if (meanFlags == sfComplete)
         page.Text(style.MeanX, style.Y, 0, style.Size, LangText(11) + QStringLiteral(": ") + value(mean), TPageAlign::Left);
     if (maxTime != 0)
         page.Text(style.MaxX, style.Y, 0, style.Size,

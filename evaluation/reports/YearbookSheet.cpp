@@ -56,6 +56,12 @@ QString DayText(double value, double date, bool repeat)
     return QString::number(DayPartOf(date)) + QLatin1Char('.') + (repeat ? QStringLiteral("+") : QString());
 }
 
+// The day a peak time belongs to: a peak at 24:00 is the last value of the day before.
+double PeakDay(double time)
+{
+    return IsReportMissing(time) ? time : DayOfTimeStamp(time);
+}
+
 // The year of a main table date with "+" for a repeat; empty without a date.
 QString YearText(double date, bool repeat)
 {
@@ -128,7 +134,7 @@ void TSheetData::DrawMonthValues(int m)
     page.Text(t, 11500, 0, 0.6, Value(v.Low), Right);
     page.Text(t, 11800, 0, 0.6, Value(v.Mean), Right);
     page.Text(t, 12100, 0, 0.6, Value(v.High), Right);
-    page.Text(t + 100, 12400, 0, 0.6, DayText(v.High, v.HighTime, v.HighRepeat), Right);
+    page.Text(t + 100, 12400, 0, 0.6, DayText(v.High, PeakDay(v.HighTime), v.HighRepeat), Right);
 }
 
 void TSheetData::DrawPeriodMonthValues(int m)
@@ -164,11 +170,11 @@ void TSheetData::DrawYearMainValues()
     page.Text(6700, mw, 0, 0.6, Value(d.Summer.Mean), Right);
     page.Text(8100, mw, 0, 0.6, Value(d.Calendar.Mean), Right);
     page.Text(2700, hw, 0, 0.6, Value(d.Hydrological.High), Right);
-    page.Text(4300, hw, 0, 0.6, FormatYearbookDate(d.Hydrological.HighTime), Right);
+    page.Text(4300, hw, 0, 0.6, FormatYearbookDate(PeakDay(d.Hydrological.HighTime)), Right);
     page.Text(5500, hw, 0, 0.6, Value(d.Winter.High), Right);
     page.Text(6700, hw, 0, 0.6, Value(d.Summer.High), Right);
     page.Text(8100, hw, 0, 0.6, Value(d.Calendar.High), Right);
-    page.Text(9600, hw, 0, 0.6, FormatYearbookDate(d.Calendar.HighTime), Right);
+    page.Text(9600, hw, 0, 0.6, FormatYearbookDate(PeakDay(d.Calendar.HighTime)), Right);
 }
 
 void TSheetData::DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, bool dated)
@@ -232,7 +238,7 @@ void TSheetData::DrawExtremeRows()
         const TExValue& e = high[high.size() - n];
         const int y = 23400 + 210 * int(n);
         page.Text(6600, y, 0, 0.6, Value(e.Value), Right);
-        page.Text(9000, y, 0, 0.6, FormatYearbookDate(e.Time), Right);
+        page.Text(9000, y, 0, 0.6, FormatYearbookDate(PeakDay(e.Time)), Right);
     }
 }
 

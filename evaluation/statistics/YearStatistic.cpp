@@ -44,6 +44,7 @@ TYearStatistic::TYearStatistic(TSensorData& data, int year, int completenessRule
     }
     if (usableDays > 0)
         YearMean /= usableDays;
+    HasYearMean = usableDays > 0;
 
     TMomMinMax mom;
     for (int m = 1; m <= 12; ++m) {
@@ -153,7 +154,8 @@ double TYearStatistic::GetMinOfMonth(int month, double& time, std::uint16_t& fla
 
 double TYearStatistic::GetMeanOfYear(std::uint16_t& flags) const
 {
-    flags = sfComplete;
+    // A year without one complete day has no mean, only the 0 it started from.
+    flags = HasYearMean ? sfComplete : sfNoValue;
     return YearMean;
 }
 

@@ -34,6 +34,7 @@ public:
     bool UseInstValues;
     int Year;
     bool HasData = false;
+    bool HasYearMean = false;  // some day of the year was complete
     int DaysInYear;
     double FirstDay;
     // Index 1..366 and 1..12; element 0 unused.

@@ -5,6 +5,7 @@
 #include "core/base/ProgramState.h"
 #include "core/ui/MultiConfigForm.h"
 #include "graph/ui/GraphForm.h"
+#include "graph/window/GraphSelectionSource.h"
 #include "graph/window/MultiGraphConfig.h"
 
 #include <QApplication>
@@ -181,6 +182,15 @@ private:
     IGraphWindowService& graphs;
 };
 
+class TGraphSelections : public IGraphSelectionSource {
+public:
+    std::optional<TGraphPluginContext> SelectionOf(const QObject* window) override
+    {
+        const auto* form = qobject_cast<const TGraphForm*>(window);
+        return form ? std::optional(form->PluginContext()) : std::nullopt;
+    }
+};
+
 }  // namespace
 
 void RegisterGraphWindowService()
@@ -189,4 +199,6 @@ void RegisterGraphWindowService()
     static TMultiGraphOpener multiGraphs(service);
     TService<IGraphWindowService>::Register(&service);
     TService<IMultiGraphOpener>::Register(&multiGraphs);
+    static TGraphSelections selections;
+    GraphSelectionSource::Register(&selections);
 }

@@ -11,6 +11,7 @@
 #include "core/ui/FilePathDlg.h"
 #include "core/series/TmpSensorData.h"
 #include "intake/ui/RawPreviewForms.h"
+#include "intake/pool/RawConversionWindow.h"
 #include "intake/raw/RawFileIndex.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -32,7 +34,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -47,6 +52,7 @@ constexpr int DeleteAfterText = 9550;
 constexpr int ExportText = 180;
 constexpr int GraphicText = 118;
 constexpr int TimedProblemSeconds = 5;
+constexpr int UnattendedErrorSeconds = 3;
 constexpr int StatusIntervalMs = 1000;
 
 enum TColumn { FromColumn, ToColumn, StationColumn, SensorColumn, MarkColumn, ProblemColumn, FileColumn };
@@ -260,17 +266,23 @@ std::vector<TRawPoolEntry> TRohDatForm::SelectedEntries() const
 
 void TRohDatForm::Convert(const QStringList& files, bool interactive)
 {
+    TRawPoolConversion run;
+    run.Files = files;
+    run.Interactive = interactive;
+    Convert(std::move(run));
+}
+
+void TRohDatForm::Convert(TRawPoolConversion run)
+{
     EnableButtons(false);
     stopRequested = false;
-    TRawPoolConversion run;
+    const bool interactive = run.Interactive;
     run.Workspace = workspace;
     run.DeleteAfter = deleteAfterBox->isChecked();
     run.ExtraTargetsFile = targets.SettingsFile ? targets.SettingsFile() : QString();
     run.WorkspaceAvailable = targets.Available;
-    run.Files = files;
     // One central-database connection for the whole run: a database that is down costs one attempt.
     run.HoldCentralConnection = true;
-    run.Interactive = interactive;
     // The question sink asks in the user-interface thread and hands the answer to the worker.
     run.Confirm = [](const QString& question) { return AskQuestion(question); };
     run.Progress = [this](double day, int percent) {
@@ -281,15 +293,27 @@ void TRohDatForm::Convert(const QStringList& files, bool interactive)
     };
     run.RowStarted = [this](const QString& file) { InWindow([this, file] { statusLabel->setText(file); }); };
     run.StopRequested = [this] { return stopRequested.load(); };
-    run.ProblemFound = [interactive](const QString& code, double warningTime) {
+    run.ProblemFound = [interactive, quiet = mode == TRohDatMode::Auto](const QString& code, double warningTime) {
+        if (quiet)
+            return; // an unattended polling run keeps its problems in the pool rows
         if (interactive)
             ShowMessage(RawProblemText(code, warningTime));
         else
             ShowSelfClosingMessage(QString(), RawProblemText(code, warningTime), TimedProblemSeconds);
     };
     // Conversion failures are logged and counted by the run itself; the window is enabled again
-    // whatever happened.
-    conversion.reset(QThread::create([run, folder = poolFolder] { ConvertRawPoolIn(folder, run); }));
+    // whatever happened. What escapes the run is shown (for a moment in an unattended run).
+    const bool unattended = mode != TRohDatMode::Interactive;
+    conversion.reset(QThread::create([run, folder = poolFolder, unattended] {
+        try {
+            ConvertRawPoolIn(folder, run);
+        } catch (const std::exception& error) {
+            if (unattended)
+                ShowSelfClosingMessage(QStringLiteral("VANTOR3"), QString::fromUtf8(error.what()), UnattendedErrorSeconds);
+            else
+                ShowMessage(QString::fromUtf8(error.what()));
+        }
+    }));
     connect(conversion.get(), &QThread::finished, this, &TRohDatForm::ConversionEnded);
     conversion->start();
 }
@@ -310,6 +334,25 @@ void TRohDatForm::ConversionEnded()
     EnableButtons(true);
     FillGrid();
     emit ConversionFinished();
+    if (mode != TRohDatMode::Interactive) {
+        if (unattendedDone)
+            std::exchange(unattendedDone, {})();
+        close();
+    }
+}
+
+void TRohDatForm::RunUnattended(TRohDatMode runMode, std::function<void()> done)
+{
+    mode = runMode;
+    unattendedDone = std::move(done);
+    // The run's own window: the user watches it work and cannot interfere.
+    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        widget->setEnabled(false);
+    deleteAfterBox->setChecked(true);
+    TRawPoolConversion run;
+    run.JobRows = mode == TRohDatMode::Auto;
+    run.ManualRows = mode == TRohDatMode::ManualRead;
+    Convert(std::move(run));
 }
 
 void TRohDatForm::RohUeberEinzel()
@@ -438,11 +481,10 @@ void TRohDatForm::NumAnzButtonClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString text = RawFileListing(poolFolder + entry->File, entry->From, entry->To, PreviewProgress(tableButton));
     QApplication::restoreOverrideCursor();
-    // The previews belong to the main window: closing the pool leaves them open.
     auto* preview = new TUV3RohNumFrm(parentWidget());
     preview->setWindowTitle(RawPreviewCaption(*entry));
     preview->SetText(text);
-    preview->show();
+    ShowPreview(preview);
     tableButton->setText(LangText(58));
     progressBar->setValue(0);
 }
@@ -469,6 +511,15 @@ void TRohDatForm::GrafAnzButtonClick()
     }
     auto* preview = new TUV3RohGrafFrm(std::move(series), *entry, parentWidget());
     preview->setWindowTitle(RawPreviewCaption(*entry));
+    ShowPreview(preview);
+}
+
+void TRohDatForm::ShowPreview(QWidget* preview)
+{
+    // The previews belong to the main window, so closing the pool leaves them open. Their screen
+    // windows stand over this one, so they take input while this window is modal.
+    preview->winId();
+    preview->windowHandle()->setTransientParent(windowHandle());
     preview->show();
 }
 
@@ -547,8 +598,53 @@ void TRohDatForm::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+namespace {
+
+// Opens pool windows for unattended runs and keeps them until their run has ended.
+class TRawConversionWindows : public IRawConversionWindow {
+public:
+    explicit TRawConversionWindows(TRawPoolTargets targets) : targets(std::move(targets)) {}
+    void ConvertInWindow(int workspace, TRawRunRows rows, std::function<void()> done) override
+    {
+        auto* form = new TRohDatForm(workspace, WorkspaceFolder(workspace), targets, QApplication::activeWindow());
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        const bool manualRead = rows == TRawRunRows::ManualRead;
+        // After a manual read the window stands over the communication window.
+        form->setWindowFlag(Qt::WindowStaysOnTopHint, manualRead);
+        form->show();
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [](const QPointer<TRohDatForm>& w) { return !w; }),
+                      windows.end());
+        windows.push_back(form);
+        form->RunUnattended(manualRead ? TRohDatMode::ManualRead : TRohDatMode::Auto, std::move(done));
+    }
+    bool Busy() const override
+    {
+        return std::any_of(windows.begin(), windows.end(), [](const QPointer<TRohDatForm>& w) { return w && w->Converting(); });
+    }
+    void Stop() override
+    {
+        for (const QPointer<TRohDatForm>& window : windows)
+            if (window)
+                window->StopConversion();
+    }
+
+private:
+    TRawPoolTargets targets;
+    std::vector<QPointer<TRohDatForm>> windows;
+};
+
+std::unique_ptr<TRawConversionWindows>& ConversionWindows()
+{
+    static std::unique_ptr<TRawConversionWindows> windows;
+    return windows;
+}
+
+} // namespace
+
 void RegisterRohDatForm(const TRawPoolTargets& targets)
 {
+    ConversionWindows() = std::make_unique<TRawConversionWindows>(targets);
+    TRawConversionWindowService::Register(ConversionWindows().get());
     RegisterShellWindow(TShellWindow::RawDataPool, [targets](const TShellWindowRequest& request) {
         TRohDatForm form(request.Workspace, WorkspaceFolder(request.Workspace), targets,
                          QApplication::activeWindow());

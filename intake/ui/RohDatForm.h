@@ -29,6 +29,10 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
+// How the window was opened: by the user, after a polling job (its "A" rows), or after a manual
+// read (its "M" rows).
+enum class TRohDatMode { Interactive, Auto, ManualRead };
+
 class TRohDatForm : public QDialog, public TTranslatableForm {
     Q_OBJECT
 public:
@@ -40,6 +44,14 @@ public:
     // Shows the pool of folder (the folder itself holds the index).
     void OpenPool(const QString& folder);
     QString PoolFolder() const { return poolFolder; }
+
+    // An unattended run: the window shows the pool disabled with "delete after" ticked, converts
+    // the rows of the run's mark in a worker thread and closes when it has ended; done runs then.
+    void RunUnattended(TRohDatMode runMode, std::function<void()> done);
+    TRohDatMode Mode() const { return mode; }
+    bool Converting() const { return converting; }
+    // The running conversion ends after its current file.
+    void StopConversion() { stopRequested = true; }
 
     void RohUeberEinzel();
     void RohUeberAlle();
@@ -70,6 +82,7 @@ private:
     void EnableButtons(bool enable);
     void UpdateRowButtons();
     void Convert(const QStringList& files, bool interactive);
+    void Convert(TRawPoolConversion run);
     void ConversionEnded();
     // Runs show in the window's thread (the worker's progress reaches the widgets this way).
     void InWindow(std::function<void()> show);
@@ -78,6 +91,7 @@ private:
     std::optional<TRawPoolEntry> PreviewEntry();
     // Shows the day being read in button and the progress bar.
     TRawPreviewProgress PreviewProgress(QPushButton* button);
+    void ShowPreview(QWidget* preview);
     void Timer1Timer();
 
     int workspace;
@@ -86,6 +100,8 @@ private:
     QString poolFolder;
     std::vector<TRawPoolEntry> entries;
     bool packOnClose = false;
+    TRohDatMode mode = TRohDatMode::Interactive;
+    std::function<void()> unattendedDone;
     bool converting = false;
     std::atomic<bool> stopRequested{false};
     std::unique_ptr<QThread> conversion;

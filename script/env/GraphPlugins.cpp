@@ -1,6 +1,8 @@
 #include "script/env/GraphPlugins.h"
 
 #include "core/base/MessageService.h"
+#include "graph/window/GraphSelectionSource.h"
+#include "script/env/ScriptContext.h"
 #include "graph/window/GraphScriptEvents.h"
 #include "script/env/ImportScripts.h"
 #include "script/env/ScriptEventHandlers.h"
@@ -39,10 +41,13 @@ private:
 
 } // namespace
 
-TScriptVariables GraphPluginVariables(TPluginKind kind, const TGraphPluginContext& context)
+namespace {
+
+// The window's period and every curve's station and sensor (one curve: only _STATION1 and
+// _SENSOR1).
+TScriptVariables SelectionVariables(const TGraphPluginContext& context)
 {
     const int count = int(context.Slots.size());
-    const bool multigraph = count > 1;
     const TGraphPluginSlot first = count > 0 ? context.Slots.front() : TGraphPluginSlot{};
     TScriptVariables variables{{QStringLiteral("_STARTTIME"), TVariant::FromDate(context.Start)},
                                {QStringLiteral("_ENDTIME"), TVariant::FromDate(context.End)},
@@ -50,32 +55,45 @@ TScriptVariables GraphPluginVariables(TPluginKind kind, const TGraphPluginContex
                                {QStringLiteral("_WORKSPACE"), QString::number(context.Workspace)},
                                {QStringLiteral("_STATION1"), first.Station},
                                {QStringLiteral("_SENSOR1"), first.Sensor}};
-    auto add = [&variables](const QString& name, TVariant value) { variables.emplace_back(name, std::move(value)); };
-    const bool graph = kind == pkGraph;
-    for (int i = 1; multigraph && i <= count; ++i) {
+    for (int i = 2; i <= count; ++i) {
         const TGraphPluginSlot& slot = context.Slots[size_t(i - 1)];
-        const QString n = QString::number(i);
-        if (i > 1) { // _STATION1 and _SENSOR1 are there already
-            add(QStringLiteral("_STATION") + n, slot.Station);
-            add(QStringLiteral("_SENSOR") + n, slot.Sensor);
-        }
-        if (graph) {
+        variables.emplace_back(QStringLiteral("_STATION") + QString::number(i), slot.Station);
+        variables.emplace_back(QStringLiteral("_SENSOR") + QString::number(i), slot.Sensor);
+    }
+    return variables;
+}
+
+void AddRulerVariables(TScriptVariables& variables, const TGraphPluginContext& context)
+{
+    variables.emplace_back(QStringLiteral("_LEFTRULERTIME"), TVariant::FromDate(context.LeftRuler.Time));
+    variables.emplace_back(QStringLiteral("_RIGHTRULERTIME"), TVariant::FromDate(context.RightRuler.Time));
+    variables.emplace_back(QStringLiteral("_LEFTRULERVALUE"), context.LeftRuler.Value);
+    variables.emplace_back(QStringLiteral("_RIGHTRULERVALUE"), context.RightRuler.Value);
+    variables.emplace_back(QStringLiteral("_CURRENTRULERTIME"), TVariant::FromDate(context.CurrentRuler.Time));
+    variables.emplace_back(QStringLiteral("_CURRENTRULERVALUE"), context.CurrentRuler.Value);
+}
+
+} // namespace
+
+TScriptVariables GraphPluginVariables(TPluginKind kind, const TGraphPluginContext& context)
+{
+    TScriptVariables variables = SelectionVariables(context);
+    auto add = [&variables](const QString& name, TVariant value) { variables.emplace_back(name, std::move(value)); };
+    const int count = int(context.Slots.size());
+    const bool multigraph = count > 1;
+    if (kind == pkGraph) {
+        for (int i = 1; multigraph && i <= count; ++i) {
+            const TGraphPluginSlot& slot = context.Slots[size_t(i - 1)];
+            const QString n = QString::number(i);
             add(QStringLiteral("_GRAPHCOLOR") + n, std::int32_t(slot.Color));
             add(QStringLiteral("_YMIN") + n, slot.YMin);
             add(QStringLiteral("_YMAX") + n, slot.YMax);
         }
-    }
-    if (graph) {
         if (multigraph)
             add(QStringLiteral("_CURRENTSENSOR"), std::int32_t(context.ActiveSensor));
         add(QStringLiteral("_YMIN"), context.YMin);
         add(QStringLiteral("_YMAX"), context.YMax);
-        add(QStringLiteral("_LEFTRULERTIME"), TVariant::FromDate(context.LeftRuler.Time));
-        add(QStringLiteral("_RIGHTRULERTIME"), TVariant::FromDate(context.RightRuler.Time));
-        add(QStringLiteral("_LEFTRULERVALUE"), context.LeftRuler.Value);
-        add(QStringLiteral("_RIGHTRULERVALUE"), context.RightRuler.Value);
-        add(QStringLiteral("_CURRENTRULERTIME"), TVariant::FromDate(context.CurrentRuler.Time));
-        add(QStringLiteral("_CURRENTRULERVALUE"), context.CurrentRuler.Value);
+        AddRulerVariables(variables, context);
     }
     if (kind == pkExport && !context.ExportFile.isEmpty())
         add(QStringLiteral("_EXPORTFILE"), context.ExportFile);
@@ -111,4 +129,17 @@ QString TGraphPluginService::RunImportPlugin(const QString& scriptFile, const QS
     QString result;
     TImportScriptService().RunImportScript(importFile, scriptFile, workspace, false, sensor, result);
     return result;
+}
+
+void ExportGraphSelection(TScriptContext& context)
+{
+    IGraphSelectionSource* graphs = GraphSelectionSource::Get();
+    const std::optional<TGraphPluginContext> shown =
+        graphs != nullptr && context.GraphWindow ? graphs->SelectionOf(context.GraphWindow) : std::nullopt;
+    if (!shown)
+        return;
+    TScriptVariables variables = SelectionVariables(*shown);
+    AddRulerVariables(variables, *shown);
+    for (const auto& [name, value] : variables)
+        context.SetVariable(name, value);
 }

@@ -8,6 +8,8 @@
 #include "graph/window/PluginMenus.h"
 #include "script/env/PluginRuns.h"
 
+class TScriptContext;
+
 class TGraphPluginService : public IGraphPluginService {
 public:
     void RunPlugin(TPluginKind kind, const QString& scriptFile, const TGraphPluginContext& context) override;
@@ -21,3 +23,8 @@ public:
 // every curve's colour and y range and _CURRENTSENSOR); export plug-ins the chosen _EXPORTFILE or
 // _EXPORTPATH.
 TScriptVariables GraphPluginVariables(TPluginKind kind, const TGraphPluginContext& context);
+
+// The selection of the context's graph window written into its variables as a graph plug-in gets
+// them: period, _SENSORCOUNT, every curve's _STATIONi and _SENSORi, and the rulers. The script
+// editor does this before a run; nothing without a graph window.
+void ExportGraphSelection(TScriptContext& context);

@@ -10,7 +10,7 @@
 #include "platform/port/Vport.h"
 #include "platform/sheet/SheetDocument.h"
 #include "script/engine/base/Variant.h"
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 #include "script/engine/runtime/GraphicPages.h"
 #include "script/engine/tree/ProgramContext.h"
 #include "script/env/ScriptDrawing.h"

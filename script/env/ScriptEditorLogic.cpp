@@ -80,6 +80,25 @@ TPresetVariables DroppedNodeVariables(const TTreeNode& node)
     return rows;
 }
 
+QString MemoDropLine(const TTreeNode* node, int workspace)
+{
+    constexpr int StationLevel = 2;
+    constexpr int SensorLevel = 3;
+    if (node == nullptr || (node->Level() != StationLevel && node->Level() != SensorLevel) ||
+        GetNodeWorkspaceNumber(node) != workspace) {
+        return {};
+    }
+    const auto& data = node->Data();
+    if (!data) {
+        return {};
+    }
+    if (node->Level() == StationLevel) {
+        return data->Number;
+    }
+    const auto& station = node->Parent() != nullptr ? node->Parent()->Data() : nullptr;
+    return station ? station->Number + QLatin1Char('/') + data->Number : QString();
+}
+
 void SetPresetVariable(TPresetVariables& rows, const QString& name, const QString& value)
 {
     for (TPresetVariable& row : rows) {

@@ -39,6 +39,10 @@ QString QuotedScriptText(const QString& text);
 // The preset variables a node of the station tree stands for (workspace, region, station,
 // sensor by level), each value a quoted script string.
 TPresetVariables DroppedNodeVariables(const TTreeNode& node);
+// The line a station or sensor node dragged from the main window adds to a script window's memo:
+// the station number, for a sensor station "/" sensor. Empty for any other node and for a node of
+// another workspace, which the memo refuses.
+QString MemoDropLine(const TTreeNode* node, int workspace);
 // Sets name to value: the row of that name (any case) is replaced, else a row appended.
 void SetPresetVariable(TPresetVariables& rows, const QString& name, const QString& value);
 

@@ -11,6 +11,7 @@
 #include "core/ui/ProtocolForm.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ProgramRun.h"
+#include "script/env/GraphPlugins.h"
 #include "script/env/PluginRuns.h"
 #include "script/env/ScriptRegistration.h"
 #include "script/env/ScriptRuns.h"
@@ -606,6 +607,7 @@ void TScriptEditorForm::StartRun(bool checkOnly)
             program->ProgramKind = QStringLiteral("Editor");
             presetsFailed = !RunPresetVariables(*program, messages);
             if (TScriptContext* context = TScriptContext::Of(*program)) {
+                ExportGraphSelection(*context);
                 context->Pages.PreviewMode = preview;
                 context->Pages.PageCount = 0;
                 // With Preview on, printed pages are shown first instead of going to the printer.

@@ -4,6 +4,9 @@
 #include "core/base/DateHelpers.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptContext.h"
+#include "script/env/ScriptEditorLogic.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/ui/StationTreePanel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,6 +30,7 @@
 namespace {
 
 const char ImageMarker[] = "scriptImage";
+const char MemoMarker[] = "scriptMemo";
 
 QString MouseButtonText(Qt::MouseButton button)
 {
@@ -305,8 +310,13 @@ QWidget* TScriptForm::CreateControl(const TDesignControl& control)
     }
     case TDesignKind::Edit:
         return new QLineEdit(control.Text, Surface);
-    case TDesignKind::Memo:
-        return new QPlainTextEdit(control.Lines.join(QLatin1Char('\n')), Surface);
+    case TDesignKind::Memo: {
+        auto* memo = new QPlainTextEdit(control.Lines.join(QLatin1Char('\n')), Surface);
+        // Stations and sensors dragged from the main window arrive at the viewport.
+        memo->viewport()->setProperty(MemoMarker, true);
+        memo->viewport()->installEventFilter(this);
+        return memo;
+    }
     case TDesignKind::Label:
         return new QLabel(control.Caption, Surface);
     case TDesignKind::ComboBox: {
@@ -681,6 +691,41 @@ void TScriptForm::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+QString TScriptForm::DroppedLine(const QMimeData& data) const
+{
+    const std::shared_ptr<TScriptContext> context = Context.lock();
+    if (context == nullptr || !data.hasFormat(QLatin1String(TreeNodeMimeType))) {
+        return {};
+    }
+    return MemoDropLine(DragTreeNode, context->WorkspaceNumber);
+}
+
+bool TScriptForm::MemoDragOver(QDragMoveEvent& event)
+{
+    if (!event.mimeData()->hasFormat(QLatin1String(TreeNodeMimeType))) {
+        return false; // text and files as any memo takes them
+    }
+    if (DroppedLine(*event.mimeData()).isEmpty()) {
+        event.ignore();
+    } else {
+        event.acceptProposedAction();
+    }
+    return true;
+}
+
+bool TScriptForm::MemoDragDrop(QPlainTextEdit& memo, QDropEvent& event)
+{
+    if (!event.mimeData()->hasFormat(QLatin1String(TreeNodeMimeType))) {
+        return false;
+    }
+    const QString line = DroppedLine(*event.mimeData());
+    if (!line.isEmpty()) {
+        memo.appendPlainText(line);
+        event.acceptProposedAction();
+    }
+    return true;
+}
+
 bool TScriptForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the window's key handler first, then the control still gets the key.
@@ -688,6 +733,17 @@ bool TScriptForm::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         KeyDown(key);
         KeyFromControl = {key, key->timestamp(), key->key()};
+    } else if (watched->property(MemoMarker).toBool()) {
+        auto* memo = static_cast<QPlainTextEdit*>(watched->parent());
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            return MemoDragOver(static_cast<QDragMoveEvent&>(*event));
+        case QEvent::Drop:
+            return MemoDragDrop(*memo, static_cast<QDropEvent&>(*event));
+        default:
+            break;
+        }
     } else if (auto* image = qobject_cast<QLabel*>(watched); image != nullptr && image->property(ImageMarker).toBool()) {
         const QEvent::Type type = event->type();
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) {

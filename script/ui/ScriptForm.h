@@ -17,7 +17,11 @@
 
 class TScriptContext;
 class TProgramRun;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMimeData;
+class QPlainTextEdit;
 
 class TScriptForm : public QMainWindow, public IScriptWindow {
 public:
@@ -70,6 +74,12 @@ private:
     void ControlEvent(QObject* control, const char* event, const std::vector<TVariant>& args,
                       TEventKind kind = TEventKind::Control);
     bool ImageMouseEvent(QWidget* image, QEvent* event);
+    // A station or sensor of the window's workspace dragged from the main window onto a memo is
+    // accepted and dropped as a line; one of another workspace is refused. False for other drags.
+    bool MemoDragOver(QDragMoveEvent& event);
+    bool MemoDragDrop(QPlainTextEdit& memo, QDropEvent& event);
+    // The memo line of the dragged node; empty when the memo refuses it.
+    QString DroppedLine(const QMimeData& data) const;
     void KeyDown(QKeyEvent* event);
     // Leaves the context and lets it free the program; once.
     void Finish();

@@ -102,6 +102,7 @@ TScriptPreviewForm::TScriptPreviewForm(const std::shared_ptr<TScriptContext>& co
     layout->addWidget(PImage, 1);
     setCentralWidget(central);
     connect(PageTrackBar, &QSlider::valueChanged, this, &TScriptPreviewForm::ChangePage);
+    PageTrackBar->installEventFilter(this);
 
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -254,16 +255,31 @@ void TScriptPreviewForm::SetPreviewProperty(const QString& component, const QStr
     }
 }
 
-void TScriptPreviewForm::keyPressEvent(QKeyEvent* event)
+bool TScriptPreviewForm::StepPage(const QKeyEvent& key)
 {
-    const int step = event->key() == Qt::Key_PageDown ? 1 : event->key() == Qt::Key_PageUp ? -1 : 0;
+    const int step = key.key() == Qt::Key_PageDown ? 1 : key.key() == Qt::Key_PageUp ? -1 : 0;
     const std::shared_ptr<TScriptContext> context = Context.lock();
     if (step == 0 || context == nullptr) {
-        QMainWindow::keyPressEvent(event);
-        return;
+        return false;
     }
     context->Pages.PageToShow += step;
     Rerun(true);
+    return true;
+}
+
+void TScriptPreviewForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!StepPage(*event)) {
+        QMainWindow::keyPressEvent(event);
+    }
+}
+
+bool TScriptPreviewForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PageTrackBar && event->type() == QEvent::KeyPress) {
+        return StepPage(static_cast<const QKeyEvent&>(*event));
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TScriptPreviewForm::resizeEvent(QResizeEvent* event)

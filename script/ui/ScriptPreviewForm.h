@@ -48,8 +48,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The window sees Page Up/Down first, also while the track bar has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Page Up/Down: the page before or after the one shown, the track bar left where it is.
+    bool StepPage(const QKeyEvent& key);
     TProgramRun* Program() const;
     // Runs the program again for the context's page, the page white first when asked.
     void Rerun(bool clear);

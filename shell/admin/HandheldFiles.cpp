@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -23,6 +24,19 @@ QString HandheldSetting(const QString& name)
 QString HandheldMountFolder()
 {
     return HandheldSetting(QStringLiteral("MountFolder"));
+}
+
+bool SetHandheldMountFolder(const QString& folder)
+{
+    TRegistry registry(TRegRoot::CurrentUser, false);
+    return registry.OpenKey(SettingsRootKey + QStringLiteral("\\Handheld"), true) &&
+           registry.WriteString(QStringLiteral("MountFolder"), folder) && registry.Flush();
+}
+
+bool HandheldMounted()
+{
+    const QString mount = HandheldMountFolder();
+    return !mount.isEmpty() && QFileInfo(mount).isDir();
 }
 
 QString HandheldLocalPath(const QString& deviceFile)

@@ -11,6 +11,10 @@
 #include <QStringList>
 
 QString HandheldMountFolder();
+// Stores the mount folder the user chose; false when the setting cannot be written.
+bool SetHandheldMountFolder(const QString& folder);
+// Whether the mount folder is set and there (the handheld is mounted).
+bool HandheldMounted();
 // The local path of a device path; empty without a mount folder or for a path that steps out
 // of it.
 QString HandheldLocalPath(const QString& deviceFile);

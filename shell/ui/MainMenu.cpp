@@ -428,10 +428,7 @@ void TMainMenu::SelectAlarmListEntry()
 
 void TMainMenu::ShowInfo()
 {
-    auto* splash = new TSplashForm;
-    splash->setAttribute(Qt::WA_DeleteOnClose);
-    splash->show();
-    QTimer::singleShot(InfoSplashMilliseconds, splash, &QWidget::close);
+    ShowInfoSplash(InfoSplashMilliseconds);
 }
 
 void TMainMenu::OpenHomepage()

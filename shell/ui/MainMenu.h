@@ -44,6 +44,8 @@ public:
     static void ArrangeWindows();
     // Activates the next work window (graph, correlation, depth, main, ...) other than form.
     static void SwitchToNextWindow(QWidget* form);
+    // The help's index page in the program folder, or a message naming the missing file.
+    static void OpenHelpContents();
 
 private:
     QMenu* AddMenu(QMenu* parent, const char* name, int text);
@@ -60,7 +62,6 @@ private:
     void SelectAlarmListEntry();
     void ShowInfo();
     void OpenHomepage();
-    void OpenHelpContents();
     void SetupPrinter();
     void WriteDataReport();
     void AddWindowKeys();

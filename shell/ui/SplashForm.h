@@ -16,3 +16,6 @@ private:
     QLabel* image;
     QLabel* versionLabel;
 };
+
+// The splash window as Info shows it: on its own, closing itself after milliseconds.
+void ShowInfoSplash(int milliseconds);

@@ -1178,13 +1178,16 @@ void TV3OptionsForm::keyPressEvent(QKeyEvent* event)
 
 void RegisterOptionsDialog()
 {
-    RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest&) {
+    // The request's Text names the sheet to show first (a sonde window asks for its own).
+    RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest& request) {
         auto* form = new TV3OptionsForm(QApplication::activeWindow());
         if (DialUpNetworkingAvailable())
             form->DialUpEntries = [dialUp = new TDialUp({}, form)](TDialUp::TNamesHandler show) {
                 dialUp->ListAllConnections(std::move(show));
             };
         form->UpdateDialog();
+        if (auto* sheet = form->findChild<QWidget*>(request.Text); sheet && !request.Text.isEmpty())
+            form->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentWidget(sheet);
         return form->exec() == QDialog::Accepted;
     });
 }

@@ -2,9 +2,9 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/Services.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/download/LogFileWorkbook.h"
+#include "sonde/ui/SondeSettings.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,7 +61,7 @@ TLogFilePreviewForm::TLogFilePreviewForm(std::unique_ptr<TQuorvaneSonde> logSond
     QAction* excel = fileMenu->addAction(QStringLiteral("Export EXCEL"), this, &TLogFilePreviewForm::ExportExcel);
     excel->setObjectName("ExportExcelMenuItem");
     QAction* options = fileMenu->addAction(QString(), this, [this] {
-        OpenShellWindow(TShellWindow::OptionsDialog, {});
+        OpenSondeOptions();
         // The date and time formats may have changed.
         Build();
     });

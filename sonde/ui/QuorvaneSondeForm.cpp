@@ -15,10 +15,12 @@
 #include "sonde/ui/SondeSettingsPage.h"
 #include "sonde/ui/SondeSystemPage.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -69,6 +71,8 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     setObjectName("QuorvaneSondeForm");
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("sondePort", inputs.Port);
+    // The window sees its keys before the focused control (FormKeyDown).
+    qApp->installEventFilter(this);
     // Named by its port from the start: finding no sonde on a line can take many seconds.
     setWindowTitle(QStringLiteral("QUORVANE - COM %1").arg(inputs.Port));
     state.Translation.Load(ProgramDir(), LanguageOffset());
@@ -300,6 +304,26 @@ void TQuorvaneSondeForm::ClearProgress()
 {
     progress->SetRange(0, 1);
     statusText->clear();
+}
+
+bool TQuorvaneSondeForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        return FormKeyDown(static_cast<const QKeyEvent&>(*event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TQuorvaneSondeForm::FormKeyDown(const QKeyEvent& key)
+{
+    // Space captures a sample of a manual run, whatever control has the focus.
+    if (key.key() == Qt::Key_Space && key.modifiers() == Qt::NoModifier && pages->currentWidget() == onlinePage &&
+        onlinePage->CaptureAllowed()) {
+        onlinePage->Capture();
+        return true;
+    }
+    if (key.key() == Qt::Key_F6)
+        return HandWindowKeyToShell(Qt::Key_F6, key.modifiers().testFlag(Qt::ShiftModifier));
+    return false;
 }
 
 void TQuorvaneSondeForm::closeEvent(QCloseEvent* event)

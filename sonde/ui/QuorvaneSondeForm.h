@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -47,8 +48,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Space on the Online Monitoring page in a manual run: a capture; F6: the next window, with
+    // Shift the main window. True when the key was the window's.
+    bool FormKeyDown(const QKeyEvent& key);
     QWidget* LoginGroup();
     void StartConnect();
     void TakeConnection(const TSondeConnection& connection);

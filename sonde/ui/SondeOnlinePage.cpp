@@ -484,9 +484,14 @@ void TSondeOnlinePage::FillDepthGraphList()
     depthGraphList->setCurrentIndex(depthGraphList->count() > 0 ? 0 : -1);
 }
 
+bool TSondeOnlinePage::CaptureAllowed() const
+{
+    return captureButton->isVisible() && captureButton->isEnabled();
+}
+
 void TSondeOnlinePage::SpaceKey()
 {
-    if (captureButton->isVisible() && captureButton->isEnabled())
+    if (CaptureAllowed())
         Capture();
 }
 
@@ -536,7 +541,10 @@ void TSondeOnlinePage::StartMonitoring()
     try {
         manager = std::make_unique<TOnlineMonitoringManager>(state.Inputs.Workspace, state.Inputs.Station, this);
         const auto add = [this](const TParameterSetup& parameter) {
-            manager->AddSensor(QString::number(parameter.Handle()), ParameterNameWithUnit(parameter), parameter.Units().trimmed(), 0, 100,
+            // The graph range of each parameter comes from the program's sonde parameter list.
+            const int handle = parameter.Handle();
+            manager->AddSensor(QString::number(handle), ParameterNameWithUnit(parameter), parameter.Units().trimmed(),
+                               GetSondeParamScaleMin(handle), GetSondeParamScaleMax(handle),
                                SondeFormatDecimals(parameter.DisplayFormat()));
         };
         if (mode == VerticalProfile)

@@ -38,6 +38,8 @@ public:
     void StartMonitoring();
     void StopMonitoring();
     void Capture();
+    // Manual mode while monitoring, the page shown and no capture pending.
+    bool CaptureAllowed() const;
     // Stores the page's monitoring settings as program options when the user changed them.
     void SaveMonitoringSettings();
     // Opens a live view over the checked parameters (a depth diagram against the chosen depth

@@ -1,6 +1,7 @@
 #include "sonde/ui/SondeSettings.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
@@ -41,4 +42,11 @@ bool StoreSondeMasterPassword(const QString& password)
     TRegistry registry(TRegRoot::CurrentUser, false);
     return registry.OpenKey(SondeSettingsKey(), true) && registry.WriteString(QStringLiteral("SondeMasterPassword"), *locked) &&
            registry.Flush();
+}
+
+bool OpenSondeOptions()
+{
+    TShellWindowRequest request;
+    request.Text = QStringLiteral("FathomerTabSheet");
+    return OpenShellWindow(TShellWindow::OptionsDialog, request);
 }

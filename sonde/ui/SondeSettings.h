@@ -8,6 +8,9 @@ QString SondeMasterPassword();
 
 constexpr int SondeMasterPasswordLength = 8;  // the sonde's login takes at most 8 characters
 
+// The program options dialog on its sondes sheet, modal; true when the user confirmed it.
+bool OpenSondeOptions();
+
 // Why a new master password and its repetition are refused; empty when they are fine.
 QString MasterPasswordEntryError(const QString& password, const QString& repeated);
 // Stores the password protected; false (nothing stored) when it cannot be protected or written.

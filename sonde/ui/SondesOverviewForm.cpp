@@ -7,6 +7,8 @@
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "shell/ProgramSettings.h"
+#include "shell/ui/MainMenu.h"
+#include "shell/ui/SplashForm.h"
 #include "sonde/ui/SondeMasterPasswordForm.h"
 #include "sonde/ui/SondeSettings.h"
 
@@ -38,6 +40,8 @@ constexpr int DoneRole = Qt::UserRole + 2;
 constexpr int TotalRole = Qt::UserRole + 3;
 constexpr int MarkRole = Qt::UserRole + 4;
 constexpr int StatusColumn = 2;
+constexpr int HelpContext = 30500;
+constexpr int InfoSplashMilliseconds = 4000;
 
 // The progress column: a bar while a file is read, else its status text.
 class TProgressDelegate : public QStyledItemDelegate {
@@ -86,14 +90,22 @@ TQuorvaneSondesOverviewForm::TQuorvaneSondesOverviewForm(QWidget* parent) : QDia
     QMenu* fileMenu = menuBar->addMenu(QString());
     fileMenu->setObjectName("File1");
     SetTag(fileMenu, 65);
-    QAction* options = fileMenu->addAction(QString(), this, [] { OpenShellWindow(TShellWindow::OptionsDialog, {}); });
+    QAction* options = fileMenu->addAction(QString(), this, [] { OpenSondeOptions(); });
     options->setObjectName("Options1");
     options->setShortcut(Qt::Key_F2);
     SetTag(options, 68);
     QAction* masterPassword = fileMenu->addAction(QString(), this, [this] { (new TSondeMasterPasswordForm(this))->open(); });
     masterPassword->setObjectName("MasterPasswordMenuItem");
     SetTag(masterPassword, 9139);
+    QMenu* helpMenu = menuBar->addMenu(QString());
+    helpMenu->setObjectName("Help1");
+    SetTag(helpMenu, 98);
+    QAction* index = helpMenu->addAction(QStringLiteral("Index"), this, [] { TMainMenu::OpenHelpContents(); });
+    index->setObjectName("Index1");
+    QAction* info = helpMenu->addAction(QStringLiteral("Info"), this, [] { ShowInfoSplash(InfoSplashMilliseconds); });
+    info->setObjectName("Info1");
     layout->setMenuBar(menuBar);
+    setProperty("helpContext", HelpContext);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label(this, "ConnectedSondesLabel", 1035), 0, 0);

@@ -3,6 +3,7 @@
 #include "automation/jobs/JobServices.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "intake/pool/RawConversionWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,20 @@ public:
     bool CloseAllGraphWindows() override { return true; }
     void RefreshAfterNewData() override { ++refreshes; }
     int refreshes = 0;
+};
+
+// The pool window's runs, heard and ended at once.
+class TFakeConversionWindows : public IRawConversionWindow {
+public:
+    void ConvertInWindow(int workspace, TRawRunRows rows, std::function<void()> done) override
+    {
+        Runs.push_back({workspace, rows});
+        if (done)
+            done();
+    }
+    bool Busy() const override { return false; }
+    void Stop() override {}
+    std::vector<std::pair<int, TRawRunRows>> Runs;
 };
 
 class JobHostServiceTest : public ::testing::Test {
@@ -62,4 +77,20 @@ TEST_F(JobHostServiceTest, ScriptJobsOfAWorkspaceWithoutTablesFailInTheLogNeverS
     EXPECT_FALSE(Host().CheckRedundantSensors(4, 1));
     ASSERT_EQ(logLines.size(), 2);
     EXPECT_TRUE(logLines[1].contains(QStringLiteral("polling configuration 1")));
+}
+
+TEST_F(JobHostServiceTest, APollingJobsConversionIsShownInThePoolWindowUnlessTheJobIsHidden)
+{
+    TFakeConversionWindows windows;
+    TRawConversionWindowService::Register(&windows);
+    bool shownDone = false, hiddenDone = false;
+    Host().RunRawDataConversion(4, false, [&] { shownDone = true; });
+    Host().RunRawDataConversion(4, true, [&] { hiddenDone = true; }); // converted without a window
+    ASSERT_TRUE(PumpUntil([&] { return hiddenDone; }));
+    EXPECT_TRUE(RawConversionsEnded());
+    TRawConversionWindowService::Register(nullptr);
+    EXPECT_TRUE(shownDone);
+    ASSERT_EQ(windows.Runs.size(), 1u);
+    EXPECT_EQ(windows.Runs[0].first, 4);
+    EXPECT_EQ(windows.Runs[0].second, TRawRunRows::Job);
 }

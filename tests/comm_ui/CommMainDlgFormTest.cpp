@@ -7,6 +7,8 @@
 #include "comm/ui/ValuesWindow.h"
 #include "comm/manual/StationForComm.h"
 #include "core/base/LangTexts.h"
+#include "intake/pool/RawConversionWindow.h"
+#include "shell/admin/HandheldFiles.h"
 #include "core/base/ProgramOptions.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
@@ -172,6 +174,34 @@ TEST_F(CommDialogTest, StartReadsStoredDataAndKeepsThePathInTheStation)
     TKomParameter reread;
     ASSERT_TRUE(LoadStationForComm(fixture.WorkspaceFolder(), "0000000001", TWorkspaceFixture::Workspace, reread));
     EXPECT_EQ(reread.PathIndex, linePath);
+}
+
+// With immediate conversion the read files go through the pool window, shown for the run.
+TEST_F(CommDialogTest, AReadWithImmediateConversionShowsThePoolWindowForItsRows)
+{
+    class TConversionWindows : public IRawConversionWindow {
+    public:
+        void ConvertInWindow(int workspace, TRawRunRows rows, std::function<void()>) override { Runs.push_back({workspace, rows}); }
+        bool Busy() const override { return false; }
+        void Stop() override {}
+        std::vector<std::pair<int, TRawRunRows>> Runs;
+    } windows;
+    TRawConversionWindowService::Register(&windows);
+    ProgramOptions.Immediate_Rawdata_Transfer = true;
+    logger.Start();
+    Open("0000000001");
+    Child<QCheckBox>("ChkBoxAlleSensoren")->click();
+    Child<QCheckBox>("ChkBoxAlleDaten")->click();
+    bool ended = false;
+    QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
+    Child<QPushButton>("ButStart")->click();
+    ASSERT_TRUE(WaitProcessing([&] { return ended; }));
+    TRawConversionWindowService::Register(nullptr);
+    ProgramOptions.Immediate_Rawdata_Transfer = false;
+    ASSERT_EQ(windows.Runs.size(), 1u);
+    EXPECT_EQ(windows.Runs[0].first, TWorkspaceFixture::Workspace);
+    EXPECT_EQ(windows.Runs[0].second, TRawRunRows::ManualRead);
+    EXPECT_GE(PoolRows(), 2) << "the rows wait for the window's run";
 }
 
 TEST_F(CommDialogTest, StartRefusesWithoutSensorOrWithReversedDates)
@@ -354,6 +384,44 @@ TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
     EXPECT_EQ(QDir(raw).entryList(QDir::Files), QStringList({"0000000001_0001_20260301_20260301.RAW"}));
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(dialog->FileListState(), 0);
+}
+
+// Without a stored mount folder the window asks where the handheld is mounted and keeps the
+// answer; a cancelled question says why nothing is listed.
+TEST_F(CommDialogTest, TheHandheldsMountFolderIsAskedForWhenNoneIsStored)
+{
+    QTemporaryDir settings, mount;
+    SetSettingsFolder(settings.path());
+    QDir().mkpath(mount.filePath("My Documents/VANTOR3/RAWDATA"));
+    QFile file(mount.filePath("My Documents/VANTOR3/RAWDATA/0000000001_0001_20260301_20260301.RAW"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("K06 00000001");
+    file.close();
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    Open({});
+    QStringList presets;
+    QString answer;
+    dialog->AskHandheldFolder = [&](const QString& preset) {
+        presets << preset;
+        return answer;
+    };
+    auto* types = Child<QComboBox>("CmbBoxMsTyp");
+    types->setCurrentIndex(types->findData(1100));
+    emit types->activated(types->currentIndex());
+    Child<QPushButton>("ButStart")->click();  // cancelled
+    EXPECT_EQ(presets, QStringList{""});
+    ASSERT_FALSE(messages.Messages().isEmpty());
+    EXPECT_EQ(messages.Messages().last(), LangText(5403));
+    EXPECT_EQ(dialog->FileListState(), 0);
+
+    answer = mount.path();
+    Child<QPushButton>("ButStart")->click();
+    EXPECT_EQ(Child<QListWidget>("ChkLstBoxDateien")->count(), 1);
+    EXPECT_EQ(HandheldMountFolder(), mount.path());
+    EXPECT_TRUE(HandheldMounted()) << "asked no more while it is there";
+    EXPECT_EQ(presets.size(), 2);
+    SetQuestionSink(previous);
+    SetSettingsFolder({});
 }
 
 }  // namespace

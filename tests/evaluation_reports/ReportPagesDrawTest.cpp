@@ -1,3 +1,4 @@
+#include "core/base/LangTexts.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/reports/CustomerPage.h"
 #include "evaluation/reports/LongTermReport.h"
@@ -114,4 +115,32 @@ TEST_F(ReportPagesDrawTest, CustomerPageUsesItsOwnDecimalsAndHead)
     EXPECT_TRUE(target.Find(first, CustomerDayRowY(1), CustomerValueX(1) - 100 * int(first.size())));
     EXPECT_TRUE(target.Find(QStringLiteral("+"), CustomerDayRowY(6), CustomerValueX(1) + 200 - 100));
     EXPECT_FALSE(target.Find(QStringLiteral("Text 1"), 50)); // no editable texts on this page
+}
+
+// June 2004 holds values, but each day has an error value, so no day is complete: the year has
+// data and no mean, and the page gives no figure for it.
+TEST_F(ReportPagesDrawTest, AYearWithoutACompleteDayPrintsNoMeanAndDrawsNoMeanArrow)
+{
+    TTestStore june;
+    std::vector<TValueRow> rows;
+    for (double day = At(2004, 6, 1); day <= At(2004, 6, 30); day += 1) {
+        std::vector<TValueRow> hours = HourlyDay(day, [](int) { return 5.0; });
+        hours[11].Flags = 0x1000;
+        rows.insert(rows.end(), hours.begin(), hours.end());
+    }
+    june.Write(rows);
+    std::unique_ptr<TBinSensorData> junes = june.Open();
+    const TYearStatistic junesYear(*junes, 2004, 0, false);
+    const TLongTermStatistic junesLongTerm(*junes, 2004, 2004, 0, TStatisticProgress{}, false);
+    ASSERT_TRUE(junesYear.HasData);
+    std::uint16_t flags = 0;
+    junesYear.GetMeanOfYear(flags);
+    EXPECT_EQ(flags, sfNoValue);
+
+    TPageWriter writer(target);
+    DrawLongTermReportData(writer, {junesYear, junesLongTerm, 2004, 2004, 1, QLatin1Char(','), -10, 10});
+    for (const QString& line : target.Lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("12 15300,"))) << "mean arrow " << line.toStdString();
+    for (const TRecordedText& text : target.Texts)
+        EXPECT_FALSE(text.Text.startsWith(LangText(11) + QStringLiteral(": "))) << text.Text.toStdString();
 }

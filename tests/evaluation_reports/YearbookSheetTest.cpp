@@ -1,5 +1,6 @@
 #include "evaluation/reports/YearbookSheet.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/stations/StationRecords.h"
 #include "tests/evaluation_reports/RecordingPageTarget.h"
 #include "tests/support/TestSensorStore.h"
@@ -239,4 +240,29 @@ TEST_F(YearbookSheetTest, ExtremeRowsWithoutAValueCarryNoDate)
         for (int x : {4300, 9600})
             for (const TRecordedText& t : target.Texts)
                 EXPECT_FALSE(t.Y == y && t.X + TRecordingPageTarget::CharWidth * t.Text.size() == x) << t.Text.toStdString();
+}
+
+// A peak at 30 June 24:00 is the last value of 30 June: June's high and the year's high name that
+// day, not 1 July.
+TEST_F(YearbookSheetTest, APeakAtMidnightBelongsToTheDayBefore)
+{
+    std::vector<TMainTableDay> days;
+    for (double d = At(2003, 11, 1); d <= At(2005, 1, 1); d += 1) {
+        TMainTableDay day;
+        day.Date = d;
+        day.BlockFlags = 0x10;
+        day.Mean = 10;
+        day.Max = d == At(2004, 6, 30) ? 99.0f : 11.0f;
+        day.MaxTime = d == At(2004, 6, 30) ? At(2004, 7, 1) : d + 0.5;
+        days.push_back(day);
+    }
+    page.DayValues = ComputeYearbookMonths(days);
+    Draw();
+    // Every other month's high is its first day, repeated ("1.+"); June's is its 30th (the mark of
+    // the equal highs before stays), not the 1st of July.
+    const QStringList highDays = target.TextsAt(12400);
+    EXPECT_EQ(highDays.count("30.+"), 1) << highDays.join(' ').toStdString();
+    EXPECT_EQ(highDays.count("1.+"), 13) << highDays.join(' ').toStdString();
+    EXPECT_TRUE(target.TextsAt(17150 + 900).contains(DisplayDateText(At(2004, 6, 30))));
+    EXPECT_FALSE(target.TextsAt(17150 + 900).contains(DisplayDateText(At(2004, 7, 1))));
 }

@@ -3,6 +3,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "intake/pool/RawConversionWindow.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
@@ -14,6 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -62,6 +67,16 @@ protected:
     QStringList questions;
 };
 
+class TPressCounter : public QObject {
+public:
+    int Presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Presses += event->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST_F(RohDatFormTest, ListsThePoolAndConvertsAllRowsAwayWithDeleteAfter)
@@ -93,6 +108,52 @@ TEST_F(RohDatFormTest, ListsThePoolAndConvertsAllRowsAwayWithDeleteAfter)
     EXPECT_FALSE(QFile::exists(Pool() + stored));
     EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
     EXPECT_TRUE(Button(form, "ExitButton")->isEnabled()); // the window is usable again
+}
+
+TEST_F(RohDatFormTest, UnattendedRunsShowThePoolLockedAndConvertOnlyTheirRows)
+{
+    const QString job = Store("0001", TRawFileMark::Job);
+    const QString manual = Store("0001", TRawFileMark::Manual);
+    RegisterRohDatForm({});
+    IRawConversionWindow* windows = TRawConversionWindowService::Get();
+    ASSERT_TRUE(windows);
+    auto shown = [] {
+        TRohDatForm* found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<TRohDatForm*>(widget); form && form->isVisible())
+                found = form;
+        return found;
+    };
+
+    // After a polling job: the pool is shown locked with "delete after" ticked; its "A" row goes.
+    bool done = false;
+    windows->ConvertInWindow(TWorkspaceFixture::Workspace, TRawRunRows::Job, [&done] { done = true; });
+    QPointer<TRohDatForm> form = shown();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Mode(), TRohDatMode::Auto);
+    EXPECT_EQ(Grid(*form)->rowCount(), 2);
+    EXPECT_FALSE(Grid(*form)->isEnabled());
+    EXPECT_FALSE(Button(*form, "ExitButton")->isEnabled());
+    EXPECT_TRUE(form->findChild<QCheckBox*>("DeleteAfterCheckBox")->isChecked());
+    EXPECT_TRUE(windows->Busy());
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_FALSE(windows->Busy());
+    EXPECT_TRUE(!form || !form->isVisible()) << "closed at the end";
+    EXPECT_FALSE(QFile::exists(Pool() + job));
+    EXPECT_TRUE(QFile::exists(Pool() + manual));
+
+    // After a manual read: on top of the communication window; its "M" row goes.
+    done = false;
+    windows->ConvertInWindow(TWorkspaceFixture::Workspace, TRawRunRows::ManualRead, [&done] { done = true; });
+    form = shown();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(PumpUntil([&] { return done; }));
+    EXPECT_FALSE(QFile::exists(Pool() + manual));
+    EXPECT_EQ(ReadStore(ws, "0001").size(), 2u);
+
+    RegisterShellWindow(TShellWindow::RawDataPool, {});
+    TRawConversionWindowService::Register(nullptr);
 }
 
 TEST_F(RohDatFormTest, DeletesAndCopiesTheSelectedRows)
@@ -191,6 +252,45 @@ TEST_F(RohDatFormTest, PreviewsShowTheFileAsTextAndAsACurve)
     EXPECT_EQ(owner.findChildren<TUV3RohGrafFrm*>().size(), 1);
     ASSERT_FALSE(messages.Messages().isEmpty());
     EXPECT_TRUE(messages.Messages().last().startsWith("File " + empty));
+}
+
+TEST_F(RohDatFormTest, PreviewsTakeTheMouseWhileThePoolWindowIsModal)
+{
+    Store("0001");
+    RegisterRohDatForm({});
+    QPointer<TUV3RohNumFrm> preview;
+    int presses = -1;
+    // Runs inside the modal pool window's own loop, as the user's clicks do.
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TRohDatForm*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        Grid(*form)->setCurrentCell(0, 0);
+        Button(*form, "TableButton")->click();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* text = qobject_cast<TUV3RohNumFrm*>(widget))
+                preview = text;
+        if (preview) {
+            QWidget* target = preview->findChild<QTextEdit*>("RichEdit")->viewport();
+            TPressCounter counter;
+            target->installEventFilter(&counter);
+            const QPointF at = target->mapTo(preview, QPoint(5, 5));
+            QMouseEvent press(QEvent::MouseButtonPress, at, preview->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(preview->windowHandle(), &press);
+            presses = counter.Presses;
+        }
+        form->close();
+    });
+    TShellWindowRequest request;
+    request.Workspace = TWorkspaceFixture::Workspace;
+    EXPECT_TRUE(OpenShellWindow(TShellWindow::RawDataPool, request));
+    RegisterShellWindow(TShellWindow::RawDataPool, {});
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(presses, 1);
+    // The pool window is gone; its preview stays open.
+    EXPECT_TRUE(preview->isVisible());
+    delete preview;
 }
 
 TEST_F(RohDatFormTest, CtrlEWritesAWafisReportOfEachSelectedFile)

@@ -113,8 +113,8 @@ TEST_F(FileFunctionsTest, FunctionsWorkAndFailAsScriptsSeeThem)
         {"CreateDir('d\\e'); Print(RemoveDir('d')); Print(RemoveDir('d\\e')); Print(DirExists('d\\e'))",
          "FalseTrueFalse"},
         {"CreateDir('sub'); SaveStringToFile('sub\\x.txt', ''); Print(FileSearch('x.txt', 'nowhere;;sub'));"
-         "Print(FileSearch('y.txt', 'sub') = '')",
-         "sub\\x.txtTrue"},
+         "Print(FileSearch('y.txt', 'sub') = ''); Print(FileSearch('x.txt', 'sub/'))",
+         "sub/x.txtTruesub/x.txt"},
         {"CreateDir('sub'); ChDir('sub'); Print(ExtractFileName(GetCurrentDir)); SaveStringToFile('in.txt', '');"
          "Print(FileExists('..\\sub\\in.txt'))",
          "subTrue"},

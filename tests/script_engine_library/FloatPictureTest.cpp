@@ -1,4 +1,4 @@
-#include "script/engine/library/FloatPicture.h"
+#include "script/engine/runtime/FloatPicture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // at their place, protected files, saving on close, and debugging with breakpoints, steps, the
 // watch list, the value under the mouse and a graph plug-in run handed to the editor.
 
+#include "graph/window/GraphSelectionSource.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/PluginRuns.h"
 #include "script/env/ScriptScrambler.h"
@@ -32,7 +33,31 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 QT_END_NAMESPACE
 
+// Stands in for a graph window: the editor finds the last one by its class name.
+class TGraphForm : public QWidget {
+    Q_OBJECT
+};
+
 namespace {
+
+// The selection of one window showing two curves.
+class TTwoCurveGraphs : public IGraphSelectionSource {
+public:
+    explicit TTwoCurveGraphs(const QObject& window) : window(window) {}
+    std::optional<TGraphPluginContext> SelectionOf(const QObject* asked) override
+    {
+        if (asked != &window)
+            return std::nullopt;
+        TGraphPluginContext shown;
+        shown.Start = 45301;
+        shown.End = 45302;
+        shown.Slots = {{"0000001001", "0001"}, {"0000001002", "0007"}};
+        return shown;
+    }
+
+private:
+    const QObject& window;
+};
 
 class ScriptEditorFormTest : public ::testing::Test {
 protected:
@@ -111,6 +136,20 @@ TEST_F(ScriptEditorFormTest, RunsWithPresetVariablesAndADroppedStationNameHoldin
     EXPECT_EQ(Result(), QStringLiteral("42\nO'Brien"));
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
     EXPECT_FALSE(Action("StopButton")->isEnabled());
+}
+
+TEST_F(ScriptEditorFormTest, ARunGetsTheSelectionOfTheLastGraphWindow)
+{
+    TGraphForm window;
+    window.show();
+    TTwoCurveGraphs graphs(window);
+    GraphSelectionSource::Register(&graphs);
+    editor->Source()->setText("Print(IntToStr(GetGlobalVar('_SENSORCOUNT')) + ' ' + GetGlobalVar('_STATION1') + ' ' + "
+                              "GetGlobalVar('_SENSOR1') + ' ' + GetGlobalVar('_STATION2') + ' ' + "
+                              "GetGlobalVar('_SENSOR2')));\r\n");
+    Action("ExecuteButton")->trigger();
+    GraphSelectionSource::Register(nullptr);
+    EXPECT_EQ(Result(), "2 0000001001 0001 0000001002 0007");
 }
 
 TEST_F(ScriptEditorFormTest, ErrorsSelectTheirLineOrTheirVariablesRow)
@@ -410,3 +449,5 @@ TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseSeeTheLocalsOfThePaus
     EXPECT_EQ(seen, QStringList({"10", "1", "5", ">> Unknown Variable <<", "i = 20"}));
     EXPECT_EQ(Result().toStdString(), "21\n");
 }
+
+#include "ScriptEditorFormTest.moc"

@@ -5,7 +5,10 @@
 
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/RunningPrograms.h"
+#include "core/stations/StationTree.h"
 #include "script/ui/ScriptForm.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/ui/StationTreePanel.h"
 #include "tests/script_ui/ScriptWindowFixture.h"
 
 #include <QApplication>
@@ -14,7 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -80,6 +85,64 @@ TEST_F(ScriptFormTest, ScriptBuildsControlsAndReadsThemBack)
     EXPECT_EQ(Form("INPUT")->windowTitle(), "Values");
     ASSERT_NE(Control<QScrollBar>("INPUT", "Bar"), nullptr);
     EXPECT_EQ(Control<QScrollBar>("INPUT", "Bar")->maximum(), 1000);
+}
+
+namespace {
+
+// Workspaces 1 and 2, each with one region holding station 0000000001 and its sensor 0001.
+class TTwoWorkspaceTree {
+public:
+    TTwoWorkspaceTree()
+    {
+        for (int workspace : {1, 2}) {
+            TTreeNode* ws = Child(nullptr, std::make_shared<TWS>(), QString::number(workspace));
+            TTreeNode* region = Child(ws, std::make_shared<TGebiet>(), "000000000001");
+            TTreeNode* station = Child(region, std::make_shared<TMS>(), "0000000001");
+            Sensors.push_back(Child(station, std::make_shared<TSensor>(), "0001"));
+        }
+    }
+    TStationTree Tree;
+    std::vector<TTreeNode*> Sensors;
+
+private:
+    TTreeNode* Child(TTreeNode* parent, std::shared_ptr<TNamedObject> data, const QString& number)
+    {
+        data->Number = number;
+        TTreeNode* node = Tree.AddChild(parent, number);
+        node->SetData(std::move(data));
+        return node;
+    }
+};
+
+// Drags node over the widget and drops it there; whether the drag was accepted.
+bool DragAndDrop(QWidget* target, TTreeNode* node)
+{
+    DragTreeNode = node;
+    QMimeData data;
+    data.setData(QLatin1String(TreeNodeMimeType), node->Text().toUtf8());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted())
+        QApplication::sendEvent(target, &drop);
+    DragTreeNode = nullptr;
+    return enter.isAccepted();
+}
+
+} // namespace
+
+TEST_F(ScriptFormTest, MemosTakeStationsAndSensorsOfTheirWorkspaceFromTheMainWindow)
+{
+    Run("CreateWindow('Pick', 'Pick', 300, 200); AddMemo('Memo1', 10, 10, 200, 100, '');");
+    auto* memo = Control<QPlainTextEdit>("PICK", "Memo1");
+    ASSERT_NE(memo, nullptr);
+    TTwoWorkspaceTree tree;
+    const int own = TWorkspaceFixture::Workspace - 1;
+    EXPECT_TRUE(DragAndDrop(memo->viewport(), tree.Sensors[size_t(own)]));
+    EXPECT_TRUE(DragAndDrop(memo->viewport(), tree.Sensors[size_t(own)]->Parent()));
+    EXPECT_FALSE(DragAndDrop(memo->viewport(), tree.Sensors[size_t(1 - own)])) << "another workspace";
+    EXPECT_FALSE(DragAndDrop(memo->viewport(), tree.Sensors[size_t(own)]->Parent()->Parent())) << "a region";
+    EXPECT_EQ(memo->toPlainText(), "0000000001/0001\n0000000001");
 }
 
 TEST_F(ScriptFormTest, ClickHandlersRunAndCloseWindowClosesAfterTheHandler)

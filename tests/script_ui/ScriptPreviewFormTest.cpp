@@ -77,14 +77,19 @@ TEST_F(ScriptPreviewFormTest, PagesAreCountedAndShownOneAtATime)
     EXPECT_EQ(PageColor(), QColor(0, 128, 0));
     EXPECT_EQ(Preview()->windowTitle(), "Preview - Page 2 [3]");
 
-    // Page Down shows the next page without moving the track bar; past the last page is empty.
+    // Page Down shows the next page without moving the track bar, also when the track bar has
+    // the focus; past the last page is empty, and Page Up comes back.
     QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-    QApplication::sendEvent(Preview(), &pageDown);
+    QKeyEvent pageUp(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    QApplication::sendEvent(TrackBar(), &pageDown);
     EXPECT_EQ(PageColor(), QColor(Qt::blue));
     EXPECT_EQ(TrackBar()->value(), 2);
     QApplication::sendEvent(Preview(), &pageDown);
     EXPECT_EQ(PageColor(), QColor(Qt::white));
-    EXPECT_EQ(Drawn(), "23");
+    QApplication::sendEvent(TrackBar(), &pageUp);
+    EXPECT_EQ(PageColor(), QColor(Qt::blue));
+    EXPECT_EQ(TrackBar()->value(), 2);
+    EXPECT_EQ(Drawn(), "233");
 }
 
 TEST_F(ScriptPreviewFormTest, OnePageDisablesTheTrackBar)

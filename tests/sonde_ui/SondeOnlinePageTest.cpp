@@ -1,4 +1,6 @@
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
+#include "shell/ShellState.h"
 #include "platform/table/Table.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataUnit.h"
@@ -279,4 +281,42 @@ TEST_F(SondeOnlinePageTest, ATransferStoresEveryCheckedSeriesWhileTheWindowRuns)
     for (QDialog* progress : page->findChildren<QDialog*>("VSCalculatingForm"))
         EXPECT_FALSE(progress->isVisible()) << "the progress window closes at the end";
     page->StopMonitoring();
+}
+
+TEST_F(SondeOnlinePageTest, TheWindowsKeysCaptureAndSwitchWhateverControlHasTheFocus)
+{
+    // Each parameter's graph range comes from the program's sonde parameter list.
+    const QStringList savedParams = SondeParamList;
+    SondeParamList = {"7=pH;PH;;6;9", "18=Depth;DEP;m;;"};
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    SondeParamList = savedParams;
+    ASSERT_TRUE(page->Monitoring());
+    ASSERT_TRUE(page->Manager()->SensorRecord("0007"));
+    EXPECT_FLOAT_EQ(page->Manager()->SensorRecord("0007")->YMin, 6);
+    EXPECT_FLOAT_EQ(page->Manager()->SensorRecord("0007")->YMax, 9);
+    EXPECT_FLOAT_EQ(page->Manager()->SensorRecord("0018")->YMin, 0);
+    EXPECT_FLOAT_EQ(page->Manager()->SensorRecord("0018")->YMax, 1);
+
+    // Space on the focused parameter list captures a sample and leaves the parameter checked.
+    auto* list = Find<QListWidget>("ParamsCheckListBox");
+    list->setCurrentRow(0);
+    const Qt::CheckState checked = list->item(0)->checkState();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(list, &space);
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 1; }));
+    EXPECT_EQ(list->item(0)->checkState(), checked);
+
+    // F6 brings the next window to the front, Shift+F6 the main window.
+    QList<bool> shifts;
+    RegisterShellWindow(TShellWindow::NextWindow, [&shifts](const TShellWindowRequest& request) {
+        shifts << request.Shift;
+        return true;
+    });
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier);
+    QKeyEvent shiftF6(QEvent::KeyPress, Qt::Key_F6, Qt::ShiftModifier);
+    QApplication::sendEvent(list, &f6);
+    QApplication::sendEvent(Find<QPushButton>("CaptureButton"), &shiftF6);
+    RegisterShellWindow(TShellWindow::NextWindow, {});
+    EXPECT_EQ(shifts, (QList<bool>{false, true}));
 }

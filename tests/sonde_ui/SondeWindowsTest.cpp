@@ -1,12 +1,15 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/Services.h"
 #include "sonde/ui/EmulVT.h"
 #include "sonde/ui/SondeTerminalForm.h"
+#include "shell/ui/V3OptionsForm.h"
 #include "sonde/ui/SondesOverviewForm.h"
 #include "tests/sonde_link/SondeFixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -114,6 +119,43 @@ TEST_F(SondeWindowsTest, OverviewControlsAreNamedAndDebugModeToggles)
     form.AbortScan();
     ASSERT_TRUE(WaitFor([&] { return !form.Scanning(); }));
     EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree) << "an aborted scan releases the port";
+}
+
+TEST_F(SondeWindowsTest, OverviewOpensTheOptionsOnTheSondeSheetAndShowsTheSplashAsInfo)
+{
+    sonde.Silent = true;
+    sonde.Start();
+    const TFastLinkClock fast(50);
+    InstallLinkClock(&fast);
+    TQuorvaneSondesOverviewForm form;
+    RegisterOptionsDialog();
+    QString sheet;
+    QTimer::singleShot(0, [&sheet] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            sheet = dialog->findChild<QTabWidget*>("PageControl1")->currentWidget()->objectName();
+            dialog->close();
+        }
+    });
+    QAction* options = form.findChild<QAction*>("Options1");
+    EXPECT_EQ(options->shortcut(), QKeySequence(Qt::Key_F2));
+    options->trigger();
+    RegisterShellWindow(TShellWindow::OptionsDialog, {});
+    EXPECT_EQ(sheet, "FathomerTabSheet");
+
+    form.findChild<QAction*>("Info1")->trigger();
+    QWidget* splash = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "SplashForm" && widget->isVisible())
+            splash = widget;
+    ASSERT_TRUE(splash);
+    ASSERT_TRUE(WaitFor([] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "SplashForm" && widget->isVisible())
+                return false;
+        return true;
+    }, 10000)) << "the splash closes itself";
+    EXPECT_NE(form.findChild<QAction*>("Index1"), nullptr);
+    EXPECT_EQ(form.property("helpContext").toInt(), 30500);
 }
 
 // A sonde in its TTY mode: it sends a menu, asks where the cursor is and keeps what it is sent.

@@ -157,8 +157,11 @@ QString SearchFile(TProgramInfo& info, const QString& name, const QString& dirLi
         return name;
     }
     for (const QString& entry : dirList.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const bool closed = entry.endsWith(QLatin1Char('\\')) || entry.endsWith(QLatin1Char(':'));
-        const QString candidate = entry + (closed ? QString() : QStringLiteral("\\")) + name;
+        // Joined with '/' like every other file function; a folder closed by either separator or a
+        // drive gets none.
+        const bool closed = entry.endsWith(QLatin1Char('\\')) || entry.endsWith(QLatin1Char('/')) ||
+                            entry.endsWith(QLatin1Char(':'));
+        const QString candidate = entry + (closed ? QString() : QStringLiteral("/")) + name;
         if (QFileInfo(Local(info, candidate)).isFile()) {
             return candidate;
         }

@@ -2,7 +2,7 @@
 
 #include "export/engine/ExportTextFormats.h"
 #include "script/engine/library/LibraryFunctions.h"
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 
 #include <cmath>
 #include <mutex>

@@ -3,7 +3,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "script/engine/library/LibraryFunctions.h"
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 
 #include <QCollator>
 #include <QStringDecoder>

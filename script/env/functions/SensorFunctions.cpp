@@ -7,7 +7,7 @@
 #include "core/stations/StationParams.h"
 #include "evaluation/statistics/RangeStatistics.h"
 #include "graph/draw/SeriesPainter.h"
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 #include "script/env/functions/FunctionHelpers.h"
 
 namespace {

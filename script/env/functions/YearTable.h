@@ -6,7 +6,7 @@
 // duration curve of the same values). Coordinates are the logical units of the drawing; with y-up
 // the table's header stands at the top edge y + dy.
 
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 
 #include <QRect>
 #include <optional>

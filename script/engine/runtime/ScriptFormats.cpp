@@ -1,7 +1,7 @@
-#include "script/engine/library/ScriptFormats.h"
+#include "script/engine/runtime/ScriptFormats.h"
 
 #include "export/engine/ExportTextFormats.h"
-#include "script/engine/library/FloatPicture.h"
+#include "script/engine/runtime/FloatPicture.h"
 
 #include <QDate>
 #include <QTime>
