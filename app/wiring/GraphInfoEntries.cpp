@@ -34,13 +34,6 @@ constexpr double TenthOfSecond = 1.0 / 864000;
 
 class TGraphInfoEntries : public IGraphInfoService {
 public:
-    bool LoadInfo(const TGraphInfoSource& source, double from, double to,
-                  std::vector<TGraphObservation>& entries) override
-    {
-        return ForEachEntry(source, from, to,
-                            [&entries](const TV3Info& info) { entries.push_back({info.Time, info.ShownValue}); });
-    }
-
     bool LoadEntries(const TGraphInfoSource& source, double from, double to,
                      std::vector<TGraphInfoEntry>& entries) override
     {
@@ -49,7 +42,8 @@ public:
         });
     }
 
-    void EditInfo(QWidget* window, const TGraphInfoSource& source, double time) override
+    void EditInfo(QWidget* window, const TGraphInfoSource& source, double time,
+                  std::function<void()> changed) override
     {
         try {
             auto data = std::make_unique<TInfoData>(source.StationFolder, source.Sensor, source.Cursor);
@@ -59,15 +53,14 @@ public:
                                             [time](const TV3Info& info) { return SameTime(info.Time, time); });
             if (entry == entries.end())
                 return;
-            auto* form = new TInfoForm(entry->Kind, &*entry, *data, source.Decimals, window);
-            new TInfoDataHolder(std::move(data), form);
-            form->show();
+            Show(new TInfoForm(entry->Kind, &*entry, *data, source.Decimals, window), std::move(data),
+                 std::move(changed));
         } catch (const std::exception& error) {
             ShowMessage(QString::fromLocal8Bit(error.what()));
         }
     }
 
-    void NewInfo(QWidget* window, const TGraphInfoSource& source) override
+    void NewInfo(QWidget* window, const TGraphInfoSource& source, std::function<void()> changed) override
     {
         try {
             if (!InfoTableExists(source)) {
@@ -78,15 +71,22 @@ public:
                     return;
             }
             auto data = std::make_unique<TInfoData>(source.StationFolder, source.Sensor, source.Cursor);
-            auto* form = new TInfoForm(ikText, nullptr, *data, source.Decimals, window);
-            new TInfoDataHolder(std::move(data), form);
-            form->show();
+            Show(new TInfoForm(ikText, nullptr, *data, source.Decimals, window), std::move(data), std::move(changed));
         } catch (const std::exception& error) {
             ShowMessage(QString::fromLocal8Bit(error.what()));
         }
     }
 
 private:
+    // The editor keeps its entries for as long as it lives; what it saves reaches the window.
+    static void Show(TInfoForm* form, std::unique_ptr<TInfoData> data, std::function<void()> changed)
+    {
+        new TInfoDataHolder(std::move(data), form);
+        if (changed)
+            QObject::connect(form, &TInfoForm::EntriesChanged, form, std::move(changed));
+        form->show();
+    }
+
     // Calls take for each entry after from up to and including to; false when the entries'
     // table is missing or cannot be read (logged).
     template <class Take>

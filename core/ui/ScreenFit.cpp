@@ -147,6 +147,12 @@ private:
 
 }  // namespace
 
+void CentreOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
 QRect FittedIntoScreen(const QRect& frame, const QRect& available)
 {
     QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));

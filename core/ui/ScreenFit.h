@@ -16,6 +16,10 @@ QRect FittedIntoScreen(const QRect& frame, const QRect& available);
 // lose what the frame must lose, the frame's border stays.
 QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available);
 
+// Centres the window, at its present size, in the free area of its screen (the screen of its
+// parent for a child window).
+void CentreOnScreen(QWidget& window);
+
 // From now on every window that opens is shrunk and moved into the free area of its screen: some
 // remember a place on a larger screen, some are taller than a small one. Menus and tool tips
 // place themselves. A window opens where it would open anyway (a dialog centred over its parent,

@@ -104,6 +104,11 @@ public:
         if (form)
             form->GraphCurveChanged();
     }
+    void OnInfoEntriesChanged() override
+    {
+        if (form)
+            form->UpdateInfoList();
+    }
     void OnGraphWindowClosed() override
     {
         if (form)
@@ -595,8 +600,17 @@ void TNumForm::UpdateInfoList()
 void TNumForm::EditInfoEntry(int index)
 {
     IGraphInfoService* service = TService<IGraphInfoService>::Get();
-    if (service && infoSource && index >= 0 && index < int(infoEntries.size()))
-        service->EditInfo(this, *infoSource, infoEntries[size_t(index)].Time);
+    if (!service || !infoSource || index < 0 || index >= int(infoEntries.size()))
+        return;
+    // The graph shows the saved entries afresh and has this list follow.
+    QPointer<TGraphForm> owner = graph;
+    QPointer<TNumForm> table = this;
+    service->EditInfo(this, *infoSource, infoEntries[size_t(index)].Time, [owner, table] {
+        if (owner)
+            owner->InfoEntriesChanged();
+        else if (table)
+            table->UpdateInfoList();
+    });
 }
 
 void TNumForm::GraphRulerMoved(double time)

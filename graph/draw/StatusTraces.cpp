@@ -158,7 +158,7 @@ void LabelBand(TGraphCanvas& canvas, const TStatusChannel& channel, bool rightSi
     DrawRotatedText(canvas, stateX, a + f, 0, f, channel.ChannelText0.trimmed(), stateAlign);
     DrawRotatedText(canvas, stateX, b, 0, f, channel.ChannelText1.trimmed(), stateAlign);
     const int nameX = labelX - (labelX - axisX) / 10;
-    DrawRotatedText(canvas, nameX, d + f / 2, 0, f, channel.ChannelName, rightSide ? taEnd : taStart);
+    DrawRotatedText(canvas, nameX, d + f / 2, 0, f, channel.ChannelName.trimmed(), rightSide ? taEnd : taStart);
 }
 
 } // namespace

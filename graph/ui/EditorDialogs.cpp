@@ -36,10 +36,10 @@ QDialogButtonBox* AddOkCancelButtons(QDialog* dialog)
 
 namespace {
 
-// The program's date, time and value dialog at globalPos, preset with t; valueText null hides the
-// value. False on Cancel; t then stays.
+// The program's date, time and value dialog at globalPos (its right edge there with leftOf),
+// preset with t; valueText null hides the value. False on Cancel; t then stays.
 bool RunDateTimeDialog(QPoint globalPos, const QString& caption, bool dateEnabled, bool timeEnabled, double& t,
-                       const QString* valueText)
+                       const QString* valueText, bool leftOf = false)
 {
     TDateTimeDialog* dialog = DateTimeDialog;
     if (!dialog)
@@ -53,6 +53,12 @@ bool RunDateTimeDialog(QPoint globalPos, const QString& caption, bool dateEnable
     dialog->ValueEdit->setVisible(valueText != nullptr);
     if (valueText)
         dialog->ValueEdit->setText(*valueText);
+    if (leftOf) {
+        // A dialog never resized yet opens at the size its shown fields ask for.
+        if (!dialog->testAttribute(Qt::WA_Resized))
+            dialog->adjustSize();
+        globalPos.rx() -= dialog->frameGeometry().width();
+    }
     dialog->move(globalPos);
     if (dialog->exec() != QDialog::Accepted)
         return false;
@@ -79,9 +85,9 @@ bool AskDateDialog(QPoint globalPos, const QString& caption, double& day)
     return true;
 }
 
-bool AskDateTimeDialog(QPoint globalPos, const QString& caption, double& t)
+bool AskDateTimeDialog(QPoint globalPos, const QString& caption, double& t, bool leftOf)
 {
-    return RunDateTimeDialog(globalPos, caption, true, true, t, nullptr);
+    return RunDateTimeDialog(globalPos, caption, true, true, t, nullptr, leftOf);
 }
 
 TMWPosDlg::TMWPosDlg(QWidget* parent) : QDialog(parent)

@@ -29,8 +29,9 @@ bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEn
 // The program's date dialog (value hidden) preset with day; false on Cancel.
 bool AskDateDialog(QPoint globalPos, const QString& caption, double& day);
 
-// The program's date and time dialog (value hidden) preset with t; false on Cancel.
-bool AskDateTimeDialog(QPoint globalPos, const QString& caption, double& t);
+// The program's date and time dialog (value hidden) preset with t, its right edge at globalPos with
+// leftOf; false on Cancel.
+bool AskDateTimeDialog(QPoint globalPos, const QString& caption, double& t, bool leftOf = false);
 
 // Where new values are created: at the existing values, periodically (with the period), at
 // the control points; the aperiodic choice is shown disabled.

@@ -93,6 +93,8 @@ TGraphForm::~TGraphForm()
 {
     // The dialog is a child, deleted after this window's members are gone.
     avgDlg->Detach();
+    if (numTable)
+        numTable->disconnect(this); // the table goes with the window's children, after its members
     StationTreeDock::Release(*this);
 }
 

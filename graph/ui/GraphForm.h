@@ -24,7 +24,9 @@
 #include "graph/window/PluginMenus.h"
 #include "graph/window/RulerPosition.h"
 
+#include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -58,6 +60,7 @@ class IOnlineGraphHost;
 class TAvgDlg;
 class TGraphEditorBox;
 class TDayInfoForm;
+class TInfoMarker;
 struct TDraggedSensor;
 
 struct TGraphNote {
@@ -180,6 +183,10 @@ public:
     // Opens an evaluation window of the registered evaluation service on what the window shows;
     // sensor names the depth sensor of a depth diagram.
     void OpenEvaluation(TGraphEvaluation evaluation, const QString& sensor = {});
+    // The numeric table beside the window (the rulers shown first); while it is open its button
+    // is disabled and another call brings it to the front. ReleaseNumTable: the table has closed.
+    void OpenNumTable();
+    void ReleaseNumTable();
     TGraphEvaluationContext EvaluationContext() const;
     // Switches the trend polynomial of the aggregated curve on (with its degree dialog) or off.
     void SwitchTrend();
@@ -215,6 +222,9 @@ public:
     bool TotalChecked() const;
     // The source of the information entries shown as markers; none while they are hidden.
     std::optional<TGraphInfoSource> ShownInfoSource();
+    // An entry was saved or deleted in its editor: the entries are loaded afresh and drawn, and
+    // the numeric table lists them anew.
+    void InfoEntriesChanged();
 
     // ---- The editor and the day information.
     // The graph editor of the window; while it runs the active curve shows its edit buffer.
@@ -314,7 +324,10 @@ private:
     bool showOriginalData = false;
     bool showInfoData = false;
     bool infoOfStation = false;
-    std::vector<TGraphObservation> infoEntries;
+    std::vector<TGraphInfoEntry> infoEntries;
+    std::vector<TInfoMarker*> infoMarkers; // one per entry, children of the paint box
+    double infoFrom = 0; // the period the entries were loaded for
+    double infoTo = 0;
     bool navBarVisible = true;
     bool showAllAxes = true;
     bool dynamicAxes = false;
@@ -376,6 +389,7 @@ private:
     QLineEdit* multiYMaxEdit = nullptr;
     QPushButton* colorPanel = nullptr;
     QPushButton* multiValueTypeLabel = nullptr;
+    QComboBox* multiChannelComboBox = nullptr;
     QSlider* y2AxisTrackBar = nullptr;
     QMenu* extrasMenu = nullptr;
     QMenu* infoMenu = nullptr;         // "Infodaten": single graphs only
@@ -383,6 +397,8 @@ private:
     QMenu* multiGraphMenu = nullptr;
     TGraphEditorBox* editorBox = nullptr;
     QPushButton* editorButton = nullptr;
+    QPushButton* numerik1Button = nullptr;
+    QPointer<QDialog> numTable; // the numeric table window, while open
     // The window's size before the editor's wider controls pushed it out, and the size they gave
     // it: leaving the editor goes back to the first unless the user has resized the window since.
     QSize sizeBeforeEditor;
@@ -418,6 +434,8 @@ private:
     // ---- The multigraph (GraphFormMultiGraph.cpp).
     void BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row);
     void ShowSlotInPanel();
+    // A status sensor's bit names, its drawn bit chosen; hidden for other sensors.
+    void ShowSlotChannels();
     // The active curve's limits in the panel's edits; a text being typed stays unless overTyped.
     void ShowSlotLimits(bool overTyped);
     // The typed y limit of the active curve; a text that is no number is ignored.
@@ -465,7 +483,11 @@ private:
 
     // ---- Information entries and original days (GraphFormEvaluations.cpp).
     TGraphInfoSource InfoSource(bool station);
+    // Loads the station's (or the sensor's) entries of the shown period and makes their markers.
     void LoadInfoData(bool station);
+    void ClearInfoEntries();
+    void PlaceInfoMarkers();
+    void EditInfoEntry(double time);
     void AdjustToObserverValues();
     void RestoreOriginalData();
 
@@ -478,6 +500,9 @@ private:
     void MouseMove(QMouseEvent* event);
     void MouseUp(QMouseEvent* event);
     void DoubleClick(QMouseEvent* event);
+    // The date and time dialog for the start (end) of the shown range; a new start not before the
+    // end on the free range page, or an end not after the start, changes nothing.
+    void EditRangeEnd(bool end, QPoint global);
     QPoint ToLogical(QPoint device) const { return mapping.ToLogical(device); }
     QPoint ToDevice(QPoint logical) const { return mapping.ToDevice(logical); }
 
@@ -509,6 +534,10 @@ private:
     // active curve's statistics are shown.
     bool PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth);
     void PaintOverlays(QPainter& painter);
+    // The notes' lines, one font height apart, and the information entries' notes turned upright
+    // at their times (printed pages).
+    void PaintNotes(TGraphCanvas& canvas, int fontHeight);
+    void PaintInfoTexts(TGraphCanvas& canvas, int fontHeight);
     // The rulers' lines in the plot and their times, values and distance under the time axis.
     void PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode);
     void PaintZoomTexts(TGraphCanvas& canvas, int fontHeight);

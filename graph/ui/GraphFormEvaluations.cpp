@@ -15,12 +15,18 @@
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
+#include "graph/ui/GraphPaintBox.h"
+#include "graph/ui/InfoMarker.h"
+#include "graph/window/GraphScriptEvents.h"
+#include "graph/window/InfoMarkers.h"
 #include "graph/ui/SearchGapForm.h"
 #include "graph/window/DayOverview.h"
 #include "graph/window/GapSearch.h"
 #include "graph/window/GraphRecompute.h"
 
+#include <QDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QPointer>
 #include <cmath>
 
@@ -75,15 +81,65 @@ void TGraphForm::LoadInfoData(bool station)
 {
     showInfoData = true;
     infoOfStation = station;
-    infoEntries.clear();
+    ClearInfoEntries();
+    infoFrom = view.StartTime;
+    infoTo = view.EndTime;
     if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
-        service->LoadInfo(InfoSource(station), view.StartTime, view.EndTime, infoEntries);
+        service->LoadEntries(InfoSource(station), infoFrom, infoTo, infoEntries);
+    const int decimals = ActiveGraph().Params.Decimals;
+    for (const TGraphInfoEntry& entry : infoEntries) {
+        auto* marker = new TInfoMarker(entry.Kind, InfoEntryHint(entry, decimals), paintBox);
+        marker->OnDoubleClick = [this, time = entry.Time] { EditInfoEntry(time); };
+        infoMarkers.push_back(marker);
+    }
+    PlaceInfoMarkers();
+}
+
+void TGraphForm::ClearInfoEntries()
+{
+    infoEntries.clear();
+    // A marker may be the one whose double click led here.
+    for (TInfoMarker* marker : infoMarkers) {
+        marker->hide();
+        marker->deleteLater();
+    }
+    infoMarkers.clear();
+}
+
+void TGraphForm::PlaceInfoMarkers()
+{
+    for (size_t i = 0; i < infoMarkers.size(); ++i) {
+        TInfoMarker* marker = infoMarkers[i];
+        const std::optional<QPoint> at =
+            InfoMarkerTopLeft(infoEntries[i], view, mapping, marker->size(), paintBox->width());
+        if (at)
+            marker->move(*at);
+        marker->setVisible(at.has_value());
+    }
+}
+
+void TGraphForm::EditInfoEntry(double time)
+{
+    if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
+        service->EditInfo(this, InfoSource(infoOfStation), time, [window = QPointer<TGraphForm>(this)] {
+            if (window)
+                window->InfoEntriesChanged();
+        });
+}
+
+void TGraphForm::InfoEntriesChanged()
+{
+    if (showInfoData)
+        LoadInfoData(infoOfStation);
+    paintBox->update();
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnInfoEntriesChanged();
 }
 
 void TGraphForm::AdjustToObserverValues()
 {
     std::vector<TCurvePoint> observations;
-    for (const TGraphObservation& entry : infoEntries)
+    for (const TGraphInfoEntry& entry : infoEntries)
         observations.push_back({entry.Time, entry.Value});
     editorBox->AdjustToObservations(observations);
 }
@@ -141,6 +197,30 @@ void TGraphForm::OpenEvaluation(TGraphEvaluation evaluation, const QString& sens
     if (!sensor.isEmpty())
         context.Sensor = sensor;
     service->Open(evaluation, context);
+}
+
+void TGraphForm::OpenNumTable()
+{
+    if (numTable) {
+        numTable->raise();
+        numTable->activateWindow();
+        return;
+    }
+    if (!rulersVisible)
+        SetRulersVisible(true);
+    OpenEvaluation(TGraphEvaluation::NumericTable);
+    // The table is the window's own child; its end hands the button back.
+    numTable = findChild<QDialog*>(QStringLiteral("NumForm"), Qt::FindDirectChildrenOnly);
+    if (!numTable)
+        return;
+    numerik1Button->setEnabled(false);
+    connect(numTable, &QObject::destroyed, this, &TGraphForm::ReleaseNumTable);
+}
+
+void TGraphForm::ReleaseNumTable()
+{
+    numTable = nullptr;
+    numerik1Button->setEnabled(true);
 }
 
 void TGraphForm::SwitchTrend()

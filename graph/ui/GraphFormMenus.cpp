@@ -168,7 +168,7 @@ void TGraphForm::AddPopupItems(QMenu& menu)
         AddMenuItem(*sumLine, sumItems[i], LangText(sumTexts[i]), [this, i] { ClickSumLine(i + 1); }, true);
     AddMenuItem(menu, "Bedienelemente1", LangText(9645), [this](bool on) { SetControlsVisible(on); }, true);
     menu.addSeparator();
-    AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddMenuItem(menu, "NumerikMenuItem1", LangText(9640), [this] { OpenNumTable(); });
     AddMenuItem(menu, "AutoRepaintMenuItem", LangText(8952), [this](bool on) { SetAutoRepaint(on); }, true);
 }
 
@@ -176,7 +176,7 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
 {
     TGraphEditorBox* editor = editorBox;
     const bool editing = editor->Active();
-    AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); })->setEnabled(!editing);
+    AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); });
     AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
     AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
     AddMenuItem(menu, "CopyMenuItem", LangText(225), [editor] { editor->CopyBetweenRulers(); })
@@ -185,6 +185,7 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
         ->setEnabled(editing && !editor->SubModeRunning() && ValueClipboard().Valid);
     AddMenuItem(menu, "DigitalisierenMenuItem", LangText(749), [editor] { editor->StartDigitizing(); })
         ->setEnabled(editing && !editor->SubModeRunning() && GraphDigitizeService::Get());
+    AddMenuItem(menu, "NumerikMenuItem2", LangText(9640), [this] { OpenNumTable(); });
     QMenu* operations = AddSubMenu(menu, "EditierenMenu", QString(LangText(62)).remove(QLatin1Char('&')));
     operations->setEnabled(editing && !editor->SubModeRunning());
     const bool aperiodic = !Sensor(editor->EditedSlot()).IsPeriodic();
@@ -219,7 +220,7 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
             [this, station] {
                 const bool hide = showInfoData && infoOfStation == station;
                 showInfoData = false;
-                infoEntries.clear();
+                ClearInfoEntries();
                 if (!hide)
                     LoadInfoData(station);
                 paintBox->update();
@@ -232,7 +233,11 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
                                            return;
                                        }
                                        if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
-                                           service->NewInfo(this, InfoSource(station));
+                                           service->NewInfo(this, InfoSource(station),
+                                                            [window = QPointer<TGraphForm>(this)] {
+                                                                if (window)
+                                                                    window->InfoEntriesChanged();
+                                                            });
                                    });
         QAction* adjust = station ? nullptr
                                   : AddTextItem(*sub, "AdjustToInfoMenuItem", 614,
@@ -273,7 +278,7 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
 {
     extrasMenu = AddBarMenu(*menuBar, "Extras", 85);
     QMenu& m = *extrasMenu;
-    AddTextItem(m, "NumerikMenuItem3", 9640, [this] { OpenEvaluation(TGraphEvaluation::NumericTable); });
+    AddTextItem(m, "NumerikMenuItem3", 9640, [this] { OpenNumTable(); });
     AddTextItem(m, "HaupttabelleMenu", 9641, [this] { OpenEvaluation(TGraphEvaluation::MainTableReport); });
     AddTextItem(m, "DauertabelleMenu", 9642, [this] { OpenEvaluation(TGraphEvaluation::DurationTable); });
     AddTextItem(m, "JahrbuchseiteMenu", 9643, [this] { OpenEvaluation(TGraphEvaluation::YearbookPage); });
@@ -371,6 +376,7 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.LanguageOffset = LanguageOffset();
     in.VirtualSensor = g.Params.VirtualType > 0;
     in.EditorActive = editorBox && editorBox->Active();
+    in.NumTableOpen = numTable != nullptr;
     in.RecomputeOffered = GraphRecomputeService::Get() != nullptr;
     in.ImportOffered = TService<IGraphFileImportService>::Get() != nullptr;
     if (IGraphEvaluationService* service = GraphEvaluationService::Get())

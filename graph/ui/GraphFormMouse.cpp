@@ -4,7 +4,11 @@
 
 #include "core/base/DateHelpers.h"
 #include "graph/draw/GraphDrawOptions.h"
+#include "core/base/LangTexts.h"
+#include "core/ui/DayDates.h"
 #include "graph/ui/CurveToolControl.h"
+#include "graph/ui/EditorDialogs.h"
+#include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/window/AxisLimits.h"
@@ -12,7 +16,9 @@
 #include "graph/window/NotePlacement.h"
 
 #include <QMouseEvent>
+#include <QTimeEdit>
 #include <algorithm>
+#include <cmath>
 
 bool TGraphForm::AggregateMode() const
 {
@@ -146,8 +152,13 @@ void TGraphForm::MouseDown(QMouseEvent* event)
         const int halfFont = std::max(150, TGraphDrawOptions::FromProgramOptions().GraphicsFontHeight) / 2;
         bool upper = false;
         const int slot = ClickedAxisSlot(logical.x(), SensorCount(), showAllAxes, ActiveSensor(), rightAxisSensor);
-        if (slot > 0 && IsAxisLimitClick(logical.y(), halfFont, upper))
+        if (slot > 0 && IsAxisLimitClick(logical.y(), halfFont, upper)) {
             EditAxisLimit(upper, SensorCount() == 1 || shiftAtDown, slot);
+            return;
+        }
+        const TTimeAxisEnd end = ClickedTimeAxisEnd(logical.x(), logical.y(), page == ppRange);
+        if (end != TTimeAxisEnd::None)
+            EditRangeEnd(end == TTimeAxisEnd::End, event->globalPosition().toPoint());
         return;
     }
     zoomAnchor = logical;
@@ -234,4 +245,20 @@ void TGraphForm::DoubleClick(QMouseEvent* event)
         EditNote(note);
     else
         MouseDown(event); // a second click anywhere else is a click like the first
+}
+
+void TGraphForm::EditRangeEnd(bool end, QPoint global)
+{
+    double t = end ? view.EndTime : view.StartTime;
+    // The end's dialog stands left of the click, its right edge there.
+    if (!AskDateTimeDialog(global, LangText(end ? 52 : 51), t, end))
+        return;
+    if (end ? !TimeAfter(t, view.StartTime) : page == ppRange && !TimeBefore(t, view.EndTime))
+        return;
+    TGraphDateField* dateBox = end ? endDateBox : startDateBox;
+    QTimeEdit* timeBox = end ? endTimeBox : startTimeBox;
+    dateBox->SetDate(std::floor(t));
+    timeBox->setTime(TimeOfDayFraction(t));
+    ShowPeriod(PeriodFromPickers());
+    RaiseRangeChanged();
 }

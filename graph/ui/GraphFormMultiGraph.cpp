@@ -13,6 +13,7 @@
 #include "graph/window/MultiGraphScaling.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -89,6 +90,17 @@ void TGraphForm::BuildMultiGraphPanel(QWidget* panel, QHBoxLayout* row)
     multiValueTypeLabel->setFlat(true);
     connect(multiValueTypeLabel, &QPushButton::clicked, this, &TGraphForm::CycleValueTypeLabel);
     grid->addWidget(multiValueTypeLabel, 4, 0, 1, 3);
+    // A status sensor shows one of its bits in place of a value type.
+    multiChannelComboBox = new QComboBox(multiGraphPanel);
+    multiChannelComboBox->setObjectName(QStringLiteral("MultiChannelComboBox"));
+    multiChannelComboBox->hide();
+    connect(multiChannelComboBox, &QComboBox::currentIndexChanged, this, [this](int bit) {
+        if (bit < 0)
+            return;
+        ActiveGraph().Channel = 1 << bit;
+        RedrawGraph();
+    });
+    grid->addWidget(multiChannelComboBox, 4, 0, 1, 3);
     y2AxisTrackBar = new QSlider(Qt::Horizontal, multiGraphPanel);
     y2AxisTrackBar->setObjectName(QStringLiteral("Y2AxisTrackBar"));
     y2AxisTrackBar->setPageStep(1);
@@ -122,10 +134,25 @@ void TGraphForm::ShowSlotInPanel()
     ShowSlotLimits(true);
     multiValueTypeLabel->setText(ValueTypePairText({g.Settings.ValueType, g.Settings.SourceType}));
     multiValueTypeLabel->setVisible(!g.IsStatusSensor());
+    ShowSlotChannels();
     const QSignalBlocker block(y2AxisTrackBar);
     y2AxisTrackBar->setRange(0, SensorCount() - 1);
     y2AxisTrackBar->setValue(rightAxisSensor - 1);
     y2AxisTrackBar->setEnabled(!showAllAxes);
+}
+
+void TGraphForm::ShowSlotChannels()
+{
+    const TGraphSensor& g = ActiveGraph();
+    const QSignalBlocker block(multiChannelComboBox);
+    multiChannelComboBox->clear();
+    if (g.IsStatusSensor()) {
+        const int bits = std::clamp(g.Params.StatusChannelCount, 0, MaxStatusChannels);
+        for (int bit = 1; bit <= bits; ++bit)
+            multiChannelComboBox->addItem(g.Params.StatusChannels[bit].ChannelName.trimmed().left(32));
+        multiChannelComboBox->setCurrentIndex(g.ChannelBit());
+    }
+    multiChannelComboBox->setVisible(g.IsStatusSensor());
 }
 
 void TGraphForm::ShowSlotLimits(bool overTyped)
@@ -207,7 +234,7 @@ bool TGraphForm::AddSensor(std::unique_ptr<TGraphSensor> sensor)
     multiGraphSaved = false;
     // Their menus go with the single graph (UpdateControls).
     showInfoData = false;
-    infoEntries.clear();
+    ClearInfoEntries();
     showOriginalData = false;
     RebuildSensorTabs();
     UpdateControls();

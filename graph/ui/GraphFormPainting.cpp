@@ -2,6 +2,7 @@
 
 #include "graph/ui/GraphForm.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/ProgramOptions.h"
 #include "graph/draw/GraphDrawOptions.h"
 #include "graph/draw/GraphHeader.h"
@@ -9,6 +10,7 @@
 #include "graph/draw/GraphMarkers.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/PainterCanvas.h"
+#include "graph/draw/StatusTraces.h"
 #include "graph/draw/TimeAxis.h"
 #include "graph/editor/CurveTools.h"
 #include "graph/ui/GraphEditorBox.h"
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPicture>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr int TickLength = 100;
@@ -54,6 +57,18 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
         curveView.StartTime += shift;
         curveView.EndTime += shift;
         TCurveOutcome outcome;
+        if (g.IsStatusSensor()) {
+            // Alone, every bit in its band; in a multigraph the chosen bit in the curve's band.
+            const TStatusBand band = multigraph ? StatusChannelBand(curveView.YMin, curveView.YMax)
+                                                : TStatusBand{PlotY0, PlotY1};
+            PaintStatusTraces(canvas, g.Settings.Color, CurveSeries(g), g.Params,
+                              multigraph ? g.ChannelBit() : AllStatusBits, curveView.StartTime, curveView.EndTime,
+                              PlotX0, band.Lower, PlotX1, band.Upper);
+            canvas.SetClipRect(PlotX0 - 10, PlotY0 - 10, PlotX1 + 10, PlotY1 + 10);
+            canvas.Flush();
+            anyValues = true; // the traces show their own gaps
+            continue;
+        }
         if (g.Settings.ValueType == 0) {
             TSingleCurveRequest request;
             request.GraphType = g.Settings.GraphType;
@@ -124,8 +139,9 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
 
 void TGraphForm::PaintGraphBitmap()
 {
-    if (showInfoData)
-        LoadInfoData(infoOfStation); // the entries of the range now shown
+    // The entries of the range now shown, loaded again only when the range goes beyond them.
+    if (showInfoData && (TimeBefore(view.StartTime, infoFrom) || TimeAfter(view.EndTime, infoTo)))
+        LoadInfoData(infoOfStation);
     const QSize size = paintBox->size();
     const TGraphDrawOptions options = TGraphDrawOptions::FromProgramOptions();
     const int fontHeight = std::max(150, options.GraphicsFontHeight);
@@ -171,6 +187,7 @@ void TGraphForm::PaintGraphBitmap()
         });
     }
     bitmapValid = true;
+    PlaceInfoMarkers();
 }
 
 void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
@@ -235,6 +252,12 @@ void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageCo
     if (statistics)
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
+    if (printed) {
+        // On the screen the notes and entries lie over the bitmap; on paper they are part of it.
+        PaintNotes(canvas, fontHeight);
+        if (showInfoData)
+            PaintInfoTexts(canvas, fontHeight);
+    }
     canvas.Flush();
 }
 
@@ -245,8 +268,13 @@ double TGraphForm::PaintValueAxes(TGraphCanvas& canvas, int fontHeight)
     for (size_t slot = 0; slot < sensors.size(); ++slot) {
         const TGraphSensor& g = *sensors[slot];
         const bool shown = int(slot) == active;
-        axes.push_back(CurveAxisOf(g.Params, shown ? view.YMin : g.Settings.YMin, shown ? view.YMax : g.Settings.YMax,
-                                   g.Settings.Color));
+        TCurveAxis axis = CurveAxisOf(g.Params, shown ? view.YMin : g.Settings.YMin,
+                                      shown ? view.YMax : g.Settings.YMax, g.Settings.Color);
+        if (g.IsStatusSensor()) {
+            axis.Status = &g.Params;
+            axis.StatusBit = sensors.size() > 1 ? g.ChannelBit() : AllStatusBits;
+        }
+        axes.push_back(axis);
     }
     TCurveAxesLayout layout;
     layout.Active = active;
@@ -318,6 +346,30 @@ void TGraphForm::PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& text
     DrawRotatedText(canvas, rightX, -1400, 0, height, texts.Right, taEnd);
 }
 
+void TGraphForm::PaintNotes(TGraphCanvas& canvas, int fontHeight)
+{
+    canvas.SetFontColor(Qt::black);
+    for (const TGraphNote& note : notes) {
+        int y = note.Anchor.y();
+        for (const QString& line : note.Lines) {
+            DrawTextForDevice(canvas, note.Anchor.x(), y, 0, fontHeight, fontHeight, line, taStart);
+            y -= fontHeight;
+        }
+    }
+}
+
+void TGraphForm::PaintInfoTexts(TGraphCanvas& canvas, int fontHeight)
+{
+    // Upright along the entry's time, from just above the foot of the plot.
+    const int height = int(std::lround(0.75 * fontHeight));
+    canvas.SetFontColor(Qt::black);
+    for (const TGraphInfoEntry& entry : infoEntries) {
+        const int x = view.TimeToX(entry.Time);
+        if (x >= PlotX0 && x <= PlotX1)
+            DrawTextForDevice(canvas, x, 50, 270, height, height, entry.Note, taStart);
+    }
+}
+
 void TGraphForm::PaintOverlays(QPainter& painter)
 {
     TPainterCanvas canvas(painter, TTargetKind::Screen, TGraphDrawOptions::FromProgramOptions());
@@ -330,16 +382,10 @@ void TGraphForm::PaintOverlays(QPainter& painter)
             painter.fillRect(RulerHandleRect(top), r == activeRuler ? QColor(0, 255, 0) : QColor(0, 0, 255));
         }
     }
-    canvas.SetFontColor(Qt::black);
-    for (const TGraphNote& note : notes) {
-        int y = note.Anchor.y();
-        for (const QString& line : note.Lines) {
-            DrawTextForDevice(canvas, note.Anchor.x(), y, 0, fontHeight, fontHeight, line, taStart);
-            y -= fontHeight;
-        }
+    PaintNotes(canvas, fontHeight);
+    for (const TGraphNote& note : notes)
         if (!NoteSquare(note).isEmpty())
             painter.fillRect(NoteSquare(note), Qt::red);
-    }
     if (zoomAnchor) {
         canvas.SetPen(TGraphPen{Qt::black, 1, TPenStyle::Dot, TPenMode::Overlay});
         canvas.SetBrush(TGraphBrush{Qt::white, false});
@@ -347,13 +393,6 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         PaintZoomTexts(canvas, fontHeight);
     }
     canvas.Flush();
-    for (const TGraphObservation& entry : infoEntries) {
-        const bool valued = entry.Value != MissingObservation;
-        const QPoint at = ToDevice({view.TimeToX(entry.Time), valued ? view.ValueToY(entry.Value) : PlotY0});
-        painter.fillRect(QRect(at.x() - RulerHandleSize / 2, at.y() - RulerHandleSize / 2, RulerHandleSize,
-                               RulerHandleSize),
-                         QColor(0, 0, 255));
-    }
     editorBox->PaintOverlays(painter);
 }
 

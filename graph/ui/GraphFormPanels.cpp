@@ -256,7 +256,15 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     editorButton->setObjectName(QStringLiteral("EditorButton"));
     SetTag(editorButton, 196);
     connect(editorButton, &QPushButton::clicked, this, [this] { editorBox->Enter(); });
-    options->addWidget(editorButton);
+    numerik1Button = new QPushButton(LangText(9640), panel);
+    numerik1Button->setObjectName(QStringLiteral("Numerik1Button"));
+    SetTag(numerik1Button, 9640);
+    connect(numerik1Button, &QPushButton::clicked, this, &TGraphForm::OpenNumTable);
+    // Side by side, so the panel keeps its height and the plot its size.
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(editorButton);
+    buttons->addWidget(numerik1Button);
+    options->addLayout(buttons);
     auto* treeButton = new QPushButton(LangText(TreeButtonText), panel);
     treeButton->setObjectName(QStringLiteral("TreeButton"));
     SetTag(treeButton, TreeButtonText);
@@ -297,6 +305,8 @@ void TGraphForm::UpdateControls()
     sourceGroup->button(sourceType)->setChecked(true);
     graphTypeComboBox->setEnabled(!status);
     editorButton->setEnabled(!status); // a status sensor's series is not edited by hand
+    IGraphEvaluationService* evaluations = GraphEvaluationService::Get();
+    numerik1Button->setEnabled(!numTable && evaluations && evaluations->Available(TGraphEvaluation::NumericTable));
     graphTypeComboBox->setCurrentIndex(g.Settings.GraphType);
     levelCheckBox->setVisible(g.Params.LimitCount > 0);
     const bool single = SensorCount() == 1;

@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/ui/ScreenFit.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphForm.h"
 
@@ -34,6 +35,7 @@ TSearchGapForm::TSearchGapForm(TGraphForm* graph)
     startDatePicker->SetDate(data.FirstTime != 0 ? std::floor(data.FirstTime) : today - 7);
     endDatePicker->SetDate(data.LastTime != 0 ? std::floor(data.LastTime) + 1 : today + 1);
     resize(420, 360);
+    CentreOnScreen(*this);
 }
 
 void TSearchGapForm::BuildControls()

@@ -56,3 +56,14 @@ QString ValueAxisFormat(int decimals)
     return decimals > 0 ? QStringLiteral("0.") + QString(qBound(1, decimals, 10), QLatin1Char('0'))
                         : QStringLiteral("0");
 }
+
+TTimeAxisEnd ClickedTimeAxisEnd(int x, int y, bool rangePage)
+{
+    if (y <= -1000 || y >= 0)
+        return TTimeAxisEnd::None;
+    if (x > -600 && x < 600)
+        return TTimeAxisEnd::Start;
+    if (rangePage && x > 5400 && x < 6600)
+        return TTimeAxisEnd::End;
+    return TTimeAxisEnd::None;
+}

@@ -25,3 +25,9 @@ bool ApplyAxisLimit(const QString& answer, bool upper, double& yMin, double& yMa
 // The pattern of a value axis's labels for a sensor of decimals decimals: "0" without decimals,
 // else "0." and one to ten zeros.
 QString ValueAxisFormat(int decimals);
+
+// A click just under an end of the time axis types that end of the shown range: under its start
+// (logical y -1000..0, x -600..600) always, under its end (x 5400..6600) only on the free range
+// page, where the end is a picker of its own.
+enum class TTimeAxisEnd { None, Start, End };
+TTimeAxisEnd ClickedTimeAxisEnd(int x, int y, bool rangePage);

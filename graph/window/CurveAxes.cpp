@@ -5,6 +5,15 @@
 #include "graph/window/AxisLimits.h"
 #include "graph/window/GraphView.h"
 
+#include <algorithm>
+#include <cmath>
+
+TStatusBand StatusChannelBand(double yMin, double yMax)
+{
+    auto y = [](double percent) { return int(std::trunc(std::clamp(percent, 0.0, 100.0) / 100 * PlotY1)); };
+    return {y(yMin), y(yMax)};
+}
+
 TCurveAxis CurveAxisOf(const TSsParameter& sensor, double min, double max, const QColor& color)
 {
     TCurveAxis axis;
@@ -24,9 +33,17 @@ std::optional<double> PaintCurveAxes(TGraphCanvas& canvas, const std::vector<TCu
     std::optional<double> activeStep;
     const int n = int(curves.size());
     auto paint = [&](int index, bool right, int axisX, bool grid, bool title) {
-        if (index < 0 || index >= n || curves[size_t(index)].StatusSensor)
+        if (index < 0 || index >= n)
             return;
         const TCurveAxis& curve = curves[size_t(index)];
+        if (curve.StatusSensor) {
+            if (curve.Status) {
+                const TStatusBand band = StatusChannelBand(curve.Min, curve.Max);
+                PaintStatusAxis(*curve.Status, canvas, curve.Color, curve.StatusBit, right, band.Lower, band.Upper,
+                                PlotY0, PlotY1, right ? axisX + 1000 : axisX - 1000, axisX, layout.TickLength);
+            }
+            return;
+        }
         TGraphView range;
         range.YMin = curve.Min;
         range.YMax = curve.Max;

@@ -1,5 +1,10 @@
 #include "graph/window/GraphExportService.h"
 
+#include "core/base/ProgramFolder.h"
+#include "core/base/StationNumbers.h"
+#include "core/db/DatabaseUtils.h"
+
+#include <QFileInfo>
 #include <algorithm>
 #include <initializer_list>
 
@@ -12,7 +17,7 @@ const std::vector<TGraphExportItem>& GraphExportItems()
         {3, "LGDExportMenuItem", "LGD Format"},
         {4, "ExportZUVRohdatenMenuItem", nullptr, 9859},
         {5, "ExportFichierBrutMenuItem", "Fichier Brut Standard FBS"},
-        {6, "HZDBExportMenuItem", "HZB-DAF"},
+        {gxHzbDaf, "HZDBExportMenuItem", "HZB-DAF"},
         {7, "DVWKExportMenuItem", "DVWK 123"},
         {8, "CODEAUExportMenuItem", "CODEAU"},
         {9, "ZRXPMenuItem", "ZRXP / WISKI"},
@@ -62,4 +67,22 @@ bool GraphExportItemShown(const TGraphExportItem& item, const TGraphExportMenuIn
     if (among({"ORACLEExportMenuItem"}))
         return in.OracleFolderSet;
     return true;
+}
+
+QString HzbConfigProgram()
+{
+    const QString program = StoredFilePath(ProgramDir(), QStringLiteral("Var21o.exe"));
+    return QFileInfo(program).isFile() ? program : QString();
+}
+
+QStringList HzbConfigArguments(const QString& workspaceFolder, const QString& station, const QString& sensor)
+{
+    QString folderForm = station;
+    try {
+        folderForm = StationFolderName(station);
+    } catch (const EInvalidNumber&) {
+        // a number that makes no folder is passed as it stands
+    }
+    return {QLatin1Char('/') + ProgramDir(), QLatin1Char('/') + workspaceFolder,
+            QLatin1Char('/') + folderForm + sensor};
 }

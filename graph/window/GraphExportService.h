@@ -8,6 +8,7 @@
 #include "core/base/ServiceRegistry.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QWidget;
@@ -25,6 +26,7 @@ enum TGraphExportCommand : int {
     gxTideFile = -7,
     gxOracleText = -8,
     gxExcel = -9,
+    gxHzbDaf = 6, // an export type shown in a submenu of its own with the HZB configuration
 };
 
 struct TGraphExportItem {
@@ -47,6 +49,12 @@ struct TGraphExportMenuInput {
 // Agency formats only in the languages of their countries, value formats not for a status
 // sensor, the export of all sensors only with several, the Oracle text only with its folder.
 bool GraphExportItemShown(const TGraphExportItem& item, const TGraphExportMenuInput& in);
+
+// "Konfigurieren" under HZB-DAF starts the separate HZB configuration program that stands in the
+// program folder (none there: empty), with the program folder, the workspace folder and the
+// station (in its folder form) with the sensor, each after a "/".
+QString HzbConfigProgram();
+QStringList HzbConfigArguments(const QString& workspaceFolder, const QString& station, const QString& sensor);
 
 // One curve of the window, for the exports of all its sensors.
 struct TGraphExportCurve {

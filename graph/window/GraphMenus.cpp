@@ -48,7 +48,12 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
     const char* sumItems[] = {"SummeMenuItem", "IntegralSecMenuItem", "IntegralMinMenuItem", "IntegralHourMenuItem"};
     for (int i = 0; i < 4; ++i)
         s[QString::fromLatin1(sumItems[i])] = Item(true, sumLine && in.SumLineMode == i + 1);
-    s[QStringLiteral("NumerikMenuItem1")] = Item(Offers(in, TGraphEvaluation::NumericTable));
+    // One numeric table per window; the open one comes to the front through the button.
+    const bool newTable = Offers(in, TGraphEvaluation::NumericTable) && !in.NumTableOpen;
+    s[QStringLiteral("NumerikMenuItem1")] = Item(newTable);
+    s[QStringLiteral("NumerikMenuItem2")] = Item(newTable);
+    // A status sensor's series is not edited by hand.
+    s[QStringLiteral("Editor1")] = Item(!in.EditorActive && !in.StatusSensor);
 
     const char* periodItems[] = {"ZeitraumMenuItem", "TagMenuItem", "MonatMenuItem", "HalbjahrMenuItem", "JahrMenuItem"};
     for (int p = 0; p < 5; ++p)

@@ -41,6 +41,7 @@ struct TGraphMenuInput {
     bool XRaster = false;
     bool YRaster = false;
     bool EditorActive = false;
+    bool NumTableOpen = false; // the window's numeric table is open
     bool NavBarVisible = true;
     bool AutoRepaint = false;
     bool FilterShown = false;

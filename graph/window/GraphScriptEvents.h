@@ -16,4 +16,7 @@ public:
     // Another curve became active, or the editor was entered or left so that the active curve
     // shows other values. Scripts have no such event; the numeric table reads the curve anew.
     virtual void OnShownCurveChanged() {}
+    // The information entries shown were saved or deleted in their editor; scripts have no such
+    // event, the numeric table lists them anew.
+    virtual void OnInfoEntriesChanged() {}
 };

@@ -92,6 +92,14 @@ void TGraphSensor::Reload()
     Records.MarkDirty();
 }
 
+int TGraphSensor::ChannelBit() const
+{
+    int bit = 0;
+    while (bit < 15 && (Channel >> (bit + 1)) != 0)
+        ++bit;
+    return bit;
+}
+
 void DefaultCurveRange(const TGraphSensor& sensor, int valueType, int sourceType, double& yMin, double& yMax)
 {
     float lo = 0, hi = 0;

@@ -25,6 +25,8 @@ struct TGraphSensor {
     std::unique_ptr<TGraphCache> Cache = std::make_unique<TGraphCache>();
     TIntervalRecords Records; // of aggregated values
     TRangeStats Stats;
+    // A status sensor's bit drawn in a multigraph, as a mask (1 << bit).
+    int Channel = 1;
 
     // The series changed in the store: the cursor reads it again, the cache and the interval
     // records are computed afresh.
@@ -34,6 +36,8 @@ struct TGraphSensor {
     TSensorData& Series() const { return Live ? *Live : *Data; }
 
     bool IsStatusSensor() const { return Params.UsageType == 1; }
+    // The bit of Channel.
+    int ChannelBit() const;
     bool AggregatesAllowed() const { return Params.Average || Params.Summate; }
     bool IsPeriodic() const { return Params.Aperiodic == 0; }
     int IntervalTenths() const { return IsPeriodic() ? Params.Interval : 0; }

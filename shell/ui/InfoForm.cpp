@@ -6,6 +6,7 @@
 #include "core/base/MessageService.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/info/InfoEditing.h"
 #include "shell/info/InfoRtf.h"
@@ -84,6 +85,7 @@ TInfoForm::TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decima
     TranslateComponents(this);
     modified = false;
     ApplyPictureSize();
+    CentreOnScreen(*this);
 }
 
 void TInfoForm::BuildInfoPanel()
@@ -366,6 +368,7 @@ bool TInfoForm::StoreEntry()
     }
     isNew = false;
     modified = false;
+    emit EntriesChanged();
     return true;
 }
 
@@ -382,6 +385,7 @@ void TInfoForm::Erase()
     data.DeleteEntry(*originalTime);
     isNew = false;
     modified = false;
+    emit EntriesChanged();
     close();
 }
 

@@ -3,7 +3,7 @@
 // The editor of one information entry of a station or a sensor: its time, values, note and kind,
 // with the text (first record read-only once stored, and the editable text) or the picture.
 // Saving refuses a time that holds another entry and then keeps the editor open with its edits.
-// The editor releases itself when closed.
+// The editor opens centred on the screen and releases itself when closed.
 
 #include "shell/info/InfoData.h"
 
@@ -40,6 +40,10 @@ public:
     bool Save();
     // "Delete" of an existing entry, after asking.
     void Erase();
+
+signals:
+    // The entry was saved or deleted: whoever shows the entries shows them afresh.
+    void EntriesChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,7 +4,9 @@
 #include "core/db/WorkspaceTables.h"
 #include "graph/window/GraphInfoService.h"
 #include "shell/info/InfoData.h"
+#include "shell/ui/InfoForm.h"
 
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,8 +17,8 @@ TEST(GraphInfoEntriesTest, GraphWindowsReadTheStoredObserverValues)
     ASSERT_TRUE(service);
     QTemporaryDir station;
     const TGraphInfoSource source{0, station.path(), QStringLiteral("0001"), nullptr, 2};
-    std::vector<TGraphObservation> entries;
-    EXPECT_FALSE(service->LoadInfo(source, 0, 1e6, entries)); // no table yet: nothing, no message
+    std::vector<TGraphInfoEntry> entries;
+    EXPECT_FALSE(service->LoadEntries(source, 0, 1e6, entries)); // no table yet: nothing, no message
 
     ASSERT_TRUE(CreateInfoDataTable(station.path(), InfoTableName(QStringLiteral("0001"))));
     const double day = EncodeDate(2024, 5, 3);
@@ -29,9 +31,49 @@ TEST(GraphInfoEntriesTest, GraphWindowsReadTheStoredObserverValues)
         draft.Time = day + 2.5; // outside the range asked
         data.WriteEntry(draft, std::nullopt);
     }
-    ASSERT_TRUE(service->LoadInfo(source, day, day + 1, entries));
+    ASSERT_TRUE(service->LoadEntries(source, day, day + 1, entries));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(SameTime(entries[0].Time, day + 0.5));
     EXPECT_FLOAT_EQ(entries[0].Value, 12.5f);
+    RegisterGraphInfoEntries(false);
+}
+
+// The editor of an entry opens centred on the screen; what it saves or deletes is handed back to
+// the window that opened it.
+TEST(GraphInfoEntriesTest, EditorOpensCentredAndTellsTheWindowOfWhatItSaved)
+{
+    RegisterGraphInfoEntries(true);
+    IGraphInfoService* service = TService<IGraphInfoService>::Get();
+    QTemporaryDir station;
+    const TGraphInfoSource source{0, station.path(), QStringLiteral("0001"), nullptr, 2};
+    ASSERT_TRUE(CreateInfoDataTable(station.path(), InfoTableName(QStringLiteral("0001"))));
+    const double day = EncodeDate(2024, 5, 3);
+    {
+        TInfoData data(station.path(), QStringLiteral("0001"), nullptr);
+        TInfoDraft draft;
+        draft.Time = day + 0.5;
+        draft.Note = QStringLiteral("read");
+        data.WriteEntry(draft, std::nullopt);
+    }
+    QWidget window;
+    window.show();
+    int changed = 0;
+    service->EditInfo(&window, source, day + 0.5, [&changed] { ++changed; });
+    auto* editor = window.findChild<TInfoForm*>(QStringLiteral("InfoForm"));
+    ASSERT_TRUE(editor);
+    const QPoint centre = editor->screen()->availableGeometry().center();
+    EXPECT_NEAR(editor->geometry().center().x(), centre.x(), 2);
+    EXPECT_NEAR(editor->geometry().center().y(), centre.y(), 2);
+    editor->SetNote(QStringLiteral("read again"));
+    ASSERT_TRUE(editor->Save());
+    EXPECT_EQ(changed, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    service->NewInfo(&window, source, [&changed] { ++changed; });
+    auto* fresh = window.findChild<TInfoForm*>(QStringLiteral("InfoForm"));
+    ASSERT_TRUE(fresh);
+    fresh->SetTime(day + 0.75);
+    ASSERT_TRUE(fresh->Save());
+    EXPECT_EQ(changed, 2);
     RegisterGraphInfoEntries(false);
 }

@@ -3,6 +3,7 @@
 #include "core/base/ProgramState.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "evaluation/ui/EvaluationWindows.h"
+#include "evaluation/ui/GraphEvaluations.h"
 #include "evaluation/ui/NumForm.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphForm.h"
@@ -200,8 +201,7 @@ namespace {
 struct TFakeInfoEntries : IGraphInfoService {
     std::vector<TGraphInfoEntry> Entries;
     std::vector<double> Edited;
-    bool LoadInfo(const TGraphInfoSource&, double, double, std::vector<TGraphObservation>&) override { return true; }
-    void NewInfo(QWidget*, const TGraphInfoSource&) override {}
+    void NewInfo(QWidget*, const TGraphInfoSource&, std::function<void()>) override {}
     bool LoadEntries(const TGraphInfoSource&, double from, double to, std::vector<TGraphInfoEntry>& entries) override
     {
         for (const TGraphInfoEntry& e : Entries)
@@ -209,7 +209,10 @@ struct TFakeInfoEntries : IGraphInfoService {
                 entries.push_back(e);
         return true;
     }
-    void EditInfo(QWidget*, const TGraphInfoSource&, double time) override { Edited.push_back(time); }
+    void EditInfo(QWidget*, const TGraphInfoSource&, double time, std::function<void()>) override
+    {
+        Edited.push_back(time);
+    }
 };
 
 class NumFormBesideGraphTest : public NumFormTest {
@@ -406,4 +409,42 @@ TEST_F(NumFormBesideGraphTest, InformationPageListsTheGraphsShownEntries)
     emit list->itemDoubleClicked(list->topLevelItem(1), 0);
     EXPECT_EQ(service.Edited, std::vector<double>{EndDay - 1});
     TService<IGraphInfoService>::Register(nullptr);
+}
+
+// The graph window's button opens its one numeric table (the rulers shown first) and stays
+// disabled while the table is open; the table's popup items are disabled then too; closing the
+// table enables the button again.
+TEST_F(NumFormTest, GraphButtonOpensOneTableAndComesBackWhenItCloses)
+{
+    RegisterGraphEvaluations(true);
+    QString error;
+    auto sensor = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0001"), false,
+                                  error);
+    ASSERT_TRUE(sensor) << error.toStdString();
+    TGraphForm form(std::move(sensor), EndDay - 2, EndDay);
+    form.resize(800, 600);
+    form.show();
+    form.SetRulersVisible(false);
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("Numerik1Button"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isEnabled());
+
+    button->click();
+    auto* table = form.findChild<TNumForm*>(QStringLiteral("NumForm"));
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_TRUE(form.RulersVisible());
+    EXPECT_FALSE(button->isEnabled());
+    const TMenuStates popup = GraphPopupStates(form.MenuInput());
+    EXPECT_FALSE(popup.at(QStringLiteral("NumerikMenuItem1")).Enabled);
+    EXPECT_FALSE(popup.at(QStringLiteral("NumerikMenuItem2")).Enabled);
+    form.findChild<QAction*>(QStringLiteral("NumerikMenuItem3"))->trigger(); // the open one comes forward
+    EXPECT_EQ(form.findChildren<TNumForm*>().size(), 1);
+
+    table->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form.findChild<TNumForm*>());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(GraphPopupStates(form.MenuInput()).at(QStringLiteral("NumerikMenuItem1")).Enabled);
+    RegisterGraphEvaluations(false);
 }

@@ -6,11 +6,18 @@
 #include "graph/ui/GraphImportMenu.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
 #include "core/base/ProgramOptions.h"
 #include "core/stations/StationRecords.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -101,7 +108,7 @@ TEST(GraphExtrasMenus, ExportItemsShownByLanguageSensorKindAndCount)
         {"English", 10000, &level, 1, true, {"ZRXPMenuItem", "ExportUVFFormat1MenuItem"},
          {"DVWKExportMenuItem", "LUWGExportMenuItem", "CODEAUExportMenuItem", "ExportFichierSANDREMenuItem"}},
         {"French", 20000, &level, 1, true, {"ExportFichierBrutMenuItem", "FichierSandreBRGMMenuItem", "CODEAUExportMenuItem"},
-         {"ZRXPMenuItem", "HZDBExportMenuItem", "MDFormatMenuItem"}},
+         {"ZRXPMenuItem", "HZDBExportMenu", "MDFormatMenuItem"}},
         {"German status sensor", 0, &status, 1, true, {"LUWGExportMenuItem", "GWDASAExportMenuItem"},
          {"ExportUVFFormat1MenuItem", "DVWKExportMenuItem", "ZRXPMenuItem", "CODEAUExportMenuItem"}},
         {"two curves, no Oracle folder", 0, &level, 2, false, {"AlleSensorenExportMenuItem"}, {"ORACLEExportMenuItem"}},
@@ -168,4 +175,70 @@ TEST(GraphExtrasMenus, ImportItemsAskTheRightThenTheFileAndGoTheirRoad)
     SetImportFileChooser({});
     TService<IGraphFileImportService>::Register(nullptr);
     ProgramOptions = savedOptions;
+}
+
+// HZB-DAF is a submenu: "Exportieren" writes the export type, "Konfigurieren" starts the HZB
+// configuration program when the program folder holds it, with the program folder, the
+// workspace folder and the station in its folder form with the sensor.
+TEST(GraphExtrasMenus, HzbSubmenuExportsAndStartsTheConfigurationProgram)
+{
+    QTemporaryDir folder;
+    const QString savedProgramDir = ProgramDir();
+    SetProgramDir(folder.path());
+    const QString savedWorkspace = WorkspacePaths[1];
+    WorkspacePaths[1] = QStringLiteral("/data/ws1/");
+    const int savedLanguage = LanguageOffset();
+    SetLanguageOffset(0);
+    QMenu extras;
+    AddGraphExportMenu(extras, [] {
+        TGraphExportContext c;
+        c.Workspace = 1;
+        c.Station = "0000001234";
+        c.Sensor = "0007";
+        c.Curves.resize(1);
+        return c;
+    });
+    auto* hzb = extras.findChild<QMenu*>("HZDBExportMenu");
+    ASSERT_NE(hzb, nullptr);
+    QAction* exportItem = Item(extras, "HZDBExportMenuItem");
+    QAction* config = Item(extras, "HZDBConfigMenuItem");
+    ASSERT_TRUE(exportItem && config);
+    EXPECT_TRUE(hzb->actions().contains(exportItem));
+    EXPECT_EQ(exportItem->text(), "Exportieren");
+    EXPECT_EQ(config->text(), "Konfigurieren");
+
+    TStandInExports service;
+    GraphExportService::Register(&service);
+    emit extras.aboutToShow();
+    EXPECT_TRUE(hzb->menuAction()->isVisible());
+    emit hzb->aboutToShow();
+    EXPECT_FALSE(config->isEnabled()); // no program in the program folder
+    exportItem->trigger();
+    EXPECT_EQ(service.codes, std::vector<int>{6});
+
+    QFile program(QDir(folder.path()).filePath("Var21o.exe"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.part\"\n"
+                  "mv \"$(dirname \"$0\")/args.part\" \"$(dirname \"$0\")/args.txt\"\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
+    emit hzb->aboutToShow();
+    ASSERT_TRUE(config->isEnabled());
+    config->trigger();
+    QFile args(QDir(folder.path()).filePath("args.txt"));
+    QElapsedTimer waited;
+    waited.start();
+    while (!args.exists() && waited.elapsed() < 10000)
+        QThread::msleep(20);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+              QStringList({"/" + folder.path(), "//data/ws1/", "/00000012.340007"}));
+
+    SetLanguageOffset(10000); // a German agency's format
+    emit extras.aboutToShow();
+    EXPECT_FALSE(hzb->menuAction()->isVisible());
+    GraphExportService::Register(nullptr);
+    SetLanguageOffset(savedLanguage);
+    WorkspacePaths[1] = savedWorkspace;
+    SetProgramDir(savedProgramDir);
 }

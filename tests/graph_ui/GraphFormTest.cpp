@@ -16,6 +16,8 @@
 #include "core/series/SensorDataStore.h"
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
+#include "core/ui/DateTimeDialog.h"
+#include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
@@ -47,6 +49,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QCheckBox>
 #include <QLabel>
@@ -1317,19 +1323,30 @@ TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
 namespace {
 
 struct TFakeInfoService : IGraphInfoService {
-    std::vector<TGraphObservation> Entries;
+    std::vector<TGraphInfoEntry> Entries;
     QStringList Loaded; // the sensor of each load, empty for the station
     int NewInfos = 0;
-    bool LoadInfo(const TGraphInfoSource& source, double from, double to,
-                  std::vector<TGraphObservation>& entries) override
+    std::vector<double> Edited;
+    std::function<void()> Changed; // of the last editor opened
+    bool LoadEntries(const TGraphInfoSource& source, double from, double to,
+                     std::vector<TGraphInfoEntry>& entries) override
     {
         Loaded << source.Sensor;
-        for (const TGraphObservation& e : Entries)
+        for (const TGraphInfoEntry& e : Entries)
             if (e.Time > from && e.Time <= to)
                 entries.push_back(e);
         return true;
     }
-    void NewInfo(QWidget*, const TGraphInfoSource&) override { ++NewInfos; }
+    void NewInfo(QWidget*, const TGraphInfoSource&, std::function<void()> changed) override
+    {
+        ++NewInfos;
+        Changed = std::move(changed);
+    }
+    void EditInfo(QWidget*, const TGraphInfoSource&, double time, std::function<void()> changed) override
+    {
+        Edited.push_back(time);
+        Changed = std::move(changed);
+    }
 };
 
 } // namespace
@@ -1345,7 +1362,7 @@ TEST_F(GraphFormTest, EditedSeriesIsAdjustedToTheObserverValuesBetweenTheRulers)
     const double right = EndDay - 3 + 18.0 / 24;
     ASSERT_TRUE(form->Sensor(1).Data->Locate(middle));
     const float stored = form->Sensor(1).Data->CurValue;
-    service.Entries = {{middle, stored + 2}, {middle + 1.0 / 24, -9999999.0f}};
+    service.Entries = {{middle, 0, stored + 2, {}}, {middle + 1.0 / 24, 0, -9999999.0f, {}}};
 
     form->findChild<QAction*>("MSInfoShowMenuItem")->trigger();
     form->findChild<QAction*>("SSInfoShowMenuItem")->trigger(); // the sensor's replace the station's
@@ -2661,4 +2678,173 @@ TEST_F(GraphFormTest, F3ReachesTheGapSearchWindowAndItsDays)
     ExpectTextsFollowEachSwitch(shownTexts, ids);
     EXPECT_EQ(search->findChild<QSpinBox*>("DaysEdit")->suffix(), " Tage");
     SetLanguageOffset(language);
+}
+
+namespace {
+
+// Answers the program's date dialog once it is open (answer null: Cancel); how often it opened.
+class TDateDialogAnswer {
+public:
+    explicit TDateDialogAnswer(std::function<void(TDateTimeDialog&)> answer) : answer(std::move(answer))
+    {
+        DateTimeDialog = &dialog;
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this] {
+            if (QApplication::activeModalWidget() != &dialog)
+                return;
+            ++Opened;
+            Caption = dialog.windowTitle();
+            Geometry = dialog.frameGeometry();
+            if (this->answer) {
+                this->answer(dialog);
+                dialog.OKButton->click();
+            } else {
+                dialog.reject();
+            }
+        });
+        timer.start(10);
+    }
+    ~TDateDialogAnswer() { DateTimeDialog = nullptr; }
+    int Opened = 0;
+    QString Caption;
+    QRect Geometry;
+
+private:
+    TDateTimeDialog dialog;
+    std::function<void(TDateTimeDialog&)> answer;
+    QTimer timer;
+};
+
+void SetDialogTime(TDateTimeDialog& dialog, double t)
+{
+    dialog.DatePicker->setDate(DateOfDayNumber(t));
+    dialog.TimePicker->setTime(TimeOfDayFraction(t));
+}
+
+} // namespace
+
+// A click under the start of the time axis types the range's start; on the free range page one
+// under its end types the end. A start not before the end changes nothing.
+TEST_F(GraphFormTest, ClickUnderAnEndOfTheTimeAxisTypesThatEndOfTheRange)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    TRecordedEvents events;
+    form->AttachScriptEvents(&events);
+    QWidget* box = form->findChild<QWidget*>("PaintBox");
+    auto clickUnder = [&](int x) { SendMouse(box, QEvent::MouseButtonPress, form->Mapping().ToDevice({x, -500})); };
+
+    {
+        TDateDialogAnswer answer([](TDateTimeDialog& d) { SetDialogTime(d, EndDay - 5 + 0.25); });
+        clickUnder(100);
+        EXPECT_EQ(answer.Opened, 1);
+        EXPECT_EQ(answer.Caption, LangText(51));
+    }
+    EXPECT_DOUBLE_EQ(form->View().StartTime, EndDay - 5 + 0.25);
+    EXPECT_DOUBLE_EQ(form->View().EndTime, EndDay);
+    EXPECT_EQ(form->findChild<QTimeEdit*>("StartTimeBox")->time(), QTime(6, 0));
+    EXPECT_TRUE(events.events.contains("range"));
+
+    {
+        TDateDialogAnswer answer([](TDateTimeDialog& d) { SetDialogTime(d, EndDay - 1); });
+        const QPoint at = form->Mapping().ToDevice({6000, -500});
+        clickUnder(6000);
+        EXPECT_EQ(answer.Caption, LangText(52));
+        EXPECT_NEAR(answer.Geometry.right() + 1, box->mapToGlobal(at).x(), 8); // left of the click
+    }
+    EXPECT_DOUBLE_EQ(form->View().EndTime, EndDay - 1);
+
+    {
+        TDateDialogAnswer answer([](TDateTimeDialog& d) { SetDialogTime(d, EndDay + 2); });
+        clickUnder(0);
+        EXPECT_EQ(answer.Opened, 1);
+    }
+    EXPECT_DOUBLE_EQ(form->View().StartTime, EndDay - 5 + 0.25); // not before the end: unchanged
+
+    form->findChild<QTabBar*>("PageControl1")->setCurrentIndex(ppDay);
+    {
+        TDateDialogAnswer answer(nullptr);
+        clickUnder(6000); // the day page has no end of its own
+        clickUnder(3000);
+        EXPECT_EQ(answer.Opened, 0);
+    }
+    form->DetachScriptEvents(&events);
+}
+
+TEST_F(GraphFormTest, GapSearchWindowOpensCentredOnTheScreen)
+{
+    auto form = Open("0000001001", "0001");
+    form->move(0, 0);
+    MenuItem(form.get(), "SearchGapsMenuItem")->trigger();
+    auto* search = form->findChild<TSearchGapForm*>("SearchGapForm");
+    ASSERT_TRUE(search);
+    const QPoint centre = search->screen()->availableGeometry().center();
+    EXPECT_NEAR(search->geometry().center().x(), centre.x(), 2);
+    EXPECT_NEAR(search->geometry().center().y(), centre.y(), 2);
+    search->close();
+}
+
+// Notes and the information entries' notes are part of the printed page.
+TEST_F(GraphFormTest, PrintedPageCarriesTheNotesAndTheEntriesNotes)
+{
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext missing";
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    service.Entries = {{EndDay - 1.5, 0, 12.5f, "Gauge read by Miller"}};
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->Notes().push_back({{"Weir cleaned", "second line"}, {1000, 5000}});
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger();
+
+    QTemporaryDir out;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QDir(out.path()).filePath("graph.pdf"));
+    form->PrintGraph(printer);
+    QProcess process;
+    process.start(pdftotext, {printer.outputFileName(), "-"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString page = QString::fromUtf8(process.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(page.contains("Weir cleaned")) << page.toStdString();
+    EXPECT_TRUE(page.contains("second line"));
+    EXPECT_TRUE(page.contains("Miller"));
+    TService<IGraphInfoService>::Register(nullptr);
+}
+
+// The entries stand on the graph as pictures of their kinds, with time, value and note as their
+// hint; a double click opens an entry's editor, and what the editor saves is shown at once.
+TEST_F(GraphFormTest, InformationEntriesAreMarkedByKindAndOpenTheirEditor)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    const double read = EndDay - 1.5;
+    const double photo = EndDay - 1;
+    service.Entries = {{read, 0, 12.5f, "gauge read"}, {photo, 2, -9999999.0f, "photo"}};
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QList<QLabel*> markers = form->findChildren<QLabel*>("InfoMarker");
+    ASSERT_EQ(markers.size(), 2);
+    QLabel* text = markers[0];
+    QLabel* image = markers[1];
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->toolTip(), DisplayDateText(read) + " 12:00:00\n[" + FormatFloatPattern(12.5, "0.0") + "] \ngauge read");
+    EXPECT_EQ(image->toolTip(), DisplayDateText(photo) + "\nphoto"); // midnight: the date alone
+    EXPECT_NE(text->pixmap().toImage(), image->pixmap().toImage());
+    // Centred on its value; without a value hanging from the top of the plot.
+    const QPoint value = form->Mapping().ToDevice({form->View().TimeToX(read), form->View().ValueToY(12.5)});
+    EXPECT_NEAR(text->geometry().center().x(), value.x(), 1);
+    EXPECT_NEAR(text->geometry().center().y(), value.y(), 1);
+    EXPECT_EQ(image->y(), form->PlotRect().top());
+
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(4, 4), text->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text, &twice);
+    ASSERT_EQ(service.Edited, std::vector<double>{read});
+
+    service.Entries.push_back({EndDay - 0.5, 1, 3.0f, "sound"}); // what the editor saved
+    service.Changed();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->findChildren<QLabel*>("InfoMarker").size(), 3);
+    TService<IGraphInfoService>::Register(nullptr);
 }
