@@ -5,9 +5,11 @@
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseSessions.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/NamedControl.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -60,7 +62,8 @@ void AddNumbered(QListWidget* list, const QString& name, int number)
 
 }  // namespace
 
-TAlarmAddressForm::TAlarmAddressForm(const QString& folder, QWidget* parent) : QWidget(parent), book(folder)
+TAlarmAddressForm::TAlarmAddressForm(const QString& folder, QWidget* parent)
+    : QWidget(parent, Qt::Window), book(folder)
 {
     setObjectName(QStringLiteral("AlarmAddressForm"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -398,8 +401,20 @@ bool TAlarmAddressForm::eventFilter(QObject* watched, QEvent* event)
 void RegisterAutomationWindows()
 {
     RegisterJobWindows();
+    // One address book at a time; a new one is modal over the window it was opened from.
     RegisterShellWindow(TShellWindow::AddressBook, [](const TShellWindowRequest&) {
-        auto* form = new TAlarmAddressForm(UseLocalMessageTables ? LocalMessageDir : SharedMessageDir);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<TAlarmAddressForm*>(window); open && open->isVisible()) {
+                if (open->isMinimized())
+                    open->showNormal();
+                open->raise();
+                open->activateWindow();
+                return true;
+            }
+        QWidget* owner = QApplication::activeWindow();
+        auto* form = new TAlarmAddressForm(UseLocalMessageTables ? LocalMessageDir : SharedMessageDir, owner);
+        form->setWindowModality(Qt::ApplicationModal);
+        PlaceOverOwner(*form, owner);
         form->show();
         return true;
     });

@@ -9,6 +9,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/base/ProgramState.h"
+#include "core/ui/ScreenFit.h"
 #include "platform/table/Table.h"
 
 #include <QHBoxLayout>
@@ -208,7 +209,9 @@ void RegisterConfigListWindows()
     for (const auto& [window, kind] : {std::pair{TShellWindow::AutoPollingJobs, TConfigKind::Polling},
                                        std::pair{TShellWindow::AlarmJobs, TConfigKind::Alarm}})
         RegisterShellWindow(window, [kind](const TShellWindowRequest&) {
-            (new TAZAListDlgForm(kind))->show();
+            auto* form = new TAZAListDlgForm(kind);
+            PlaceOverOwner(*form);
+            form->show();
             return true;
         });
 }

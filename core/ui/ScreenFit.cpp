@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLayout>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -165,6 +166,28 @@ QRect FittedIntoScreen(const QRect& frame, const QRect& available)
     if (fitted.top() < available.top())
         fitted.moveTop(available.top());
     return fitted;
+}
+
+void PlaceOverOwner(QWidget& window, const QWidget* owner)
+{
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (owner == &window)
+        owner = nullptr;
+    const QWidget* over = owner && owner->window()->isVisible() ? owner->window() : nullptr;
+    const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The size showing it would give: a layout grows the window to its minimum.
+    window.ensurePolished();
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    if (!window.testAttribute(Qt::WA_Resized))
+        window.adjustSize();
+    QRect place(QPoint(), window.size());
+    place.moveCenter(over ? over->frameGeometry().center() : available.center());
+    window.setGeometry(FittedIntoScreen(place, available));
 }
 
 QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available)

@@ -20,6 +20,12 @@ QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& 
 // parent for a child window).
 void CentreOnScreen(QWidget& window);
 
+// Moves a window that is not shown yet so that it opens centred over its owner's window (the
+// active window when none is given), inside that screen's free area and no larger than it; with
+// neither, centred on the primary screen. Lists and managers that are no dialogs open there
+// instead of wherever the window manager finds room, which may be the screen's bottom edge.
+void PlaceOverOwner(QWidget& window, const QWidget* owner = nullptr);
+
 // From now on every window that opens is shrunk and moved into the free area of its screen: some
 // remember a place on a larger screen, some are taller than a small one. Menus and tool tips
 // place themselves. A window opens where it would open anyway (a dialog centred over its parent,

@@ -191,7 +191,7 @@ TContourConfigResult LoadContourConfig(const QString& folder, int workspace, con
     if (!levels)
         return TContourConfigResult::TableFailed;
     for (levels->First(); !levels->Eof(); levels->Next())
-        loaded.Levels.push_back({float(levels->FieldByName(QStringLiteral("LEVEL")).AsFloat()),
+        loaded.Levels.push_back({levels->FieldByName(QStringLiteral("LEVEL")).AsFloat(),
                                  levels->FieldByName(QStringLiteral("LABEL_THIS")).AsBoolean(),
                                  std::uint32_t(levels->FieldByName(QStringLiteral("COLOR")).AsInteger())});
     config = loaded;

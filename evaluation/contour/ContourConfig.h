@@ -14,7 +14,7 @@
 #include <vector>
 
 struct TContourLevelRow {
-    float Level = 0;
+    double Level = 0; // the value of the level's text as listed
     bool Label = true;
     std::uint32_t Color = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/ui/DayDates.h"
+#include "core/ui/ScreenFit.h"
 #include "evaluation/contour/ContourWindowRules.h"
 #include "graph/draw/NumberFormat.h"
 
@@ -343,6 +344,7 @@ void RegisterContourWindow(const TContourWindowHooks& hooks)
     RegisterShellWindow(TShellWindow::Isolines, [](const TShellWindowRequest&) {
         if (!OpenContourForm) {
             OpenContourForm = new TKonturForm(QApplication::activeWindow(), RegisteredHooks);
+            PlaceOverOwner(*OpenContourForm, OpenContourForm->parentWidget());
             OpenContourForm->show();
         }
         return true;

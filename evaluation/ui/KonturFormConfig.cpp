@@ -45,7 +45,7 @@ TContourConfig TKonturForm::ConfigFromWindow() const
     c.After = afterUpDown->value();
     c.Sensors = SensorEntries();
     for (const TContourLevel& level : levels.Items())
-        c.Levels.push_back({LevelValue(level.Text), level.Label, level.Color});
+        c.Levels.push_back({ParseLevelNumber(level.Text).value_or(0), level.Label, level.Color});
     return c;
 }
 

@@ -22,6 +22,8 @@ constexpr int FirstMinuteTolerance = 2;
 constexpr int LastMinuteTolerance = 10;
 constexpr int LastAmountTolerance = 4;
 constexpr int NoAmount = INT_MIN; // an amount no value can have
+constexpr int LastMinute = 1440;   // 07:30 of the next day; minute 0 belongs to the day before
+constexpr int LargestAmount = 9999; // four digits
 
 // The merge rules leave alone what reads as a code: the gap codes and amounts of 88.88 and more.
 bool IsCode(const TDvwkPair& pair)
@@ -107,6 +109,46 @@ TDvwkDay CollectDay(TSensorData& data, double day)
     if (!previousValid)
         pairs.push_back({DvwkMissingEnds, previousMinute, true});
     return result;
+}
+
+// An amount that four digits hold and that a reader does not take for a gap code.
+bool Readable(int amount)
+{
+    return amount < DvwkMissingBegins || (amount > DvwkMissingBegins && amount < DvwkMissingEnds);
+}
+
+// A pair whose amount would not read back as that amount (88.88 or 99.99, the figures of the gap
+// codes, or more than four digits) gives parts of it to free minutes next to it, the latest
+// free minute before it first: one hundredth, or 99.98 while the rest is too large. The rest
+// keeps the pair's minute, so the day's amounts add up as before and the bulk keeps its time. A
+// pair with no free minute beside it (a value every minute, each of at least 88.88) stays.
+void SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
+{
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        if (pairs[k].Gap || Readable(pairs[k].Amount))
+            continue;
+        const int minute = pairs[k].Minute;
+        const int earliest = k == 0 ? 1 : pairs[k - 1].Minute + 1;
+        const int latest = k + 1 == pairs.size() ? LastMinute : pairs[k + 1].Minute - 1;
+        std::vector<TDvwkPair> before, after;
+        int rest = pairs[k].Amount;
+        for (int free = minute - 1, later = minute + 1; !Readable(rest);) {
+            const int part = rest > LargestAmount ? LargestAmount - 1 : 1;
+            if (free >= earliest)
+                before.insert(before.begin(), {part, free--});
+            else if (later <= latest)
+                after.push_back({part, later++});
+            else
+                break;
+            rest -= part;
+        }
+        if (!Readable(rest))
+            continue;
+        pairs[k].Amount = rest;
+        pairs.insert(pairs.begin() + long(k) + 1, after.begin(), after.end());
+        pairs.insert(pairs.begin() + long(k), before.begin(), before.end());
+        k += before.size() + after.size();
+    }
 }
 
 std::string Number(long long n)
@@ -220,6 +262,7 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
                 ++emptyDays;
             } else {
                 CompressDvwkPairs(collected.Pairs);
+                SplitUnreadableAmounts(collected.Pairs);
                 std::string date;
                 dateFormat.AppendTo(date, day);
                 WriteDay(out, station, date, collected, emptyDays, p);

@@ -4,7 +4,9 @@
 // (07:30 to 07:30): a header line with the day total and the station's coordinates, then lines of
 // seven (time, amount) pairs. Runs of equal amounts are merged; missing periods are framed by the
 // codes 8888 and 9999; a day with too many pairs is compressed until it fits its 99 lines, and
-// one that still does not fit is written whole, as several records of the same day.
+// one that still does not fit is written whole, as several records of the same day. An amount
+// that would read as a code (88.88, 99.99) or needs more than four digits is written in parts,
+// the smaller ones at free minutes just before (or after) its own, so that it reads back whole.
 
 #include "export/formats/FormatWriter.h"
 

@@ -101,7 +101,7 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
 
     QStringList imported, failed, retry;
     TExtensionImportResult result;
-    for (const QStringList& block : SplitMisBlocks(lines)) {
+    for (const auto& [firstLineNumber, block] : SplitMisBlocks(lines)) {
         if (block.size() < 2)
             continue; // a header without data lines (a single line, a last line beginning "<")
         TImportRequest import;
@@ -109,6 +109,7 @@ TExtensionImportResult ImportMisFile(TExtensionImportRequest& r)
         import.FileName = r.FileName;
         import.Definition = r.Definition;
         import.Lines = block;
+        import.FirstLineNumber = firstLineNumber;
         import.NoOriginals = true;
         import.StationTable = stationTable.get();
         TImportResult outcome = ImportFile(import);
@@ -228,13 +229,13 @@ TExtensionImportResult ImportRawDataFile(TExtensionImportRequest& r, const TRawF
     return {'+' + LangText2(627, FormatDateUser(header.FirstDay), FormatDateUser(header.LastDay))};
 }
 
-QList<QStringList> SplitMisBlocks(const QStringList& lines)
+QList<TMisBlock> SplitMisBlocks(const QStringList& lines)
 {
-    QList<QStringList> blocks;
+    QList<TMisBlock> blocks;
     for (int i = 0; i < lines.size(); ++i) {
         if (i == 0 || lines[i].startsWith('<'))
-            blocks.append(QStringList());
-        blocks.last() << lines[i];
+            blocks.append(TMisBlock{i + 1, {}});
+        blocks.last().Lines << lines[i];
     }
     return blocks;
 }

@@ -76,8 +76,13 @@ bool ScanRawFileHeader(const QString& fileName, const QByteArray& text, TRawFile
 // sensor, which then become the target. Days not stored are not kept.
 TExtensionImportResult ImportRawDataFile(TExtensionImportRequest& request, const TRawFileHeader& header);
 
+// A block of a .MIS list and the file's number of its first line (1 for the file's first).
+struct TMisBlock {
+    int FirstLineNumber = 1;
+    QStringList Lines;
+};
 // The blocks of a .MIS list: line 0 opens the first, every later line beginning with "<" the next.
-QList<QStringList> SplitMisBlocks(const QStringList& lines);
+QList<TMisBlock> SplitMisBlocks(const QStringList& lines);
 
 // The folder of the workspace's per-station value tables ("PATH" of its ODBC.txt); empty when none.
 QString StationTableFolder(const QString& workspacePath);

@@ -230,8 +230,10 @@ TStop ReadIntoStaging(const TImportRequest& request, const QStringList& lines, i
     run.ValuesStart = request.ValuesStart;
     run.ValuesStep = request.ValuesStep;
     run.MarkEdited = request.MarkEdited;
-    if (request.Lines)
+    if (request.Lines) {
         run.SharedLines = request.SharedLines;
+        run.LineNumberOffset = request.FirstLineNumber - 1;
+    }
     if (request.Progress) {
         request.Progress(0, LangText(479));
         run.Progress = [&](int percent, double t) { request.Progress(percent, FormatDateUser(t)); };

@@ -51,6 +51,8 @@ struct TImportRequest {
     bool NoOriginals = false;
     TImportInfo* Definition = nullptr; // type 0 needs one; restored on every exit
     std::optional<QStringList> Lines;  // read instead of the file (type 0 only)
+    // The file's number of the first of Lines (a later block of a file), for the problems' lines.
+    int FirstLineNumber = 1;
     // With Lines: their fields, shared by several runs over them (one per column).
     TSharedFreeTextLines* SharedLines = nullptr;
     bool MarkEdited = false;

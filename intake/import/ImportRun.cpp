@@ -38,5 +38,5 @@ void TImportRun::NoteStored(std::uint16_t flags, double t, double value)
 void TImportRun::Problem(int textId, int lineNumber, const QString& text)
 {
     // A problem keeps no more of a line than it can show: one character past that marks the cut.
-    Problems.Add(LangText2(textId, QString::number(lineNumber), text.left(ImportProblemLength + 1)));
+    Problems.Add(LangText2(textId, QString::number(LineNumberOffset + lineNumber), text.left(ImportProblemLength + 1)));
 }

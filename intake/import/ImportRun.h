@@ -63,8 +63,10 @@ struct TImportRun {
     // Keep every stored value for the mirror table and the remote export.
     bool KeepStored = false;
     std::vector<TImportedValue> Stored;
-    // Lines that could not be read as they stand: "line n: reason".
+    // Lines that could not be read as they stand: "line n: reason", n counted in the whole file.
     TImportProblems Problems;
+    // What the readers' line numbers (1 for their first line) lie after in the file.
+    int LineNumberOffset = 0;
 
     // Progress of reading: percent and the time read last.
     std::function<void(int percent, double t)> Progress;

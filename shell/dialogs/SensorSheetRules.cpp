@@ -66,6 +66,28 @@ int DestinationOfEntry(const TObjectItemList& addresses, int index)
     return qMax(0, addresses[index].Object.toInt());
 }
 
+QString DestinationName(const TObjectItemList& addresses, int destination)
+{
+    const int index = DestinationIndex(addresses, destination);
+    return index < 0 ? QString() : addresses[index].Text.trimmed();
+}
+
+std::optional<int> DestinationNamed(const TObjectItemList& addresses, const QString& name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return 0;
+    for (const TObjectItem& entry : addresses)
+        if (entry.Object.toInt() != 0 && entry.Text.trimmed() == wanted)
+            return entry.Object.toInt();
+    return std::nullopt;
+}
+
+int AlarmLevelOfRow(bool upper, int row, int sideCount)
+{
+    return upper ? row + 1 : sideCount - row;
+}
+
 QString FormatSensorValue(double value, int decimals)
 {
     QString text = QString::number(value, 'f', qBound(0, decimals, MaxValueDecimals));

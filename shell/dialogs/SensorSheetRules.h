@@ -7,6 +7,7 @@
 #include "core/db/WorkspaceRows.h"
 
 #include <QString>
+#include <optional>
 
 // What the redundant-sensor sheet shows, as typed.
 struct TRedundancyTexts {
@@ -31,6 +32,16 @@ int StatusOptionsOf(bool readWithStatus, bool markNotForStatistics);
 int DestinationIndex(const TObjectItemList& addresses, int destination);
 // The destination of an entry: its object when above 0, else 0 (header lines and no choice).
 int DestinationOfEntry(const TObjectItemList& addresses, int index);
+// The name shown for a destination id: its entry's text without the list's indent; empty when the
+// id is not above 0 or no entry has it.
+QString DestinationName(const TObjectItemList& addresses, int destination);
+// The destination a typed or picked name stands for: 0 for an empty text, else the id of the entry
+// of that name (indent and surrounding blanks aside); none when no entry with an id has it.
+std::optional<int> DestinationNamed(const TObjectItemList& addresses, const QString& name);
+
+// The alarm level whose colour marks a row of a limits grid: level 1 at the highest upper and
+// at the lowest lower limit (the grids list each side highest first).
+int AlarmLevelOfRow(bool upper, int row, int sideCount);
 
 // "0." followed by as many "#" as decimals (at most 11): the number with up to that many
 // decimals, trailing zeros dropped, "." as separator.

@@ -78,6 +78,36 @@ void PlaceFrame(QWidget& window, const QRect& place)
     window.setGeometry(place.marginsRemoved(FrameMargins(window)));
 }
 
+// A maximized window is placed shown normal. Its window manager gives it back its border only
+// after that, and says so a moment later: the window is placed again once its frame changes, for
+// a few seconds at most, so that its whole frame ends in its place.
+void PlaceNormalFrame(QWidget& window, const QRect& place)
+{
+    constexpr int FrameLookMilliseconds = 40;
+    constexpr int FrameLooks = 75;
+    const QString lookName = QStringLiteral("ArrangeFrameLook");
+    delete window.findChild<QTimer*>(lookName, Qt::FindDirectChildrenOnly); // an earlier Arrange's
+    const bool maximized = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (maximized)
+        window.showNormal();
+    PlaceFrame(window, place);
+    if (!maximized)
+        return;
+    auto* look = new QTimer(&window);
+    look->setObjectName(lookName);
+    look->setInterval(FrameLookMilliseconds);
+    QObject::connect(look, &QTimer::timeout, &window,
+                     [&window, look, place, margins = FrameMargins(window), looks = FrameLooks]() mutable {
+                         if (const QMargins now = FrameMargins(window); now != margins) {
+                             margins = now;
+                             PlaceFrame(window, place);
+                         }
+                         if (--looks <= 0)
+                             look->deleteLater();
+                     });
+    look->start();
+}
+
 // The smallest place, frame included, that holds each of the windows.
 QSize SmallestFrame(const QList<QWidget*>& windows)
 {
@@ -483,7 +513,7 @@ void TMainMenu::ArrangeWindows()
     const QList<QRect> places = ArrangedWindowPlaces(static_cast<int>(windows.size()),
                                                      screen->availableGeometry(), SmallestFrame(windows));
     for (int i = 0; i < places.size(); ++i)
-        PlaceFrame(*windows[i], places[i]);
+        PlaceNormalFrame(*windows[i], places[i]);
     if (places.size() >= 2) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (QLatin1String(widget->metaObject()->className()) == QLatin1String("TVantor3Form"))

@@ -16,6 +16,7 @@
 #include "shell/dialogs/SensorSheetRules.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "shell/ui/DialogSheets.h"
+#include "shell/ui/SensorAlarmLimitsSheet.h"
 #include "shell/ui/SensorChannelSheets.h"
 #include "shell/ui/SensorMapSheet.h"
 #include "shell/ui/SensorRedundancySheet.h"
@@ -31,10 +32,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,11 +48,6 @@ constexpr int WeatherUsage = 4;
 QFormLayout* FormOf(QWidget* sheet)
 {
     return static_cast<QFormLayout*>(sheet->layout());
-}
-
-QString LimitText(float value)
-{
-    return QString::number(double(value), 'g', 7);
 }
 
 QString GeneralNumber(float value)
@@ -82,7 +76,9 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
     AddSheet(virtualSheet);
     redundancySheet = new TSensorRedundancySheet(model, pages);
     AddSheet(redundancySheet);
-    BuildAlarmLimits();
+    limitsSheet = new TSensorAlarmLimitsSheet(
+        model, [this]() -> const TObjectItemList& { return AddressBook(); }, pages);
+    AddSheet(limitsSheet);
     connect(pages, &QTabWidget::currentChanged, this, &TSensorDialog::PageShown);
     connect(virtualSheet, &TSensorVirtualSheet::ShowRequested, this,
             [this] { pages->setCurrentWidget(virtualSheet); });
@@ -302,42 +298,6 @@ void TSensorDialog::BuildRawData()
         });
 }
 
-void TSensorDialog::BuildAlarmLimits()
-{
-    limitsSheet = AddDialogSheet(pages, "MeldestufenTabSheet", 870);
-    auto makeGrid = [this](const char* name, bool upper) {
-        auto* grid = new QTableWidget(0, 2, limitsSheet);
-        grid->setObjectName(QLatin1String(name));
-        grid->horizontalHeader()->setStretchLastSection(true);
-        grid->verticalHeader()->hide();
-        grid->setMaximumHeight(130);
-        connect(grid, &QTableWidget::cellChanged, this,
-                [this, upper](int row, int column) { LevelCellChanged(upper, row, column); });
-        return grid;
-    };
-    upperGrid = makeGrid("UpperAlarmLimitsGrid", true);
-    lowerGrid = makeGrid("LowerAlarmLimitsGrid", false);
-    FormOf(limitsSheet)->addRow(LangText(877), upperGrid);
-    FormOf(limitsSheet)->addRow(LangText(878), lowerGrid);
-    levelValueEdit = AddSheetEdit(limitsSheet, "AlarmLimitValueEdit", 879, 25);
-    levelTextEdit = AddSheetEdit(limitsSheet, "AlarmLimitTextEdit", 402, 40);
-    upperRadio = new QRadioButton(LangText(877), limitsSheet);
-    upperRadio->setObjectName(QStringLiteral("UpperLimitImage"));
-    upperRadio->setChecked(true);
-    auto* lowerRadio = new QRadioButton(LangText(878), limitsSheet);
-    lowerRadio->setObjectName(QStringLiteral("LowerLimitImage"));
-    auto* add = new QPushButton(limitsSheet);
-    add->setObjectName(QStringLiteral("AddAlarmLevelButton"));
-    SetTag(add, 303);
-    auto* row = new QHBoxLayout;
-    row->addWidget(upperRadio);
-    row->addWidget(lowerRadio);
-    row->addWidget(add);
-    FormOf(limitsSheet)->addRow(QString(), row);
-    notifyAllCheck = AddCheckBox(limitsSheet, "AlarmNotifyAllLimitsCheckBox", 876);
-    connect(add, &QPushButton::clicked, this, &TSensorDialog::AddLevel);
-}
-
 void TSensorDialog::ApplyLanguage()
 {
     TranslateComponents(this);
@@ -355,8 +315,6 @@ void TSensorDialog::ApplyLanguage()
     refill(extraInfoCombo, {QStringLiteral("---"), LangText(720), LangText(721)});
     refill(toleranceCombo, TextsFrom(338, 3));
     refill(graphTypeCombo, TextsFrom(209, 6));
-    for (QTableWidget* grid : {upperGrid, lowerGrid})
-        grid->setHorizontalHeaderLabels({LangText(879), LangText(402)});
     mapSheet->ApplyLanguage();
     statusSheet->ApplyLanguage();
     gaugeSheet->ApplyLanguage();
@@ -371,8 +329,8 @@ void TSensorDialog::Prepare(TTreeNode* target, int workspaceNumber, const QStrin
     const TSensor* treeSensor = model.Existing && target ? target->DataAs<TSensor>() : nullptr;
     templateEdit->setText(treeSensor && treeSensor->LiveMap ? treeSensor->LiveMapText : QString());
     templateChanged = false;
-    levels.Load(model.Record);
     addresses.clear();
+    addressesRead = false;
     notificationCombo->clear();
     const QString stationFolder = StationFolderPath(WorkspaceFolder(workspace), model.StationNumber);
     virtualSheet->Load(workspace, stationFolder);
@@ -411,7 +369,7 @@ void TSensorDialog::LoadControls()
     hideCheck->setChecked(r.Hidden > 0);
     redundantCheck->setChecked(r.RedundantMode > 0);
     limitsCheck->setChecked(r.LimitCount > 0);
-    notifyAllCheck->setChecked(r.NotifyAllLimits > 0);
+    limitsSheet->Load();
     averageCheck->setChecked(r.Average);
     sumCheck->setChecked(r.Summate);
     manualCheck->setChecked(r.Manual);
@@ -445,7 +403,6 @@ void TSensorDialog::LoadControls()
     markNfsCheck->setChecked(r.StatusOptions & 2);
     binDecimalsSpin->setValue(r.BinPackedDecimals);
     binUnipolarCheck->setChecked(r.BinPackedUnipolar);
-    RefreshLevelGrids();
     UpdateSheetVisibility();
     UpdateEnabledControls();
     loading = false;
@@ -545,14 +502,21 @@ bool TSensorDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+const TObjectItemList& TSensorDialog::AddressBook()
+{
+    if (!addressesRead) {
+        addresses.clear();
+        FillMessageAddressList(addresses);
+        addressesRead = true;
+    }
+    return addresses;
+}
+
 void TSensorDialog::FillNotificationList()
 {
-    // Filled once, when it is first needed: the address book may be missing or elsewhere.
     if (notificationCombo->count() > 0)
         return;
-    addresses.clear();
-    FillMessageAddressList(addresses);
-    for (const TObjectItem& item : addresses)
+    for (const TObjectItem& item : AddressBook())
         notificationCombo->addItem(item.Text);
     notificationCombo->setCurrentIndex(DestinationIndex(addresses, model.Record.OutOfRangeNotify));
 }
@@ -566,53 +530,6 @@ void TSensorDialog::PageShown(int index)
         mapSheet->Shown();
     else if (shown == redundancySheet)
         redundancySheet->Shown();
-}
-
-void TSensorDialog::RefreshLevelGrids()
-{
-    const bool wasLoading = loading;
-    loading = true;
-    for (bool upper : {true, false}) {
-        QTableWidget* grid = upper ? upperGrid : lowerGrid;
-        const auto& side = levels.Side(upper);
-        grid->setRowCount(int(side.size()));
-        for (int row = 0; row < int(side.size()); ++row) {
-            grid->setItem(row, 0, new QTableWidgetItem(LimitText(side[size_t(row)].Value)));
-            grid->setItem(row, 1, new QTableWidgetItem(side[size_t(row)].Text));
-        }
-        grid->setEnabled(!side.empty());
-    }
-    loading = wasLoading;
-}
-
-void TSensorDialog::AddLevel()
-{
-    if (const QString problem = levels.Add(levelValueEdit->text(), levelTextEdit->text(), upperRadio->isChecked());
-        !problem.isEmpty()) {
-        ShowMessage(problem);
-        levelValueEdit->setFocus();
-        return;
-    }
-    MarkModified();
-    model.SummaryChanged = true;
-    RefreshLevelGrids();
-}
-
-void TSensorDialog::LevelCellChanged(bool upper, int row, int column)
-{
-    if (loading)
-        return;
-    QTableWidget* grid = upper ? upperGrid : lowerGrid;
-    const QString text = grid->item(row, column)->text();
-    if (column == 1) {
-        levels.SetText(upper, row, text.trimmed());
-    } else if (const QString problem = levels.SetValue(upper, row, text); !problem.isEmpty()) {
-        ShowMessage(problem);
-    } else {
-        model.SummaryChanged = true;
-    }
-    MarkModified();
-    RefreshLevelGrids();
 }
 
 void TSensorDialog::StoreControls()
@@ -677,7 +594,7 @@ void TSensorDialog::StoreControls()
     mapSheet->Store();
     virtualSheet->Store();
     redundancySheet->Store();
-    levels.Store(r, limitsCheck->isChecked(), notifyAllCheck->isChecked());
+    limitsSheet->Store(limitsCheck->isChecked());
 }
 
 TTreeNode* TSensorDialog::CurrentNode() const

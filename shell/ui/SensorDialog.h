@@ -1,13 +1,12 @@
 #pragma once
 
-// The sensor dialog: a thin form over TSensorDialogModel and TAlarmLevelList (shell/dialogs),
+// The sensor dialog: a thin form over TSensorDialogModel (shell/dialogs),
 // which load, check and store the sensor; this class and its sheets only move values between
 // them and the controls. It is modeless, so that source and partner sensors can be dragged into
 // it from the station tree and the map; it finds its tree node again by number on OK, so a node
 // deleted meanwhile is never used.
 
 #include "core/ui/FormTranslation.h"
-#include "shell/dialogs/AlarmLevelList.h"
 #include "shell/dialogs/SensorDialogModel.h"
 
 #include <QDialog>
@@ -18,10 +17,9 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class QTableWidget;
+class TSensorAlarmLimitsSheet;
 class TSensorGaugeSheet;
 class TSensorMapSheet;
 class TSensorRedundancySheet;
@@ -54,27 +52,25 @@ private:
     void BuildEvaluation();
     void BuildDisplay();
     void BuildRawData();
-    void BuildAlarmLimits();
     void AddSheet(QWidget* sheet);
     void LoadControls();
     void StoreControls();
-    void RefreshLevelGrids();
-    void AddLevel();
-    void LevelCellChanged(bool upper, int row, int column);
     void MarkModified();
     void UsageChosen(int usage);
     void VirtualKindChosen(int kind);
     void RedundancyClicked(bool checked);
     void NotificationChosen(int index);
     void FillNotificationList();
+    // The address book's entries, read when first needed: the book may be missing or elsewhere.
+    const TObjectItemList& AddressBook();
     void PageShown(int index);
     void UpdateSheetVisibility();
     void UpdateEnabledControls();
     TTreeNode* CurrentNode() const;
 
     TSensorDialogModel model;
-    TAlarmLevelList levels;
     TObjectItemList addresses;
+    bool addressesRead = false;
     int workspace = 0;
     bool loading = false;
     bool templateChanged = false;
@@ -84,7 +80,7 @@ private:
     QWidget* evaluationSheet;
     QWidget* displaySheet;
     QWidget* rawSheet;
-    QWidget* limitsSheet;
+    TSensorAlarmLimitsSheet* limitsSheet;
     TSensorMapSheet* mapSheet;
     TSensorStatusSheet* statusSheet;
     TSensorGaugeSheet* gaugeSheet;
@@ -130,12 +126,6 @@ private:
     QCheckBox* markNfsCheck;
     QSpinBox* binDecimalsSpin;
     QCheckBox* binUnipolarCheck;
-    QTableWidget* upperGrid;
-    QTableWidget* lowerGrid;
-    QLineEdit* levelValueEdit;
-    QLineEdit* levelTextEdit;
-    QRadioButton* upperRadio;
-    QCheckBox* notifyAllCheck;
     QPushButton* okButton;
     QLabel* rightsLabel;
 };

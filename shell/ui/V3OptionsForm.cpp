@@ -195,6 +195,22 @@ QWidget* WithPositionLabel(QSlider* slider, const char* labelName, const QString
     return box;
 }
 
+// Moves a sheet's contents, its layout with every control, into a scroll area that fills it.
+void ScrollSheetContents(QWidget* sheet)
+{
+    auto* contents = new QWidget;
+    contents->setObjectName(sheet->objectName() + QStringLiteral("Contents"));
+    contents->setLayout(sheet->layout()); // takes the layout and its controls off the sheet
+    auto* scroller = new QScrollArea(sheet);
+    scroller->setObjectName(sheet->objectName() + QStringLiteral("ScrollBox"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(contents);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+}
+
 void SetColorShape(QToolButton* shape, int windowsColour)
 {
     shape->setProperty("colorValue", windowsColour);
@@ -267,12 +283,12 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
     BuildWebServerSheet();
     BuildSondeSheet();
 
-    // The sheets scroll, so that OK and Cancel stay in reach on a screen lower than the tallest.
-    auto* scroller = Named(new QScrollArea(this), "PageScrollBox");
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(pages);
-    const TDialogFrame frame = BuildDialogFrame(this, scroller, "OKButton", "CancelButton");
+    // Each sheet scrolls on its own, so that OK and Cancel stay in reach on a screen lower than
+    // the tallest sheet and the tab row stays in view above a scrolled sheet.
+    const QSize natural = pages->sizeHint();
+    for (int i = 0; i < pages->count(); ++i)
+        ScrollSheetContents(pages->widget(i));
+    const TDialogFrame frame = BuildDialogFrame(this, pages, "OKButton", "CancelButton");
     frame.Rights->hide();
     // Cancel closes without the discard question that closing by the frame asks.
     auto* cancel = findChild<QPushButton*>(QStringLiteral("CancelButton"));
@@ -285,8 +301,8 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
         button->setAutoDefault(false);
     connect(frame.Ok, &QPushButton::clicked, this, &TV3OptionsForm::OkClicked);
     // Wide enough for every sheet's tab, and high enough for the tallest sheet, without scrolling.
-    resize(std::max({399, pages->sizeHint().width() + 32, pages->tabBar()->sizeHint().width() + 32}),
-           std::max(567, sizeHint().height() - scroller->sizeHint().height() + pages->sizeHint().height()));
+    resize(std::max({399, natural.width() + 32, pages->tabBar()->sizeHint().width() + 32}),
+           std::max(567, sizeHint().height() - pages->sizeHint().height() + natural.height()));
 
     WatchValueControls(this, this, [this] { edited = true; });
     ApplyLanguage();

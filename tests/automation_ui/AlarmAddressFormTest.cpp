@@ -1,9 +1,15 @@
 #include "automation/ui/AlarmAddressForm.h"
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
+#include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
 #include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowPlacement.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,3 +155,35 @@ TEST_F(AlarmAddressFormTest, GroupsTakeEachEntryOnceAndDeletingAsksAboutTheGroup
 }
 
 }  // namespace
+
+// Communication > Address management: one window, modal over the window it was opened from and
+// whole on the screen, even when that window sits at the screen's bottom edge.
+TEST_F(AlarmAddressFormTest, AddressManagementOpensModalOverItsWindowAndOnlyOnce)
+{
+    const bool savedLocal = UseLocalMessageTables;
+    const QString savedShared = SharedMessageDir;
+    UseLocalMessageTables = false;
+    SharedMessageDir = dir.path();
+    RegisterAutomationWindows();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect& place : {QRect(area.center() - QPoint(200, 100), QSize(400, 200)),
+                               QRect(area.left(), area.bottom() - 60, 300, 60)}) {
+        TActiveOwner owner(place);
+        ASSERT_TRUE(OpenShellWindow(TShellWindow::AddressBook, {}));
+        ASSERT_TRUE(OpenShellWindow(TShellWindow::AddressBook, {}));
+        QList<TAlarmAddressForm*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* book = qobject_cast<TAlarmAddressForm*>(window); book && book->isVisible())
+                shown << book;
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0]->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(shown[0]->parentWidget(), &owner.Window());
+        EXPECT_TRUE(PlacedOverOwner(*shown[0], owner.Window()));
+        shown[0]->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    RegisterShellWindow(TShellWindow::AddressBook, {});
+    RegisterShellWindow(TShellWindow::JobManager, {});
+    UseLocalMessageTables = savedLocal;
+    SharedMessageDir = savedShared;
+}

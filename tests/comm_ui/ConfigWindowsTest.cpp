@@ -8,12 +8,16 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
+#include "core/base/Services.h"
 #include "core/stations/StationTree.h"
 #include "shell/ShellState.h"
 #include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowPlacement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -337,4 +341,29 @@ TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyW
     EXPECT_FALSE(Button(locked, "OKButton")->isEnabled());
     EXPECT_FALSE(locked->AddNode(own));
     delete locked;
+}
+
+// Automatic/cyclic reading and Alarm management open over the window they were opened from and
+// whole on the screen, also when that window sits at the screen's bottom edge.
+TEST_F(ConfigWindowsTest, ListWindowsOpenOverTheirWindowAndWholeOnTheScreen)
+{
+    WritePolling(1, "Pegel", 1);
+    WriteAlarm(1, "Hochwasser");
+    RegisterConfigListWindows();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect& place : {QRect(area.center() - QPoint(250, 150), QSize(500, 300)),
+                               QRect(area.left() + 10, area.bottom() - 80, 300, 80)})
+        for (const TShellWindow kind : {TShellWindow::AutoPollingJobs, TShellWindow::AlarmJobs}) {
+            TActiveOwner owner(place);
+            ASSERT_TRUE(OpenShellWindow(kind, {}));
+            TAZAListDlgForm* opened = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* list = qobject_cast<TAZAListDlgForm*>(window); list && list->isVisible())
+                    opened = list;
+            ASSERT_TRUE(opened);
+            EXPECT_TRUE(PlacedOverOwner(*opened, owner.Window())) << int(kind);
+            delete opened;
+        }
+    RegisterShellWindow(TShellWindow::AutoPollingJobs, {});
+    RegisterShellWindow(TShellWindow::AlarmJobs, {});
 }

@@ -30,7 +30,7 @@ TContourConfig SampleConfig(const QString& name)
     c.Before = 2;
     c.After = 2;
     c.Sensors = {QStringLiteral("0000000001/0010"), QStringLiteral("0000000002/0020")};
-    c.Levels = {{2.3f, true, 0x0000FF}, {10, false, 0xFF0000}};
+    c.Levels = {{2.3, true, 0x0000FF}, {10, false, 0xFF0000}};
     return c;
 }
 
@@ -102,7 +102,7 @@ TEST(ContourConfig, SaveAndLoadKeepEverySetting)
     EXPECT_EQ(loaded.After, 2);
     EXPECT_EQ(loaded.Sensors, saved.Sensors);
     ASSERT_EQ(loaded.Levels.size(), 2u);
-    EXPECT_EQ(loaded.Levels[0].Level, 2.3f);
+    EXPECT_EQ(loaded.Levels[0].Level, 2.3);
     EXPECT_FALSE(loaded.Levels[1].Label);
     EXPECT_EQ(loaded.Levels[1].Color, 0xFF0000u);
 }

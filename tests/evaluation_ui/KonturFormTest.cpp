@@ -1,4 +1,5 @@
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "evaluation/ui/KonturForm.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationRecords.h"
@@ -6,8 +7,11 @@
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowPlacement.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,6 +24,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QAction>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
@@ -117,6 +123,25 @@ TEST(KonturForm, LevelRangeAndItsRules)
     SetText(&form, "ValueEdit", QStringLiteral("x"));
     form.AddLevels();
     EXPECT_EQ(messages.Messages().back(), QStringLiteral("Eingabe ist ungültig"));
+}
+
+// Isolines opens over the window it was opened from and whole on the screen, also when that
+// window sits at the screen's bottom edge.
+TEST(KonturForm, IsolinesOpensOverItsWindowAndWholeOnTheScreen)
+{
+    RegisterContourWindow({});
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect& place : {QRect(area.center() - QPoint(250, 150), QSize(500, 300)),
+                               QRect(area.left() + 2, area.bottom() - 100, 300, 100)}) {
+        TActiveOwner owner(place);
+        ASSERT_TRUE(OpenShellWindow(TShellWindow::Isolines, {}));
+        auto* form = owner.Window().findChild<TKonturForm*>();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(PlacedOverOwner(*form, owner.Window()));
+        delete form;
+    }
+    RegisterShellWindow(TShellWindow::Isolines, {});
 }
 
 TEST(KonturForm, LevelListSortsByValue)
@@ -241,6 +266,31 @@ TEST_F(KonturFormConfig, LoadFillsTheWindowAndClosingAsksOnlyAfterAChange)
     EXPECT_EQ(stored.Exponent, 2);
     EXPECT_TRUE(stored.Label);
     EXPECT_EQ(stored.DateTime, EncodeDate(2024, 5, 17));
+}
+
+// A level is stored as the number its listed text shows, not as that number's nearest single.
+TEST_F(KonturFormConfig, LevelTypedAs226IsListedAndStoredAs23)
+{
+    StoreMonthConfig(QStringLiteral("May"));
+    TKonturForm form(nullptr, {});
+    ASSERT_TRUE(form.LoadNamedConfiguration(QStringLiteral("May")));
+    Child<QSpinBox>(&form, "NachkommaUpDown")->setValue(1);
+    SetText(&form, "ValueEdit", QStringLiteral("2.26"));
+    form.AddLevels();
+    auto* list = Child<QListWidget>(&form, "LevelListBox");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("2.3"));
+    form.findChild<QAction*>(QStringLiteral("KonfigspeichernMenuItem"))->trigger();
+    EXPECT_FALSE(form.Modified());
+
+    TContourConfig stored;
+    ASSERT_EQ(LoadContourConfig(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace, QStringLiteral("May"), stored),
+              TContourConfigResult::Done);
+    ASSERT_EQ(stored.Levels.size(), 3u);
+    std::vector<double> levels;
+    for (const TContourLevelRow& row : stored.Levels)
+        levels.push_back(row.Level);
+    EXPECT_EQ(levels, (std::vector<double>{2.3, 2.5, 10}));
 }
 
 TEST_F(KonturFormConfig, UnknownNameIsReportedAndChangesNothing)

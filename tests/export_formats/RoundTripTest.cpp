@@ -102,6 +102,55 @@ protected:
         return values;
     }
 
+    // Exports sensor 0001 as DVWK 123 and reads the file into the aperiodic sensor 0003.
+    bool ExportAndReadBackDvwk(double start, double end)
+    {
+        TSsParameter events; // the events of the file need an aperiodic sensor
+        InitSensorParams("0003", events);
+        events.Aperiodic = 1;
+        events.Interval = 0;
+        events.Decimals = 2;
+        events.PlausiMin = -1000;
+        events.PlausiMax = 1000;
+        ws.AddSensor(Station, events);
+        if (!CreateSensorDataStore(ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace))
+            return false;
+        auto data = Open("0001");
+        if (ExportDvwk123(*data, info, p, start, end) != "")
+            return false;
+        TImportRequest request;
+        request.WorkspacePath = ws.WorkspaceFolder();
+        request.ImportType = 7;
+        request.FileName = info.ExportPath + "/" + info.FileName;
+        request.StationSensor = Station + "/0003";
+        request.NoOriginals = true;
+        const TImportResult result = ImportFile(request);
+        EXPECT_TRUE(result.Ok()) << result.Text.toStdString();
+        return result.Ok();
+    }
+
+    // Totals of the hydrological days (07:30 to 07:30) from 1 March 2005 on, and the times marked
+    // missing.
+    std::vector<double> DayTotals(const QString& sensor, int days, std::vector<double>& gaps) const
+    {
+        std::vector<double> sums(size_t(days), 0);
+        auto series = Open(sensor);
+        for (series->First(); !series->AtEnd; series->MoveBy(1)) {
+            int day = -1;
+            for (int d = 0; d < days; ++d)
+                if (TimeAfter(series->CurTime, At(2005, 3, 1 + d, 7, 30)) &&
+                    TimeNotAfter(series->CurTime, At(2005, 3, 2 + d, 7, 30)))
+                    day = d;
+            if ((series->CurFlags & 0x3000) == 0x3000)
+                gaps.push_back(RoundToMilliseconds(series->CurTime));
+            else if ((series->CurFlags & 0x2000) == 0 && day >= 0)
+                sums[size_t(day)] += series->CurValue;
+        }
+        for (double& sum : sums)
+            sum = std::round(sum * 100) / 100;
+        return sums;
+    }
+
     TWorkspaceFixture ws;
     TSsParameter p;
     TExportInfo info;
@@ -284,49 +333,44 @@ TEST_F(RoundTrip, DvwkReadBackByTheDvwkImportKeepsDayTotalsAndGaps)
         rows.push_back({RoundToMilliseconds(At(2005, 3, 1) + i / 288.0), (i / 7) % 4 * 0.1,
                         i >= 300 && i < 320 ? 0x2000 : 0});
     WriteStoreRows(ws.StationFolder(Station), "0001", rows, 3000);
-    TSsParameter events; // the events of the file need an aperiodic sensor
-    InitSensorParams("0003", events);
-    events.Aperiodic = 1;
-    events.Interval = 0;
-    events.Decimals = 2;
-    events.PlausiMin = -1000;
-    events.PlausiMax = 1000;
-    ws.AddSensor(Station, events);
-    ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace));
-    auto data = Open("0001");
-    ASSERT_EQ(ExportDvwk123(*data, info, p, At(2005, 3, 1), At(2005, 3, 3)), "");
+    ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 3)));
 
-    TImportRequest request;
-    request.WorkspacePath = ws.WorkspaceFolder();
-    request.ImportType = 7;
-    request.FileName = info.ExportPath + "/" + info.FileName;
-    request.StationSensor = Station + "/0003";
-    request.NoOriginals = true;
-    const TImportResult result = ImportFile(request);
-    ASSERT_TRUE(result.Ok()) << result.Text.toStdString();
-
-    // Totals of the hydrological days (07:30 to 07:30) and the times marked missing.
-    auto totals = [&](const QString& sensor, std::vector<double>& gaps) {
-        std::vector<double> sums(2, 0);
-        auto series = Open(sensor);
-        for (series->First(); !series->AtEnd; series->MoveBy(1)) {
-            int day = -1;
-            for (int d = 0; d < 2; ++d)
-                if (TimeAfter(series->CurTime, At(2005, 3, 1 + d, 7, 30)) &&
-                    TimeNotAfter(series->CurTime, At(2005, 3, 2 + d, 7, 30)))
-                    day = d;
-            if ((series->CurFlags & 0x3000) == 0x3000)
-                gaps.push_back(RoundToMilliseconds(series->CurTime));
-            else if ((series->CurFlags & 0x2000) == 0 && day >= 0)
-                sums[size_t(day)] += series->CurValue;
-        }
-        for (double& sum : sums)
-            sum = std::round(sum * 100) / 100;
-        return sums;
-    };
     std::vector<double> gapsRead, gapsWritten;
-    EXPECT_EQ(totals("0003", gapsRead), totals("0001", gapsWritten));
+    EXPECT_EQ(DayTotals("0003", 2, gapsRead), DayTotals("0001", 2, gapsWritten));
     EXPECT_EQ(gapsRead, std::vector<double>({RoundToMilliseconds(rows[299].Time), RoundToMilliseconds(rows[318].Time)}));
+}
+
+// Amounts with the figures of the gap codes, alone or as a run's sum, and more than four digits
+// read back as amounts: each day's total is the same and no gap is read.
+TEST_F(RoundTrip, DvwkAmountsOfTheGapCodesFiguresReadBackAsAmounts)
+{
+    std::vector<TValueRow> rows = {
+        {At(2005, 3, 2, 7, 30), 88.88, 0}, // a day's sum at the day's end
+        {At(2005, 3, 2, 10, 0), 22.22, 0}, // a run of four summing to 88.88
+        {At(2005, 3, 2, 10, 5), 22.22, 0},
+        {At(2005, 3, 2, 10, 10), 22.22, 0},
+        {At(2005, 3, 2, 10, 15), 22.22, 0},
+        {At(2005, 3, 2, 10, 20), 1, 0},
+        {At(2005, 3, 3, 12, 0), 1, 0},
+        {At(2005, 3, 3, 12, 5), 99.99, 0},
+        {At(2005, 3, 3, 12, 10), 2, 0},
+        {At(2005, 3, 4, 7, 30), 123.45, 0},
+    };
+    for (TValueRow& row : rows)
+        row.Time = RoundToMilliseconds(row.Time);
+    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 3000);
+    ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 4)));
+    QFile file(info.ExportPath + "/" + info.FileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // 0.01 at 07:29 and 88.87 at 07:30; 99.98 at 07:29 and 23.47 at 07:30.
+    EXPECT_TRUE(text.contains("3129   131308887") && text.contains("3129999831302347")) << text.toStdString();
+
+    std::vector<double> gapsRead, gapsWritten;
+    const std::vector<double> written = DayTotals("0001", 3, gapsWritten);
+    EXPECT_EQ(written, (std::vector<double>{88.88, 89.88, 226.44}));
+    EXPECT_EQ(DayTotals("0003", 3, gapsRead), written);
+    EXPECT_TRUE(gapsRead.empty());
 }
 
 TEST_F(RoundTrip, DbaseRowsReadBackWithMidnightAs2400AndContinueFromTheLoweredEnd)

@@ -89,6 +89,17 @@ TEST_F(ImportByExtensionTest, MisBlocksForTwoSensorsGoToDone)
     EXPECT_EQ(Import(Write("one.MIS", {"<STATION>12</STATION><SENSOR>1</SENSOR>"})).Text, "+");
 }
 
+// A reader counts the lines of its block; the notice names the line as the file numbers it.
+TEST_F(ImportByExtensionTest, MisUnreadLineOfTheSecondBlockIsNamedByItsFileLine)
+{
+    const QString file = Write("late.MIS", Block1 + Block3 + QStringList{"xx.03.2021;12:10;3", "12.03.2021;12:15;3"});
+    const auto r = Import(file);
+    EXPECT_EQ(r.BlocksImported, 2);
+    ASSERT_EQ(r.Problems.Count(), 1);
+    EXPECT_TRUE(r.Problems.First().first().startsWith("Zeile 5:")) << r.Problems.First().first().toStdString();
+    EXPECT_EQ(alarms.Messages.filter(" : Zeile 5:").size(), 1) << alarms.Messages.join('|').toStdString();
+}
+
 TEST_F(ImportByExtensionTest, MisRetryBlocksStayAndTheRestIsSplitIntoDoneAndError)
 {
     const QString file = Write("mixed.MIS", Block1 + Block3 + Block9);

@@ -219,6 +219,25 @@ TEST_F(MainMenuTest, ArrangedWindowsHaveTheirWholeFramesOnTheScreen)
     EXPECT_EQ(frames, places);
 }
 
+// A maximized window is shown normal and placed like the others, its whole frame in its place.
+TEST_F(MainMenuTest, ArrangeTakesAMaximizedWindowOutOfItsMaximizedState)
+{
+    std::vector<std::unique_ptr<TCorrelGraphForm>> forms;
+    for (int i = 0; i < 2; ++i) {
+        forms.push_back(std::make_unique<TCorrelGraphForm>());
+        forms.back()->setGeometry(40 + 30 * i, 40, 300, 200);
+        forms.back()->show();
+    }
+    forms.front()->showMaximized();
+    ASSERT_TRUE(PumpUntil([&] { return forms.front()->isMaximized(); }, 5000));
+    Item("AnordnenMenuItem")->trigger();
+    PumpUntil([] { return false; }, 200); // frames the platform reports late are placed again
+    const QList<QRect> places = ArrangedWindowPlaces(2, QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_FALSE(forms.front()->isMaximized());
+    EXPECT_EQ(forms.front()->frameGeometry(), places[0]);
+    EXPECT_EQ(forms.back()->frameGeometry(), places[1]);
+}
+
 // Three windows that cannot be a third of the screen high are tiled in columns, none over another.
 TEST_F(MainMenuTest, ArrangedWindowsTooTallForAThirdOfTheScreenDoNotOverlap)
 {

@@ -11,6 +11,9 @@
 #include "shell/ui/SensorDropLabel.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/SensorDialog.h"
+#include "shell/map/MapPainter.h"
+#include "core/db/DatabaseSessions.h"
+#include "core/db/DatabaseUtils.h"
 #include "tests/shell_ui/DialogFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,10 +33,98 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <tuple>
+#include <QDir>
+#include <QRadioButton>
 
 namespace {
 
 class SensorDialogTest : public DialogFixture {};
+
+// The sensor dialog over an address book with the address "Bereitschaft" (3) and the group
+// "Hochwasser" (9).
+class SensorAlarmLimitsTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        savedLocal = UseLocalMessageTables;
+        savedDir = LocalMessageDir;
+        UseLocalMessageTables = true;
+        LocalMessageDir = ws.ProgramFolder() + "/Messages";
+        QDir().mkpath(LocalMessageDir);
+        ASSERT_TRUE(CreateAddressBookTable(LocalMessageDir));
+        ASSERT_TRUE(CreateAddressGroupTable(LocalMessageDir));
+        for (const auto& [table, index, name] : {std::tuple{"V3MSGADR", 3, "Bereitschaft"},
+                                                 std::tuple{"V3ADGRPS", 9, "Hochwasser"}}) {
+            TTable t;
+            t.DatabaseName = LocalMessageDir;
+            t.TableName = table;
+            t.Open();
+            t.Append();
+            t.FieldByName("INDEX").SetAsInteger(index);
+            t.FieldByName("NAME").SetAsString(name);
+            t.Post();
+        }
+    }
+    void TearDown() override
+    {
+        UseLocalMessageTables = savedLocal;
+        LocalMessageDir = savedDir;
+        DialogFixture::TearDown();
+    }
+    TSsParameter Stored(const QString& sensor)
+    {
+        TSsParameter stored;
+        EXPECT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), sensor, 1, stored));
+        return stored;
+    }
+    // Levels 10 and 8 (upper) and 2 (lower) with destinations, one of them no longer in the book.
+    void StoreLevels(const QString& sensor)
+    {
+        TSsParameter p = Stored(sensor);
+        p.LimitCount = 3;
+        p.NotifyAllLimits = 1;
+        const float values[] = {8, 10, 2};
+        const int kinds[] = {0, 0, 1}, up[] = {3, 0, 42}, down[] = {0, 9, 3};
+        for (int k = 1; k <= 3; ++k) {
+            p.LimitValue[k] = values[k - 1];
+            p.LimitKind[k] = kinds[k - 1];
+            p.LimitNotifyUp[k] = up[k - 1];
+            p.LimitNotifyDown[k] = down[k - 1];
+            p.LimitText[k] = QStringLiteral("Stufe %1").arg(k);
+        }
+        ASSERT_TRUE(WriteSensorParams(ws.StationFolder("0000000001"), sensor, p, 1));
+    }
+    static QStringList Column(QTableWidget* grid, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            texts << (grid->item(row, column) ? grid->item(row, column)->text() : QString());
+        return texts;
+    }
+    static void ShowNotification(TSensorDialog& dialog)
+    {
+        Child<QTabWidget>(dialog, "AlarmLimitsPageControl")
+            ->setCurrentWidget(Child<QWidget>(dialog, "AlarmLimitDestTabSheet"));
+    }
+    // Types or picks text in a destination cell the way the cell's editor hands it over.
+    static void EnterDestination(QTableWidget* editor, int row, const QString& text)
+    {
+        editor->setCurrentCell(row, 1);
+        editor->editItem(editor->item(row, 1));
+        auto* box = qobject_cast<QComboBox*>(editor->indexWidget(editor->model()->index(row, 1)));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->objectName(), "PickList");
+        box->setCurrentText(text);
+        emit editor->itemDelegateForColumn(1)->commitData(box);
+        emit editor->itemDelegateForColumn(1)->closeEditor(box);
+        QApplication::processEvents();
+    }
+
+    bool savedLocal = false;
+    QString savedDir;
+};
 
 }  // namespace
 
@@ -328,4 +419,126 @@ TEST_F(SensorDialogTest, EnterMovesOnSoTheUnitIsTypedBeforeOk)
     EXPECT_EQ(stored.Name.trimmed(), "abc");
     EXPECT_EQ(stored.Unit.trimmed(), "mm");
     EXPECT_EQ(stored.Note.trimmed(), "a\nb");
+}
+
+TEST_F(SensorAlarmLimitsTest, DestinationsArePickedFromTheAddressBookAndStoredOnOk)
+{
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    Child<QCheckBox>(dialog, "LimitsActiveCheckBox")->click();
+    for (const auto& [value, upper] : {std::pair{"10", true}, std::pair{"8", true}, std::pair{"2", false}}) {
+        Child<QRadioButton>(dialog, upper ? "UpperLimitImage" : "LowerLimitImage")->setChecked(true);
+        Child<QLineEdit>(dialog, "AlarmLimitValueEdit")->setText(value);
+        Child<QPushButton>(dialog, "AddAlarmLevelButton")->click();
+    }
+    ShowNotification(dialog);
+    auto* upperUp = Child<QTableWidget>(dialog, "NotifyUpListEditor1");
+    auto* upperDown = Child<QTableWidget>(dialog, "NotifyDownListEditor1");
+    auto* lowerDown = Child<QTableWidget>(dialog, "NotifyDownListEditor2");
+    EXPECT_EQ(Column(upperUp, 0), (QStringList{"10", "8"}));
+    EXPECT_TRUE(upperDown->isColumnHidden(0));
+    EXPECT_EQ(Column(Child<QTableWidget>(dialog, "NotifyUpListEditor2"), 0), QStringList{"2"});
+
+    // The pick list offers the whole book, its header lines too.
+    upperUp->editItem(upperUp->item(0, 1));
+    auto* box = qobject_cast<QComboBox*>(upperUp->indexWidget(upperUp->model()->index(0, 1)));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->count(), 4);
+    EXPECT_GE(box->findText("   Bereitschaft"), 0);
+    EXPECT_GE(box->findText("   Hochwasser"), 0);
+    emit upperUp->itemDelegateForColumn(1)->closeEditor(box);
+
+    EnterDestination(upperUp, 0, "   Bereitschaft");
+    EnterDestination(upperDown, 1, "Hochwasser");
+    EnterDestination(lowerDown, 0, "Niemand");
+    EXPECT_EQ(messages.Messages(), QStringList{"Unknown Address!"});
+    EXPECT_EQ(Column(lowerDown, 1), QStringList{""});
+    EnterDestination(lowerDown, 0, LangText(814).leftJustified(40, '-')); // a header line is no address
+    EXPECT_EQ(messages.Messages().size(), 2);
+    EXPECT_EQ(Column(upperUp, 1), (QStringList{"Bereitschaft", ""}));
+    EXPECT_EQ(Column(upperDown, 1), (QStringList{"", "Hochwasser"}));
+    Child<QCheckBox>(dialog, "AlarmNotifyAllLimitsCheckBox")->click();
+    Look(dialog);
+    ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
+
+    const TSsParameter stored = Stored("0001");
+    ASSERT_EQ(stored.LimitCount, 3);
+    EXPECT_EQ(stored.NotifyAllLimits, 1);
+    EXPECT_EQ((std::vector<float>{stored.LimitValue[1], stored.LimitValue[2], stored.LimitValue[3]}),
+              (std::vector<float>{10, 8, 2}));
+    EXPECT_EQ((std::vector<int>{stored.LimitNotifyUp[1], stored.LimitNotifyUp[2], stored.LimitNotifyUp[3]}),
+              (std::vector<int>{3, 0, 0}));
+    EXPECT_EQ((std::vector<int>{stored.LimitNotifyDown[1], stored.LimitNotifyDown[2], stored.LimitNotifyDown[3]}),
+              (std::vector<int>{0, 9, 0}));
+}
+
+// A stored sensor's destinations show by name and are stored again as they were, also the id of
+// an address since removed from the book; an emptied destination is stored as 0.
+TEST_F(SensorAlarmLimitsTest, StoredDestinationsLoadAndSurviveOkUnchanged)
+{
+    StoreLevels("0001");
+    const TSsParameter before = Stored("0001");
+    {
+        TSensorDialog dialog;
+        dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+        EXPECT_TRUE(Child<QCheckBox>(dialog, "AlarmNotifyAllLimitsCheckBox")->isChecked());
+        EXPECT_EQ(Column(Child<QTableWidget>(dialog, "NotifyUpListEditor1"), 1), (QStringList{"", "Bereitschaft"}));
+        EXPECT_EQ(Column(Child<QTableWidget>(dialog, "NotifyDownListEditor1"), 1), (QStringList{"Hochwasser", ""}));
+        EXPECT_EQ(Column(Child<QTableWidget>(dialog, "NotifyUpListEditor2"), 1), QStringList{""});
+        EXPECT_EQ(Column(Child<QTableWidget>(dialog, "NotifyDownListEditor2"), 1), QStringList{"Bereitschaft"});
+        Child<QLineEdit>(dialog, "Name_Edit")->textEdited("Pegel"); // something else changes: the sensor is saved
+        ASSERT_TRUE(dialog.Accept());
+    }
+    TSsParameter after = Stored("0001");
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(after.LimitValue[k], (std::vector<float>{10, 8, 2}[size_t(k - 1)])) << k;
+        EXPECT_EQ(after.LimitNotifyUp[k], (std::vector<int>{0, 3, 42}[size_t(k - 1)])) << k;
+        EXPECT_EQ(after.LimitNotifyDown[k], (std::vector<int>{9, 0, 3}[size_t(k - 1)])) << k;
+    }
+    EXPECT_EQ(after.NotifyAllLimits, before.NotifyAllLimits);
+
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    ShowNotification(dialog);
+    EnterDestination(Child<QTableWidget>(dialog, "NotifyDownListEditor2"), 0, " ");
+    ASSERT_TRUE(dialog.Accept());
+    EXPECT_EQ(Stored("0001").LimitNotifyDown[3], 0);
+    EXPECT_EQ(Stored("0001").LimitNotifyUp[3], 42);
+}
+
+// Level 1's colour marks the highest upper and the lowest lower limit; Delete takes the current
+// row's level away.
+TEST_F(SensorAlarmLimitsTest, ColoursMarkTheLevelsAndDeleteRemovesOne)
+{
+    StoreLevels("0001");
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    Child<QRadioButton>(dialog, "LowerLimitImage")->setChecked(true);
+    Child<QLineEdit>(dialog, "AlarmLimitValueEdit")->setText("1");
+    Child<QPushButton>(dialog, "AddAlarmLevelButton")->click();
+    auto* upper = Child<QTableWidget>(dialog, "UpperAlarmLimitsGrid");
+    auto* lower = Child<QTableWidget>(dialog, "LowerAlarmLimitsGrid");
+    ASSERT_EQ(upper->columnCount(), 3);
+    auto colour = [](QTableWidget* grid, int row) { return grid->item(row, 2)->background().color(); };
+    EXPECT_EQ(colour(upper, 0), WindowsColor(AlarmLevelColors[1]));
+    EXPECT_EQ(colour(upper, 1), WindowsColor(AlarmLevelColors[2]));
+    EXPECT_EQ(Column(lower, 0), (QStringList{"2", "1"}));
+    EXPECT_EQ(colour(lower, 1), WindowsColor(AlarmLevelColors[1]));
+    EXPECT_EQ(colour(lower, 0), WindowsColor(AlarmLevelColors[2]));
+    EXPECT_NE(WindowsColor(AlarmLevelColors[1]), WindowsColor(AlarmLevelColors[2]));
+
+    upper->setCurrentCell(0, 1);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(upper, &del);
+    EXPECT_EQ(Column(upper, 0), QStringList{"8"});
+    EXPECT_EQ(Column(Child<QTableWidget>(dialog, "NotifyUpListEditor1"), 0), QStringList{"8"});
+    lower->setCurrentCell(1, 0);
+    QApplication::sendEvent(lower, &del);
+    EXPECT_EQ(Column(lower, 0), QStringList{"2"});
+    ASSERT_TRUE(dialog.Accept());
+    const TSsParameter stored = Stored("0001");
+    ASSERT_EQ(stored.LimitCount, 2);
+    EXPECT_EQ(stored.LimitValue[1], 8);
+    EXPECT_EQ(stored.LimitNotifyUp[1], 3);
+    EXPECT_EQ(stored.LimitValue[2], 2);
 }

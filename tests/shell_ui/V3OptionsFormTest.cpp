@@ -25,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <functional>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -324,5 +327,36 @@ TEST_F(V3OptionsFormTest, OkAndCancelStayInReachOnALowScreen)
         EXPECT_TRUE(form->rect().contains(QRect(button->mapTo(form.get(), QPoint(0, 0)), button->size())))
             << name;
     }
+    form->close();
+}
+
+// On a screen lower than a sheet only the sheet scrolls: the tab row stays where it is.
+TEST_F(V3OptionsFormTest, OnALowScreenOnlyTheSheetScrollsAndTheTabRowStays)
+{
+    auto form = OpenDialog();
+    form->show();
+    form->resize(form->width(), 520);
+    QApplication::processEvents();
+    auto* pages = Find<QTabWidget>(*form, "PageControl1");
+    const QTabBar* tabs = pages->tabBar();
+    const QPoint tabsAt = tabs->mapTo(form.get(), QPoint(0, 0));
+    int scrolled = 0;
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->isTabVisible(i))
+            continue;
+        pages->setCurrentIndex(i);
+        QApplication::processEvents();
+        auto* scroller = pages->widget(i)->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(scroller, nullptr) << pages->widget(i)->objectName().toStdString();
+        // Every control of the sheet went into the scroll area.
+        EXPECT_EQ(pages->widget(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1) << i;
+        QScrollBar* bar = scroller->verticalScrollBar();
+        scrolled += bar->maximum() > 0;
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(tabs->mapTo(form.get(), QPoint(0, 0)), tabsAt) << i;
+        EXPECT_TRUE(form->rect().contains(QRect(tabsAt, tabs->size()))) << i;
+    }
+    EXPECT_GT(scrolled, 0); // the tallest sheets are higher than the room left for them
     form->close();
 }
