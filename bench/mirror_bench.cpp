@@ -102,6 +102,8 @@ THandOvers HandOversUntil(IRawOracleExportService& service, const std::function<
     do {
         measured.Longest = std::max(measured.Longest, EditorHandOver(service, measured.Count));
         ++measured.Count;
+        // The desk's loop goes on meanwhile: the import hands its newest value to it.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         QThread::msleep(2);
     } while (!done());
     return measured;
