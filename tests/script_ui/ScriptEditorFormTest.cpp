@@ -146,7 +146,7 @@ TEST_F(ScriptEditorFormTest, ARunGetsTheSelectionOfTheLastGraphWindow)
     GraphSelectionSource::Register(&graphs);
     editor->Source()->setText("Print(IntToStr(GetGlobalVar('_SENSORCOUNT')) + ' ' + GetGlobalVar('_STATION1') + ' ' + "
                               "GetGlobalVar('_SENSOR1') + ' ' + GetGlobalVar('_STATION2') + ' ' + "
-                              "GetGlobalVar('_SENSOR2')));\r\n");
+                              "GetGlobalVar('_SENSOR2'));\r\n");
     Action("ExecuteButton")->trigger();
     GraphSelectionSource::Register(nullptr);
     EXPECT_EQ(Result(), "2 0000001001 0001 0000001002 0007");
