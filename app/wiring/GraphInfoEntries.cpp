@@ -53,8 +53,8 @@ public:
                                             [time](const TV3Info& info) { return SameTime(info.Time, time); });
             if (entry == entries.end())
                 return;
-            Show(new TInfoForm(entry->Kind, &*entry, *data, source.Decimals, window), std::move(data),
-                 std::move(changed));
+            auto* form = new TInfoForm(entry->Kind, &*entry, *data, source.Decimals, window);
+            Show(form, std::move(data), std::move(changed));
         } catch (const std::exception& error) {
             ShowMessage(QString::fromLocal8Bit(error.what()));
         }
@@ -71,7 +71,8 @@ public:
                     return;
             }
             auto data = std::make_unique<TInfoData>(source.StationFolder, source.Sensor, source.Cursor);
-            Show(new TInfoForm(ikText, nullptr, *data, source.Decimals, window), std::move(data), std::move(changed));
+            auto* form = new TInfoForm(ikText, nullptr, *data, source.Decimals, window);
+            Show(form, std::move(data), std::move(changed));
         } catch (const std::exception& error) {
             ShowMessage(QString::fromLocal8Bit(error.what()));
         }
