@@ -73,10 +73,10 @@ void ReadConfigRow(TTable& table, TContourConfig& c)
     c.GridSize = field("GRIDDIMX").AsInteger();
     c.Method = field("GRIDMETHOD").AsInteger();
     c.Exponent = field("P_INT1").AsInteger();
-    c.XMin = float(field("XMIN").AsFloat());
-    c.XMax = float(field("XMAX").AsFloat());
-    c.YMin = float(field("YMIN").AsFloat());
-    c.YMax = float(field("YMAX").AsFloat());
+    c.XMin = field("XMIN").AsFloat();
+    c.XMax = field("XMAX").AsFloat();
+    c.YMin = field("YMIN").AsFloat();
+    c.YMax = field("YMAX").AsFloat();
     c.Label = field("LABELING").AsBoolean();
     c.Before = field("VORKOMMA").AsInteger();
     c.After = field("NACHKOMMA").AsInteger();

@@ -26,10 +26,10 @@ struct TContourConfig {
     double DateTime = 0; // the day, plus the time of day for value type 0
     int Coordinates = 0;
     bool DistanceToSurface = false;
-    float XMin = 1;
-    float XMax = 500;
-    float YMin = 1;
-    float YMax = 500;
+    double XMin = 1; // as typed: real coordinates need more digits than a single holds
+    double XMax = 500;
+    double YMin = 1;
+    double YMax = 500;
     int GridSize = 50;
     int Method = 0;
     int Exponent = 3;

@@ -32,10 +32,10 @@ TContourConfig TKonturForm::ConfigFromWindow() const
     c.DateTime = Instant();
     c.Coordinates = mapCoordinatesButton->isChecked() ? ccMapPosition : ccGaussKrueger;
     c.DistanceToSurface = distanceBox->isChecked();
-    c.XMin = float(ParseLevelNumber(xMinEdit->text()).value_or(0));
-    c.XMax = float(ParseLevelNumber(xMaxEdit->text()).value_or(0));
-    c.YMin = float(ParseLevelNumber(yMinEdit->text()).value_or(0));
-    c.YMax = float(ParseLevelNumber(yMaxEdit->text()).value_or(0));
+    c.XMin = ParseLevelNumber(xMinEdit->text()).value_or(0);
+    c.XMax = ParseLevelNumber(xMaxEdit->text()).value_or(0);
+    c.YMin = ParseLevelNumber(yMinEdit->text()).value_or(0);
+    c.YMax = ParseLevelNumber(yMaxEdit->text()).value_or(0);
     c.GridSize = resolutionBar->value();
     c.Method = methodList->currentIndex();
     c.Exponent = int(std::trunc(ParseLevelNumber(exponentEdit->text()).value_or(0)));

@@ -293,6 +293,29 @@ TEST_F(KonturFormConfig, LevelTypedAs226IsListedAndStoredAs23)
     EXPECT_EQ(levels, (std::vector<double>{2.3, 2.5, 10}));
 }
 
+// Gauss-Krueger coordinates have seven digits before the point: a single would cut their decimals.
+TEST_F(KonturFormConfig, ARangeInRealCoordinatesIsStoredAndShownAsTyped)
+{
+    StoreMonthConfig(QStringLiteral("May"));
+    TKonturForm form(nullptr, {});
+    ASSERT_TRUE(form.LoadNamedConfiguration(QStringLiteral("May")));
+    SetText(&form, "XMinEdit", QStringLiteral("3512345.67"));
+    SetText(&form, "XMaxEdit", QStringLiteral("3523456.78"));
+    SetText(&form, "YMinEdit", QStringLiteral("1.1"));
+    form.findChild<QAction*>(QStringLiteral("KonfigspeichernMenuItem"))->trigger();
+
+    TContourConfig stored;
+    ASSERT_EQ(LoadContourConfig(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace, QStringLiteral("May"), stored),
+              TContourConfigResult::Done);
+    EXPECT_EQ(stored.XMin, 3512345.67);
+    EXPECT_EQ(stored.XMax, 3523456.78);
+    EXPECT_EQ(stored.YMin, 1.1);
+    TKonturForm reopened(nullptr, {});
+    ASSERT_TRUE(reopened.LoadNamedConfiguration(QStringLiteral("May")));
+    EXPECT_EQ(Child<QLineEdit>(&reopened, "XMinEdit")->text(), QStringLiteral("3512345.67"));
+    EXPECT_EQ(Child<QLineEdit>(&reopened, "YMinEdit")->text(), QStringLiteral("1.1"));
+}
+
 TEST_F(KonturFormConfig, UnknownNameIsReportedAndChangesNothing)
 {
     StoreMonthConfig(QStringLiteral("May"));
