@@ -63,9 +63,11 @@ TGraphPluginContext TGraphForm::PluginContext() const
     for (const auto& s : sensors)
         context.Slots.push_back({s->Settings.StationNr, s->Settings.SensorNr, StoredFromColor(s->Settings.Color),
                                  s->Settings.YMin, s->Settings.YMax});
-    // The active curve's own limits are the shown axis.
-    context.Slots[size_t(active)].YMin = view.YMin;
-    context.Slots[size_t(active)].YMax = view.YMax;
+    // The active curve's own limits are the shown axis (a window still opening has no curve yet).
+    if (active >= 0 && size_t(active) < context.Slots.size()) {
+        context.Slots[size_t(active)].YMin = view.YMin;
+        context.Slots[size_t(active)].YMax = view.YMax;
+    }
     context.ActiveSensor = ActiveSensor();
     context.YMin = view.YMin;
     context.YMax = view.YMax;
