@@ -18,6 +18,7 @@
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/GraphWindowService.h"
 #include "platform/settings/Registry.h"
+#include "shell/admin/MainWindowState.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
 #include "tests/support/TestSupport.h"
@@ -83,8 +84,9 @@ protected:
     {
         QObject::disconnect(end);
         QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
-        if (form)
+        if (form) {
             EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+        }
         TService<IMessageQueueService>::Register(nullptr);
         TService<IJobSchedulerService>::Register(nullptr);
         SetSettingsFolder({});
