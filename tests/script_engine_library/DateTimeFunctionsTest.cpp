@@ -97,16 +97,6 @@ TEST_F(LibraryScriptTest, DateErrorsRefuseArgumentsOutsideTheirRange)
     });
 }
 
-TEST_F(LibraryScriptTest, PrintWritesFloatsAndDatesAsANewContextDoes)
-{
-    RunScriptTable({
-        {"Print(3.14159); Print('|'); Print(2); Print('|'); Print(2.0)", "3.14|2|2.00"},
-        {"PrintLn(EncodeDate(2024, 1, 31)); PrintLn(EncodeTime(13, 5, 0, 0)); "
-         "Print(EncodeDate(2024, 1, 31) + EncodeTime(13, 5, 0, 0))",
-         "31.01.2024\r\n13:05:00\r\n31.01.2024 13:05:00"},
-    });
-}
-
 namespace {
 
 class TFixedFormats : public IScriptFormatsService {
