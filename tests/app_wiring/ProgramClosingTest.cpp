@@ -262,9 +262,9 @@ TEST_F(ProgramClosingTest, TheExitWithAPeersImportMirroringEndsTheImportWholeWit
     EXPECT_TRUE(reply.contains("<RESULT>+")) << reply.toStdString();
 }
 
-// The central database is frozen: the closing gives the import its bound and no more, frees
-// nothing the import still uses, and the values are stored. Once the server answers again the
-// import ends and the program closes.
+// The central database is frozen: the closing gives the import its bound and no more and frees
+// nothing the import still uses. Once the server answers again the import stores its values and
+// ends, and the program closes.
 TEST_F(ProgramClosingTest, TheExitWithAPeersImportMirroringToAFrozenServerReturnsAtTheBound)
 {
     SendImport();
@@ -274,9 +274,11 @@ TEST_F(ProgramClosingTest, TheExitWithAPeersImportMirroringToAFrozenServerReturn
     closing.start();
     EXPECT_FALSE(CloseProgram(form, nullptr, QDeadlineTimer(BoundMs)));
     EXPECT_LT(closing.elapsed(), BoundMs + 1000);
-    EXPECT_EQ(ImportedValuesStored(), Lines);
+    // Values are kept for the central database before the store commits them: the import stores
+    // once its keeping ends.
     mirror.gate.Open();
     EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    EXPECT_EQ(ImportedValuesStored(), Lines);
     EXPECT_EQ(mirror.Written(), Lines);
 }
 

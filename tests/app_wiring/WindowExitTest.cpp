@@ -169,7 +169,7 @@ TEST_F(WindowExitTest, AGraphWindowThatKeepsItsChangesStopsTheExitWithTheMainWin
     ASSERT_NE(graph, nullptr);
     TGraphEditorBox& editor = graph->Editor();
     graph->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
-    ASSERT_TRUE(editor.Active());
+    ASSERT_TRUE(PumpUntil([&] { return editor.Active(); })); // a period of several days is copied in a worker
     graph->MoveRuler(graph->ActiveRuler(), TodayDate() - 1 + 10.0 / 24);
     editor.AskValue = [](const QString&, const QString&, QString& answer) {
         answer = QStringLiteral("123,5");

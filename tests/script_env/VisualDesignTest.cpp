@@ -70,6 +70,7 @@ TEST(VisualDesignTest, ABlockReadAndWrittenAgainComesBackInWritingOrder)
         "// *** VisualFormEnd\r\n");
     const QString expected = QStringLiteral(
         "CreateWindow('MyForm','Levels',400,300);\r\n"
+        "AddImage('Image1',220,8,64,64,'');\r\n" // images first: every other control lies above them
         "AddLabel('Label1','Station:',8,8,60,16);\r\n"
         "AddEditField('Edit1',70,8,120,21,'');\r\n"
         "AddEditField('Edit2',70,32,120,21,'0001');\r\n"
@@ -83,7 +84,6 @@ TEST(VisualDesignTest, ABlockReadAndWrittenAgainComesBackInWritingOrder)
         "AddScrollBar('Scroll1',8,210,200,16,5,0,50,'Vertical');\r\n"
         "AddDatePicker('Date1',8,230,100,21,EncodeDate(2004,5,1));\r\n"
         "AddTimePicker('Time1',120,230,100,21,EncodeTime(13,45,7,0));\r\n"
-        "AddImage('Image1',220,8,64,64,'');\r\n"
         "AddMenu('File1','File','','');\r\n"
         "AddMenu('Open1','Open','OpenClick','File1');\r\n"
         "SetEventHandler('Label1','OnClick','LabelClick');\r\n"

@@ -339,11 +339,14 @@ TEST_F(CommandServerTest, ProgramClosingWhileAPeersImportIsMirroredEndsWithinThe
         const bool ended = ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(BoundMs));
         EXPECT_LT(waited.elapsed(), BoundMs + 1000) << frozen;
         EXPECT_EQ(ended, !frozen);
-        EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines)) << frozen;
         if (frozen) {
+            // The values are kept for the central database before the store commits them, so a
+            // keeping that does not end holds the commit too; once it ends, everything is stored.
             mirror.gate.Open(); // the server answers again; the test lets the import end
             ASSERT_TRUE(ServeEventsUntil([&] { return closing.WorkEnded(); }, QDeadlineTimer(20000)));
+            EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines));
         } else {
+            EXPECT_EQ(StoredValues(ws, "0003").size(), size_t(Lines));
             EXPECT_EQ(mirror.Written(), Lines);
             EXPECT_TRUE(PumpUntil([&] { return peer.received.contains("<RESULT>+"); }))
                 << peer.received.toStdString();

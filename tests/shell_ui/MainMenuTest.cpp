@@ -231,11 +231,15 @@ TEST_F(MainMenuTest, ArrangeTakesAMaximizedWindowOutOfItsMaximizedState)
     forms.front()->showMaximized();
     ASSERT_TRUE(PumpUntil([&] { return forms.front()->isMaximized(); }, 5000));
     Item("AnordnenMenuItem")->trigger();
-    PumpUntil([] { return false; }, 200); // frames the platform reports late are placed again
     const QList<QRect> places = ArrangedWindowPlaces(2, QGuiApplication::primaryScreen()->availableGeometry());
+    // Frames the platform reports late are placed again; which window takes which place follows
+    // their order on the screen.
+    const auto inPlaces = [&] {
+        const QList<QRect> frames{forms.front()->frameGeometry(), forms.back()->frameGeometry()};
+        return frames == places || frames == QList<QRect>{places[1], places[0]};
+    };
+    EXPECT_TRUE(PumpUntil(inPlaces, 5000));
     EXPECT_FALSE(forms.front()->isMaximized());
-    EXPECT_EQ(forms.front()->frameGeometry(), places[0]);
-    EXPECT_EQ(forms.back()->frameGeometry(), places[1]);
 }
 
 // Three windows that cannot be a third of the screen high are tiled in columns, none over another.

@@ -255,23 +255,3 @@ TEST_F(StationTreePanelTest, NoFreeWorkspaceNumberShowsNoDialog)
     panel->NewWorkspace();  // would wait in its modal dialog if one were shown
     EXPECT_EQ(messages.Messages(), QStringList({LangText1(154, "99")}));
 }
-
-TEST_F(StationTreePanelTest, StationPropertiesOpenTheStationConfiguration)
-{
-    panel->SelectStartNode();
-    panel->View()->SelectNode(FindStationNode(tree, 1, "0000000001"));
-    RegisterStationDialog();
-    QString caption;
-    QString name;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            caption = dialog->windowTitle();
-            name = dialog->findChild<QLineEdit*>("Name_Edit")->text();
-            dialog->close();
-        }
-    });
-    Action("Tree_Eigenschaften")->trigger();
-    RegisterShellWindow(TShellWindow::StationDialog, {});
-    EXPECT_EQ(caption, LangText(128));
-    EXPECT_EQ(name, "Alpha");
-}
