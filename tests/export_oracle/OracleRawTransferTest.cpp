@@ -153,9 +153,14 @@ TEST_F(OracleRawTransferTest, AnUnreachableDatabaseLeavesTheStoreCompleteAndList
 
 // A polling run stores a long file while the database does not answer, and the process is
 // killed at some moment of it: every day the store holds is in the journal for the next start.
+// The database is frozen, not missing: one that refuses at once has its values listed (and so
+// taken out of the journal) as soon as the worker gets them.
 TEST_F(OracleRawTransferTest, ATransferKilledAtAnyMomentLeavesEveryStoredDayInTheJournal)
 {
-    WriteSettings("NoSuchSource", "user", "password");
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_GT(server->ProcessId, 0);
+    const TFrozenServer frozen(*server);
+    WriteSettings(server->DataSource, server->User, server->Password);
     QByteArray text = RawHeader;
     for (QDate day(2018, 1, 1); day < QDate(2026, 1, 1); day = day.addDays(1))
         text += QuarterHourDay(day.toString("dd.MM.yy").toLatin1().constData());
