@@ -118,6 +118,8 @@ QWidget* TSensorAlarmLimitsSheet::BuildConfigurationPage()
         auto* grid = new QTableWidget(0, 3, page);
         grid->setObjectName(QLatin1String(name));
         SetColumnTags(grid, {LimitColumnText, TextColumnText, 0});
+        // The colour column has no heading; without an item Qt would number it.
+        grid->setHorizontalHeaderItem(2, new QTableWidgetItem);
         grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
         grid->verticalHeader()->hide();
         grid->setMaximumHeight(GridHeight);

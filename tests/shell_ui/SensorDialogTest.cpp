@@ -506,8 +506,8 @@ TEST_F(SensorAlarmLimitsTest, StoredDestinationsLoadAndSurviveOkUnchanged)
     EXPECT_EQ(Stored("0001").LimitNotifyUp[3], 42);
 }
 
-// Level 1's colour marks the highest upper and the lowest lower limit; Delete takes the current
-// row's level away.
+// Level 1's colour marks the highest upper and the lowest lower limit, in a column with no
+// heading; Delete takes the current row's level away.
 TEST_F(SensorAlarmLimitsTest, ColoursMarkTheLevelsAndDeleteRemovesOne)
 {
     StoreLevels("0001");
@@ -519,6 +519,7 @@ TEST_F(SensorAlarmLimitsTest, ColoursMarkTheLevelsAndDeleteRemovesOne)
     auto* upper = Child<QTableWidget>(dialog, "UpperAlarmLimitsGrid");
     auto* lower = Child<QTableWidget>(dialog, "LowerAlarmLimitsGrid");
     ASSERT_EQ(upper->columnCount(), 3);
+    EXPECT_EQ(upper->model()->headerData(2, Qt::Horizontal).toString(), QString());
     auto colour = [](QTableWidget* grid, int row) { return grid->item(row, 2)->background().color(); };
     EXPECT_EQ(colour(upper, 0), WindowsColor(AlarmLevelColors[1]));
     EXPECT_EQ(colour(upper, 1), WindowsColor(AlarmLevelColors[2]));
