@@ -58,12 +58,17 @@ void TAlarmLevelList::Store(TSsParameter& p, bool active, bool notifyAll) const
         }
 }
 
-QString TAlarmLevelList::CheckValue(float value, bool upper, int ignoredRow) const
+bool TAlarmLevelList::HasLevelAt(float value) const
 {
     for (bool side : {true, false})
-        for (int i = 0; i < int(Side(side).size()); ++i)
-            if ((side != upper || i != ignoredRow) && Side(side)[size_t(i)].Value == value)
-                return QStringLiteral("Limit already exists!");
+        for (const TAlarmLimit& level : Side(side))
+            if (level.Value == value)
+                return true;
+    return false;
+}
+
+QString TAlarmLevelList::SidesCrossed(float value, bool upper) const
+{
     if (upper && !lowerLevels.empty() && value <= lowerLevels.front().Value)
         return LangText(SidesCrossText);
     if (!upper && !upperLevels.empty() && value >= upperLevels.back().Value)
@@ -78,7 +83,9 @@ QString TAlarmLevelList::Add(const QString& valueText, const QString& text, bool
         return QStringLiteral("Invalid Limit");
     if (Count() >= MaxLimitLevels)
         return QStringLiteral("Maximum of 6 limits");
-    if (const QString problem = CheckValue(value, upper, -1); !problem.isEmpty())
+    if (HasLevelAt(value))
+        return QStringLiteral("Limit already exists!");
+    if (const QString problem = SidesCrossed(value, upper); !problem.isEmpty())
         return problem;
     SideOf(upper).push_back({value, text.trimmed(), 0, 0});
     Sort(SideOf(upper));
@@ -95,7 +102,8 @@ QString TAlarmLevelList::SetValue(bool upper, int row, const QString& valueText)
         return QStringLiteral("Invalid Limit");
     if (value == side[size_t(row)].Value)
         return {};
-    if (const QString problem = CheckValue(value, upper, row); !problem.isEmpty())
+    // A grid edit only keeps the sides apart; two levels of one side may share a value.
+    if (const QString problem = SidesCrossed(value, upper); !problem.isEmpty())
         return problem;
     side[size_t(row)].Value = value;
     Sort(side);

@@ -34,7 +34,9 @@ public:
     void Remove(bool upper, int row);
 
 private:
-    QString CheckValue(float value, bool upper, int ignoredRow) const;
+    bool HasLevelAt(float value) const;
+    // Text 874 when the value would put an upper limit at or under a lower one, else empty.
+    QString SidesCrossed(float value, bool upper) const;
     static void Sort(std::vector<TAlarmLimit>& side);
     std::vector<TAlarmLimit>& SideOf(bool upper) { return upper ? upperLevels : lowerLevels; }
 

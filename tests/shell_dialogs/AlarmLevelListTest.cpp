@@ -36,18 +36,19 @@ TEST(AlarmLevelList, AddKeepsSidesApartUniqueAndAtMostSix)
     EXPECT_EQ(list.Add("30", "", true), "Maximum of 6 limits");
 }
 
-TEST(AlarmLevelList, GridEditsFollowTheAddRules)
+TEST(AlarmLevelList, GridEditsKeepTheSidesApartButMayMeetALevelOfTheirSide)
 {
     TAlarmLevelList list;
     list.Add("10", "a", true);
     list.Add("8", "b", true);
     list.Add("2", "c", false);
-    EXPECT_EQ(list.SetValue(true, 1, "10"), "Limit already exists!");  // same side too
     EXPECT_EQ(list.SetValue(true, 1, "1"), LangText(874));
     EXPECT_EQ(list.SetValue(true, 1, "?"), "Invalid Limit");
     EXPECT_EQ(Values(list, true), (std::vector<float>{10, 8}));
     EXPECT_EQ(list.SetValue(true, 1, "12"), "");
     EXPECT_EQ(Values(list, true), (std::vector<float>{12, 10}));
+    EXPECT_EQ(list.SetValue(true, 0, "10"), "");  // a grid edit may meet a level of its own side
+    EXPECT_EQ(Values(list, true), (std::vector<float>{10, 10}));
     EXPECT_EQ(list.Side(true)[0].Text, "b");
     EXPECT_EQ(list.SetValue(true, 0, "12"), "");  // unchanged value
 }
