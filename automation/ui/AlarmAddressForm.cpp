@@ -405,10 +405,7 @@ void RegisterAutomationWindows()
     RegisterShellWindow(TShellWindow::AddressBook, [](const TShellWindowRequest&) {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* open = qobject_cast<TAlarmAddressForm*>(window); open && open->isVisible()) {
-                if (open->isMinimized())
-                    open->showNormal();
-                open->raise();
-                open->activateWindow();
+                BringToFront(*open);
                 return true;
             }
         QWidget* owner = QApplication::activeWindow();

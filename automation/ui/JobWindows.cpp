@@ -8,6 +8,7 @@
 #include "automation/ui/JobListForm.h"
 #include "automation/ui/JobManagerForm.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -15,15 +16,6 @@
 namespace {
 
 QPointer<TJobManagerForm> jobManager;
-
-void Raise(QWidget* window)
-{
-    if (window->isMinimized())
-        window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
 
 template <class TForm>
 QList<TForm*> OpenWindows()
@@ -48,7 +40,7 @@ TJobManagerForm* ShowJobManager(TJobScheduler& scheduler)
         QObject::connect(jobManager, &TJobManagerForm::ConfigurationRequested,
                          [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
     }
-    Raise(jobManager);
+    BringToFront(*jobManager);
     return jobManager;
 }
 
@@ -56,7 +48,7 @@ TJobListForm* ShowJobList(int kind, TJobScheduler& scheduler)
 {
     for (TJobListForm* open : OpenWindows<TJobListForm>())
         if (open->Kind() == kind) {
-            Raise(open);
+            BringToFront(*open);
             return open;
         }
     if (!EnsureJobTable(kind))
@@ -65,7 +57,7 @@ TJobListForm* ShowJobList(int kind, TJobScheduler& scheduler)
     QObject::connect(list, &TJobListForm::ConfigurationRequested,
                      [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
     QObject::connect(list, &TJobListForm::ManagerRequested, [&scheduler] { ShowJobManager(scheduler); });
-    Raise(list);
+    BringToFront(*list);
     return list;
 }
 
@@ -76,7 +68,7 @@ TJobCfgForm* ShowJobConfiguration(int kind, int jobIndex, bool editMode, TJobSch
         for (TJobListForm* open : OpenWindows<TJobListForm>())
             open->FillList();
     });
-    Raise(form);
+    BringToFront(*form);
     return form;
 }
 

@@ -12,6 +12,7 @@
 #include "core/ui/ScreenFit.h"
 #include "platform/table/Table.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -209,6 +210,12 @@ void RegisterConfigListWindows()
     for (const auto& [window, kind] : {std::pair{TShellWindow::AutoPollingJobs, TConfigKind::Polling},
                                        std::pair{TShellWindow::AlarmJobs, TConfigKind::Alarm}})
         RegisterShellWindow(window, [kind](const TShellWindowRequest&) {
+            // One list per mode: a second request shows the open one again.
+            for (QWidget* open : QApplication::topLevelWidgets())
+                if (auto* list = qobject_cast<TAZAListDlgForm*>(open); list && list->Kind() == kind) {
+                    BringToFront(*list);
+                    return true;
+                }
             auto* form = new TAZAListDlgForm(kind);
             PlaceOverOwner(*form);
             form->show();

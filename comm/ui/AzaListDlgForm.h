@@ -17,6 +17,7 @@ class TAZAListDlgForm : public QWidget, public TTranslatableForm {
 public:
     explicit TAZAListDlgForm(TConfigKind kind, QWidget* owner = nullptr);
 
+    TConfigKind Kind() const { return kind; }
     void FillList();
     // The configuration dialog's name after a save: selected at the next fill.
     void RememberName(const QString& name) { rememberedName = name; }

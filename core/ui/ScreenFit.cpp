@@ -201,3 +201,12 @@ QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWi
     app.installEventFilter(filter);
     return filter;
 }
+
+void BringToFront(QWidget& window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

@@ -26,6 +26,10 @@ void CentreOnScreen(QWidget& window);
 // instead of wherever the window manager finds room, which may be the screen's bottom edge.
 void PlaceOverOwner(QWidget& window, const QWidget* owner = nullptr);
 
+// Shows a window that is open already again: restored when minimised, raised and activated, as
+// single-window commands do instead of opening a second one.
+void BringToFront(QWidget& window);
+
 // From now on every window that opens is shrunk and moved into the free area of its screen: some
 // remember a place on a larger screen, some are taller than a small one. Menus and tool tips
 // place themselves. A window opens where it would open anyway (a dialog centred over its parent,

@@ -367,3 +367,29 @@ TEST_F(ConfigWindowsTest, ListWindowsOpenOverTheirWindowAndWholeOnTheScreen)
     RegisterShellWindow(TShellWindow::AutoPollingJobs, {});
     RegisterShellWindow(TShellWindow::AlarmJobs, {});
 }
+
+// Each mode has one list window: asking again brings the open one back, restored when minimised,
+// and the other mode's list is a window of its own.
+TEST_F(ConfigWindowsTest, EachModeKeepsOneListWindow)
+{
+    RegisterConfigListWindows();
+    auto openLists = [] {
+        QList<TAZAListDlgForm*> lists;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<TAZAListDlgForm*>(window))
+                lists << list;
+        return lists;
+    };
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::AutoPollingJobs, {}));
+    ASSERT_EQ(openLists().size(), 1);
+    TAZAListDlgForm* polling = openLists().front();
+    polling->showMinimized();
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::AutoPollingJobs, {}));
+    EXPECT_EQ(openLists(), QList<TAZAListDlgForm*>{polling});
+    EXPECT_FALSE(polling->isMinimized());
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::AlarmJobs, {}));
+    ASSERT_EQ(openLists().size(), 2);
+    qDeleteAll(openLists());
+    RegisterShellWindow(TShellWindow::AutoPollingJobs, {});
+    RegisterShellWindow(TShellWindow::AlarmJobs, {});
+}
