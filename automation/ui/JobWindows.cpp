@@ -8,6 +8,7 @@
 #include "automation/ui/JobListForm.h"
 #include "automation/ui/JobManagerForm.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -47,6 +48,7 @@ TJobManagerForm* ShowJobManager(TJobScheduler& scheduler)
                          [&scheduler](int kind) { ShowJobList(kind, scheduler); });
         QObject::connect(jobManager, &TJobManagerForm::ConfigurationRequested,
                          [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
+        PlaceOverOwner(*jobManager);
     }
     Raise(jobManager);
     return jobManager;
@@ -65,6 +67,7 @@ TJobListForm* ShowJobList(int kind, TJobScheduler& scheduler)
     QObject::connect(list, &TJobListForm::ConfigurationRequested,
                      [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
     QObject::connect(list, &TJobListForm::ManagerRequested, [&scheduler] { ShowJobManager(scheduler); });
+    PlaceOverOwner(*list);
     Raise(list);
     return list;
 }
@@ -76,6 +79,7 @@ TJobCfgForm* ShowJobConfiguration(int kind, int jobIndex, bool editMode, TJobSch
         for (TJobListForm* open : OpenWindows<TJobListForm>())
             open->FillList();
     });
+    PlaceOverOwner(*form);
     Raise(form);
     return form;
 }
