@@ -6,6 +6,7 @@
 #include "core/ui/DayDates.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/AlarmList.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/NamedControl.h"
@@ -283,8 +284,10 @@ void RegisterAlarmArchivForm()
     RegisterShellWindow(TShellWindow::AlarmArchive, [](const TShellWindowRequest&) {
         if (!AlarmList)
             return false;
-        if (!openArchive)
+        if (!openArchive) {
             openArchive = new TAlarmArchivForm(AlarmList->Folder(), QApplication::activeWindow());
+            PlaceOverOwner(*openArchive);
+        }
         openArchive->show();
         openArchive->raise();
         openArchive->activateWindow();

@@ -4,6 +4,7 @@
 #include "core/base/Services.h"
 #include "core/series/NewValueServices.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/ui/NamedControl.h"
 
 #include <QApplication>
@@ -117,8 +118,10 @@ void RegisterAlarmLevelBrowserForm()
     static TOpenBrowserService service;
     TService<IAlarmLevelBrowserService>::Register(&service);
     RegisterShellWindow(TShellWindow::AlarmLevelBrowser, [](const TShellWindowRequest&) {
-        if (!openBrowser)
+        if (!openBrowser) {
             openBrowser = new TAlarmLevelBrowserForm(QApplication::activeWindow());
+            PlaceOverOwner(*openBrowser);
+        }
         openBrowser->show();
         openBrowser->raise();
         openBrowser->activateWindow();

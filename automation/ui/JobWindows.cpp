@@ -39,6 +39,7 @@ TJobManagerForm* ShowJobManager(TJobScheduler& scheduler)
                          [&scheduler](int kind) { ShowJobList(kind, scheduler); });
         QObject::connect(jobManager, &TJobManagerForm::ConfigurationRequested,
                          [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
+        PlaceOverOwner(*jobManager);
     }
     BringToFront(*jobManager);
     return jobManager;
@@ -57,6 +58,7 @@ TJobListForm* ShowJobList(int kind, TJobScheduler& scheduler)
     QObject::connect(list, &TJobListForm::ConfigurationRequested,
                      [&scheduler](int kind, int index, bool edit) { ShowJobConfiguration(kind, index, edit, scheduler); });
     QObject::connect(list, &TJobListForm::ManagerRequested, [&scheduler] { ShowJobManager(scheduler); });
+    PlaceOverOwner(*list);
     BringToFront(*list);
     return list;
 }
@@ -68,6 +70,7 @@ TJobCfgForm* ShowJobConfiguration(int kind, int jobIndex, bool editMode, TJobSch
         for (TJobListForm* open : OpenWindows<TJobListForm>())
             open->FillList();
     });
+    PlaceOverOwner(*form);
     BringToFront(*form);
     return form;
 }

@@ -3,21 +3,25 @@
 #include "automation/ui/AlarmLevelBrowserForm.h"
 #include "automation/ui/AlarmMessageForm.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
 #include "shell/AlarmList.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -43,6 +47,24 @@ QStringList Column(QTreeWidget* list, int column)
 }
 
 // One loaded workspace "Net" (1) in the main tree: station 0000000001 with sensors at levels.
+// An alarm list over a fresh archive in a folder of its own; the program's alarm list while it lives.
+class TArchiveInUse {
+public:
+    TArchiveInUse() : created(CreateAlarmArchiveTable(false, folder.path())), list(folder.path()), previous(AlarmList)
+    {
+        AlarmList = &list;
+    }
+    ~TArchiveInUse() { AlarmList = previous; }
+    bool Created() const { return created; }
+    QString Folder() const { return folder.path(); }
+
+private:
+    QTemporaryDir folder;
+    bool created;
+    TAlarmList list;
+    TAlarmList* previous;
+};
+
 class MainTreeFixture {
 public:
     MainTreeFixture()
@@ -207,6 +229,33 @@ TEST(AlarmLevelBrowserFormTest, TheOperatorFilterRefillsTheList)
     EXPECT_EQ(Column(list, 2), QStringList({"Flow"}));
 }
 
+// The archive and the level browser open over the window they were opened from and whole on the
+// screen, also when that window sits at the screen's bottom edge.
+TEST(AlarmListWindowsTest, ArchiveAndLevelBrowserOpenOverTheirWindowAndWholeOnTheScreen)
+{
+    TArchiveInUse archive;
+    ASSERT_TRUE(archive.Created());
+    MainTreeFixture main;
+    RegisterAlarmArchivForm();
+    RegisterAlarmLevelBrowserForm();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect bottomRight(area.right() - 310, area.bottom() - 80, 300, 80);
+    for (const auto& [kind, name] : {std::pair{TShellWindow::AlarmArchive, "AlarmArchivForm"},
+                                     std::pair{TShellWindow::AlarmLevelBrowser, "AlarmLevelBrowserForm"}}) {
+        TActiveOwner owner(bottomRight);
+        ASSERT_TRUE(OpenShellWindow(kind, {}));
+        QWidget* opened = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String(name) && window->isVisible())
+                opened = window;
+        ASSERT_TRUE(opened) << name;
+        EXPECT_TRUE(PlacedOverOwner(*opened, owner.Window())) << name;
+        delete opened;
+    }
+    RegisterShellWindow(TShellWindow::AlarmArchive, {});
+    RegisterShellWindow(TShellWindow::AlarmLevelBrowser, {});
+}
+
 TEST(AlarmMessageFormTest, TicksBlinkSoundCloseAndTheLastPopupStopsTheTimer)
 {
     QStringList played;
@@ -239,21 +288,17 @@ TEST(AlarmMessageFormTest, TicksBlinkSoundCloseAndTheLastPopupStopsTheTimer)
 
 TEST(AlarmMessageFormTest, AcknowledgingWithLoggingArchivesTheShownText)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(CreateAlarmArchiveTable(false, folder.path()));
-    TAlarmList list(folder.path());
-    TAlarmList* previous = AlarmList;
-    AlarmList = &list;
+    TArchiveInUse archive;
+    ASSERT_TRUE(archive.Created());
     TAlarmMessageRequest request;
     request.Text = "Pump failed";
     request.Workspace = 3;
     request.LogAck = true;
     TAlarmMessageForm* form = ShowAlarmMessageForm(request, [](const QString&) {});
     Child<QPushButton>(form, "AckButton")->click();
-    AlarmList = previous;
     EXPECT_FALSE(form->isVisible());
     std::vector<TAlarmArchiveRow> rows;
-    ASSERT_TRUE(ReadAlarmArchive(folder.path(), {}, rows));
+    ASSERT_TRUE(ReadAlarmArchive(archive.Folder(), {}, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Message, "Pump failed");
     EXPECT_EQ(rows[0].Workspace, 3);

@@ -22,6 +22,7 @@
 #include "platform/table/Table.h"
 #include "shell/admin/MainWindowState.h"
 #include "tests/automation_jobadmin/JobAdminFixture.h"
+#include "tests/support/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,9 +38,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -202,6 +206,26 @@ TEST_F(JobWindowsTest, JobListStartsAStoredJobOnceAndOpensTheManager)
     EXPECT_EQ(messages.Messages(), (QStringList{LangText(675), LangText(702)}));
     EXPECT_EQ(entries->count(), 1);
     JobScheduler = nullptr;
+}
+
+// The manager, the job lists and the configuration windows open over the window they were opened
+// from and whole on the screen, also when that window sits at the screen's bottom edge.
+TEST_F(JobWindowsTest, JobWindowsOpenOverTheirWindowAndWholeOnTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect bottomRight(area.right() - 310, area.bottom() - 80, 300, 80);
+    const std::function<QWidget*()> openers[] = {
+        [this] { return ShowJobManager(scheduler); },
+        [this] { return ShowJobList(jkExport, scheduler); },
+        [this] { return ShowJobList(jkBatch, scheduler); },
+        [this] { return ShowJobConfiguration(jkScript, 0, false, scheduler); },
+    };
+    for (const auto& open : openers) {
+        TActiveOwner owner(bottomRight);
+        QWidget* window = open();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(PlacedOverOwner(*window, owner.Window())) << window->objectName().toStdString();
+    }
 }
 
 TEST_F(JobWindowsTest, ConfigurationWindowSavesANewExportJobAndTakesDroppedTriggers)
