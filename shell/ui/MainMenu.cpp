@@ -139,16 +139,6 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     stationXmlItem = AddItem(file, "ImportStationXMLMenuItem", 1153, [this] { ImportStationXml(); });
     telmaraItem = AddItem(file, "ImportTelmaraXMLMenuItem", 7433, [this] { ImportTelmaraXml(); });
     file->addSeparator();
-    AddWindowItem(file, "MultiImportMenuItem", 618, TShellWindow::MultiImport, RightImportBit);
-    AddWindowItem(file, "MultiImp1", 1013, TShellWindow::MultiColumnImport);
-    nodeItems << AddWindowItem(file, "MultiColumExportMenuItem", 1014, TShellWindow::MultiColumnExport);
-    QMenu* multiExport = AddMenu(file, "MultipleExportMenuItem", 591);
-    AddItem(multiExport, "ExpoConfigEditierenMenuItem", 62, [this] { ShowConfigs(2); });
-    AddWindowItem(multiExport, "ExpoConfigNeuMenuItem", 389, TShellWindow::AutoExportNew);
-    AddWindowItem(multiExport, "BatchExportExecute", 592, TShellWindow::BatchExport);
-    AddWindowItem(file, "ORACLEExportMenuItem", 7428, TShellWindow::OracleExport);
-    nodeItems << AddWindowItem(file, "InfodatenreplizierenMenuItem", 7430, TShellWindow::InfoReplication);
-    file->addSeparator();
     AddItem(file, "DruckerEinrichtenMenuItem", 7423, [this] { SetupPrinter(); });
     AddWindowItem(file, "OptionenMenuItem", 68, TShellWindow::OptionsDialog);
     file->addSeparator();
@@ -165,19 +155,16 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     windowItems.append({readData, TShellWindow::CommunicationWindow});
     nodeItems << readData;
     nodeItems << AddWindowItem(communication, "RohdatenMenu", 74, TShellWindow::RawDataPool, RightRawDataBit);
-    AddWindowItem(communication, "AutomZyklischerAbruf", 696, TShellWindow::AutoPollingJobs);
+    nodeItems << AddWindowItem(communication, "AutomZyklischerAbruf", 696, TShellWindow::AutoPollingJobs);
     AddWindowItem(communication, "AlarmJobs1", 662, TShellWindow::AlarmJobs);
     AddWindowItem(communication, "JobManagerMenuItem", 694, TShellWindow::JobManager);
     communication->addSeparator();
     AddWindowItem(communication, "AlarmlistMenuItem", 769, TShellWindow::AlarmArchive);
     AddWindowItem(communication, "AlarmAdresseMenuItem", 810, TShellWindow::AddressBook);
     AddWindowItem(communication, "AlarmLevelsBrowserMenuItem", 873, TShellWindow::AlarmLevelBrowser);
-    AddWindowItem(communication, "RedundanteSensorenMenuItem", 796, TShellWindow::RedundantSensors);
-    aliveItem = AddWindowItem(communication, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);
-    webServerItem = AddWindowItem(communication, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions,
-                                  RightConfigurationBit);
     AddWindowItem(communication, "BackupWindowMenuItem", 1272, TShellWindow::BackupWindow)->setVisible(false);
     AddWindowItem(communication, "KvrStatusMenuItem", 9044, TShellWindow::KvrStatus);
+    AddSondeMenus(communication);
 
     QMenu* map = AddMenu(nullptr, "KarteMenu", 78);
     AddItem(map, "RefreshMapMenuItem", 1225, [] {
@@ -190,9 +177,25 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddItem(map, "GenerateMapFileMenuItem", 7431, [this] { GenerateMapFile(); })->setVisible(false);
 
     QMenu* extras = AddMenu(nullptr, "ExtrasMenu", 85);
-    AddItem(extras, "MehrfachgrafikMenuItem", 86, [this] { ShowConfigs(0); });
-    AddWindowItem(extras, "IsolinienMenuItem", 87, TShellWindow::Isolines);
+    nodeItems << AddItem(extras, "MehrfachgrafikMenuItem", 86, [this] { ShowConfigs(0); });
+    nodeItems << AddWindowItem(extras, "IsolinienMenuItem", 87, TShellWindow::Isolines);
     nodeItems << AddItem(extras, "DatenreportMenuItem", 8951, [this] { WriteDataReport(); });
+    QMenu* multiExport = AddMenu(extras, "MultipleExportMenuItem", 591);
+    nodeItems << multiExport->menuAction();
+    AddItem(multiExport, "ExpoConfigEditierenMenuItem", 62, [this] { ShowConfigs(2); });
+    AddWindowItem(multiExport, "ExpoConfigNeuMenuItem", 389, TShellWindow::AutoExportNew);
+    AddWindowItem(multiExport, "BatchExportExecute", 592, TShellWindow::BatchExport);
+    nodeItems << AddWindowItem(extras, "MultiImportMenuItem", 618, TShellWindow::MultiImport, RightImportBit);
+    nodeItems << AddWindowItem(extras, "MultiImp1", 1013, TShellWindow::MultiColumnImport);
+    nodeItems << AddWindowItem(extras, "MultiColumExportMenuItem", 1014, TShellWindow::MultiColumnExport);
+    nodeItems << AddWindowItem(extras, "InfodatenreplizierenMenuItem", 7430, TShellWindow::InfoReplication);
+    extras->addSeparator();
+    AddWindowItem(extras, "RedundanteSensorenMenuItem", 796, TShellWindow::RedundantSensors);
+    webServerItem = AddWindowItem(extras, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions,
+                                  RightConfigurationBit);
+    aliveItem = AddWindowItem(extras, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);
+    AddWindowItem(extras, "ORACLEExportMenuItem", 7428, TShellWindow::OracleExport);
+    extras->addSeparator();
     QAction* search = AddWindowItem(extras, "SelectionMenuItem", 832, TShellWindow::SearchWindow);
     search->setShortcut(QKeySequence::Find);
     QMenu* types = AddMenu(extras, "EditTypesMenuItem", 88);
@@ -210,31 +213,6 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     AddWindowItem(configuration, "ScriptConfigNewMenuItem", 389, TShellWindow::ScriptConfigNew);
     AddWindowItem(configuration, "ExecuteScriptConfigMenuItem", 592, TShellWindow::ScriptConfigExecute);
     AddWindowItem(script, "ScriptManagerMenuItem", 7427, TShellWindow::ScriptManager);
-
-    QMenu* sonde = AddMenu(nullptr, "TestSondeMenuItem", 7432);
-    AddWindowItem(sonde, "SondesListMenuItem", 1085, TShellWindow::SondesOverview);
-    operateSondeMenu = AddMenu(sonde, "OperateSondeMenuItem", 1036);
-    terminalMenu = AddMenu(sonde, "TerminalModeMenuItem", 1086);
-    for (int port = 1; port <= SondeMenuPorts; ++port) {
-        const QString caption = QStringLiteral("COM%1").arg(port);
-        for (auto [menu, kind] : {std::pair{operateSondeMenu, TShellWindow::SondeWindow},
-                                  std::pair{terminalMenu, TShellWindow::SondeTerminal}}) {
-            QAction* item = menu->addAction(caption);
-            item->setObjectName(menu->objectName() + caption);
-            EnableWindowItem(item, kind);
-            connect(item, &QAction::triggered, this, [this, item, kind = kind] {
-                TShellWindowRequest request = Request();
-                request.Port = PortOfCaption(item->text());
-                OpenShellWindow(kind, request);
-            });
-        }
-    }
-    connect(operateSondeMenu, &QMenu::aboutToShow, this,
-            [this] { MarkSondePortsInUse(operateSondeMenu, TShellWindow::SondeWindow); });
-    connect(terminalMenu, &QMenu::aboutToShow, this,
-            [this] { MarkSondePortsInUse(terminalMenu, TShellWindow::SondeTerminal); });
-    AddItem(sonde, "OperateDeltairMenuItem", 0, [this] { StartOutsideProgram(QStringLiteral("KVDRA1.exe"), {}); })
-        ->setText(QStringLiteral("Deltair"));
 
     QMenu* windows = AddMenu(nullptr, "FensterMenu", 7420);
     AddItem(windows, "AnordnenMenuItem", 7421, [] { ArrangeWindows(); })->setShortcut(Qt::Key_F5);
@@ -268,6 +246,36 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
 TMainMenu::~TMainMenu()
 {
     RegisterShellWindow(TShellWindow::NextWindow, {}); // it reaches this window
+}
+
+void TMainMenu::AddSondeMenus(QMenu* communication)
+{
+    sondeSeparator = communication->addSeparator();
+    QMenu* sonde = AddMenu(communication, "TestSondeMenuItem", 7432);
+    sondeMenu = sonde->menuAction();
+    AddWindowItem(sonde, "SondesListMenuItem", 1085, TShellWindow::SondesOverview);
+    operateSondeMenu = AddMenu(sonde, "OperateSondeMenuItem", 1036);
+    terminalMenu = AddMenu(sonde, "TerminalModeMenuItem", 1086);
+    for (int port = 1; port <= SondeMenuPorts; ++port) {
+        const QString caption = QStringLiteral("COM%1").arg(port);
+        for (auto [menu, kind] : {std::pair{operateSondeMenu, TShellWindow::SondeWindow},
+                                  std::pair{terminalMenu, TShellWindow::SondeTerminal}}) {
+            QAction* item = menu->addAction(caption);
+            item->setObjectName(menu->objectName() + caption);
+            EnableWindowItem(item, kind);
+            connect(item, &QAction::triggered, this, [this, item, kind = kind] {
+                TShellWindowRequest request = Request();
+                request.Port = PortOfCaption(item->text());
+                OpenShellWindow(kind, request);
+            });
+        }
+    }
+    connect(operateSondeMenu, &QMenu::aboutToShow, this,
+            [this] { MarkSondePortsInUse(operateSondeMenu, TShellWindow::SondeWindow); });
+    connect(terminalMenu, &QMenu::aboutToShow, this,
+            [this] { MarkSondePortsInUse(terminalMenu, TShellWindow::SondeTerminal); });
+    AddItem(communication, "OperateDeltairMenuItem", 0, [this] { StartOutsideProgram(QStringLiteral("KVDRA1.exe"), {}); })
+        ->setText(QStringLiteral("Deltair"));
 }
 
 QMenu* TMainMenu::AddMenu(QMenu* parent, const char* name, int text)
@@ -309,11 +317,14 @@ void TMainMenu::UpdateStates()
     EnableWindowItem(stationXmlItem, TShellWindow::StationXmlImport, node);
     for (const char* name : {"MehrfachgrafikMenuItem", "ExpoConfigEditierenMenuItem", "ScriptConfigEditMenuItem"})
         if (QAction* action = window.findChild<QAction*>(QLatin1String(name)))
-            action->setEnabled(MultiConfigForm != nullptr);
+            action->setEnabled(MultiConfigForm != nullptr && (node || !nodeItems.contains(action)));
     if (QAction* generate = window.findChild<QAction*>(QStringLiteral("GenerateMapFileMenuItem")))
         generate->setEnabled(TService<IMainMapView>::Get() != nullptr);
+    // The sonde menus only where sondes are supported; the separator stands before whatever follows it.
+    sondeMenu->setVisible(ProgramOptions.QUORVANE_Support);
     if (QAction* deltair = window.findChild<QAction*>(QStringLiteral("OperateDeltairMenuItem")))
         deltair->setVisible(DeltairProgramPresent);
+    sondeSeparator->setVisible(ProgramOptions.QUORVANE_Support || DeltairProgramPresent);
     // Only installations that mirror into a central database have its settings file.
     if (QAction* oracle = window.findChild<QAction*>(QStringLiteral("ORACLEExportMenuItem")))
         oracle->setVisible(OracleSettingsFilePresent);

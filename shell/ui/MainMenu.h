@@ -58,6 +58,7 @@ private:
     void ImportTelmaraXml();
     void GenerateMapFile();
     void StartOutsideProgram(const QString& fileName, const QStringList& arguments);
+    void AddSondeMenus(QMenu* communication);
     void MarkSondePortsInUse(QMenu* menu, TShellWindow kind);
     void SelectAlarmListEntry();
     void ShowInfo();
@@ -75,6 +76,8 @@ private:
     QMainWindow& window;
     TStationTreePanel& tree;
     std::unique_ptr<QPrinter> printer;
+    QAction* sondeMenu = nullptr;
+    QAction* sondeSeparator = nullptr;
     QMenu* operateSondeMenu = nullptr;
     QMenu* terminalMenu = nullptr;
     QAction* telmaraItem = nullptr;

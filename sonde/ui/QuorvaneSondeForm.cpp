@@ -122,6 +122,10 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     status->addWidget(progress);
     status->addWidget(clockPanel);
     layout->addWidget(status);
+    state.ShowStatus = [this](const QString& text, int percent) {
+        statusText->setText(text);
+        progress->SetPercent(percent);
+    };
     timer = new QTimer(this);
     timer->setObjectName("Timer");
     timer->setInterval(100);

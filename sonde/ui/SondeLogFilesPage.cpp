@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -34,6 +35,7 @@
 namespace {
 
 constexpr int HandleRole = Qt::UserRole;
+constexpr int ReadingLogFileInfoText = 983;
 
 QTimeEdit* TimePicker(QWidget* parent, const char* name)
 {
@@ -256,17 +258,36 @@ void TSondeLogFilesPage::ShowSonde()
 
 void TSondeLogFilesPage::ReadDirectory(std::function<void()> then)
 {
+    ShowStatus(10);
+    // The worker reports each file read; the status bar follows in this thread.
+    const QPointer<TSondeLogFilesPage> page(this);
+    const auto progress = [page](int percent) {
+        QMetaObject::invokeMethod(page, [page, percent] {
+            if (page && !page->state.Idle())
+                page->ShowStatus(percent);
+        }, Qt::QueuedConnection);
+    };
     state.Session->Run(
-        [](TQuorvaneSonde& sonde) {
+        [progress](TQuorvaneSonde& sonde) {
             if (sonde.ReadLogFileInfo(0))
-                for (int n = 1; n <= sonde.LogFileCount; ++n)
+                for (int n = 1; n <= sonde.LogFileCount; ++n) {
+                    progress(n * 90 / sonde.LogFileCount + 10);
                     sonde.ReadLogFileInfo(n);
+                }
         },
         [this, then] {
+            if (state.ShowStatus)
+                state.ShowStatus({}, 0);
             FillFileList();
             if (then)
                 then();
         });
+}
+
+void TSondeLogFilesPage::ShowStatus(int percent)
+{
+    if (state.ShowStatus)
+        state.ShowStatus(LangText(ReadingLogFileInfoText), percent);
 }
 
 void TSondeLogFilesPage::FillFileList()

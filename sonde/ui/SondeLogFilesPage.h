@@ -50,6 +50,8 @@ public:
 
 private:
     void ReadDirectory(std::function<void()> then);
+    // Text 983 with how far the directory is read, in the window's status bar.
+    void ShowStatus(int percent);
     void FillFileList();
     void ShowSetup();
     void ShowStatus();

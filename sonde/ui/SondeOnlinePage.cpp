@@ -45,6 +45,7 @@ constexpr int HandleRole = Qt::UserRole;
 constexpr int MiniGraphsWidth = 300;
 // What the exports take at most.
 constexpr int MaxExportSensors = 50;
+constexpr int StabilityCheckText = 1184, CaptureText = 1186;
 
 // The current second of the day as a time: samples are taken on whole seconds.
 TDateTime WholeSecondNow()
@@ -92,7 +93,7 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     settings->addRow(QStringLiteral("Samples"), samplesPerMeasurement);
     startButton = SondeButton(this, "StartMonitoringButton", 0, QStringLiteral("Start"));
     stopButton = SondeButton(this, "StopMonitoringButton", 0, QStringLiteral("Stop"));
-    captureButton = SondeButton(this, "CaptureButton", 1186);
+    captureButton = SondeButton(this, "CaptureButton", CaptureText);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(startButton);
     buttons->addWidget(stopButton);
@@ -668,18 +669,27 @@ void TSondeOnlinePage::Measure(TDateTime t)
             values << StoredReading(*row, Decimals(row->Handle()));
             qualities << (row->ReadingStatus >> 4 & 0x07);
         }
-        if (stabilityOn && !stability->Step(values, qualities))
-            return;
+        if (stabilityOn) {
+            const bool stable = stability->Step(values, qualities);
+            const int needed = stability->WindowSize();
+            ShowStatus(LangText(StabilityCheckText), needed > 0 ? stability->Position() * 100 / needed : 0);
+            if (!stable)
+                return;
+        }
         stability->Reset();
         QApplication::beep();
         capturing = true;
         samplesInMeasurement = 0;
+        ShowStatus(samplesPerMeasurement->value() > 1 ? LangText(CaptureText) : QString(), 0);
     }
     ++sampleCount;
     ++samplesInMeasurement;
     PushReadings(t);
     ShowSampleInfo(t);
+    if (samplesPerMeasurement->value() > 1)
+        ShowStatus(LangText(CaptureText), samplesInMeasurement * 100 / samplesPerMeasurement->value());
     if (samplesInMeasurement >= samplesPerMeasurement->value()) {
+        ShowStatus({}, 0);
         targetReached = capturing = false;
         if (mode == VerticalProfile) {
             lastCapturedDepth = currentDepth;
@@ -688,6 +698,12 @@ void TSondeOnlinePage::Measure(TDateTime t)
             ShowSampleInfo(t);
         }
     }
+}
+
+void TSondeOnlinePage::ShowStatus(const QString& text, int percent)
+{
+    if (state.ShowStatus)
+        state.ShowStatus(text, percent);
 }
 
 void TSondeOnlinePage::PushReadings(TDateTime t)

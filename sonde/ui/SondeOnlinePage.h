@@ -92,6 +92,8 @@ private:
     void TakeReadings(TDateTime t);
     void Measure(TDateTime t);
     void PushReadings(TDateTime t);
+    // The capture's state in the window's status bar: its text and how far it is.
+    void ShowStatus(const QString& text, int percent);
     void ShowRows();
     void ShowSampleInfo(TDateTime t);
     QList<const TParameterSetup*> Rows() const;

@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int NoParameterHelpText = 1120;
+
 // The temperature parameter the readings show: by the option TempUnit (0 and 2 Celsius).
 int TemperatureHandle(int tempUnit) { return tempUnit == 1 || tempUnit == 3 ? tempUnit : 2; }
 
@@ -373,8 +375,11 @@ void TSondeParameterValuesPage::keyPressEvent(QKeyEvent* event)
         TSondePage::keyPressEvent(event);
         return;
     }
-    // The parameter's own help page, when the installation has one.
-    const QString page = StoredFilePath(ProgramDir(), QStringLiteral("%1%2.htm").arg(kind == Setup ? "QVParamSetup" : "QVCalibration").arg(sub->Handle));
+    // The parameter's own help page in the program's help folder, when the installation has one.
+    const QString page = StoredFilePath(ProgramDir() + QStringLiteral("/Help"),
+                                        QStringLiteral("%1%2.htm").arg(kind == Setup ? "QVParamSetup" : "QVCalibration").arg(sub->Handle));
     if (QFileInfo::exists(page))
         QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    else
+        ShowMessage(LangText(NoParameterHelpText));
 }

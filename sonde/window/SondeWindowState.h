@@ -39,6 +39,8 @@ public:
     // Asks the user for a text (caption, prompt, proposal); nothing when cancelled. The window
     // sets a dialog; tests answer themselves.
     std::function<std::optional<QString>(const QString&, const QString&, const QString&)> AskText;
+    // Shows a text and a percentage in the window's status bar; set by the window.
+    std::function<void(const QString& text, int percent)> ShowStatus;
 
     TSondeVersionGates Gates() const { return TSondeVersionGates(Connection.Revision); }
     TSondeLevelStates LevelStates() const { return TSondeLevelStates(Level, Gates()); }

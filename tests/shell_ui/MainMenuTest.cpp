@@ -93,7 +93,9 @@ TEST_F(MainMenuTest, WindowItemsAreEnabledOnceTheirWindowIsRegistered)
     emit Menu("ScriptMenuItem")->aboutToShow();
     EXPECT_FALSE(Item("ScriptEditorMenuItem")->isEnabled());
 
-    // Multiple import needs the import right.
+    // Multiple import needs a selected node and the import right.
+    SelectedNode = tree.AddChild(nullptr, QStringLiteral("Workspace"));
+    emit Menu("ExtrasMenu")->aboutToShow();
     CurrentRights = TAccessRights::FromValue(AllRights & ~RightImportBit);
     Item("MultiImportMenuItem")->trigger();
     EXPECT_EQ(opened, 1);
@@ -103,6 +105,57 @@ TEST_F(MainMenuTest, WindowItemsAreEnabledOnceTheirWindowIsRegistered)
     EXPECT_EQ(opened, 2);
 
     for (TShellWindow window : {TShellWindow::JobManager, TShellWindow::MultiImport, TShellWindow::ScriptEditor})
+        RegisterShellWindow(window, {});
+}
+
+TEST_F(MainMenuTest, SondeMenusSitInTheCommunicationMenuAndFollowTheirSetting)
+{
+    QMenu* communication = Menu("KommunikationMenu");
+    EXPECT_EQ(Menu("TestSondeMenuItem")->menuAction()->associatedObjects().value(0), communication);
+    EXPECT_EQ(Item("OperateDeltairMenuItem")->associatedObjects().value(0), communication);
+    const auto separatorBeforeSondes = [&] {
+        const QList<QAction*> items = communication->actions();
+        return items.at(items.indexOf(Menu("TestSondeMenuItem")->menuAction()) - 1);
+    };
+    ASSERT_TRUE(separatorBeforeSondes()->isSeparator());
+
+    const struct {
+        bool sondes, deltair;
+    } cases[] = {{true, false}, {false, false}, {false, true}};
+    for (const auto& c : cases) {
+        ProgramOptions.QUORVANE_Support = c.sondes;
+        DeltairProgramPresent = c.deltair;
+        emit communication->aboutToShow();
+        EXPECT_EQ(Menu("TestSondeMenuItem")->menuAction()->isVisible(), c.sondes) << c.sondes << c.deltair;
+        EXPECT_EQ(Item("OperateDeltairMenuItem")->isVisible(), c.deltair) << c.sondes << c.deltair;
+        EXPECT_EQ(separatorBeforeSondes()->isVisible(), c.sondes || c.deltair) << c.sondes << c.deltair;
+    }
+    ProgramOptions.QUORVANE_Support = true;
+    DeltairProgramPresent = false;
+}
+
+TEST_F(MainMenuTest, EvaluationAndExchangeItemsOfTheExtrasMenuWaitForASelectedNode)
+{
+    for (TShellWindow window : {TShellWindow::Isolines, TShellWindow::MultiImport, TShellWindow::MultiColumnImport,
+                                TShellWindow::MultiColumnExport, TShellWindow::AutoPollingJobs})
+        RegisterShellWindow(window, [](const TShellWindowRequest&) { return true; });
+    const char* const extrasItems[] = {"IsolinienMenuItem", "DatenreportMenuItem", "MultiImportMenuItem",
+                                       "MultiImp1", "MultiColumExportMenuItem"};
+    QMenu* extras = Menu("ExtrasMenu");
+    for (const char* name : extrasItems)
+        EXPECT_EQ(Item(name)->associatedObjects().value(0), extras) << name;
+    EXPECT_EQ(Menu("MultipleExportMenuItem")->menuAction()->associatedObjects().value(0), extras);
+
+    for (const bool selected : {false, true}) {
+        SelectedNode = selected ? tree.AddChild(nullptr, QStringLiteral("Workspace")) : nullptr;
+        emit extras->aboutToShow();
+        for (const char* name : extrasItems)
+            EXPECT_EQ(Item(name)->isEnabled(), selected) << name;
+        EXPECT_EQ(Menu("MultipleExportMenuItem")->menuAction()->isEnabled(), selected);
+        EXPECT_EQ(Item("AutomZyklischerAbruf")->isEnabled(), selected);
+    }
+    for (TShellWindow window : {TShellWindow::Isolines, TShellWindow::MultiImport, TShellWindow::MultiColumnImport,
+                                TShellWindow::MultiColumnExport, TShellWindow::AutoPollingJobs})
         RegisterShellWindow(window, {});
 }
 

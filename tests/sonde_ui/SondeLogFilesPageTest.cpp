@@ -132,6 +132,24 @@ TEST_F(SondeLogFilesPageTest, CreatedFileNeedsParametersBeforeItIsEnabled)
     EXPECT_EQ(messages.value(0), "This filename is already used!");
 }
 
+TEST_F(SondeLogFilesPageTest, ReadingTheDirectoryShowsItsTextAndHowFarItIs)
+{
+    QList<QPair<QString, int>> shown;
+    form->State().ShowStatus = [&shown](const QString& text, int percent) { shown.append({text, percent}); };
+    form->State().AskText = [](const QString&, const QString&, const QString& proposal) {
+        return std::optional<QString>(proposal);
+    };
+    Find<QPushButton>("CreateLogFileButton")->click();
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(files->count(), 3);
+    const QList<QPair<QString, int>> expected = {{"Reading Log File Info", 10},
+                                                 {"Reading Log File Info", 40},
+                                                 {"Reading Log File Info", 70},
+                                                 {"Reading Log File Info", 100},
+                                                 {"", 0}};
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(SondeLogFilesPageTest, TransferNeedsAStationAndReadsNothingWithoutOne)
 {
     Select(1);

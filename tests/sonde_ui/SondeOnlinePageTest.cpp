@@ -9,6 +9,7 @@
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
@@ -91,6 +93,23 @@ TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
     EXPECT_EQ(messages.value(0), "Online monitoring in progress!");
     page->StopMonitoring();
     EXPECT_FALSE(page->Monitoring());
+}
+
+TEST_F(SondeOnlinePageTest, AManualCaptureShowsTheStabilityCheckAndHowFarTheCaptureIs)
+{
+    QList<QPair<QString, int>> shown;
+    form->State().ShowStatus = [&shown](const QString& text, int percent) { shown.append({text, percent}); };
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QCheckBox>("StabilityCheckBox")->setChecked(true);
+    Find<QSpinBox>("SamplesToCollectSpinEdit")->setValue(2);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    ASSERT_TRUE(page->Monitoring());
+    Find<QPushButton>("CaptureButton")->click();
+    ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 2; }));
+    // No parameter is checked for stability, so the check holds at its first reading.
+    const QList<QPair<QString, int>> expected = {
+        {"Stability Check", 0}, {"Capture", 0}, {"Capture", 50}, {"Capture", 100}, {"", 0}};
+    EXPECT_EQ(shown, expected);
 }
 
 // While the sonde is silent a time series stores nothing (never the last readings again) and

@@ -1,12 +1,16 @@
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramFolder.h"
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/SondeSoftwarePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -75,6 +79,20 @@ TEST_F(SondeParameterValuesPageTest, SetupSubPageIsBuiltFromTheSondesDescription
     EXPECT_EQ(writes[1].mid(20, 16), SondeFloatValue(2.25f));
     EXPECT_EQ(writes[2].mid(20, 1), QByteArray("\x00", 1));
     EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(SondeParameterValuesPageTest, F1LooksForTheParametersHelpPageInTheHelpFolderAndSaysWhenThereIsNone)
+{
+    Open();
+    QWidget* page = ShowPage("ParamSetupTabSheet");
+    ASSERT_TRUE(Settled());
+    // A page beside the help folder is not the parameter's help.
+    QFile stray(ProgramDir() + QStringLiteral("/QVParamSetup7.htm"));
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(page, &f1);
+    EXPECT_EQ(messages, QStringList{LangText(1120)});
 }
 
 TEST_F(SondeParameterValuesPageTest, CalibrationWritesNothingForAnUnreadableEntryAndShowsReadings)
