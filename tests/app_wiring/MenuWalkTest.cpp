@@ -261,8 +261,8 @@ TEST_F(MenuWalkTest, EveryEnabledEntryOfTheMenusAndPopupsOpensOrDoesSomething)
         Walk(form->findChild<QMenu*>(QStringLiteral("KartePopup")), QStringLiteral("KartePopup"));
     }
     EXPECT_GT(triggered, 30);
-    EXPECT_TRUE(walked.contains("KommunikationMenu/WebServerMenuItem"));
-    EXPECT_TRUE(walked.contains("KommunikationMenu/AliveCheckMenuItem"));
+    EXPECT_TRUE(walked.contains("ExtrasMenu/WebServerMenuItem"));
+    EXPECT_TRUE(walked.contains("ExtrasMenu/AliveCheckMenuItem"));
     form->Heartbeat().AlivePeerCount = 0;
 }
 
