@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSysInfo>
-#include <QTemporaryFile>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -71,15 +70,6 @@ QString GetSeparatedField(const QString& text, QChar separator, int n)
     const QStringList fields = separator == ' ' ? text.split(QRegularExpression(QStringLiteral(" +")))
                                                 : text.split(separator);
     return n <= fields.size() ? fields.at(n - 1) : QString();
-}
-
-int CompareSinglesDescending(float a, float b)
-{
-    if (a > b)
-        return -1;
-    if (a == b)
-        return 0;
-    return 1;
 }
 
 // ---- Times
@@ -183,35 +173,6 @@ QString ExtractTagValue(const QString& tag, QString& text, bool upperTag)
     return value;
 }
 
-QString GetTagAttribute(const QString& tag, const QString& attribute, const QString& text, bool upperNames)
-{
-    const QString tagName = upperNames ? tag.toUpper() : tag;
-    const QString attributeName = upperNames ? attribute.toUpper() : attribute;
-    if (attributeName.isEmpty())
-        return {};
-    const int tagStart = text.indexOf('<' + tagName);
-    if (tagStart < 0)
-        return {};
-    const int namesStart = tagStart + 1 + tagName.size();
-    int tagEnd = text.indexOf('>', namesStart);
-    if (tagEnd < 0)
-        tagEnd = text.size();
-    const QString inside = text.mid(namesStart, tagEnd - namesStart);
-    const int p = inside.indexOf(attributeName);
-    if (p < 0)
-        return {};
-    // Skip the name and the character after it (the "=").
-    int valueStart = p + attributeName.size() + 1;
-    if (valueStart >= inside.size())
-        return {};
-    const QChar first = inside.at(valueStart);
-    if (first == '"' || first == '\'') {
-        const int closing = inside.indexOf(first, valueStart + 1);
-        return closing < 0 ? inside.mid(valueStart + 1) : inside.mid(valueStart + 1, closing - valueStart - 1);
-    }
-    return inside.mid(valueStart);
-}
-
 QString GetTagBlockLines(const QStringList& lines, const QString& tag, const QString& name)
 {
     const QString open = '<' + tag.toUpper() + '>';
@@ -284,15 +245,6 @@ QByteArray LoadFileToString(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()).toStdString());
     return file.readAll();
-}
-
-QString MakeTempFileName()
-{
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/V3PXXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return {};
-    return file.fileName();
 }
 
 QStringList ReadSystemTextLines(const QByteArray& bytes)

@@ -37,8 +37,6 @@ int PosFrom(const QString& substring, const QString& text, int start);
 // when the separator is a blank. Empty when there are fewer fields.
 QString GetSeparatedField(const QString& text, QChar separator, int n);
 
-// Sort order for lists of single-precision numbers: greatest first.
-int CompareSinglesDescending(float a, float b);
 
 // ---- Tables
 
@@ -63,8 +61,6 @@ QString EscapeTagText(const QString& text);
 QString UnescapeTagText(const QString& text);
 // As GetTagValue, and removes the whole element from text.
 QString ExtractTagValue(const QString& tag, QString& text, bool upperTag);
-// The value of attribute inside the first tag "<tag ...>"; quotes left out.
-QString GetTagAttribute(const QString& tag, const QString& attribute, const QString& text, bool upperNames);
 // The lines of the block "<TAG>", "<NAME>name</NAME>", ..., "</TAG>", each followed by CR LF;
 // empty when the block is not complete.
 QString GetTagBlockLines(const QStringList& lines, const QString& tag, const QString& name);
@@ -84,9 +80,6 @@ bool StoredFileExists(const QString& folder, const QString& fileName);
 
 // The whole file as bytes; raises std::runtime_error when it cannot be opened.
 QByteArray LoadFileToString(const QString& fileName);
-
-// A new, empty, uniquely named file ("V3P...") in the system's temporary folder.
-QString MakeTempFileName();
 
 // Reads a text file of the system that may come from an older installation: UTF-8 when the
 // bytes are valid UTF-8, otherwise Windows-1252. Lines without their line ends.

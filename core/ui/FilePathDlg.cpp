@@ -141,3 +141,11 @@ void TFilePathDlg::RevealCurrent()
         folderList->scrollTo(folderList->currentIndex());
     }
 }
+
+QString ChooseFolderPath(QWidget* parent, const QString& caption, const QString& preset)
+{
+    TFilePathDlg dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.Path = preset;
+    return dialog.exec() == QDialog::Accepted ? dialog.Path : QString();
+}

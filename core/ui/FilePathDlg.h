@@ -35,3 +35,7 @@ private:
     // scrolled back until the user takes over the list.
     bool revealCurrent = false;
 };
+
+// Shows the picker modally with the caption and the preset folder; the chosen folder, or empty on
+// Cancel.
+QString ChooseFolderPath(QWidget* parent, const QString& caption, const QString& preset);

@@ -39,11 +39,10 @@ bool TKonturForm::eventFilter(QObject* watched, QEvent* event)
 void TKonturForm::ChooseExportTarget(QObject* edit)
 {
     if (edit == exportPathEdit) {
-        TFilePathDlg dialog(this);
-        dialog.setWindowTitle(LangText(ExportText).remove(QLatin1Char('&')));
-        dialog.Path = exportPathEdit->text();
-        if (dialog.exec() == QDialog::Accepted && !dialog.Path.isEmpty())
-            exportPathEdit->setText(dialog.Path);
+        const QString folder =
+            ChooseFolderPath(this, LangText(ExportText).remove(QLatin1Char('&')), exportPathEdit->text());
+        if (!folder.isEmpty())
+            exportPathEdit->setText(folder);
         return;
     }
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Exportdatei"), ExportBase());

@@ -137,13 +137,12 @@ QString ExpandBatchFileName(const QString& text, double time, double now, const 
 {
     int year = 0, month = 0, day = 0;
     DecodeDate(time, year, month, day);
-    QString result = text;
-    result.replace(QStringLiteral("#Y"), QString::number(year).rightJustified(4, u'0'));
-    result.replace(QStringLiteral("#M"), TwoDigits(month));
-    result.replace(QStringLiteral("#D"), TwoDigits(day));
-    result.replace(QStringLiteral("#T"), FormatYYYYMMDDHHNNSS(now));
-    result.replace(QStringLiteral("#S"), sensor);
-    result.replace(QStringLiteral("#N"), stationCode);
+    QString result = ReplaceAll(text, QStringLiteral("#Y"), QString::number(year).rightJustified(4, u'0'));
+    result = ReplaceAll(result, QStringLiteral("#M"), TwoDigits(month));
+    result = ReplaceAll(result, QStringLiteral("#D"), TwoDigits(day));
+    result = ReplaceAll(result, QStringLiteral("#T"), FormatYYYYMMDDHHNNSS(now));
+    result = ReplaceAll(result, QStringLiteral("#S"), sensor);
+    result = ReplaceAll(result, QStringLiteral("#N"), stationCode);
     return result;
 }
 

@@ -481,10 +481,9 @@ void TAutoExportForm::DecimalSeparatorChanged()
 
 void TAutoExportForm::ChooseFolder()
 {
-    TFilePathDlg dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Export"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.Path.isEmpty())
-        pathEdit->setText(dialog.Path);
+    const QString folder = ChooseFolderPath(this, QStringLiteral("Export"), QString());
+    if (!folder.isEmpty())
+        pathEdit->setText(folder);
 }
 
 void TAutoExportForm::OkClick()

@@ -10,6 +10,8 @@
 #include "core/series/ValueReaders.h"
 #include "core/stations/StationRecords.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/FilePathDlg.h"
+#include "core/ui/SelectionListForm.h"
 #include "export/engine/HzbTarget.h"
 #include "export/formats/CityOfficeWellExport.h"
 #include "export/formats/ExportWriters.h"
@@ -32,7 +34,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <memory>
 
@@ -66,7 +67,7 @@ QString ChooseFolder(QWidget* parent, const QString& caption, const QString& fol
 {
     if (Dialogs().ChooseFolder)
         return Dialogs().ChooseFolder(parent, caption, folder);
-    return QFileDialog::getExistingDirectory(parent, caption, folder);
+    return ChooseFolderPath(parent, caption, folder);
 }
 
 int AskYesNoCancel(QWidget* parent, const QString& text)
@@ -81,10 +82,8 @@ QString ChooseFromList(QWidget* parent, const QString& caption, const QString& l
 {
     if (Dialogs().ChooseFromList)
         return Dialogs().ChooseFromList(parent, caption, label, items, current);
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(parent, caption, label, items, std::max(0, int(items.indexOf(current))), false, &ok);
-    return ok ? chosen : QString();
+    const int chosen = ::ChooseFromList(parent, items, caption, label, int(items.indexOf(current)));
+    return chosen < 0 ? QString() : items.at(chosen);
 }
 
 // The save dialog; the chosen target's folder becomes the last export folder.

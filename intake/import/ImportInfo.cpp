@@ -139,9 +139,7 @@ double TimeOfHhNnSs(const QString& text, double whenEmpty)
 
 QString TImportInfo::ExtractMappingBlock(const QStringList& lines, const QString& name)
 {
-    int end = 0;
-    const int start = FindBlock(lines, name, end);
-    return start < 0 ? QString() : lines.mid(start, end - start).join("\r\n");
+    return GetTagBlockLines(lines, QStringLiteral("IMPORTSETTING"), name);
 }
 
 void TImportInfo::DeleteMappingBlock(QStringList& lines, const QString& name)

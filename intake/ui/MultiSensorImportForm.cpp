@@ -166,7 +166,7 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
     connect(viewFileButton, &QPushButton::clicked, this, [this] {
         auto* view = new TProtocolForm(this);
         view->setWindowTitle(fileName);
-        view->SetText(ReadSystemTextFile(fileName).join(QLatin1Char('\n')));
+        view->LoadFile(fileName);
         view->show();
     });
     connect(expandTimeSettingsButton, &QPushButton::toggled, this, &TMultiSensorImportForm::ExpandTimeSettings);

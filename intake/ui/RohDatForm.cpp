@@ -62,14 +62,6 @@ QString DayText(double day)
     return day > 0 ? DisplayDateText(day) : QString();
 }
 
-QString DefaultAskFolder(QWidget* parent, const QString& caption, const QString& preset)
-{
-    TFilePathDlg dialog(parent);
-    dialog.setWindowTitle(caption);
-    dialog.Path = preset;
-    return dialog.exec() == QDialog::Accepted ? dialog.Path : QString();
-}
-
 // The unit of the sensor's node in the station tree; "m" for a sensor the tree does not hold.
 QString SensorUnitOrMetres(int workspace, const QString& station, const QString& sensor)
 {
@@ -140,7 +132,7 @@ TRohDatForm::TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTa
     layout->addWidget(statusLabel, 4, 0, 1, 2);
     resize(760, 440);
 
-    AskFolder = [this](const QString& caption, const QString& preset) { return DefaultAskFolder(this, caption, preset); };
+    AskFolder = [this](const QString& caption, const QString& preset) { return ChooseFolderPath(this, caption, preset); };
     AskFiles = [this](const QString& caption, const QString& folder) {
         return QFileDialog::getOpenFileNames(this, caption, folder);
     };

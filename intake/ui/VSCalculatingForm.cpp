@@ -63,6 +63,11 @@ TVSCalculatingForm::TVSCalculatingForm(QWidget* parent)
     TranslateComponents(this);
 }
 
+void TVSCalculatingForm::ApplyLanguage()
+{
+    TranslateComponents(this);
+}
+
 template <class F> void TVSCalculatingForm::InWindowThread(F f)
 {
     if (QThread::currentThread() == thread())
@@ -88,12 +93,18 @@ void TVSCalculatingForm::SetInfoText(const QString& text)
 
 void TVSCalculatingForm::SetTitle(const QString& text)
 {
-    InWindowThread([this, text] { setWindowTitle(text); });
+    InWindowThread([this, text] {
+        SetTag(this, 0); // the caller's caption, not the design text
+        setWindowTitle(text);
+    });
 }
 
 void TVSCalculatingForm::SetFunctionText(const QString& text)
 {
-    InWindowThread([this, text] { fktLabel->setText(text); });
+    InWindowThread([this, text] {
+        SetTag(fktLabel, 0);
+        fktLabel->setText(text);
+    });
 }
 
 void TVSCalculatingForm::SetPeriod(double from, double to)

@@ -2,9 +2,11 @@
 
 // The small progress window of virtual-sensor updates and other long operations: the sensor,
 // what is being done, the period, the day in work and a bar. It cannot be closed by the user;
-// Escape asks the work to stop. The setters of IVSProgress may be called from the worker thread
-// that does the work: they are carried out in the window's own thread.
+// Escape asks the work to stop; a language switch re-translates it while it is open. The setters
+// of IVSProgress may be called from the worker thread that does the work: they are carried out
+// in the window's own thread.
 
+#include "core/ui/FormTranslation.h"
 #include "intake/virtual/VSProgress.h"
 
 #include <QDialog>
@@ -13,7 +15,7 @@
 class QLabel;
 class QProgressBar;
 
-class TVSCalculatingForm : public QDialog, public IVSProgress {
+class TVSCalculatingForm : public QDialog, public IVSProgress, public TTranslatableForm {
     Q_OBJECT
 public:
     explicit TVSCalculatingForm(QWidget* parent = nullptr);
@@ -28,6 +30,8 @@ public:
     void SetPeriod(double from, double to) override;
     void SetProgress(int percent, double day) override;
     bool CancelRequested() const override { return cancelRequested.load(); }
+    // After a language switch; a caption or action text set by the caller stays as it was set.
+    void ApplyLanguage() override;
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;

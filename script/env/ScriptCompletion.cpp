@@ -1,5 +1,6 @@
 #include "script/env/ScriptCompletion.h"
 
+#include "core/db/DatabaseUtils.h"
 #include "script/engine/symbols/ClassSymbols.h"
 #include "script/engine/symbols/FuncSymbols.h"
 #include "script/env/ScriptRuns.h"
@@ -351,11 +352,12 @@ QString FindDeclaredType(const QString& text, const QString& name)
     const QString upper = text.toUpper();
     const QString upperName = name.toUpper();
     const QString var = QStringLiteral("VAR ");
-    qsizetype from = 0;
+    int from = 1; // 1-based, as PosFrom counts
     for (const QString& form : {upperName + QLatin1Char(':'), upperName + QStringLiteral(" :"),
                                 upperName + QLatin1Char(','), upperName + QStringLiteral(" ,")}) {
-        for (qsizetype hit = upper.indexOf(form, from); hit >= 0; hit = upper.indexOf(form, from)) {
-            from = hit + 1;
+        for (int position = PosFrom(form, upper, from); position > 0; position = PosFrom(form, upper, from)) {
+            from = position + 1;
+            const qsizetype hit = position - 1;
             const qsizetype lineStart = upper.lastIndexOf(QLatin1Char('\n'), hit) + 1;
             const bool declared = upper.mid(lineStart, hit - lineStart).contains(var) ||
                                   upper.indexOf(var, lineStart) < 0;

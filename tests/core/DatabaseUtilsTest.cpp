@@ -46,9 +46,6 @@ TEST(DatabaseUtils, NumberTextHelpers)
     EXPECT_EQ(GetSeparatedField("a;b", ';', 3), "");
     EXPECT_EQ(PosFrom("b", "abab", 3), 4);
     EXPECT_EQ(PosFrom("x", "abab", 1), 0);
-    EXPECT_EQ(CompareSinglesDescending(2.f, 1.f), -1);
-    EXPECT_EQ(CompareSinglesDescending(1.f, 1.f), 0);
-    EXPECT_EQ(CompareSinglesDescending(1.f, 2.f), 1);
 }
 
 TEST(DatabaseUtils, HmsTextsRoundTrip)
@@ -85,23 +82,6 @@ TEST(DatabaseUtils, TagValues)
     EXPECT_EQ(text, "headtail<CMD>2</CMD>");
     EXPECT_EQ(ExtractTagValue("none", text, true), "");
     EXPECT_EQ(text, "headtail<CMD>2</CMD>");
-}
-
-TEST(DatabaseUtils, TagAttributes)
-{
-    struct TCase {
-        const char *tag, *attribute, *text;
-        bool upper;
-        const char* expected;
-    } cases[] = {
-        {"sensor", "nr", "<SENSOR NR=\"0001\" NAME='Pegel'>", true, "0001"},
-        {"SENSOR", "NAME", "<SENSOR NR=\"0001\" NAME='Pegel'>", false, "Pegel"},
-        {"SENSOR", "NR", "<SENSOR NR=12>", false, "12"},
-        {"SENSOR", "XY", "<SENSOR NR=12>", false, ""},
-        {"STATION", "NR", "<SENSOR NR=12>", false, ""},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(GetTagAttribute(c.tag, c.attribute, c.text, c.upper), c.expected) << c.text;
 }
 
 TEST(DatabaseUtils, TagBlockLines)
@@ -179,11 +159,6 @@ TEST(DatabaseUtils, TextFiles)
     if (QFile::exists("/dev/full")) {
         EXPECT_EQ(WriteTextFile(QByteArray("x"), "/dev/full", false), "Not enough drive space!");
     }
-
-    const QString temp = MakeTempFileName();
-    EXPECT_TRUE(QFileInfo(temp).fileName().startsWith("V3P"));
-    EXPECT_TRUE(QFile::exists(temp));
-    QFile::remove(temp);
 
     EXPECT_EQ(ReadSystemTextLines("a\r\n\xe4\r\nb"), QStringList({"a", QString::fromUtf8("\xc3\xa4"), "b"}));
     EXPECT_EQ(ReadSystemTextLines("\xc3\xa4\n"), QStringList({QString::fromUtf8("\xc3\xa4")}));

@@ -76,6 +76,10 @@ TEST_F(ImportInfoTest, MissingDefaultsAndBrokenBlocks)
     EXPECT_FALSE(info.WithTime);
     EXPECT_THROW(info.LoadFromMappings("absent"), EConvertError);
     EXPECT_THROW(info.ReadMappingBlock("<HEADERLINES>x</HEADERLINES>"), EConvertError);
+    // A block cut off before its closing line is not read.
+    EXPECT_EQ(TImportInfo::ExtractMappingBlock({"<IMPORTSETTING>", "  <NAME>Cut</NAME>", "  <HEADERLINES>0</HEADERLINES>"},
+                                               "cut"),
+              "");
     QFile::remove(ImportMappingsPath());
     EXPECT_FALSE(info.LoadFromMappings("Other"));
 }

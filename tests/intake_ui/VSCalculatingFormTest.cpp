@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/ui/FormTranslation.h"
 #include "core/ui/ProgramEnd.h"
 #include "intake/ui/VSUpdateView.h"
 
@@ -46,6 +47,24 @@ TEST_F(VSCalculatingFormTest, ShowsItsTextsAndCancelsOnEscape)
     QApplication::sendEvent(&form, &release);
     EXPECT_TRUE(form.CancelRequested());
     EXPECT_TRUE(form.isVisible()); // Escape does not close it
+}
+
+TEST_F(VSCalculatingFormTest, LanguageSwitchWhileOpenTranslatesItsDesignTextsOnly)
+{
+    TVSCalculatingForm form;
+    form.show();
+    SetLanguageOffset(GermanOffset);
+    RetranslateOpenForms();
+    EXPECT_EQ(LabelText(form, "Label3"), "Von");
+    EXPECT_EQ(form.windowTitle(), "Virtueller Sensor");
+    // A caller's own caption and action text survive the next switch.
+    form.SetTitle("Import");
+    form.SetFunctionText("Saving");
+    SetLanguageOffset(EnglishOffset);
+    RetranslateOpenForms();
+    EXPECT_EQ(LabelText(form, "Label3"), "From");
+    EXPECT_EQ(form.windowTitle(), "Import");
+    EXPECT_EQ(LabelText(form, "FktLabel"), "Saving");
 }
 
 TEST_F(VSCalculatingFormTest, WorkerThreadSettersReachTheWindow)
