@@ -6,7 +6,6 @@
 
 #include "comm/alarms/AlmConfig.h"
 
-constexpr int DefaultAlarmPathShown = 10101;  // the path a new configuration shows
 
 class TAlmConfigEditor {
 public:

@@ -201,6 +201,27 @@ QList<TCommPathListEntry> ListCommPaths()
     return list;
 }
 
+int CommPathListRow(const QList<TCommPathListEntry>& list, int number, int fallback)
+{
+    for (int wanted : {number, fallback})
+        for (int row = 0; row < list.size(); ++row)
+            if (list[row].Number == wanted && wanted != PathSeparatorMark)
+                return row;
+    for (int row = 0; row < list.size(); ++row)
+        if (list[row].Number != PathSeparatorMark)
+            return row;
+    return -1;
+}
+
+int CommPathOfListRow(const QList<TCommPathListEntry>& list, int row)
+{
+    if (row < 0 || row >= list.size())
+        return -1;
+    if (list[row].Number == PathSeparatorMark)
+        return row + 1 < list.size() ? list[row + 1].Number : -1;
+    return list[row].Number;
+}
+
 TKomPortParameter ReadCommPath(int number)
 {
     TTable table;

@@ -16,6 +16,8 @@ class TTable;
 
 constexpr int FirstPredefinedPath = 10001;
 constexpr int SecondPredefinedGroup = 10100;
+// The path a polling or alarm configuration shows when its own path is not in the table.
+constexpr int ConfigDefaultPath = 10101;
 constexpr int LastUserPath = 9999;
 constexpr int PathSeparatorMark = -9999999;
 // The longest call-accept text, kept in columns 1-20 of MDMVANTOR3.
@@ -39,6 +41,13 @@ struct TCommPathListEntry {
 };
 // Every path in number order, with a separator of 80 "-" before row 10001 and row 10100.
 QList<TCommPathListEntry> ListCommPaths();
+
+// The row of a configuration's path box to show: the row of `number`, else that of `fallback`,
+// else the first path, so a box never shows nothing while paths exist (-1 when none do).
+int CommPathListRow(const QList<TCommPathListEntry>& list, int number, int fallback);
+// The path that row `row` of the list stands for: a separator stands for the path below it;
+// -1 when the row holds no path.
+int CommPathOfListRow(const QList<TCommPathListEntry>& list, int row);
 
 // The path with number n; the empty record (INDEXNR -1) when there is none.
 TKomPortParameter ReadCommPath(int number);

@@ -46,7 +46,8 @@ void TAlmCfgDlgForm::BuildControls()
     nameEdit = Named(new QLineEdit(this), "EdiConfigName");
     nameEdit->setMaxLength(80);
     paths = Named(new QComboBox(this), "CmbBoxKomWeg");
-    for (const TCommPathListEntry& path : ListCommPaths())
+    pathList = ListCommPaths();
+    for (const TCommPathListEntry& path : pathList)
         paths->addItem(path.Text, path.Number);
     autoStart = Named(new QCheckBox(this), "ChkBoxAutoStart", 678);
     top->addWidget(Named(new QLabel(this), "LblConfigName", 500), 0, 0);
@@ -158,10 +159,7 @@ void TAlmCfgDlgForm::ShowConfig()
     showing = true;
     const TAlmObj& c = editor.Config();
     nameEdit->setText(c.Params.Name);
-    int path = paths->findData(c.Params.PathNumber);
-    if (path < 0)
-        path = paths->findData(DefaultAlarmPathShown);
-    paths->setCurrentIndex(path);
+    paths->setCurrentIndex(CommPathListRow(pathList, c.Params.PathNumber, ConfigDefaultPath));
     autoStart->setChecked(c.Params.AutoStart);
     entries->clear();
     for (const TAlmEntry& e : c.Entries)
@@ -238,7 +236,7 @@ bool TAlmCfgDlgForm::SaveConfig()
 {
     TAlmObj& c = editor.Config();
     c.Params.Name = nameEdit->text().trimmed();
-    c.Params.PathNumber = paths->currentData().toInt();
+    c.Params.PathNumber = CommPathOfListRow(pathList, paths->currentIndex());
     c.Params.AutoStart = autoStart->isChecked();
     try {
         switch (editor.Save()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/alarms/AlmConfigEditor.h"
+#include "comm/paths/CommPaths.h"
 #include "core/ui/FormTranslation.h"
 
 #include <QDialog>
@@ -49,6 +50,7 @@ private:
     bool showing = false;
     QLineEdit* nameEdit = nullptr;
     QComboBox* paths = nullptr;
+    QList<TCommPathListEntry> pathList;  // the rows of paths
     QCheckBox* autoStart = nullptr;
     QListWidget* entries = nullptr;
     QGroupBox* entryPanel = nullptr;

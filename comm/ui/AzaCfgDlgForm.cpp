@@ -9,6 +9,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/stations/CellColumns.h"
 #include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
 #include "shell/admin/MainWindowState.h"
 
@@ -94,7 +95,8 @@ void TAZACfgDlgForm::BuildControls()
     nameEdit->setMaxLength(80);
     paths = new QComboBox(this);
     paths->setObjectName("CmbBoxKomWeg");
-    for (const TCommPathListEntry& path : ListCommPaths())
+    pathList = ListCommPaths();
+    for (const TCommPathListEntry& path : pathList)
         paths->addItem(path.Text, path.Number);
     dialAttempts = Spin("SpinEditWahlversuche", 1, 9, this);
     dialPause = Spin("SpinEditWahlpause", 1, 9, this);
@@ -228,7 +230,8 @@ void TAZACfgDlgForm::ApplyLanguage()
     findChild<QLabel*>("LblMsSs")->setText(LangText(135).remove('&') + QStringLiteral(" / ") + LangText(136).remove('&'));
     findChild<QLabel*>("LblZyklus1")->setText(LangText(5564) + QStringLiteral(" / ") + LangText(5569));
     findChild<QLabel*>("LblZyklusLimit")->setText(LangText(5565) + QStringLiteral(" / ") + LangText(5569));
-    setWindowTitle(LangText(5560) + QStringLiteral(": ") + QString::number(editor.Config().Params.Workspace));
+    const QString workspace = WorkspaceName(editor.Config().Params.Workspace);
+    setWindowTitle(LangText(5560) + QStringLiteral(": ") + (workspace.isEmpty() ? QStringLiteral("???") : workspace));
 }
 
 void TAZACfgDlgForm::NewConfig(int workspace)
@@ -254,8 +257,7 @@ void TAZACfgDlgForm::ShowConfig()
     showing = true;
     const TAZAParamAllg& p = editor.Config().Params;
     nameEdit->setText(p.Name);
-    int path = paths->findData(p.PathNumber);
-    paths->setCurrentIndex(path >= 0 ? path : paths->findData(10101));
+    paths->setCurrentIndex(CommPathListRow(pathList, p.PathNumber, ConfigDefaultPath));
     dialAttempts->setValue(p.DialAttempts);
     dialPause->setValue(p.DialPauseMinutes);
     autoStart->setChecked(p.AutoStart);
@@ -374,7 +376,7 @@ void TAZACfgDlgForm::ControlsToConfig()
     StoreEntry();
     TAZAParamAllg& p = editor.Config().Params;
     p.Name = nameEdit->text().trimmed();
-    p.PathNumber = paths->currentData().toInt();
+    p.PathNumber = CommPathOfListRow(pathList, paths->currentIndex());
     p.DialAttempts = dialAttempts->value();
     p.DialPauseMinutes = dialPause->value();
     p.AutoStart = autoStart->isChecked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/paths/CommPaths.h"
 #include "comm/polling/AzaConfigEditor.h"
 #include "core/ui/FormTranslation.h"
 
@@ -52,6 +53,7 @@ private:
     bool showing = false;
     QLineEdit* nameEdit = nullptr;
     QComboBox* paths = nullptr;
+    QList<TCommPathListEntry> pathList;  // the rows of paths
     QSpinBox* dialAttempts = nullptr;
     QSpinBox* dialPause = nullptr;
     QCheckBox* autoStart = nullptr;

@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"
+#include "core/ui/ScreenFit.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/draw/PainterCanvas.h"
@@ -489,6 +490,8 @@ TCorrelGraphForm* OpenCorrelationWindow(const TGraphEvaluationContext& context)
     if (!second)
         return nullptr;
     auto* form = new TCorrelGraphForm(context, std::move(first), std::move(second), -1);
+    // Centred on the screen, not wherever the window manager finds room (a screen corner).
+    CentreOnScreen(*form);
     // The graph window's own evaluate button makes the window take over what the graph shows.
     if (auto* graphForm = dynamic_cast<TGraphForm*>(context.Parent))
         for (QPushButton* button : graphForm->findChildren<QPushButton*>(QStringLiteral("RedrawButton")))

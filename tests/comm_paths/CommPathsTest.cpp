@@ -219,3 +219,24 @@ TEST_F(CommPathsTest, FailedUpdateLosesNothing)
     EXPECT_EQ(ReadCommPath(10001).NAME, DeliveredCommPaths()[0].NAME);
     EXPECT_EQ(ReadCommPath(10015).INDEXNR, 10015);
 }
+
+// A configuration's path box: its own path, else 10101, else the first path, never an empty
+// box; a separator line stands for the path below it.
+TEST_F(CommPathsTest, ConfigurationPathBoxShowsAPathAndTakesThePathBelowASeparator)
+{
+    const QList<TCommPathListEntry> list = {
+        {"User", 3}, {"----", PathSeparatorMark}, {"Serial", 10001}, {"Modem", 10002}};
+    struct Case {
+        int number, fallback, row;
+    } const cases[] = {
+        {10002, ConfigDefaultPath, 3}, {-1, ConfigDefaultPath, 0}, {0, 10001, 2}, {PathSeparatorMark, 10002, 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CommPathListRow(list, c.number, c.fallback), c.row) << c.number;
+    EXPECT_EQ(CommPathListRow({}, 3, ConfigDefaultPath), -1);
+    EXPECT_EQ(CommPathListRow({{"----", PathSeparatorMark}, {"Serial", 10001}}, -1, ConfigDefaultPath), 1);
+
+    EXPECT_EQ(CommPathOfListRow(list, 0), 3);
+    EXPECT_EQ(CommPathOfListRow(list, 1), 10001);
+    EXPECT_EQ(CommPathOfListRow(list, -1), -1);
+    EXPECT_EQ(CommPathOfListRow({{"----", PathSeparatorMark}}, 0), -1);
+}

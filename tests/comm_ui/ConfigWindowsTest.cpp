@@ -1,4 +1,5 @@
 #include "comm/alarms/AlmConfig.h"
+#include "comm/paths/CommPaths.h"
 #include "comm/polling/AzaConfig.h"
 #include "comm/ui/AlmCfgDlgForm.h"
 #include "comm/ui/AlmTrigCfgForm.h"
@@ -10,6 +11,7 @@
 #include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "shell/ShellState.h"
 #include "shell/admin/MainWindowState.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +21,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QDir>
@@ -334,6 +337,7 @@ TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyW
     ASSERT_EQ(back.Entries.size(), 2u);
     EXPECT_TRUE(back.Entries[1].ReadInstantaneousValue);
     EXPECT_EQ(back.Params.Workspace, 1);
+    EXPECT_EQ(back.Params.PathNumber, -1) << "no path table in this folder: no path, not path 0";
 
     jobs.loaded = 0;
     auto* locked = new TAZACfgDlgForm;
@@ -392,4 +396,54 @@ TEST_F(ConfigWindowsTest, EachModeKeepsOneListWindow)
     qDeleteAll(openLists());
     RegisterShellWindow(TShellWindow::AutoPollingJobs, {});
     RegisterShellWindow(TShellWindow::AlarmJobs, {});
+
+// With the delivered paths (no row 10101) a new configuration shows the first path and saves
+// it; the box never stays empty so that OK stores path 0. The polling dialog names its workspace.
+TEST_F(ConfigWindowsTest, NewConfigurationsShowAndSaveADeliveredPath)
+{
+    TProgramDirScope programDir{folder.path()};
+    ASSERT_TRUE(EnsureDeliveredCommPaths());
+    TStationTree tree;
+    TTreeNode* region = tree.AddChild(tree.AddChild(nullptr, "WS"), "Region");
+    auto ms = std::make_shared<TMS>();
+    ms->Number = "0000000001";
+    ms->WorkspaceNumber = "1";
+    TTreeNode* station = tree.AddChild(region, ms->Number);
+    station->SetData(ms);
+    auto ss = std::make_shared<TSensor>();
+    ss->Number = "0001";
+    ss->Station = ms;
+    TTreeNode* sensor = tree.AddChild(station, ss->Number);
+    sensor->SetData(ss);
+
+    auto* nameless = new TAZACfgDlgForm;
+    nameless->NewConfig(1);
+    EXPECT_EQ(nameless->windowTitle(), LangText(5560) + ": ???") << "workspace not in the tree";
+    delete nameless;
+    const QString savedName = WorkspaceName(1);
+    SetWorkspaceName(1, "East basin");
+    auto* polling = new TAZACfgDlgForm;
+    QPointer<TAZACfgDlgForm> pollingGuard(polling);
+    polling->NewConfig(1);
+    SetWorkspaceName(1, savedName);
+    EXPECT_EQ(polling->windowTitle(), LangText(5560) + ": East basin");
+    EXPECT_EQ(polling->findChild<QComboBox*>("CmbBoxKomWeg")->currentData().toInt(), FirstPredefinedPath);
+    ASSERT_TRUE(polling->AddNode(station));
+    polling->findChild<QLineEdit*>("EdiConfigName")->setText("East");
+    Button(polling, "OKButton")->click();
+    TAZAObj aza;
+    ReadAzaConfig(aza, 0);
+    EXPECT_EQ(aza.Params.PathNumber, FirstPredefinedPath);
+
+    auto* alarm = new TAlmCfgDlgForm;
+    alarm->NewConfig();
+    EXPECT_EQ(alarm->findChild<QComboBox*>("CmbBoxKomWeg")->currentData().toInt(), FirstPredefinedPath);
+    ASSERT_TRUE(alarm->AddSensorNode(sensor));
+    alarm->findChild<QLineEdit*>("EdiConfigName")->setText("Gates");
+    ASSERT_TRUE(alarm->SaveConfig());
+    TAlmObj alm;
+    ReadAlarmConfig(alm, 0);
+    EXPECT_EQ(alm.Params.PathNumber, FirstPredefinedPath);
+    delete alarm;
+    delete pollingGuard.data();
 }

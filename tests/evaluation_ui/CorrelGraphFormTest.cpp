@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -95,6 +96,16 @@ TEST_F(CorrelGraphFormTest, OneSensorShowsTheAutocorrelogramOnly)
     // Opening again brings the open window to the front.
     EXPECT_EQ(Open({"0001"}), form);
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(CorrelGraphFormTest, OpensCentredOnTheScreen)
+{
+    TCorrelGraphForm* form = OpenCorrelationWindow(Context({"0001", "0002"}, 0));
+    ASSERT_NE(form, nullptr) << messages.Messages().join('|').toStdString();
+    const QPoint centre = form->screen()->availableGeometry().center();
+    EXPECT_NEAR(form->geometry().center().x(), centre.x(), 2);
+    EXPECT_NEAR(form->geometry().center().y(), centre.y(), 2);
+    form->close();
 }
 
 TEST_F(CorrelGraphFormTest, TwoSensorsScatterDifferencesAndScales)
