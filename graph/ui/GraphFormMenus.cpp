@@ -203,7 +203,8 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
                  {"Offset1", QStringLiteral("Ax + B"), &TGraphEditorBox::ApplyAxbBetweenRulers, true},
                  {"MirrorMenuItem", LangText(744), &TGraphEditorBox::MirrorBetweenRulers, true},
                  {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true},
-                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true},
+                 // A value typed at any time would fall off a periodic series' grid.
+                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, aperiodic},
                  {"FlagsEditMenuItem", LangText(740), &TGraphEditorBox::EditFlagsBetweenRulers, true}};
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })

@@ -43,6 +43,7 @@
 #include "platform/table/Table.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_ui/PopupItems.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -2847,4 +2848,25 @@ TEST_F(GraphFormTest, InformationEntriesAreMarkedByKindAndOpenTheirEditor)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->findChildren<QLabel*>("InfoMarker").size(), 3);
     TService<IGraphInfoService>::Register(nullptr);
+}
+
+// Typing a value at any time, and deleting single values, belong to aperiodic series only: in a
+// periodic one they would leave the grid.
+TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesOnly)
+{
+    for (const int aperiodic : {0, 1}) {
+        QString error;
+        auto sensor = OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0001", false, error);
+        ASSERT_TRUE(sensor) << error.toStdString();
+        sensor->Params.Aperiodic = aperiodic;
+        TGraphForm form(std::move(sensor), EndDay - 3, EndDay - 2);
+        form.resize(800, 600);
+        form.show();
+        Click(&form, "EditorButton");
+        ASSERT_TRUE(form.Editor().Active());
+        for (const char* item : {"ManuelleEingabeMenuItem", "DeleteEWMenuItem", "DeleteBereichMenuItem"})
+            EXPECT_EQ(PopupItemEnabled(form, item), aperiodic == 1) << item << " aperiodic " << aperiodic;
+        EXPECT_TRUE(PopupItemEnabled(form, "FilterMenuItem"));
+        form.Editor().Cancel();
+    }
 }
