@@ -179,8 +179,9 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
     AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); });
     AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
     AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
+    // Copying needs a range between the two rulers.
     AddMenuItem(menu, "CopyMenuItem", LangText(225), [editor] { editor->CopyBetweenRulers(); })
-        ->setEnabled(editing && !editor->SubModeRunning());
+        ->setEnabled(editing && !editor->SubModeRunning() && rulers[1].Time != rulers[0].Time);
     AddMenuItem(menu, "EinfgenMenuItem", LangText(9010), [editor] { editor->StartPaste(); })
         ->setEnabled(editing && !editor->SubModeRunning() && ValueClipboard().Valid);
     AddMenuItem(menu, "DigitalisierenMenuItem", LangText(749), [editor] { editor->StartDigitizing(); })

@@ -2851,8 +2851,8 @@ TEST_F(GraphFormTest, InformationEntriesAreMarkedByKindAndOpenTheirEditor)
 }
 
 // Typing a value at any time, and deleting single values, belong to aperiodic series only: in a
-// periodic one they would leave the grid.
-TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesOnly)
+// periodic one they would leave the grid. Copying needs the rulers apart.
+TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesOnlyAndCopyForARange)
 {
     for (const int aperiodic : {0, 1}) {
         QString error;
@@ -2867,6 +2867,12 @@ TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesO
         for (const char* item : {"ManuelleEingabeMenuItem", "DeleteEWMenuItem", "DeleteBereichMenuItem"})
             EXPECT_EQ(PopupItemEnabled(form, item), aperiodic == 1) << item << " aperiodic " << aperiodic;
         EXPECT_TRUE(PopupItemEnabled(form, "FilterMenuItem"));
+        // Rulers on one time mark no range to copy.
+        form.MoveRuler(0, EndDay - 3 + 0.5);
+        form.MoveRuler(1, EndDay - 3 + 0.5);
+        EXPECT_FALSE(PopupItemEnabled(form, "CopyMenuItem"));
+        form.MoveRuler(0, EndDay - 3 + 0.25);
+        EXPECT_TRUE(PopupItemEnabled(form, "CopyMenuItem"));
         form.Editor().Cancel();
     }
 }
