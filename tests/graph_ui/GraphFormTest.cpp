@@ -2876,3 +2876,34 @@ TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesO
         form.Editor().Cancel();
     }
 }
+
+// While editing, the value and source groups stay hidden behind the editor's box, also when a
+// curve tool starts or another period page is chosen, so the window does not grow past its size.
+TEST_F(GraphFormTest, ValueGroupsStayHiddenWhileEditingWithACurveToolOrAnotherPage)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    const int width = form->width();
+    auto* values = form->findChild<QWidget*>("ValueGroup");
+    auto* sources = form->findChild<QWidget*>("SourceGroup");
+    EXPECT_FALSE(values->isVisible());
+    form->MoveRuler(0, EndDay - 3 + 8.0 / 24);
+    form->MoveRuler(1, EndDay - 3 + 16.0 / 24);
+    form->AutoScale(false);
+    editor.CurveTool().AskAdoption = [] { return 0; };
+    Click(form.get(), "PolygonButton");
+    ASSERT_TRUE(editor.CurveTool().Running());
+    QApplication::processEvents();
+    EXPECT_FALSE(values->isVisible());
+    EXPECT_FALSE(sources->isVisible());
+    EXPECT_EQ(form->width(), width);
+    Click(form.get(), "EditCancelButton"); // ends the tool
+    ASSERT_FALSE(editor.CurveTool().Running());
+    form->findChild<QTabBar*>("PageControl1")->setCurrentIndex(1); // the day page
+    EXPECT_FALSE(values->isVisible());
+    Click(form.get(), "EditCancelButton");
+    EXPECT_TRUE(values->isVisible());
+    EXPECT_TRUE(sources->isVisible());
+}
