@@ -378,6 +378,7 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.LanguageOffset = LanguageOffset();
     in.VirtualSensor = g.Params.VirtualType > 0;
     in.EditorActive = editorBox && editorBox->Active();
+    in.CurveShaped = in.EditorActive && (editorBox->CurveTool().Running() || editorBox->Digitizing());
     in.NumTableOpen = numTable != nullptr;
     in.RecomputeOffered = GraphRecomputeService::Get() != nullptr;
     in.ImportOffered = TService<IGraphFileImportService>::Get() != nullptr;

@@ -38,8 +38,10 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
 {
     const bool single = in.SensorCount == 1;
     TMenuStates s;
-    s[QStringLiteral("LinealZoomMenu")] = Item(CanZoomToRulers(in.RulersVisible, in.RulerDistance));
-    s[QStringLiteral("ReZoomMenu")] = Item(in.Zoomed);
+    // A curve being shaped keeps the view its points were placed in.
+    s[QStringLiteral("LinealZoomMenu")] =
+        Item(!in.CurveShaped && CanZoomToRulers(in.RulersVisible, in.RulerDistance));
+    s[QStringLiteral("ReZoomMenu")] = Item(!in.CurveShaped && in.Zoomed);
     s[QStringLiteral("LinealMenu")] = Item(true, in.RulersVisible);
     s[QStringLiteral("Bedienelemente1")] = Item(true, in.ControlsVisible);
     s[QStringLiteral("StatistikMenu")] = Item(single && in.ValueType >= 1 && in.ValueType <= 3);

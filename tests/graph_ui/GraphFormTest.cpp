@@ -2878,8 +2878,9 @@ TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesO
 }
 
 // While editing, the value and source groups stay hidden behind the editor's box, also when a
-// curve tool starts or another period page is chosen, so the window does not grow past its size.
-TEST_F(GraphFormTest, ValueGroupsStayHiddenWhileEditingWithACurveToolOrAnotherPage)
+// curve tool starts or another period page is chosen, so the window does not grow past its size;
+// while the tool runs the popup offers no zoom, which would move the view under its points.
+TEST_F(GraphFormTest, ValueGroupsStayHiddenWhileEditingAndACurveToolKeepsTheView)
 {
     auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
     TGraphEditorBox& editor = form->Editor();
@@ -2899,7 +2900,9 @@ TEST_F(GraphFormTest, ValueGroupsStayHiddenWhileEditingWithACurveToolOrAnotherPa
     EXPECT_FALSE(values->isVisible());
     EXPECT_FALSE(sources->isVisible());
     EXPECT_EQ(form->width(), width);
+    EXPECT_FALSE(PopupItemEnabled(*form, "LinealZoomMenu"));
     Click(form.get(), "EditCancelButton"); // ends the tool
+    EXPECT_TRUE(PopupItemEnabled(*form, "LinealZoomMenu"));
     ASSERT_FALSE(editor.CurveTool().Running());
     form->findChild<QTabBar*>("PageControl1")->setCurrentIndex(1); // the day page
     EXPECT_FALSE(values->isVisible());
