@@ -52,8 +52,9 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
         s[QString::fromLatin1(sumItems[i])] = Item(true, sumLine && in.SumLineMode == i + 1);
     // One numeric table per window; the open one comes to the front through the button.
     const bool newTable = Offers(in, TGraphEvaluation::NumericTable) && !in.NumTableOpen;
-    s[QStringLiteral("NumerikMenuItem1")] = Item(newTable);
-    s[QStringLiteral("NumerikMenuItem2")] = Item(newTable);
+    // The view's item and the editor's item stand in one popup: one of them shows.
+    s[QStringLiteral("NumerikMenuItem1")] = Shown(!in.EditorActive, newTable);
+    s[QStringLiteral("NumerikMenuItem2")] = Shown(in.EditorActive, newTable);
     // A status sensor's series is not edited by hand.
     s[QStringLiteral("Editor1")] = Item(!in.EditorActive && !in.StatusSensor);
 
