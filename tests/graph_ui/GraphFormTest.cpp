@@ -254,6 +254,13 @@ TEST_F(GraphFormTest, DateFieldsTakeTypedDates)
     type("31.02.2024"); // no such day: the field keeps its date
     EXPECT_EQ(start->text(), "01.03.2024");
     EXPECT_EQ(form->View().StartTime, EncodeDate(2024, 3, 1));
+    // Enter takes the date and moves on to the start time.
+    QApplication::setActiveWindow(form.get());
+    start->setFocus();
+    start->setText("2.3.2024");
+    SendKey(start, Qt::Key_Return);
+    EXPECT_EQ(start->text(), "02.03.2024");
+    EXPECT_TRUE(form->findChild<QWidget*>("StartTimeBox")->hasFocus());
 }
 
 TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
