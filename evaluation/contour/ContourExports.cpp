@@ -1,6 +1,7 @@
 #include "evaluation/contour/ContourExports.h"
 
 #include "evaluation/contour/ContourLabels.h"
+#include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/PainterCanvas.h"
 #include "platform/ReplacementMode.h"
@@ -553,7 +554,7 @@ bool WriteKmlLegend(const QString& path, const TContourLevels& levels)
     {
         QPainter painter(&image);
         TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions::FromProgramOptions());
-        canvas.SetMapping(TLogicalMapping::Identity(image.width(), image.height()));
+        ResetMapping(image.width(), image.height(), canvas);
         for (std::size_t i = 0; i < levels.Items().size(); ++i) {
             const TContourLevel& level = levels.Items()[i];
             canvas.SetFontColor(LevelColour(level.Color));

@@ -2,7 +2,6 @@
 
 #include "core/base/MessageService.h"
 #include "graph/draw/GraphCanvas.h"
-#include "graph/draw/GraphDescription.h"
 
 #include <cmath>
 
@@ -17,11 +16,6 @@ float UsableScale(float scale, const char* name)
                        .arg(QLatin1String(name))
                        .arg(double(scale)));
     return 1.0f;
-}
-
-void SetGraphMappingForWindow(int w, int h, TGraphCanvas& canvas, const TGraphDescription& graph)
-{
-    SetGraphMappingForAxes(w, h, graph.SensorCount, canvas, false, graph.ShowAllAxes, graph.DynamicAxes);
 }
 
 } // namespace
@@ -83,79 +77,6 @@ void SetGraphMappingForAxes(int w, int h, int curveCount, TGraphCanvas& canvas, 
 void ResetMapping(int w, int h, TGraphCanvas& canvas)
 {
     canvas.SetMapping(TLogicalMapping::Identity(w, h));
-}
-
-namespace {
-
-enum class TDirection { ToLogical, ToDevice };
-
-// Sets the graph mapping (of the window's axis room when a window is given) when asked, then
-// converts through the canvas's mapping.
-QPoint Convert(int w, int h, TGraphCanvas& canvas, bool setMapping, const TGraphDescription* graph,
-               QPoint point, TDirection direction)
-{
-    if (setMapping && graph)
-        SetGraphMappingForWindow(w, h, canvas, *graph);
-    else if (setMapping)
-        SetGraphMapping(w, h, canvas, false);
-    return direction == TDirection::ToDevice ? canvas.Mapping().ToDevice(point)
-                                             : canvas.Mapping().ToLogical(point);
-}
-
-} // namespace
-
-void DeviceToLogicalMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point)
-{
-    point = Convert(w, h, canvas, setMapping, nullptr, point, TDirection::ToLogical);
-}
-
-void DeviceToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, QPoint& point)
-{
-    point = Convert(w, h, canvas, setMapping, &graph, point, TDirection::ToLogical);
-}
-
-int DeviceXToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int x)
-{
-    return Convert(w, h, canvas, setMapping, nullptr, QPoint(x, 0), TDirection::ToLogical).x();
-}
-
-int DeviceXToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, int x)
-{
-    return Convert(w, h, canvas, setMapping, &graph, QPoint(x, 0), TDirection::ToLogical).x();
-}
-
-int DeviceYToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int y)
-{
-    return Convert(w, h, canvas, setMapping, nullptr, QPoint(0, y), TDirection::ToLogical).y();
-}
-
-void LogicalToDeviceMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point)
-{
-    point = Convert(w, h, canvas, setMapping, nullptr, point, TDirection::ToDevice);
-}
-
-void LogicalToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, QPoint& point)
-{
-    point = Convert(w, h, canvas, setMapping, &graph, point, TDirection::ToDevice);
-}
-
-int LogicalXToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int x)
-{
-    return Convert(w, h, canvas, setMapping, nullptr, QPoint(x, 0), TDirection::ToDevice).x();
-}
-
-int LogicalXToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, int x)
-{
-    return Convert(w, h, canvas, setMapping, &graph, QPoint(x, 0), TDirection::ToDevice).x();
-}
-
-int LogicalYToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int y)
-{
-    return Convert(w, h, canvas, setMapping, nullptr, QPoint(0, y), TDirection::ToDevice).y();
 }
 
 void LogicalToDevice(const TGraphCanvas& canvas, QPoint& point)

@@ -11,7 +11,6 @@
 #include <QSize>
 
 class TGraphCanvas;
-struct TGraphDescription;
 struct TGraphDrawOptions;
 
 constexpr int GraphPageWidth = 8000;
@@ -42,21 +41,7 @@ void SetGraphMappingForAxes(int w, int h, int curveCount, TGraphCanvas& canvas, 
 // Device units again: one logical unit per pixel, y down.
 void ResetMapping(int w, int h, TGraphCanvas& canvas);
 
-// Conversions; with setMapping the graph mapping (of the window's axis room for the ...ForGraph
-// variants) is set on the canvas in screen mode first, otherwise the canvas's current one is used.
-void DeviceToLogicalMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point);
-void DeviceToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, QPoint& point);
-int DeviceXToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int x);
-int DeviceXToLogicalForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, int x);
-int DeviceYToLogical(int w, int h, TGraphCanvas& canvas, bool setMapping, int y);
-void LogicalToDeviceMapped(int w, int h, TGraphCanvas& canvas, bool setMapping, QPoint& point);
-void LogicalToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, QPoint& point);
-int LogicalXToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int x);
-int LogicalXToDeviceForGraph(int w, int h, TGraphCanvas& canvas, bool setMapping,
-                             const TGraphDescription& graph, int x);
-int LogicalYToDevice(int w, int h, TGraphCanvas& canvas, bool setMapping, int y);
+// Conversions through the canvas's current mapping (the one the last mapping call set). Windows
+// that convert mouse points later keep that mapping as a value and convert through it the same way.
 void LogicalToDevice(const TGraphCanvas& canvas, QPoint& point);
 void DeviceToLogical(const TGraphCanvas& canvas, QPoint& point);

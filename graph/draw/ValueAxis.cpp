@@ -4,6 +4,7 @@
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
 #include "graph/draw/GraphHeader.h"
+#include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
 
@@ -253,7 +254,9 @@ int VerticalTitleX(TGraphCanvas& canvas, const TValueAxis& a, const TAxisPainter
     const int x = std::min(a.X0 - a.TickLength - p.m - int(std::trunc(1.25 * widest)),
                            a.X0 - a.TickLength - widest - p.m / 2 - cell);
     // On a narrow target it still stays on the page.
-    const int pageLeft = canvas.Mapping().ToLogical(QPoint(0, 0)).x();
+    QPoint leftEdge(0, 0);
+    DeviceToLogical(canvas, leftEdge);
+    const int pageLeft = leftEdge.x();
     if (canvas.Mapping().ScaleX() > 0 && x < pageLeft && pageLeft < a.X0)
         return pageLeft;
     return x;

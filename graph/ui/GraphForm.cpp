@@ -2,12 +2,14 @@
 
 #include "graph/ui/GraphForm.h"
 
+#include "core/ui/EnterMovesFocus.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
@@ -72,6 +74,8 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     showAllAxes = ProgramOptions.Multi_All_Axes;
     dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
     BuildControls();
+    // Enter that no control used moves on to the next control, as in the system's forms.
+    MoveFocusOnEnterIn(this);
     avgDlg = new TAvgDlg(this, aggregateLines, [this] { RedrawGraph(); }, [this] {
         if (aggregateLines.FilterShown)
             SetMovingAverage(false);

@@ -179,8 +179,9 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
     AddMenuItem(menu, "Editor1", LangText(196), [editor] { editor->Enter(); });
     AddMenuItem(menu, "EditOKMenu", LangText(9660), [editor] { editor->Apply(); })->setEnabled(editing);
     AddMenuItem(menu, "EditCancelMenu", LangText(47), [editor] { editor->Cancel(); })->setEnabled(editing);
+    // Copying needs a range between the two rulers.
     AddMenuItem(menu, "CopyMenuItem", LangText(225), [editor] { editor->CopyBetweenRulers(); })
-        ->setEnabled(editing && !editor->SubModeRunning());
+        ->setEnabled(editing && !editor->SubModeRunning() && rulers[1].Time != rulers[0].Time);
     AddMenuItem(menu, "EinfgenMenuItem", LangText(9010), [editor] { editor->StartPaste(); })
         ->setEnabled(editing && !editor->SubModeRunning() && ValueClipboard().Valid);
     AddMenuItem(menu, "DigitalisierenMenuItem", LangText(749), [editor] { editor->StartDigitizing(); })
@@ -203,7 +204,8 @@ void TGraphForm::AddEditorPopupItems(QMenu& menu)
                  {"Offset1", QStringLiteral("Ax + B"), &TGraphEditorBox::ApplyAxbBetweenRulers, true},
                  {"MirrorMenuItem", LangText(744), &TGraphEditorBox::MirrorBetweenRulers, true},
                  {"FilterMenuItem", LangText(524), &TGraphEditorBox::FilterBetweenRulers, true},
-                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, true},
+                 // A value typed at any time would fall off a periodic series' grid.
+                 {"ManuelleEingabeMenuItem", LangText(227), &TGraphEditorBox::EnterValueByHand, aperiodic},
                  {"FlagsEditMenuItem", LangText(740), &TGraphEditorBox::EditFlagsBetweenRulers, true}};
     for (const auto& item : items)
         AddMenuItem(*operations, item.Name, item.Caption, [editor, run = item.Run] { (editor->*run)(); })
@@ -376,6 +378,7 @@ TGraphMenuInput TGraphForm::MenuInput() const
     in.LanguageOffset = LanguageOffset();
     in.VirtualSensor = g.Params.VirtualType > 0;
     in.EditorActive = editorBox && editorBox->Active();
+    in.CurveShaped = in.EditorActive && (editorBox->CurveTool().Running() || editorBox->Digitizing());
     in.NumTableOpen = numTable != nullptr;
     in.RecomputeOffered = GraphRecomputeService::Get() != nullptr;
     in.ImportOffered = TService<IGraphFileImportService>::Get() != nullptr;

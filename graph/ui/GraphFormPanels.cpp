@@ -312,8 +312,10 @@ void TGraphForm::UpdateControls()
     const bool single = SensorCount() == 1;
     navBar->setVisible(single && navBarVisible);
     multiGraphPageControl->setVisible(!single);
-    valuePanel->setVisible(single);
-    sourcePanel->setVisible(single);
+    // While the editor's box stands in their place (a curve tool, a period page) they stay hidden.
+    const bool viewing = !editorBox || editorBox->isHidden();
+    valuePanel->setVisible(single && viewing);
+    sourcePanel->setVisible(single && viewing);
     multiGraphPanel->setVisible(!single);
     if (!single)
         ShowSlotInPanel();

@@ -38,8 +38,10 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
 {
     const bool single = in.SensorCount == 1;
     TMenuStates s;
-    s[QStringLiteral("LinealZoomMenu")] = Item(CanZoomToRulers(in.RulersVisible, in.RulerDistance));
-    s[QStringLiteral("ReZoomMenu")] = Item(in.Zoomed);
+    // A curve being shaped keeps the view its points were placed in.
+    s[QStringLiteral("LinealZoomMenu")] =
+        Item(!in.CurveShaped && CanZoomToRulers(in.RulersVisible, in.RulerDistance));
+    s[QStringLiteral("ReZoomMenu")] = Item(!in.CurveShaped && in.Zoomed);
     s[QStringLiteral("LinealMenu")] = Item(true, in.RulersVisible);
     s[QStringLiteral("Bedienelemente1")] = Item(true, in.ControlsVisible);
     s[QStringLiteral("StatistikMenu")] = Item(single && in.ValueType >= 1 && in.ValueType <= 3);
@@ -50,8 +52,9 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
         s[QString::fromLatin1(sumItems[i])] = Item(true, sumLine && in.SumLineMode == i + 1);
     // One numeric table per window; the open one comes to the front through the button.
     const bool newTable = Offers(in, TGraphEvaluation::NumericTable) && !in.NumTableOpen;
-    s[QStringLiteral("NumerikMenuItem1")] = Item(newTable);
-    s[QStringLiteral("NumerikMenuItem2")] = Item(newTable);
+    // The view's item and the editor's item stand in one popup: one of them shows.
+    s[QStringLiteral("NumerikMenuItem1")] = Shown(!in.EditorActive, newTable);
+    s[QStringLiteral("NumerikMenuItem2")] = Shown(in.EditorActive, newTable);
     // A status sensor's series is not edited by hand.
     s[QStringLiteral("Editor1")] = Item(!in.EditorActive && !in.StatusSensor);
 

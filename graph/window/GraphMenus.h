@@ -41,6 +41,7 @@ struct TGraphMenuInput {
     bool XRaster = false;
     bool YRaster = false;
     bool EditorActive = false;
+    bool CurveShaped = false; // the editor's curve tool runs or a chart is being digitised
     bool NumTableOpen = false; // the window's numeric table is open
     bool NavBarVisible = true;
     bool AutoRepaint = false;

@@ -35,9 +35,10 @@ TEST(GraphMappingTest, ScreenPageCornersAndRoundTrip)
     EXPECT_EQ(Device(canvas, -1000, -2000), QPoint(0, 400));
     EXPECT_EQ(Device(canvas, 7000, 8000), QPoint(600, 0));
     EXPECT_EQ(Device(canvas, 0, 0), QPoint(75, 320));
-    EXPECT_EQ(DeviceXToLogical(600, 400, canvas, true, 75), 0);
-    EXPECT_EQ(DeviceYToLogical(600, 400, canvas, true, 0), 8000);
-    EXPECT_EQ(LogicalXToDevice(600, 400, canvas, true, 6000), 525);
+    QPoint corner(75, 0);
+    DeviceToLogical(canvas, corner);
+    EXPECT_EQ(corner, QPoint(0, 8000));
+    EXPECT_EQ(Device(canvas, 6000, 0).x(), 525);
     ResetMapping(600, 400, canvas);
     EXPECT_EQ(Device(canvas, 10, 20), QPoint(10, 20));
 }
@@ -96,14 +97,13 @@ TEST(GraphMappingTest, MultigraphAxisRoom)
         EXPECT_EQ(MultigraphAxisRoom(n, true, true), (TAxisRoom{widths[n - 2], margins[n - 2]})) << n;
         EXPECT_EQ(MultigraphAxisRoom(n, true, false), (TAxisRoom{12000, 3000})) << n;
     }
-    TGraphDescription graph;
-    graph.SensorCount = 5;
-    graph.ShowAllAxes = true;
-    graph.DynamicAxes = true;
     TRecordingCanvas canvas(TTargetKind::Screen, QSize(1100, 1000));
+    SetGraphMappingForAxes(1100, 1000, 5, canvas, false, true, true);
     // 11000 units over 1100 pixels, left margin 3000.
-    EXPECT_EQ(LogicalXToDeviceForGraph(1100, 1000, canvas, true, graph, 0), 300);
-    EXPECT_EQ(DeviceXToLogicalForGraph(1100, 1000, canvas, true, graph, 1100), 8000);
+    EXPECT_EQ(Device(canvas, 0, 0).x(), 300);
+    QPoint right(1100, 0);
+    DeviceToLogical(canvas, right);
+    EXPECT_EQ(right.x(), 8000);
 }
 
 TEST(GraphTextTest, AlignmentMeasuringAndSuppressedTurnedTexts)

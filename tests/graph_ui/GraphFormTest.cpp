@@ -43,6 +43,7 @@
 #include "platform/table/Table.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_ui/PopupItems.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -253,6 +254,13 @@ TEST_F(GraphFormTest, DateFieldsTakeTypedDates)
     type("31.02.2024"); // no such day: the field keeps its date
     EXPECT_EQ(start->text(), "01.03.2024");
     EXPECT_EQ(form->View().StartTime, EncodeDate(2024, 3, 1));
+    // Enter takes the date and moves on to the start time.
+    QApplication::setActiveWindow(form.get());
+    start->setFocus();
+    start->setText("2.3.2024");
+    SendKey(start, Qt::Key_Return);
+    EXPECT_EQ(start->text(), "02.03.2024");
+    EXPECT_TRUE(form->findChild<QWidget*>("StartTimeBox")->hasFocus());
 }
 
 TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
@@ -2847,4 +2855,65 @@ TEST_F(GraphFormTest, InformationEntriesAreMarkedByKindAndOpenTheirEditor)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->findChildren<QLabel*>("InfoMarker").size(), 3);
     TService<IGraphInfoService>::Register(nullptr);
+}
+
+// Typing a value at any time, and deleting single values, belong to aperiodic series only: in a
+// periodic one they would leave the grid. Copying needs the rulers apart.
+TEST_F(GraphFormTest, EditorPopupOffersManualInputAndDeletionForAperiodicSeriesOnlyAndCopyForARange)
+{
+    for (const int aperiodic : {0, 1}) {
+        QString error;
+        auto sensor = OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0001", false, error);
+        ASSERT_TRUE(sensor) << error.toStdString();
+        sensor->Params.Aperiodic = aperiodic;
+        TGraphForm form(std::move(sensor), EndDay - 3, EndDay - 2);
+        form.resize(800, 600);
+        form.show();
+        Click(&form, "EditorButton");
+        ASSERT_TRUE(form.Editor().Active());
+        for (const char* item : {"ManuelleEingabeMenuItem", "DeleteEWMenuItem", "DeleteBereichMenuItem"})
+            EXPECT_EQ(PopupItemEnabled(form, item), aperiodic == 1) << item << " aperiodic " << aperiodic;
+        EXPECT_TRUE(PopupItemEnabled(form, "FilterMenuItem"));
+        // Rulers on one time mark no range to copy.
+        form.MoveRuler(0, EndDay - 3 + 0.5);
+        form.MoveRuler(1, EndDay - 3 + 0.5);
+        EXPECT_FALSE(PopupItemEnabled(form, "CopyMenuItem"));
+        form.MoveRuler(0, EndDay - 3 + 0.25);
+        EXPECT_TRUE(PopupItemEnabled(form, "CopyMenuItem"));
+        form.Editor().Cancel();
+    }
+}
+
+// While editing, the value and source groups stay hidden behind the editor's box, also when a
+// curve tool starts or another period page is chosen, so the window does not grow past its size;
+// while the tool runs the popup offers no zoom, which would move the view under its points.
+TEST_F(GraphFormTest, ValueGroupsStayHiddenWhileEditingAndACurveToolKeepsTheView)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(editor.Active());
+    const int width = form->width();
+    auto* values = form->findChild<QWidget*>("ValueGroup");
+    auto* sources = form->findChild<QWidget*>("SourceGroup");
+    EXPECT_FALSE(values->isVisible());
+    form->MoveRuler(0, EndDay - 3 + 8.0 / 24);
+    form->MoveRuler(1, EndDay - 3 + 16.0 / 24);
+    form->AutoScale(false);
+    editor.CurveTool().AskAdoption = [] { return 0; };
+    Click(form.get(), "PolygonButton");
+    ASSERT_TRUE(editor.CurveTool().Running());
+    QApplication::processEvents();
+    EXPECT_FALSE(values->isVisible());
+    EXPECT_FALSE(sources->isVisible());
+    EXPECT_EQ(form->width(), width);
+    EXPECT_FALSE(PopupItemEnabled(*form, "LinealZoomMenu"));
+    Click(form.get(), "EditCancelButton"); // ends the tool
+    EXPECT_TRUE(PopupItemEnabled(*form, "LinealZoomMenu"));
+    ASSERT_FALSE(editor.CurveTool().Running());
+    form->findChild<QTabBar*>("PageControl1")->setCurrentIndex(1); // the day page
+    EXPECT_FALSE(values->isVisible());
+    Click(form.get(), "EditCancelButton");
+    EXPECT_TRUE(values->isVisible());
+    EXPECT_TRUE(sources->isVisible());
 }

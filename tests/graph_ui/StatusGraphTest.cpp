@@ -16,6 +16,7 @@
 #include "platform/table/Table.h"
 #include "shell/ExampleWorkspace.h"
 #include "tests/graph_draw/RecordingCanvas.h"
+#include "tests/graph_ui/PopupItems.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -117,29 +118,6 @@ std::set<int> HorizontalLevels(const TRecordingCanvas& canvas, const QColor& col
         if (line.Pen.Color == color && line.From.y() == line.To.y() && line.From.x() != line.To.x())
             levels.insert(line.From.y());
     return levels;
-}
-
-// Whether the item of the window's popup is enabled, read from the popup a right click opens.
-bool PopupItemEnabled(TGraphForm& form, const char* name)
-{
-    bool enabled = false;
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(popup);
-        for (QAction* item : popup->findChildren<QAction*>(QString::fromLatin1(name))) {
-            enabled = item->isEnabled();
-            seen = true;
-        }
-        popup->close();
-    });
-    QWidget* box = form.findChild<QWidget*>("PaintBox");
-    const QPoint at = box->rect().center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), box->mapToGlobal(QPointF(at)), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(box, &press);
-    EXPECT_TRUE(seen) << name;
-    return enabled;
 }
 
 } // namespace

@@ -35,6 +35,22 @@ TEST(GraphMenus, PopupStatesFollowTheWindow)
     EXPECT_FALSE(GraphPopupStates(in).at("LinealZoomMenu").Enabled);
     in.RulerDistance = 11.0 / 86400;
     EXPECT_TRUE(GraphPopupStates(in).at("LinealZoomMenu").Enabled);
+    // One numeric table item in the popup: the view's, or the editor's while editing.
+    EXPECT_TRUE(GraphPopupStates(in).at("NumerikMenuItem1").Visible);
+    EXPECT_FALSE(GraphPopupStates(in).at("NumerikMenuItem2").Visible);
+    in.EditorActive = true;
+    EXPECT_FALSE(GraphPopupStates(in).at("NumerikMenuItem1").Visible);
+    EXPECT_TRUE(GraphPopupStates(in).at("NumerikMenuItem2").Visible);
+    in.EditorActive = false;
+
+    // While a curve is shaped in the editor the view stays.
+    in.Zoomed = true;
+    in.CurveShaped = true;
+    EXPECT_FALSE(GraphPopupStates(in).at("LinealZoomMenu").Enabled);
+    EXPECT_FALSE(GraphPopupStates(in).at("ReZoomMenu").Enabled);
+    in.CurveShaped = false;
+    EXPECT_TRUE(GraphPopupStates(in).at("ReZoomMenu").Enabled);
+    in.Zoomed = false;
     in.RulersVisible = false;
     EXPECT_FALSE(GraphPopupStates(in).at("LinealZoomMenu").Enabled);
     EXPECT_FALSE(GraphPopupStates(in).at("LinealMenu").Checked);
