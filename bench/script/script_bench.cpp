@@ -38,7 +38,7 @@ const TBenchCase Cases[] = {
      "return tostring(fib(27))",
      "196418"},
     {"10M float additions", "var i: Integer; var s: Float; for i := 1 to 10000000 do s := s + 1.5; Print(s)",
-     "local s = 0.0 for i = 1, 10000000 do s = s + 1.5 end return string.format('%d', s)", "15000000"},
+     "local s = 0.0 for i = 1, 10000000 do s = s + 1.5 end return string.format('%.2f', s)", "15000000.00"},
     // Lua builds long texts through a table, its own idiom; repeated .. would be quadratic.
     {"1M string pieces",
      "var i: Integer; var s: String; for i := 1 to 1000000 do s := s + 'ab'; Print(Length(s))",

@@ -944,6 +944,10 @@ void TScriptEditorForm::ExternalProgramEnded()
 void TScriptEditorForm::ShowSignatureHint()
 {
     const QString line = source->LineBeforeCaret();
+    // At a line's start there is no hint to look for, and the status may be telling of a pause.
+    if (line.isEmpty()) {
+        return;
+    }
     SetStatus(SignatureHint(line, int(line.size()) + 1, InternalFunctionSignatures()));
 }
 

@@ -70,7 +70,7 @@ TEST_F(LibraryScriptTest, DecodeAndEncode)
         {"var h, m, s, ms: Integer; DecodeTime(EncodeTime(23, 59, 59, 999) + 0.0006 / 86400, h, m, s, ms); "
          "Print(h); Print(m); Print(s); Print(ms)",
          "0000"},
-        {"Print(EncodeTime(12, 0, 0, 0) * 2); Print(' '); Print(EncodeDate(1900, 1, 1))", "1 2"},
+        {"Print(EncodeTime(12, 0, 0, 0) * 2); Print(' '); Print(EncodeDate(1900, 1, 1))", "1.00 01.01.1900"},
     });
 }
 
@@ -97,6 +97,16 @@ TEST_F(LibraryScriptTest, DateErrorsRefuseArgumentsOutsideTheirRange)
     });
 }
 
+TEST_F(LibraryScriptTest, PrintWritesFloatsAndDatesAsANewContextDoes)
+{
+    RunScriptTable({
+        {"Print(3.14159); Print('|'); Print(2); Print('|'); Print(2.0)", "3.14|2|2.00"},
+        {"PrintLn(EncodeDate(2024, 1, 31)); PrintLn(EncodeTime(13, 5, 0, 0)); "
+         "Print(EncodeDate(2024, 1, 31) + EncodeTime(13, 5, 0, 0))",
+         "31.01.2024\r\n13:05:00\r\n31.01.2024 13:05:00"},
+    });
+}
+
 namespace {
 
 class TFixedFormats : public IScriptFormatsService {
@@ -117,6 +127,8 @@ TEST_F(LibraryScriptTest, TextsFollowTheFormatsOfTheRunsContext)
          "Print(DateTimeToStr(d) + '|' + DateToStr(d) + '|' + TimeToStr(d))",
          "2021-05-05 13:45|2021-05-05|13:45"},
         {"Print(FloatToStr(2.5) + '|' + FloatToStr(-1234.5678))", "2,500|-1234,568"},
+        {"Print(3.14159); Print('|'); Print(EncodeDate(2021, 5, 5) + EncodeTime(13, 45, 0, 0))",
+         "3,142|2021-05-05 13:45"},
     });
     TScriptFormatsService::Register(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "tests/script_engine_library/LibraryScripts.h"
 
+#include "script/engine/runtime/ScriptFormats.h"
+
 #include "script/engine/library/EngineLibraries.h"
 
 namespace {
@@ -30,8 +32,29 @@ void LibraryScriptTest::SetUp()
     PreviousClock = SetNowSource([] { return EncodeDate(2021, 5, 5) + EncodeTime(13, 45, 30); });
 }
 
+namespace {
+
+class TPlainFloatFormats : public IScriptFormatsService {
+public:
+    TScriptFormats FormatsOf(const TProgramRun&) override
+    {
+        TScriptFormats formats = TScriptFormats::Initial();
+        formats.ValueFormat.clear();
+        return formats;
+    }
+};
+
+} // namespace
+
+void LibraryScriptTest::PrintPlainFloats()
+{
+    static TPlainFloatFormats plain;
+    TScriptFormatsService::Register(&plain);
+}
+
 void LibraryScriptTest::TearDown()
 {
+    TScriptFormatsService::Register(nullptr);
     SetFormatSettings(PreviousSettings);
     SetNowSource(PreviousClock);
 }

@@ -31,6 +31,9 @@ protected:
 
     // 12.345,5 style: a decimal comma and a point between thousands.
     static void UseDecimalComma();
+    // Print writes floats in their shortest general form (a context whose value format is empty),
+    // for the tests that compare every digit of a computed value.
+    static void PrintPlainFloats();
 
 private:
     TFormatSettings PreviousSettings;

@@ -7,6 +7,7 @@
 
 TEST_F(LibraryScriptTest, MathValues)
 {
+    PrintPlainFloats();
     RunScriptTable({
         {"Print(Round(2.5)); Print(' '); Print(Round(3.5)); Print(' '); Print(Round(-2.5)); Print(' '); "
          "Print(Round(2.4999)); Print(' '); Print(Round(-3.5))",
@@ -25,7 +26,7 @@ TEST_F(LibraryScriptTest, MathValues)
          "3 3 3 3 2"},
         {"Print(Max(1.5, 2.7)); Print(' '); Print(Min(1.5, 2.7)); Print(' '); Print(Max(-1, -2))",
          "2.7 1.5 -1"},
-        {"Print(Exp(709)); Print(' '); Print(Exp(-800))", "8.21840746155497e+307 0"},
+        {"Print(Exp(709)); Print(' '); Print(Exp(-800))", "8.21840746155497E307 0"},
         {"Print(Sin(0)); Print(Cos(0)); Print(Tan(0)); Print(Sinh(0)); Print(Cosh(0)); Print(' '); "
          "Print(ArcSin(1)); Print(' '); Print(ArcCos(-1)); Print(' '); Print(ArcTan(1))",
          "01001 1.5707963267949 3.14159265358979 0.785398163397448"},
@@ -69,6 +70,7 @@ TEST_F(LibraryScriptTest, FloatingPointFaultsAreCatchableErrors)
 
 TEST_F(LibraryScriptTest, ConstantArgumentsFoldWhileCompiling)
 {
+    PrintPlainFloats();
     RunPlainTable({
         {"const c = Sqrt(2.0); Print(c)", "1.4142135623731"},
         {"const c = Sin(0) + Cos(0); Print(c)", "1"},
@@ -91,6 +93,7 @@ TEST_F(LibraryScriptTest, ConstantArgumentsFoldWhileCompiling)
 // Operators raise the faults too; outside a call such an error ends the run.
 TEST_F(LibraryScriptTest, OperatorsRaiseTheSameFloatingPointFaults)
 {
+    PrintPlainFloats();
     const QString script = QStringLiteral("var x: Float = 1e308; x := %1; Print(x)");
     const std::pair<const char*, const char*> cases[] = {
         {"x * 10", "|Error: Floating point overflow"},

@@ -17,7 +17,7 @@ TEST_F(LibraryScriptTest, NumbersAndTexts)
         {"Print(StrToFloat('3.5') + StrToFloat('3,5')); Print(' '); Print(StrToFloat(' -1.5E2 ')); Print(' "
          "'); "
          "Print(StrToFloatDef('x', 1.5))",
-         "7 -150 1.5"},
+         "7.00 -150.00 1.50"},
         {"Print(FloatToStr(3.14159) + '|' + FloatToStr(2) + '|' + FloatToStr(-0.001))", "3.14|2.00|0.00"},
     });
 }
@@ -39,7 +39,7 @@ TEST_F(LibraryScriptTest, DecimalCommaSystem)
 {
     UseDecimalComma();
     RunCaughtTable({
-        {"StrToFloat('3.5') + StrToFloat('3,5')", "7"},
+        {"StrToFloat('3.5') + StrToFloat('3,5')", "7,00"},
         {"StrToFloat('1.234,5')", "'1,234,5' is not a valid floating point value"},
         {"FloatToStr(2.5)", "2,50"},
     });
@@ -118,6 +118,7 @@ TEST_F(LibraryScriptTest, CaseAndComparison)
 
 TEST_F(LibraryScriptTest, RegistrationGivesTheEditorItsSignatures)
 {
+    PrintPlainFloats();
     RegisterEngineLibraries(); // a second call is harmless
     const QStringList signatures = InternalFunctionSignatures();
     for (const char* line :

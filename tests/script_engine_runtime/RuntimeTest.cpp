@@ -9,7 +9,7 @@ TEST(RuntimeTest, DataAndOperators)
 {
     RunScriptTable({
         {"Print(7 div 2); Print(' '); Print(7 mod 2); Print(' '); Print(7 / 2); Print(' '); Print(1 + 2.5)",
-         "3 1 3.5 3.5"},
+         "3 1 3.50 3.50"},
         {"var s: String = 'a'; s := s + 'b'; Print(s)", "ab"},
         {"Print(3 and 5); Print(3 or 4); Print(6 xor 3); Print(not 0)", "175-1"},
         {"var a: array [1..3] of Integer; a[3] := 4; Print(a[3])", "4"},
@@ -110,7 +110,7 @@ TEST(RuntimeTest, ShortCircuitEvaluatesTheRightOperandOnlyWhenNeeded)
 TEST(RuntimeTest, DatesAdd)
 {
     RunScriptTable({
-        {"var d: DateTime; d := d + 1.5; Print(Float(d)); d := d - d; Print(Float(d))", "1.50"},
+        {"var d: DateTime; d := d + 1.5; Print(Float(d)); Print('|'); d := d - d; Print(Float(d))", "1.50|0.00"},
     });
 }
 

@@ -25,7 +25,7 @@ TEST_F(FunctionScriptTest, ScriptsOfSeveralThreadsKeepTheirOwnContexts)
                                "EncodeTime(%1, 0, 0, 0)); Print(Value); Print(GetGlobalVar('h'))")
                     .arg(hour),
                 messages, result, options);
-            if (result.Text != QString::number(hour) + QString::number(hour) || !messages.isEmpty())
+            if (result.Text != QStringLiteral("%1,00%1").arg(hour) || !messages.isEmpty())
                 ++wrong;
         }
     };

@@ -244,7 +244,7 @@ TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
         Draw("SetGlobalVar('_AxisStep', 25); Print(DrawValueAxis(0, 100, 'LEFT', 'BLUE', '', '', 300, 200, 600, 600)); "
              "Print(' '); Print(DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'RED'))",
              &out);
-    EXPECT_EQ(out.substr(0, 3), "25 ") << out;
+    EXPECT_EQ(out.substr(0, 6), "25,00 ") << out;
     // The value axis runs up the rectangle's left edge, the time axis along its lower edge.
     EXPECT_EQ(image.pixel(30, 50), Rgb("blue"));
     EXPECT_EQ(image.pixel(60, 80), Rgb("red"));

@@ -89,7 +89,7 @@ TEST_F(EvaluationFunctionTest, RegressionAndTrend)
         {"var a, b: Float; a := 5; b := 5; Trend('1', '1', EncodeDate(2024, 2, 10), EncodeDate(2024, 2, 11), "
          "a, b);"
          "Print(a); Print(b)",
-         "00"},
+         "0,000,00"},
     });
 }
 
@@ -118,12 +118,12 @@ TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfAutomaticExports)
               "01.02.2024");
     EXPECT_EQ(Extra("0000000001/0001"), "20240201000000rest");
     // Without a station every row of the sensor; without both every row.
-    EXPECT_EQ(Run("Print(SetExportedUntil('Daily', EncodeDate(2024, 3, 1), '', '1'))"), "0");
+    EXPECT_EQ(Run("Print(SetExportedUntil('Daily', EncodeDate(2024, 3, 1), '', '1'))"), "30.12.1899");
     EXPECT_EQ(Extra("0000000002/0001"), "20240301000000");
     EXPECT_EQ(Extra("0000000002/0002"), "20240103000000");
     EXPECT_EQ(Run("SetExportedUntil('Daily', EncodeDate(2024, 4, 1), '', '')"), "");
     EXPECT_EQ(Extra("0000000002/0002"), "20240401000000");
-    EXPECT_EQ(Run("Print(SetExportedUntil('Unknown', EncodeDate(2024, 5, 1), '', ''))"), "0");
+    EXPECT_EQ(Run("Print(SetExportedUntil('Unknown', EncodeDate(2024, 5, 1), '', ''))"), "30.12.1899");
     EXPECT_EQ(Extra("0000000002/0002"), "20240401000000");
 }
 

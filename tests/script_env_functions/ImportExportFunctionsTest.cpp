@@ -13,7 +13,7 @@ TEST_F(FunctionScriptTest, ImportValuesStoresTheLines)
     EXPECT_EQ(result.rfind("+", 0), 0u) << result;
     EXPECT_EQ(Run("SetSensor('1', '1'); RefreshDatabase; Print(Value(EncodeDate(2024, 1, 11) + EncodeTime(2, "
                   "0, 0, 0)))"),
-              "9");
+              "9,00");
     // Without a sensor the text's header must name one.
     const std::string headerProblem = ("-" + LangText(623)).toStdString();
     EXPECT_EQ(Run("Print(ImportValues('11.01.2024;03:00:00;7'))"), headerProblem);

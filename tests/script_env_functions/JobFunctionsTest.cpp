@@ -85,16 +85,16 @@ protected:
 TEST_F(JobFunctionTest, LookupsAndTheirErrors)
 {
     RunTable({
-        {"Print(GetNextExecutionTime('READJOB'))", "45000.5"},
-        {"Print(GetNextExecutionTime('anyjob'))", "45000.25"},
-        {"Print(GetNextExecutionTime('', 'pegel'))", "45000.5"},
-        {"Print(GetNextExecutionTime('SCRIPTJOB', 'Pegel'))", "0|Error: Job not found: Pegel"},
-        {"Print(GetNextExecutionTime('EXPORTJOB', 'Export'))", "0|Error: Job is event triggered: Export"},
-        {"Print(GetNextExecutionTime('ALARMJOB'))", "0|Error: Unknown job type: ALARMJOB"},
+        {"Print(GetNextExecutionTime('READJOB'))", "15.03.2023 12:00:00"},
+        {"Print(GetNextExecutionTime('anyjob'))", "15.03.2023 06:00:00"},
+        {"Print(GetNextExecutionTime('', 'pegel'))", "15.03.2023 12:00:00"},
+        {"Print(GetNextExecutionTime('SCRIPTJOB', 'Pegel'))", "30.12.1899|Error: Job not found: Pegel"},
+        {"Print(GetNextExecutionTime('EXPORTJOB', 'Export'))", "30.12.1899|Error: Job is event triggered: Export"},
+        {"Print(GetNextExecutionTime('ALARMJOB'))", "30.12.1899|Error: Unknown job type: ALARMJOB"},
         {"TriggerJob('READJOB', 'Pegel')", "|Error: Unknown job type: READJOB"},
         {"TriggerJob('', 'Report')", "|Error: Job is not event triggered: Report"},
         {"var t, n: String; t := ''; Print(GetNextJob(t, n)); Print(' ' + t + ' ' + n)",
-         "45000.25 SCRIPTJOB Report"},
+         "15.03.2023 06:00:00 SCRIPTJOB Report"},
         {"Print(GetTimerJobs + '|' + GetTriggeredJobs('ANYJOB'))", "Pegel\r\nReport\r\n|Export\r\nAlarm\r\n"},
         {"Print(IsJobRunning('Report')); Print(IsJobRunning('Report', 'READJOB')); Print(IsJobRunning)",
          "TrueFalseFalse"},
@@ -124,7 +124,7 @@ TEST_F(JobFunctionTest, ReadingCyclesMustBeStandardCycles)
 TEST_F(FunctionScriptTest, JobFunctionsWithoutSchedulerDoNothing)
 {
     EXPECT_EQ(Run("Print(GetNextExecutionTime('READJOB')); Print(IsJobRunning('x')); TriggerJob('', 'x')"),
-              "0False");
+              "30.12.1899False");
 }
 
 TEST_F(FunctionScriptTest, EventHandlersAreCalledWhileTheirProgramLives)

@@ -20,7 +20,7 @@ TEST_F(FunctionScriptTest, SpreadsheetCellsAreSavedWithTheirLookAndReadAgain)
                   "SetEXCELCell('c3', True, 16711680, 2); SetEXCELCell('D4', 'weg'); SetEXCELCell('D4', 3);"
                   "SetEXCELCell('E5'); v := GetEXCELCell('B2'); Print(v * 2); Print(GetEXCELCell('Z9'));"
                   "SaveExcelSheet('" + path + "'); CloseExcelSheet; GetEXCELCell('A1')"),
-              "25|Error: Not connected to EXCEL");
+              "25,00|Error: Not connected to EXCEL");
 
     const QStringList look = InspectSheet(path, R"(
 for ref in ['A1', 'B2', 'C3', 'D4']:
@@ -37,7 +37,7 @@ print(sheet.column_dimensions['A'].width, sheet.row_dimensions[1].hidden, sheet[
     EXPECT_EQ(Run("var v: Float; OpenExcelSheet('" + path + "', True); Print(GetEXCELCell('A1'));"
                   "v := GetEXCELCell('B2'); Print(v + 1);"
                   "Print(GetEXCELCell('C3')); SetEXCELCell('A1', 'Abfluss'); SaveExcelSheet('" + path + "')"),
-              "Pegel13.5True");
+              "Pegel13,50True");
     EXPECT_EQ(ReadSheetRows(path).value(0), "Abfluss");
 }
 
@@ -80,7 +80,7 @@ TEST_F(FunctionScriptTest, AWorkbookBeyondTheSettingsIsNotRead)
                       "</sheetData></worksheet>"}},
          sheet + " unpacks to more than 2 MB",
          "GetEXCELCell('A1')",
-         "7"},
+         "7,00"},
         {"texts beyond the setting",
          &TProgramOptions::Sheet_Max_Text_MB,
          {{sheet, "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row></sheetData></worksheet>"},
@@ -116,5 +116,5 @@ TEST_F(FunctionScriptTest, ACellBeyondTheSettingIsARunTimeError)
     const std::string ran = Run("OpenExcelSheet; SetEXCELCell('A1', 1); SetEXCELCell('B7', 2); "
                                 "SetEXCELCell('A1', 3); Print(GetEXCELCell('A1')); SetEXCELCell('C1', 4)");
     ProgramOptions.Sheet_Max_Cells = kept;
-    EXPECT_EQ(ran, "3|Error: The worksheet holds no more than 2 cells");
+    EXPECT_EQ(ran, "3,00|Error: The worksheet holds no more than 2 cells");
 }

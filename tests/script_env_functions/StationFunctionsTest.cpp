@@ -40,7 +40,7 @@ TEST_F(StationFunctionTest, StationSettingsByKey)
         {"Print(GetStationConfig('path', '1'))",
          (workspace.WorkspaceFolder() + "00000000.01/").toUtf8().constData()},
         {"Print(GetStationConfig('NAME', '2') + ' ' + GetStationConfig('name'))", "Bravo Bravo"},
-        {"var zone: Float; zone := GetStationConfig('TIMEZONE', '1'); Print(zone * 24)", "1"},
+        {"var zone: Float; zone := GetStationConfig('TIMEZONE', '1'); Print(zone * 24)", "1,00"},
         {"Print(GetStationVar('pump', '1') + GetStationVar('VALVE') + GetStationVar('none'))", "OnOff"},
         {"Print(GetSensorCount('3'))", "2"},
         {"Print(GetStationConfig('COLOUR', '1'))", "|Error: Unknown Config COLOUR"},
@@ -60,7 +60,7 @@ TEST_F(StationFunctionTest, SensorSettingsAndAlarmLevels)
          "Print(' ' + GetSensorConfig('LOWERLIMITTEXT1') + GetSensorConfig('UPPERLIMITTEXT3') + ' ');"
          "Print(GetSensorConfig('LOWERLIMITCOLOR1') = GetSensorConfig('LIMITCOLOR3')); "
          "Print(GetSensorConfig('UPPERX'))",
-         "321 200510 Low True0"},
+         "321 20,0005,0010,00 Low True0"},
         // A station alone leaves the current sensor.
         {"SetSensor('3', '7'); Print(GetSensorConfig('NAME', '1'))", "Pegel"},
         {"SetSensor('3', '7'); Print(GetSensorConfig('size'))", "|Error: Unknown Config SIZE"},
@@ -89,7 +89,7 @@ TEST_F(StationFunctionTest, SensorsOfTheTree)
         Run("Print(SensorExists('1', '2')); Print(SensorExists('1', '9')); Print(SensorExists('1', ''));"
             "Print(' '); Print(GetSensorStatus('name', '1', '1')); SetSensor('1', '1'); "
             "Print(GetSensorStatus('LASTVALUE'))"),
-        "TrueFalseFalse Pegel4.5");
+        "TrueFalseFalse Pegel4,50");
     EXPECT_EQ(Run("Print(GetSensorStatus('Depth', '1', '1'))"), "|Error: Unknown Status DEPTH");
     // Without the loaded workspace the sensor list the loading left answers, and the tree knows
     // no sensor state.

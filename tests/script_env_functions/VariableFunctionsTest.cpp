@@ -126,7 +126,7 @@ TEST_F(FunctionScriptTest, ResultsAndVariables)
         {"SetGlobalVar('_STARTTIME', 5); Print(GetGlobalVar('_STARTTIME'))", "5"},
         {"Print(GetGlobalVar('_WORKSPACENAME'))", "Testnetz"},
         {"Print(FormatFloat('0.0', Interpolate(1, 3, 10, 20, 15))); Print(Interpolate(4, 9, 2, 2, 7))",
-         "2,04"},
+         "2,04,00"},
     });
 }
 
@@ -171,7 +171,7 @@ TEST_F(FunctionScriptTest, PersistentVariablesRoundTrip)
                   "f := GetPersistentVar('F'); Print(f * 2); Print(GetPersistentVar('b')); Print(' ');"
                   "Print(DateTimeToStr(GetPersistentVar('d'))); Print(' '); Print(GetPersistentVar('i') + 1);"
                   "Print(PersistentVarExists('none')); Print(PersistentVarExists('gone'))"),
-              "a=b5True 10.01.2024 13:14:15 8FalseFalse");
+              "a=b5,00True 10.01.2024 13:14:15 8FalseFalse");
 }
 
 TEST_F(FunctionScriptTest, PersistentVariableFilesThatCannotBeUsed)

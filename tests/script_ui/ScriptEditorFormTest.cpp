@@ -2,6 +2,7 @@
 // at their place, protected files, saving on close, and debugging with breakpoints, steps, the
 // watch list, the value under the mouse and a graph plug-in run handed to the editor.
 
+#include "core/base/LangTexts.h"
 #include "graph/window/GraphSelectionSource.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/PluginRuns.h"
@@ -240,6 +241,23 @@ TEST_F(ScriptEditorFormTest, NextLineStepsAndRunsToTheEndAfterTheLastLine)
     Key(Qt::Key_F8); // idle: Debug Mode on and a run that pauses at its first statement
     EXPECT_TRUE(editor->DebugMode());
     EXPECT_EQ(lines, (std::vector<int>{1, 2}));
+    EXPECT_EQ(Result(), QStringLiteral("a\nb\n"));
+}
+
+// The key that paused the run is released in the source, which has the focus by then; at the start
+// of a line no hint is looked for, so the status still tells of the pause.
+TEST_F(ScriptEditorFormTest, ThePauseStaysInTheStatusWhenItsKeyIsReleasedAtALinesStart)
+{
+    editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");
+    QString status;
+    WhenPaused([&] {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F8, Qt::NoModifier);
+        QApplication::sendEvent(editor->Source(), &release);
+        status = Status();
+        Key(Qt::Key_F9);
+    });
+    Key(Qt::Key_F8);
+    EXPECT_EQ(status, LangText(9693));
     EXPECT_EQ(Result(), QStringLiteral("a\nb\n"));
 }
 

@@ -184,6 +184,29 @@ TEST_F(ScriptFormTest, ClickHandlersRunAndCloseWindowClosesAfterTheHandler)
     EXPECT_EQ(TProgramRun::ProgramCount(), programsBefore);
 }
 
+// A click passes the control's name; a handler declared without that parameter cannot take it.
+// The click is refused as an error of the program and the window goes on.
+TEST_F(ScriptFormTest, AClickHandlerWithoutTheNameParameterIsRefusedAndTheWindowGoesOn)
+{
+    EXPECT_EQ(Run("procedure Bare;\n"
+                  "begin\n"
+                  "  SetEditText('Log', 'bare');\n"
+                  "end;\n"
+                  "procedure Named(name: String);\n"
+                  "begin\n"
+                  "  SetEditText('Log', name);\n"
+                  "end;\n"
+                  "CreateWindow('Main', 'Buttons', 300, 200);\n"
+                  "AddEditField('Log', 10, 10, 200, 20);\n"
+                  "AddButton('Go', 'Go', 'Bare', 10, 40, 80, 24);\n"
+                  "AddButton('Ok', 'OK', 'Named', 100, 40, 80, 24);\n"),
+              "");
+    EXPECT_NO_THROW(Control<QPushButton>("MAIN", "Go")->click());
+    EXPECT_EQ(Control<QLineEdit>("MAIN", "Log")->text(), "");
+    Control<QPushButton>("MAIN", "Ok")->click();
+    EXPECT_EQ(Control<QLineEdit>("MAIN", "Log")->text(), "Ok");
+}
+
 TEST_F(ScriptFormTest, ImageMouseHandlersBindAndUnbindOneEventEach)
 {
     Run("procedure Down(name: String; x, y: Integer; button, shift: String);\n"

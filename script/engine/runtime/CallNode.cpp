@@ -97,6 +97,14 @@ inline TFlow RunCode(TProgramRun& run, int locals, TRunNode& code)
 
 } // namespace
 
+QString WrongArgumentCountText(size_t given, const TFuncSymbol& func)
+{
+    return QStringLiteral("Invalid number of parameters (%1 instead of %2) to call function %3")
+        .arg(given)
+        .arg(func.ParamCount())
+        .arg(func.GetCaption());
+}
+
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
 {
     return RunCode(run, proc->AddrGenerator.DataSize(), code);

@@ -112,3 +112,5 @@ private:
 TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line);
 // Runs a script routine's code with its locals pushed.
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code);
+// The error of a host call whose number of arguments does not match the routine's parameters.
+QString WrongArgumentCountText(size_t given, const TFuncSymbol& func);

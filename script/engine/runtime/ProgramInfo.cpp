@@ -235,11 +235,7 @@ public:
             ~TRestore() { Run.ExchangeRunning(WasRunning); }
         } restore{Run, wasRunning};
         if (static_cast<int>(values.size()) != Func->ParamCount()) {
-            throw EInfoError(
-                QStringLiteral("Invalid number of parameters (%1 instead of %2) to call function %3")
-                    .arg(values.size())
-                    .arg(Func->ParamCount())
-                    .arg(Func->GetCaption()));
+            throw EInfoError(WrongArgumentCountText(values.size(), *Func));
         }
         std::vector<TArgPass> args;
         for (size_t i = 0; i < values.size(); ++i) {

@@ -513,6 +513,11 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
     if (func == nullptr || !Open) {
         return {};
     }
+    // Trailing parameters may be left out; more arguments than parameters have nowhere to go.
+    if (static_cast<int>(args.size()) > func->ParamCount()) {
+        Msgs().AddError(WrongArgumentCountText(args.size(), *func));
+        return {};
+    }
     // A host call into a waiting program makes it run again for the call's time.
     const bool wasRunning = ExchangeRunning(true);
     std::vector<TArgPass> passes;

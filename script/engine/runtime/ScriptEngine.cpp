@@ -1,10 +1,25 @@
 #include "script/engine/runtime/ScriptEngine.h"
 
 #include "script/engine/runtime/InternalFunctions.h"
+#include "script/engine/runtime/ScriptFormats.h"
 
 #include <algorithm>
 
 namespace {
+
+// Floats and dates are written as the run's script context formats them; anything else as its
+// plain text.
+QString PrintText(const TProgramInfo& info, const TVariant& value)
+{
+    switch (value.Kind()) {
+    case TVarKind::Float:
+        return FormatScriptFloat(QString(), ScriptFormatsOf(info.Run()), value.ToFloat());
+    case TVarKind::Date:
+        return FormatScriptDateTime(ScriptFormatsOf(info.Run()), value.ToFloat());
+    default:
+        return value.ToString();
+    }
+}
 
 // Print and PrintLn append the text of their argument to the running program's result.
 class TPrintFunction : public TInternalFunction {
@@ -12,7 +27,7 @@ public:
     explicit TPrintFunction(bool newLine) : NewLine(newLine) {}
     void Execute(TProgramInfo& info) override
     {
-        QString text = info.ReadVar(QStringLiteral("v")).ToString();
+        QString text = PrintText(info, info.ReadVar(QStringLiteral("v")));
         if (NewLine) {
             text += QStringLiteral("\r\n");
         }
