@@ -13,26 +13,39 @@
 
 namespace {
 
+// One run of a sensor's writes.
 TMirrorBatch Writes(const QString& sensor, int count)
 {
-    TMirrorBatch batch;
+    TMirrorRun run{1, "0000000012", sensor, TJournalLane::Shared, {}};
     for (int i = 0; i < count; ++i)
-        batch.push_back({1, "0000000012", sensor, 46000.25 + i, i % 2 == 1, 0x4000, -1.5 * i});
-    return batch;
+        run.Values.push_back({46000.25 + i, i % 2 == 1, 0x4000, -1.5 * i});
+    return {run};
 }
 
 QStringList Described(const TMirrorBatch& batch)
 {
     QStringList lines;
-    for (const TMirrorWrite& w : batch)
-        lines << QString("%1 %2/%3 %4 %5 %6 %7")
-                     .arg(w.Workspace)
-                     .arg(w.Station, w.Sensor)
-                     .arg(w.Time, 0, 'f', 2)
-                     .arg(w.Delete)
-                     .arg(w.Flags)
-                     .arg(w.Value);
+    for (const TMirrorRun& run : batch)
+        for (const TMirrorValue& w : run.Values)
+            lines << QString("%1 %2/%3 %4 %5 %6 %7")
+                         .arg(run.Workspace)
+                         .arg(run.Station, run.Sensor)
+                         .arg(w.Time, 0, 'f', 2)
+                         .arg(w.Delete)
+                         .arg(w.Flags)
+                         .arg(w.Value);
     return lines;
+}
+
+// The id of the batch's write at index, counted across its runs.
+long long Id(const TMirrorBatch& batch, size_t index)
+{
+    for (const TMirrorRun& run : batch) {
+        if (index < run.Values.size())
+            return run.Values[index].Id;
+        index -= run.Values.size();
+    }
+    return 0;
 }
 
 } // namespace
@@ -40,8 +53,9 @@ QStringList Described(const TMirrorBatch& batch)
 std::vector<long long> Ids(const TMirrorBatch& batch)
 {
     std::vector<long long> ids;
-    for (const TMirrorWrite& w : batch)
-        ids.push_back(w.Id);
+    for (const TMirrorRun& run : batch)
+        for (const TMirrorValue& w : run.Values)
+            ids.push_back(w.Id);
     return ids;
 }
 
@@ -57,18 +71,18 @@ TEST(OracleMirrorJournalTest, KeepsWritesInOrderUntilTheyAreRemovedAcrossReopeni
         EXPECT_FALSE(QFile::exists(path)); // nothing handed over, no file
         EXPECT_TRUE(journal.Append(first));
         EXPECT_TRUE(journal.Append(second));
-        EXPECT_LT(first.back().Id, second.front().Id);
+        EXPECT_LT(Id(first, 2), Id(second, 0));
         EXPECT_EQ(journal.Count(), 5);
-        journal.Remove({second[0].Id, first[1].Id, first[2].Id});
+        journal.Remove({Id(second, 0), Id(first, 1), Id(first, 2)});
     }
     TOracleMirrorJournal reopened(path);
     EXPECT_EQ(reopened.Count(), 2);
-    EXPECT_EQ(Described(reopened.TakeKept()), Described({first[0], second[1]}));
+    EXPECT_EQ(Described(reopened.TakeKept()), (QStringList{Described(first)[0], Described(second)[1]}));
     EXPECT_TRUE(reopened.TakeKept().empty()); // given once
     // Ids go on from the highest ever given, so a later removal never takes a newer write.
     TMirrorBatch third = Writes("0003", 1);
     reopened.Append(third);
-    EXPECT_GT(third[0].Id, second[1].Id);
+    EXPECT_GT(Id(third, 0), Id(second, 1));
     EXPECT_TRUE(reopened.TakeNotices().isEmpty());
 }
 
@@ -167,7 +181,7 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
             EXPECT_TRUE(journal.Append(later)) << c.Name;
         }
         TOracleMirrorJournal next(path);
-        EXPECT_EQ(next.TakeKept().size(), 2u) << c.Name;
+        EXPECT_EQ(Described(next.TakeKept()).size(), 2) << c.Name;
     }
 }
 
@@ -197,7 +211,7 @@ TEST(OracleMirrorJournalTest, AFileOfTheEarlierVersionIsTakenUpAndEmptied)
         EXPECT_EQ(Described(earlier), (QStringList{"1 0000000012/0001 46000.25 0 16384 2.5",
                                                    "1 0000000012/0001 46000.50 1 0 0"}));
         ASSERT_TRUE(journal.Append(later));
-        EXPECT_GT(later[0].Id, 9);
+        EXPECT_GT(Id(later, 0), 9);
         EXPECT_EQ(journal.Count(), 4);
         journal.Remove(Ids(earlier));
         EXPECT_EQ(journal.Count(), 2);
