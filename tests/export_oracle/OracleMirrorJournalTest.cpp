@@ -219,3 +219,33 @@ TEST(OracleMirrorJournalTest, AFileOfTheEarlierVersionIsTakenUpAndEmptied)
     TOracleMirrorJournal next(path);
     EXPECT_EQ(Described(next.TakeKept()), Described(later));
 }
+
+// The desk's file and the shared one are taken up as one, in the order the writes were kept:
+// a run of one file is split where writes of the other came between, and each keeps its file.
+TEST(OracleMirrorJournalTest, BothFilesAreTakenUpInTheOrderTheirWritesWereKept)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    TMirrorBatch first = Writes("0001", 2);
+    TMirrorBatch desk = Writes("0002", 1);
+    TMirrorBatch later = Writes("0001", 3);
+    {
+        TOracleMirrorJournal journal(path);
+        ASSERT_TRUE(journal.Append(first));
+        ASSERT_TRUE(journal.Append(desk, TJournalLane::Desk));
+        ASSERT_TRUE(journal.Append(later));
+        journal.Remove({Id(later, 1)});
+    }
+    EXPECT_TRUE(QFile::exists(folder.filePath("OraclePending-desk.sqlite")));
+    TOracleMirrorJournal reopened(path);
+    const TMirrorBatch kept = reopened.TakeKept();
+    EXPECT_EQ(Described(kept), (QStringList{Described(first)[0], Described(first)[1], Described(desk)[0],
+                                            Described(later)[0], Described(later)[2]}));
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].Lane, TJournalLane::Shared);
+    EXPECT_EQ(kept[1].Lane, TJournalLane::Desk);
+    EXPECT_EQ(kept[2].Lane, TJournalLane::Shared);
+    EXPECT_EQ(Ids(kept), (std::vector<long long>{Id(first, 0), Id(first, 1), Id(desk, 0), Id(later, 0), Id(later, 2)}));
+    reopened.Remove({Id(desk, 0)}, TJournalLane::Desk);
+    EXPECT_EQ(reopened.Count(), 4);
+}
