@@ -220,6 +220,7 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
             Run("PRAGMA synchronous=NORMAL") && Run("PRAGMA wal_autocheckpoint=0") && Run("BEGIN EXCLUSIVE") &&
             Run("CREATE TABLE IF NOT EXISTS Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER NOT NULL, Station TEXT "
                 "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)") &&
+            Run("CREATE TABLE IF NOT EXISTS Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT NULL)") &&
             Run("COMMIT")) {
             logPages = 0;
             sqlite3_wal_hook(
@@ -288,7 +289,8 @@ bool TOracleMirrorJournal::TFile::ReadKept()
 
 bool TOracleMirrorJournal::TFile::ReadRows()
 {
-    TJournalStatement select(db, "SELECT Id, Workspace, Station, Sensor, Writes, Done FROM Kept ORDER BY Id");
+    TJournalStatement select(db, "SELECT Kept.Id, Workspace, Station, Sensor, Writes, Kept.Done, Marks.Done FROM Kept "
+                                 "LEFT JOIN Marks ON Marks.Id = Kept.Id ORDER BY Kept.Id");
     if (select.Handle == nullptr)
         return false;
     int step = SQLITE_ROW;
@@ -297,8 +299,15 @@ bool TOracleMirrorJournal::TFile::ReadRows()
         const long long first = sqlite3_column_int64(s, 0);
         const int bytes = sqlite3_column_bytes(s, 4);
         const auto* packed = static_cast<const char*>(sqlite3_column_blob(s, 4));
+        // Marked done in the row itself (files of the previous version) or in its marks.
         const int doneBytes = sqlite3_column_bytes(s, 5);
         const auto* done = static_cast<const unsigned char*>(sqlite3_column_blob(s, 5));
+        const int markBytes = sqlite3_column_bytes(s, 6);
+        const auto* marks = static_cast<const unsigned char*>(sqlite3_column_blob(s, 6));
+        const auto isDone = [&](int i) {
+            return (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) ||
+                   (i / 8 < markBytes && (marks[i / 8] >> (i % 8) & 1) != 0);
+        };
         if (bytes % PackedWriteSize != 0 || bytes == 0)
             return false;
         TRow row;
@@ -306,7 +315,7 @@ bool TOracleMirrorJournal::TFile::ReadRows()
         row.Done.assign(size_t(row.Count), false);
         TMirrorRun run{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3), lane, {}};
         for (int i = 0; i < row.Count; ++i) {
-            if (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) {
+            if (isDone(i)) {
                 row.Done[size_t(i)] = true;
                 continue;
             }
@@ -476,26 +485,34 @@ void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
     }
     bool ok = Run("BEGIN") && (!oneWriteRows || RemoveOneWriteRows(oneWriteIds));
     {
-        TJournalStatement remove(db, "DELETE FROM Kept WHERE Id = ?");
-        TJournalStatement mark(db, "UPDATE Kept SET Done = ? WHERE Id = ?");
-        ok = ok && remove.Handle != nullptr && mark.Handle != nullptr;
-        for (size_t i = 0; ok && i < changed.size(); ++i) {
-            const auto row = rows.find(changed[i]);
-            sqlite3_stmt* statement = row->second.Left == 0 ? remove.Handle : mark.Handle;
-            QByteArray done;
-            if (row->second.Left > 0) {
-                done.fill(0, (row->second.Count + 7) / 8);
-                for (int bit = 0; bit < row->second.Count; ++bit)
-                    if (row->second.Done[size_t(bit)])
-                        done[bit / 8] = char(done[bit / 8] | (1 << (bit % 8)));
-                sqlite3_bind_blob(statement, 1, done.constData(), int(done.size()), SQLITE_STATIC);
-            }
-            sqlite3_bind_int64(statement, row->second.Left == 0 ? 1 : 2, row->first);
-            ok = sqlite3_step(statement) == SQLITE_DONE;
+        // A row part done with gets its marks in a small row of their own (rewriting the row of
+        // the writes would write all of them again); a row done with goes with its marks.
+        TJournalStatement remove(db, "DELETE FROM Kept WHERE Id = ?1");
+        TJournalStatement unmark(db, "DELETE FROM Marks WHERE Id = ?1");
+        TJournalStatement mark(db, "INSERT OR REPLACE INTO Marks(Id, Done) VALUES (?1, ?2)");
+        ok = ok && remove.Handle != nullptr && unmark.Handle != nullptr && mark.Handle != nullptr;
+        const auto step = [](sqlite3_stmt* statement) {
+            const bool done = sqlite3_step(statement) == SQLITE_DONE;
             sqlite3_reset(statement);
             sqlite3_clear_bindings(statement);
-            if (row->second.Left == 0)
+            return done;
+        };
+        for (size_t i = 0; ok && i < changed.size(); ++i) {
+            const auto row = rows.find(changed[i]);
+            if (row->second.Left == 0) {
+                sqlite3_bind_int64(remove.Handle, 1, row->first);
+                sqlite3_bind_int64(unmark.Handle, 1, row->first);
+                ok = step(remove.Handle) && step(unmark.Handle);
                 rows.erase(row);
+                continue;
+            }
+            QByteArray done(qsizetype((row->second.Count + 7) / 8), '\0');
+            for (int bit = 0; bit < row->second.Count; ++bit)
+                if (row->second.Done[size_t(bit)])
+                    done[bit / 8] = char(done[bit / 8] | (1 << (bit % 8)));
+            sqlite3_bind_int64(mark.Handle, 1, row->first);
+            sqlite3_bind_blob(mark.Handle, 2, done.constData(), int(done.size()), SQLITE_STATIC);
+            ok = step(mark.Handle);
         }
     }
     if (ok && Run("COMMIT")) {

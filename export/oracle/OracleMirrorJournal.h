@@ -83,8 +83,9 @@ public:
 
 private:
     // One SQLite file of kept writes: a row holds up to JournalRowWrites writes of one sensor,
-    // packed, with the ids that follow its own and which of them are done with (files of earlier
-    // versions held a row per write: they are taken up and emptied alike).
+    // packed, with the ids that follow its own; which of them are done with is in a small row of
+    // its own (Marks; files of the previous version marked them in the row itself, files of
+    // earlier versions held a row per write: they are taken up and emptied alike).
     class TFile {
     public:
         TFile(const QString& path, TJournalLane lane, std::atomic<long long>& lastId, QStringList& notices,

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -183,6 +184,50 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
         TOracleMirrorJournal next(path);
         EXPECT_EQ(Described(next.TakeKept()).size(), 2) << c.Name;
     }
+}
+
+// A file of the previous version (a row per block of writes, its done marks in the row itself) is
+// taken up without what it marked done, and its rows leave it as they are done with.
+TEST(OracleMirrorJournalTest, AFileOfThePreviousVersionIsTakenUpWithoutWhatItMarkedDone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    {
+        QByteArray packed(42, '\0'); // two writes: time, value, flags, deleted
+        qToLittleEndian(46000.25, packed.data());
+        qToLittleEndian(2.5, packed.data() + 21);
+        qToLittleEndian(46000.5, packed.data() + 21);
+        qToLittleEndian(-1.5, packed.data() + 29);
+        qToLittleEndian(qint32(0x4000), packed.data() + 37);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; CREATE TABLE Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER "
+                               "NOT NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO Kept VALUES (5, 1, '0000000012', '0001', ?, x'01')", -1, &insert,
+                                     nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(insert, 1, packed.constData(), int(packed.size()), SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    TMirrorBatch later = Writes("0002", 3);
+    {
+        TOracleMirrorJournal journal(path);
+        const TMirrorBatch earlier = journal.TakeKept();
+        EXPECT_EQ(Described(earlier), QStringList{"1 0000000012/0001 46000.50 0 16384 -1.5"});
+        EXPECT_EQ(Ids(earlier), std::vector<long long>{6});
+        ASSERT_TRUE(journal.Append(later));
+        EXPECT_GT(Id(later, 0), 6);
+        journal.Remove({6, Id(later, 1)});
+        EXPECT_EQ(journal.Count(), 2);
+    }
+    TOracleMirrorJournal next(path);
+    EXPECT_EQ(Described(next.TakeKept()), (QStringList{Described(later)[0], Described(later)[2]}));
 }
 
 // A file of the earlier version (a row per write) is taken up, new writes follow its ids, and its
