@@ -3,6 +3,7 @@
 // What the benchmarks share: a timer reading and a sensor series of one-minute values stored
 // with the day writer, as the program stores its own.
 
+#include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/DayBlockWriter.h"
@@ -104,6 +105,40 @@ inline QString StoreOneMinuteSensor(const QString& workspace, double start, int 
     rows = OneMinuteRows(start, days);
     StoreOneMinuteRows(station, rows);
     return station;
+}
+
+// A workspace folder (number workspace) holding station with an empty sensor table; returns the
+// folder of the station.
+inline QString PrepareStationWorkspace(const QString& workspaceFolder, int workspace, const QString& station)
+{
+    QDir().mkpath(workspaceFolder);
+    WorkspacePaths[workspace] = workspaceFolder;
+    CreateStationTable(workspaceFolder, workspace);
+    TMsParameter params;
+    InitStationParams(station, params);
+    WriteStationParams(workspaceFolder, station, params, workspace);
+    const QString stationFolder = BuildStationDir(workspaceFolder, station);
+    CreateSensorTable(stationFolder, workspace);
+    return stationFolder;
+}
+
+// The central-database export of the program folder switched on, its database never reached, so
+// every value goes through the journal and is listed; false when the settings cannot be written.
+inline bool WriteUnreachableExportSettings(const QString& programFolder)
+{
+    QFile settings(programFolder + QStringLiteral("/ORACLE.TXT"));
+    return settings.open(QIODevice::WriteOnly) &&
+           settings.write("ENABLED=-1\r\nDATABASENAME=NoSuchSource\r\nTABLENAME=Werte\r\n") >= 0;
+}
+
+// Sensor number of the station folder, stored every 10 minutes (periodic).
+inline void AddPeriodicSensor(const QString& stationFolder, const QString& number, int workspace)
+{
+    TSsParameter p;
+    InitSensorParams(number, p);
+    p.Aperiodic = 0;
+    p.Interval = 600;
+    WriteSensorParams(stationFolder, number, p, workspace);
 }
 
 } // namespace bench

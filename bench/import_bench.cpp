@@ -4,14 +4,14 @@
 // be at least as fast as pandas' parse alone. Run by hand: import_bench [--help] [--quick] [lines]
 // (--quick: 50,000 lines).
 
+#include "bench/BenchImport.h"
 #include "bench/BenchRun.h"
+#include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
-#include "intake/import/ImportEngine.h"
-#include "intake/import/ImportInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,37 +78,15 @@ int main(int argc, char** argv)
         Lines = std::max(1, std::atoi(argv[1]));
     QTemporaryDir dir;
     const QString workspaceFolder = dir.filePath("ws1/");
-    QDir().mkpath(workspaceFolder);
-    WorkspacePaths[1] = workspaceFolder;
-    CreateStationTable(workspaceFolder, 1);
-    TMsParameter station;
-    InitStationParams(Station, station);
-    WriteStationParams(workspaceFolder, Station, station, 1);
-    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
-    CreateSensorTable(stationFolder, 1);
-    TSsParameter p;
-    InitSensorParams(Sensor, p);
-    p.Aperiodic = 0;
-    p.Interval = 600;
-    WriteSensorParams(stationFolder, Sensor, p, 1);
+    bench::AddPeriodicSensor(bench::PrepareStationWorkspace(workspaceFolder, 1, Station), Sensor, 1);
 
     const QString file = dir.filePath("values.txt");
     if (!WriteFile(file))
         return bench::MeasurementFailed("cannot write the file to import");
 
-    TImportInfo definition;
-    definition.Separator = ";";
-    definition.FixedSeparator = true;
-    definition.DateOrder = 2;
-    definition.DateColumn = 1;
-    definition.TimeColumn = 2;
-    definition.ValueColumn = 3;
-    TImportRequest request;
-    request.WorkspacePath = workspaceFolder;
+    TImportInfo definition = bench::DateTimeValueDefinition();
+    TImportRequest request = bench::ImportRequestFor(workspaceFolder, Station, Sensor, definition);
     request.FileName = file;
-    request.StationSensor = Station + '/' + Sensor;
-    request.Definition = &definition;
-    request.NoOriginals = true;
     QElapsedTimer timer;
     timer.start();
     const TImportResult result = ImportFile(request);

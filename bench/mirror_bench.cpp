@@ -6,7 +6,9 @@
 // it should stay under 16 ms, one frame of the desk.
 // Run by hand: mirror_bench [--help] [--quick] (--quick: 40,000 values).
 
+#include "bench/BenchImport.h"
 #include "bench/BenchRun.h"
+#include "bench/BenchSeries.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -14,8 +16,6 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
 #include "export/oracle/OracleExportService.h"
-#include "intake/import/ImportEngine.h"
-#include "intake/import/ImportInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,23 +38,6 @@ const QString Station = QStringLiteral("0000000012");
 const QString Imported = QStringLiteral("0001"), Edited = QStringLiteral("0002");
 constexpr int Workspace = 1;
 constexpr double FrameMs = 16;
-
-void PrepareWorkspace(const QString& workspaceFolder)
-{
-    QDir().mkpath(workspaceFolder);
-    WorkspacePaths[Workspace] = workspaceFolder;
-    CreateStationTable(workspaceFolder, Workspace);
-    TMsParameter station;
-    InitStationParams(Station, station);
-    WriteStationParams(workspaceFolder, Station, station, Workspace);
-    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
-    CreateSensorTable(stationFolder, Workspace);
-    TSsParameter p;
-    InitSensorParams(Imported, p);
-    p.Aperiodic = 0;
-    p.Interval = 600;
-    WriteSensorParams(stationFolder, Imported, p, Workspace);
-}
 
 // The peer's lines: one-minute values, date;time;value.
 QStringList PeerLines()
@@ -125,13 +108,10 @@ int main(int argc, char** argv)
         return 0;
     }
     QTemporaryDir dir;
-    QFile settings(dir.filePath("ORACLE.TXT"));
-    if (!settings.open(QIODevice::WriteOnly) ||
-        settings.write("ENABLED=-1\r\nDATABASENAME=NoSuchSource\r\nTABLENAME=Werte\r\n") < 0)
+    if (!bench::WriteUnreachableExportSettings(dir.path()))
         return bench::MeasurementFailed("cannot write the export settings");
-    settings.close();
     const QString workspaceFolder = dir.filePath("ws1/");
-    PrepareWorkspace(workspaceFolder);
+    bench::AddPeriodicSensor(bench::PrepareStationWorkspace(workspaceFolder, Workspace, Station), Imported, Workspace);
     const QStringList lines = PeerLines();
 
     // The worker lists every value it cannot write: not measured, not printed.
@@ -140,19 +120,9 @@ int main(int argc, char** argv)
     TService<IRawOracleExportService>::Register(&service);
     const THandOvers calm = HandOversUntil(service, [n = 0]() mutable { return ++n >= 200; });
 
-    TImportInfo definition;
-    definition.Separator = ";";
-    definition.FixedSeparator = true;
-    definition.DateOrder = 2;
-    definition.DateColumn = 1;
-    definition.TimeColumn = 2;
-    definition.ValueColumn = 3;
-    TImportRequest request;
-    request.WorkspacePath = workspaceFolder;
+    TImportInfo definition = bench::DateTimeValueDefinition();
+    TImportRequest request = bench::ImportRequestFor(workspaceFolder, Station, Imported, definition);
     request.Lines = lines;
-    request.StationSensor = Station + '/' + Imported;
-    request.Definition = &definition;
-    request.NoOriginals = true;
     TImportResult result;
     std::atomic<bool> imported{false};
     QElapsedTimer importTime;

@@ -10,6 +10,7 @@
 // Run by hand: raw_bench [--help] [--quick] (--quick: 20 days).
 
 #include "bench/BenchRun.h"
+#include "bench/BenchSeries.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
@@ -39,11 +40,6 @@ constexpr int Sensors = 4;
 int Days = 365;
 constexpr int PerDay = 1440;
 const QString Station = QStringLiteral("0000000012");
-
-double Seconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 int RawValue(int sensor, int day, int minute)
 {
@@ -81,31 +77,15 @@ constexpr int Rounds = 3;
 // Sensors 1-4 take the transfer, 11-14 the day writer.
 constexpr int TransferSensor = 1, WriterSensor = 11;
 
-void AddSensors(const QString& workspaceFolder, int workspace, int first)
-{
-    const QString stationFolder = BuildStationDir(workspaceFolder, Station);
-    CreateSensorTable(stationFolder, workspace);
-    for (int s = first; s < first + Sensors; ++s) {
-        TSsParameter p;
-        InitSensorParams(SensorNumber(s), p);
-        p.Aperiodic = 0;
-        p.Interval = 600;
-        WriteSensorParams(stationFolder, SensorNumber(s), p, workspace);
-    }
-}
-
 // A workspace with the station, its sensors and the raw file in its raw folder; false when the
 // file cannot be written.
 bool PrepareWorkspace(const QString& workspaceFolder, int workspace, const QByteArray& text)
 {
-    QDir().mkpath(workspaceFolder);
-    WorkspacePaths[workspace] = workspaceFolder;
-    CreateStationTable(workspaceFolder, workspace);
-    TMsParameter station;
-    InitStationParams(Station, station);
-    WriteStationParams(workspaceFolder, Station, station, workspace);
-    AddSensors(workspaceFolder, workspace, TransferSensor);
-    AddSensors(workspaceFolder, workspace, WriterSensor);
+    const QString stationFolder = bench::PrepareStationWorkspace(workspaceFolder, workspace, Station);
+    for (int s = 0; s < Sensors; ++s) {
+        bench::AddPeriodicSensor(stationFolder, SensorNumber(TransferSensor + s), workspace);
+        bench::AddPeriodicSensor(stationFolder, SensorNumber(WriterSensor + s), workspace);
+    }
     const QString rawFolder = DefaultRawFolder(workspaceFolder);
     QDir().mkpath(rawFolder);
     QFile raw(rawFolder + "ED000");
@@ -125,7 +105,7 @@ double TransferSeconds(const QString& workspaceFolder, int workspace)
     request.KeepUntransferred = true;
     request.Quiet = true;
     const TRawTransferResult result = TransferRawFile(request);
-    const double seconds = Seconds(timer);
+    const double seconds = bench::Seconds(timer);
     if (!result.Code.isEmpty()) {
         std::fprintf(stderr, "transfer ended with %s\n", qPrintable(result.Code));
         return -1;
@@ -161,7 +141,7 @@ double WriterSeconds(const QString& workspaceFolder, int workspace, const std::v
         settings.AllDays = true;
         WriteRowsToSensor(stationFolder, sensor, rows[size_t(s)], settings);
     }
-    return Seconds(timer);
+    return bench::Seconds(timer);
 }
 
 } // namespace
@@ -195,11 +175,8 @@ int main(int argc, char** argv)
     // the same values straight through the day writer.
     // A third side transfers into a workspace of its own with the central-database export on.
     QTemporaryDir dir;
-    QFile settings(dir.filePath("ORACLE.TXT"));
-    if (!settings.open(QIODevice::WriteOnly) ||
-        settings.write("ENABLED=-1\r\nDATABASENAME=NoSuchSource\r\nTABLENAME=Werte\r\n") < 0)
+    if (!bench::WriteUnreachableExportSettings(dir.path()))
         return bench::MeasurementFailed("cannot write the export settings");
-    settings.close();
     double transferSeconds = 1e300, writerSeconds = 1e300, mirroredSeconds = 1e300;
     for (int round = 1; round <= Rounds; ++round) {
         const QString workspaceFolder = dir.filePath(QStringLiteral("ws%1/").arg(round));

@@ -159,24 +159,31 @@ void TOracleExportService::DropUnstored()
 QString TOracleExportService::WriteValue(int workspace, const QString& station, const QString& sensor, int,
                                          int flags, double value, double time)
 {
-    Collect({workspace, station, sensor, time, false, flags, value});
+    Collect(workspace, station, sensor, {time, false, flags, value});
     return {};
 }
 
 QString TOracleExportService::DeleteValue(int workspace, const QString& station, const QString& sensor,
                                           double time)
 {
-    Collect({workspace, station, sensor, time, true});
+    Collect(workspace, station, sensor, {time, true});
     return {};
 }
 
-void TOracleExportService::Collect(TMirrorWrite write)
+void TOracleExportService::Collect(int workspace, const QString& station, const QString& sensor,
+                                   const TMirrorValue& write)
 {
     if (TOpenBatch* open = OwnBatch()) {
-        open->Unkept.push_back(std::move(write));
+        // Runs as long as a row of the journal, in blocks the worker gives back: a long batch never
+        // copies everything into ever larger fresh memory.
+        TMirrorBatch& unkept = open->Unkept;
+        if (unkept.empty() || unkept.back().Values.size() >= size_t(JournalRowWrites) ||
+            !unkept.back().SameSensor(workspace, station, sensor))
+            unkept.push_back({workspace, station, sensor, TJournalLane::Shared, mirrors.TakeBlock()});
+        unkept.back().Values.push_back(write);
         return;
     }
-    std::vector<TMirrorBatch> single(1, TMirrorBatch{std::move(write)});
+    std::vector<TMirrorBatch> single(1, TMirrorBatch{{workspace, station, sensor, TJournalLane::Shared, {write}}});
     mirrors.Keep(single.front(), Lane());
     std::lock_guard guard(batchLock);
     HandOver(std::move(single));
@@ -189,7 +196,8 @@ void TOracleExportService::MarkStored(TOpenBatch& open)
         return;
     open.Stored.emplace_back(++storedMarks, open.Kept.size());
     for (size_t part = marked; part < open.Kept.size(); ++part)
-        open.StoredWrites += open.Kept[part].size();
+        for (const TMirrorRun& run : open.Kept[part])
+            open.StoredWrites += run.Values.size();
 }
 
 std::vector<TMirrorBatch> TOracleExportService::TakeStored()
@@ -231,11 +239,16 @@ void TOracleExportService::HandOver(std::vector<TMirrorBatch> rest)
     long long kept = 0;
     TMirrorBatch memoryOnly;
     for (const TMirrorBatch& part : handed)
-        for (const TMirrorWrite& w : part) {
-            if (w.Id < 0)
-                memoryOnly.push_back(w);
-            else
-                ++kept;
+        for (const TMirrorRun& run : part) {
+            TMirrorRun left{run.Workspace, run.Station, run.Sensor, run.Lane, {}};
+            for (const TMirrorValue& w : run.Values) {
+                if (w.Id < 0)
+                    left.Values.push_back(w);
+                else
+                    ++kept;
+            }
+            if (!left.Values.empty())
+                memoryOnly.push_back(std::move(left));
         }
     TellLeft(kept, memoryOnly);
 }
@@ -250,18 +263,20 @@ void TOracleExportService::TellLeft(long long kept, const TMirrorBatch& memoryOn
     }
     // What memory only holds ends with the process: never called kept.
     TUnwrittenValues unkept;
-    for (const TMirrorWrite& write : memoryOnly)
-        unkept.Add(write, LangText(UnwrittenClosingText));
+    const QString closing = LangText(UnwrittenClosingText);
+    for (const TMirrorRun& run : memoryOnly)
+        for (const TMirrorValue& write : run.Values)
+            unkept.Add(run, write, closing);
     unkept.List();
 }
 
-QString TOracleExportService::Apply(const TMirrorWrite& write, TSqlConnection::TFailure& failure)
+QString TOracleExportService::Apply(const TMirrorRun& run, const TMirrorValue& write,
+                                   TSqlConnection::TFailure& failure)
 {
     const TServerCall call(serverCallSince);
-    return write.Delete
-               ? connection.DeleteValue(write.Workspace, write.Station, write.Time, write.Sensor, &failure)
-               : connection.WriteValue(write.Workspace, write.Station, write.Time, write.Sensor,
-                                       float(write.Value), write.Flags, &failure);
+    return write.Delete ? connection.DeleteValue(run.Workspace, run.Station, write.Time, run.Sensor, &failure)
+                        : connection.WriteValue(run.Workspace, run.Station, write.Time, run.Sensor,
+                                                float(write.Value), write.Flags, &failure);
 }
 
 void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
@@ -273,42 +288,50 @@ void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
         connectError = connection.Connect(true);
     }
     TUnwrittenValues unwritten;
-    std::vector<size_t> listed; // done with once the list is made
-    const auto list = [&](size_t index, const QString& error) {
-        unwritten.Add(writes[index], error);
-        listed.push_back(index);
+    std::vector<std::pair<size_t, size_t>> listed; // run and value, done with once the list is made
+    const auto list = [&](size_t run, size_t value, const QString& error) {
+        unwritten.Add(writes[run], writes[run].Values[value], error);
+        listed.emplace_back(run, value);
     };
-    for (size_t next = 0; next < writes.size() && !turn.Abandoned(); ++next) {
-        TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
-        QString error = Apply(writes[next], failure);
-        // A server that stopped answering for longer than the time limit answers again: once more.
-        if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut)
-            error = Apply(writes[next], failure);
-        if (error.isEmpty()) {
-            turn.Done(next);
-            ++handled;
-            continue;
+    bool lost = false;
+    for (size_t r = 0; r < writes.size() && !lost && !turn.Abandoned(); ++r) {
+        const TMirrorRun& run = writes[r];
+        for (size_t next = 0; next < run.Values.size() && !turn.Abandoned(); ++next) {
+            TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
+            QString error = Apply(run, run.Values[next], failure);
+            // A server that stopped answering for longer than the time limit answers again: once more.
+            if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut)
+                error = Apply(run, run.Values[next], failure);
+            if (error.isEmpty()) {
+                turn.Done(run, run.Values[next]);
+                ++handled;
+                continue;
+            }
+            if (failure == TSqlConnection::TFailure::Statement) {
+                list(r, next, error); // its own fault: the next value follows
+                continue;
+            }
+            // The connection is gone, or the server still does not answer in time: the attempt ends
+            // here, and the next one connects anew. Ending the program, the rest waits for the next
+            // start; otherwise it is listed.
+            connection.Disconnect();
+            if (!turn.Ending()) {
+                const QString reason = connectError.isEmpty() ? error : connectError;
+                for (size_t restRun = r, rest = next; restRun < writes.size(); ++restRun, rest = 0)
+                    for (; rest < writes[restRun].Values.size(); ++rest)
+                        list(restRun, rest, reason);
+            }
+            lost = true;
+            break;
         }
-        if (failure == TSqlConnection::TFailure::Statement) {
-            list(next, error); // its own fault: the next value follows
-            continue;
-        }
-        // The connection is gone, or the server still does not answer in time: the attempt ends
-        // here, and the next one connects anew. Ending the program, the rest waits for the next
-        // start; otherwise it is listed.
-        connection.Disconnect();
-        if (!turn.Ending())
-            for (size_t rest = next; rest < writes.size(); ++rest)
-                list(rest, connectError.isEmpty() ? error : connectError);
-        break;
     }
     if (turn.Abandoned())
         return; // the program ended without this worker: nothing more is touched
     if (connection.IsConnected())
         ListExportLine(0, QString(), QString(), connection.Disconnect());
     unwritten.List();
-    for (size_t index : listed)
-        turn.Done(index);
+    for (const auto& [run, value] : listed)
+        turn.Done(writes[run], writes[run].Values[value]);
     handled += qint64(listed.size());
     ListJournalNotices();
 }

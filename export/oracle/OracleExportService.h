@@ -93,7 +93,7 @@ private:
     // The journal's file of the calling thread: the user-interface thread has its own.
     static TJournalLane Lane();
     // Into the calling thread's open batch, or kept and handed over at once.
-    void Collect(TMirrorWrite write);
+    void Collect(int workspace, const QString& station, const QString& sensor, const TMirrorValue& write);
     // Marks the kept parts of open as held by its store.
     void MarkStored(TOpenBatch& open);
     // Every open batch's parts its store holds, in the order of their marks (under batchLock).
@@ -107,7 +107,7 @@ private:
     // The worker's turn, on one connection: a value that fails is listed and the next one
     // written; a lost connection ends the turn and lists the rest (or keeps it, when ending).
     void WriteHandedOver(TMirrorTurn& turn);
-    QString Apply(const TMirrorWrite& write, TSqlConnection::TFailure& failure);
+    QString Apply(const TMirrorRun& run, const TMirrorValue& write, TSqlConnection::TFailure& failure);
     // The journal's failures, once there is an alarm list to take them.
     void ListJournalNotices();
 

@@ -49,7 +49,7 @@ QString SetAsideName(const QString& path)
 // A packed write: time, value (doubles), flags (32 bits), deleted (a byte), little-endian.
 constexpr int PackedWriteSize = 21;
 
-void Pack(const TMirrorWrite& w, char* out)
+void Pack(const TMirrorValue& w, char* out)
 {
     qToLittleEndian(w.Time, out);
     qToLittleEndian(w.Value, out + 8);
@@ -57,7 +57,7 @@ void Pack(const TMirrorWrite& w, char* out)
     out[20] = w.Delete ? 1 : 0;
 }
 
-void Unpack(const char* in, TMirrorWrite& w)
+void Unpack(const char* in, TMirrorValue& w)
 {
     w.Time = qFromLittleEndian<double>(in);
     w.Value = qFromLittleEndian<double>(in + 8);
@@ -73,6 +73,33 @@ QString DeskPath(const QString& path)
 {
     const QFileInfo info(path);
     return info.dir().filePath(info.completeBaseName() + QStringLiteral("-desk.") + info.suffix());
+}
+
+// Two batches each in the order of their ids as one: the runs of both interleaved by id, a run
+// split where the other batch's ids fall into it.
+TMirrorBatch MergedById(TMirrorBatch a, TMirrorBatch b)
+{
+    TMirrorBatch merged;
+    size_t runA = 0, runB = 0, valueA = 0, valueB = 0;
+    const auto take = [&merged](TMirrorBatch& from, size_t& run, size_t& value) {
+        TMirrorRun& source = from[run];
+        if (merged.empty() || !merged.back().SameSensor(source.Workspace, source.Station, source.Sensor) ||
+            merged.back().Lane != source.Lane) {
+            merged.push_back({source.Workspace, source.Station, source.Sensor, source.Lane, {}});
+        }
+        merged.back().Values.push_back(source.Values[value]);
+        if (++value == source.Values.size()) {
+            ++run;
+            value = 0;
+        }
+    };
+    while (runA < a.size() || runB < b.size()) {
+        if (runB == b.size() || (runA < a.size() && a[runA].Values[valueA].Id < b[runB].Values[valueB].Id))
+            take(a, runA, valueA);
+        else
+            take(b, runB, valueB);
+    }
+    return merged;
 }
 
 void RaiseTo(std::atomic<long long>& value, long long least)
@@ -94,24 +121,19 @@ TOracleMirrorJournal::~TOracleMirrorJournal() = default;
 
 TMirrorBatch TOracleMirrorJournal::TakeKept()
 {
-    TMirrorBatch kept = shared.TakeKept();
-    TMirrorBatch desks = desk.TakeKept();
-    TMirrorBatch merged;
-    merged.reserve(kept.size() + desks.size());
-    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(desks.begin()), std::make_move_iterator(desks.end()),
-               std::back_inserter(merged), [](const TMirrorWrite& a, const TMirrorWrite& b) { return a.Id < b.Id; });
-    return merged;
+    return MergedById(shared.TakeKept(), desk.TakeKept());
 }
 
-bool TOracleMirrorJournal::Append(std::span<TMirrorWrite> writes, TJournalLane lane)
+bool TOracleMirrorJournal::Append(std::span<TMirrorRun> runs, TJournalLane lane)
 {
-    if (writes.empty() || File(lane).Append(writes))
+    if (runs.empty() || File(lane).Append(runs))
         return true;
     std::lock_guard guard(memoryLock);
-    for (TMirrorWrite& w : writes) {
-        w.Id = --lastMemoryId;
-        memory.push_back(w);
+    for (TMirrorRun& run : runs) {
+        run.Lane = lane;
+        for (TMirrorValue& w : run.Values)
+            w.Id = --lastMemoryId;
+        memory.push_back(run);
     }
     return false;
 }
@@ -122,7 +144,10 @@ void TOracleMirrorJournal::Remove(std::vector<long long> ids, TJournalLane lane)
     const auto files = std::upper_bound(ids.begin(), ids.end(), 0LL); // the files' ids follow those of memory
     if (files != ids.begin()) {
         std::lock_guard guard(memoryLock);
-        std::erase_if(memory, [&](const TMirrorWrite& w) { return std::binary_search(ids.begin(), files, w.Id); });
+        for (TMirrorRun& run : memory)
+            std::erase_if(run.Values,
+                          [&](const TMirrorValue& w) { return std::binary_search(ids.begin(), files, w.Id); });
+        std::erase_if(memory, [](const TMirrorRun& run) { return run.Values.empty(); });
     }
     ids.erase(ids.begin(), files);
     if (!ids.empty())
@@ -186,13 +211,25 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
                         nullptr) == SQLITE_OK) {
         // Held from the first statement until closed: another program on the folder is refused
         // at once (no busy wait, the hand-over runs in the user-interface thread). A commit reaches
-        // the operating system without waiting for the disk: it outlives the process, and the
-        // hand-over stays short.
+        // the operating system without waiting for the disk, so it outlives the process: the
+        // user-interface thread's hand-over stays short, and a lost mark of what is done with
+        // only writes a value again. A worker's keeping commit also waits for the disk, once per
+        // commit of its store, which follows. The log is copied back into the file by the worker
+        // as it marks, never by a writer keeping its values (see Checkpoint).
         if (Run("PRAGMA locking_mode=EXCLUSIVE") && Run("PRAGMA journal_mode=WAL") &&
-            Run("PRAGMA synchronous=NORMAL") && Run("BEGIN EXCLUSIVE") &&
+            Run("PRAGMA synchronous=NORMAL") && Run("PRAGMA wal_autocheckpoint=0") && Run("BEGIN EXCLUSIVE") &&
             Run("CREATE TABLE IF NOT EXISTS Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER NOT NULL, Station TEXT "
                 "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)") &&
+            Run("CREATE TABLE IF NOT EXISTS Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT NULL)") &&
             Run("COMMIT")) {
+            logPages = 0;
+            sqlite3_wal_hook(
+                db,
+                [](void* pages, sqlite3*, const char*, int count) {
+                    *static_cast<int*>(pages) = count;
+                    return SQLITE_OK;
+                },
+                &logPages);
             TJournalStatement earlier(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Pending'");
             oneWriteRows = earlier.Handle != nullptr && sqlite3_step(earlier.Handle) == SQLITE_ROW &&
                            sqlite3_column_int(earlier.Handle, 0) > 0;
@@ -239,18 +276,21 @@ bool TOracleMirrorJournal::TFile::ReadKept()
             ColumnString(check.Handle, 0) != QLatin1String("ok"))
             return false;
     }
-    if (!ReadRows() || (oneWriteRows && !ReadOneWriteRows())) {
+    TMirrorBatch earlier;
+    if (!ReadRows() || (oneWriteRows && !ReadOneWriteRows(earlier))) {
         kept.clear();
         rows.clear();
         return false;
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const TMirrorWrite& a, const TMirrorWrite& b) { return a.Id < b.Id; });
+    if (!earlier.empty())
+        kept = MergedById(std::move(kept), std::move(earlier));
     return true;
 }
 
 bool TOracleMirrorJournal::TFile::ReadRows()
 {
-    TJournalStatement select(db, "SELECT Id, Workspace, Station, Sensor, Writes, Done FROM Kept ORDER BY Id");
+    TJournalStatement select(db, "SELECT Kept.Id, Workspace, Station, Sensor, Writes, Kept.Done, Marks.Done FROM Kept "
+                                 "LEFT JOIN Marks ON Marks.Id = Kept.Id ORDER BY Kept.Id");
     if (select.Handle == nullptr)
         return false;
     int step = SQLITE_ROW;
@@ -259,32 +299,40 @@ bool TOracleMirrorJournal::TFile::ReadRows()
         const long long first = sqlite3_column_int64(s, 0);
         const int bytes = sqlite3_column_bytes(s, 4);
         const auto* packed = static_cast<const char*>(sqlite3_column_blob(s, 4));
+        // Marked done in the row itself (files of the previous version) or in its marks.
         const int doneBytes = sqlite3_column_bytes(s, 5);
         const auto* done = static_cast<const unsigned char*>(sqlite3_column_blob(s, 5));
+        const int markBytes = sqlite3_column_bytes(s, 6);
+        const auto* marks = static_cast<const unsigned char*>(sqlite3_column_blob(s, 6));
+        const auto isDone = [&](int i) {
+            return (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) ||
+                   (i / 8 < markBytes && (marks[i / 8] >> (i % 8) & 1) != 0);
+        };
         if (bytes % PackedWriteSize != 0 || bytes == 0)
             return false;
         TRow row;
         row.Count = bytes / PackedWriteSize;
         row.Done.assign(size_t(row.Count), false);
-        const TMirrorWrite named{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3)};
+        TMirrorRun run{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3), lane, {}};
         for (int i = 0; i < row.Count; ++i) {
-            if (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) {
+            if (isDone(i)) {
                 row.Done[size_t(i)] = true;
                 continue;
             }
-            TMirrorWrite w = named;
+            TMirrorValue w;
             Unpack(packed + i * PackedWriteSize, w);
             w.Id = first + i;
-            w.Lane = lane;
-            kept.push_back(std::move(w));
+            run.Values.push_back(w);
             ++row.Left;
         }
+        if (!run.Values.empty())
+            kept.push_back(std::move(run));
         rows[first] = std::move(row);
     }
     return step == SQLITE_DONE;
 }
 
-bool TOracleMirrorJournal::TFile::ReadOneWriteRows()
+bool TOracleMirrorJournal::TFile::ReadOneWriteRows(TMirrorBatch& earlier)
 {
     TJournalStatement select(
         db, "SELECT Id, Workspace, Station, Sensor, Time, Deleted, Flags, Value FROM Pending ORDER BY Id");
@@ -293,9 +341,13 @@ bool TOracleMirrorJournal::TFile::ReadOneWriteRows()
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(select.Handle)) == SQLITE_ROW) {
         sqlite3_stmt* s = select.Handle;
-        kept.push_back({sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3),
-                        sqlite3_column_double(s, 4), sqlite3_column_int(s, 5) != 0, sqlite3_column_int(s, 6),
-                        sqlite3_column_double(s, 7), sqlite3_column_int64(s, 0), lane});
+        const int workspace = sqlite3_column_int(s, 1);
+        const QString station = ColumnString(s, 2), sensor = ColumnString(s, 3);
+        if (earlier.empty() || !earlier.back().SameSensor(workspace, station, sensor))
+            earlier.push_back({workspace, station, sensor, lane, {}});
+        earlier.back().Values.push_back({sqlite3_column_double(s, 4), sqlite3_column_int(s, 5) != 0,
+                                         sqlite3_column_int(s, 6), sqlite3_column_double(s, 7),
+                                         sqlite3_column_int64(s, 0)});
     }
     return step == SQLITE_DONE;
 }
@@ -344,23 +396,28 @@ TMirrorBatch TOracleMirrorJournal::TFile::TakeKept()
     return std::exchange(kept, {});
 }
 
-bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorWrite> batch)
+bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorRun> runs)
 {
     std::lock_guard guard(lock);
     if (!Open())
         return false;
-    bool ok = Run("BEGIN");
-    // A row per run of writes of one sensor, at most JournalRowWrites long.
-    for (size_t first = 0; ok && first < batch.size();) {
-        size_t end = first + 1;
-        while (end < batch.size() && end - first < size_t(JournalRowWrites) &&
-               batch[end].Workspace == batch[first].Workspace && batch[end].Station == batch[first].Station &&
-               batch[end].Sensor == batch[first].Sensor)
-            ++end;
-        ok = InsertRow(batch.subspan(first, end - first));
-        first = end;
+    Checkpoint(WriterLogPages);
+    const bool synced = lane == TJournalLane::Shared;
+    bool ok = (!synced || Run("PRAGMA synchronous=FULL")) && Run("BEGIN");
+    {
+        TJournalStatement insert(db, "INSERT INTO Kept(Id, Workspace, Station, Sensor, Writes) VALUES (?, ?, ?, ?, ?)");
+        ok = ok && insert.Handle != nullptr;
+        // A row per JournalRowWrites writes of a run at most.
+        for (size_t r = 0; ok && r < runs.size(); ++r) {
+            TMirrorRun& run = runs[r];
+            run.Lane = lane;
+            const std::span<TMirrorValue> values(run.Values);
+            for (size_t first = 0; ok && first < values.size(); first += size_t(JournalRowWrites))
+                ok = InsertRow(insert.Handle, run,
+                               values.subspan(first, std::min(values.size() - first, size_t(JournalRowWrites))));
+        }
     }
-    if (ok && Run("COMMIT"))
+    if (ok && Run("COMMIT") && (!synced || Run("PRAGMA synchronous=NORMAL")))
         return true;
     const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
     Run("ROLLBACK");
@@ -368,26 +425,35 @@ bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorWrite> batch)
     return false;
 }
 
-bool TOracleMirrorJournal::TFile::InsertRow(std::span<TMirrorWrite> writes)
+void TOracleMirrorJournal::TFile::Checkpoint(int pages)
 {
-    TJournalStatement insert(db, "INSERT INTO Kept(Id, Workspace, Station, Sensor, Writes) VALUES (?, ?, ?, ?, ?)");
-    if (insert.Handle == nullptr)
-        return false;
+    // Nobody else reads the file, so the whole log is copied back and the next commit writes it
+    // from its start again: the log stays below the bound plus a commit.
+    if (logPages > pages && sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
+                                SQLITE_OK)
+        logPages = 0;
+}
+
+bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, const TMirrorRun& run,
+                                            std::span<TMirrorValue> writes)
+{
     const long long first = lastId.fetch_add(qint64(writes.size())) + 1;
     QByteArray packed(qsizetype(writes.size()) * PackedWriteSize, Qt::Uninitialized);
     for (size_t i = 0; i < writes.size(); ++i) {
         Pack(writes[i], packed.data() + i * PackedWriteSize);
         writes[i].Id = first + qint64(i);
-        writes[i].Lane = lane;
     }
-    const QByteArray station = writes.front().Station.toUtf8();
-    const QByteArray sensor = writes.front().Sensor.toUtf8();
-    sqlite3_bind_int64(insert.Handle, 1, first);
-    sqlite3_bind_int(insert.Handle, 2, writes.front().Workspace);
-    sqlite3_bind_text(insert.Handle, 3, station.constData(), int(station.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert.Handle, 4, sensor.constData(), int(sensor.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(insert.Handle, 5, packed.constData(), int(packed.size()), SQLITE_STATIC);
-    if (sqlite3_step(insert.Handle) != SQLITE_DONE)
+    const QByteArray station = run.Station.toUtf8();
+    const QByteArray sensor = run.Sensor.toUtf8();
+    sqlite3_reset(insert);
+    sqlite3_bind_int64(insert, 1, first);
+    sqlite3_bind_int(insert, 2, run.Workspace);
+    sqlite3_bind_text(insert, 3, station.constData(), int(station.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 4, sensor.constData(), int(sensor.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 5, packed.constData(), int(packed.size()), SQLITE_STATIC);
+    const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_clear_bindings(insert); // the bound texts go with this call
+    if (!inserted)
         return false;
     TRow& row = rows[first];
     row.Count = row.Left = int(writes.size());
@@ -419,30 +485,40 @@ void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
     }
     bool ok = Run("BEGIN") && (!oneWriteRows || RemoveOneWriteRows(oneWriteIds));
     {
-        TJournalStatement remove(db, "DELETE FROM Kept WHERE Id = ?");
-        TJournalStatement mark(db, "UPDATE Kept SET Done = ? WHERE Id = ?");
-        ok = ok && remove.Handle != nullptr && mark.Handle != nullptr;
-        for (size_t i = 0; ok && i < changed.size(); ++i) {
-            const auto row = rows.find(changed[i]);
-            sqlite3_stmt* statement = row->second.Left == 0 ? remove.Handle : mark.Handle;
-            QByteArray done;
-            if (row->second.Left > 0) {
-                done.fill(0, (row->second.Count + 7) / 8);
-                for (int bit = 0; bit < row->second.Count; ++bit)
-                    if (row->second.Done[size_t(bit)])
-                        done[bit / 8] = char(done[bit / 8] | (1 << (bit % 8)));
-                sqlite3_bind_blob(statement, 1, done.constData(), int(done.size()), SQLITE_STATIC);
-            }
-            sqlite3_bind_int64(statement, row->second.Left == 0 ? 1 : 2, row->first);
-            ok = sqlite3_step(statement) == SQLITE_DONE;
+        // A row part done with gets its marks in a small row of their own (rewriting the row of
+        // the writes would write all of them again); a row done with goes with its marks.
+        TJournalStatement remove(db, "DELETE FROM Kept WHERE Id = ?1");
+        TJournalStatement unmark(db, "DELETE FROM Marks WHERE Id = ?1");
+        TJournalStatement mark(db, "INSERT OR REPLACE INTO Marks(Id, Done) VALUES (?1, ?2)");
+        ok = ok && remove.Handle != nullptr && unmark.Handle != nullptr && mark.Handle != nullptr;
+        const auto step = [](sqlite3_stmt* statement) {
+            const bool done = sqlite3_step(statement) == SQLITE_DONE;
             sqlite3_reset(statement);
             sqlite3_clear_bindings(statement);
-            if (row->second.Left == 0)
+            return done;
+        };
+        for (size_t i = 0; ok && i < changed.size(); ++i) {
+            const auto row = rows.find(changed[i]);
+            if (row->second.Left == 0) {
+                sqlite3_bind_int64(remove.Handle, 1, row->first);
+                sqlite3_bind_int64(unmark.Handle, 1, row->first);
+                ok = step(remove.Handle) && step(unmark.Handle);
                 rows.erase(row);
+                continue;
+            }
+            QByteArray done(qsizetype((row->second.Count + 7) / 8), '\0');
+            for (int bit = 0; bit < row->second.Count; ++bit)
+                if (row->second.Done[size_t(bit)])
+                    done[bit / 8] = char(done[bit / 8] | (1 << (bit % 8)));
+            sqlite3_bind_int64(mark.Handle, 1, row->first);
+            sqlite3_bind_blob(mark.Handle, 2, done.constData(), int(done.size()), SQLITE_STATIC);
+            ok = step(mark.Handle);
         }
     }
-    if (ok && Run("COMMIT"))
+    if (ok && Run("COMMIT")) {
+        Checkpoint(WorkerLogPages);
         return;
+    }
     const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
     Run("ROLLBACK");
     Fail(reason);

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Which file keeps a write: the user-interface thread's writes go into a file of their own, so
 // that thread never waits while another thread keeps a long batch (or the worker removes rows).
@@ -28,10 +29,8 @@ struct sqlite3;
 inline constexpr int JournalRowWrites = 1024;
 enum class TJournalLane { Shared, Desk };
 
-struct TMirrorWrite {
-    int Workspace = 0;
-    QString Station;
-    QString Sensor;
+// One write of a run: its value, or the deletion of the value of that time.
+struct TMirrorValue {
     double Time = 0;
     bool Delete = false; // the row of that time goes; otherwise the value is written
     int Flags = 0;
@@ -39,9 +38,22 @@ struct TMirrorWrite {
     // Given by the journal: its row in the file (above 0), or below 0 when held in memory only;
     // 0 until kept.
     long long Id = 0;
-    TJournalLane Lane = TJournalLane::Shared; // the file that keeps it
 };
-using TMirrorBatch = std::vector<TMirrorWrite>;
+
+// Writes of one sensor in the order they were made. A writer's values travel as runs from the
+// writer to the worker, so a value costs a few plain bytes on its way, not a copy of its names.
+struct TMirrorRun {
+    int Workspace = 0;
+    QString Station;
+    QString Sensor;
+    TJournalLane Lane = TJournalLane::Shared; // the file that keeps it
+    std::vector<TMirrorValue> Values;
+    bool SameSensor(int workspace, const QString& station, const QString& sensor) const
+    {
+        return Workspace == workspace && Station == station && Sensor == sensor;
+    }
+};
+using TMirrorBatch = std::vector<TMirrorRun>;
 
 class TOracleMirrorJournal {
 public:
@@ -54,9 +66,9 @@ public:
 
     // What the files kept from earlier runs, in the order it was kept; given once.
     TMirrorBatch TakeKept();
-    // Keeps the writes in the lane's file and gives each its Id, ascending in their order, in one
-    // transaction. True when they are in the file, false when in memory only.
-    bool Append(std::span<TMirrorWrite> writes, TJournalLane lane = TJournalLane::Shared);
+    // Keeps the runs' writes in the lane's file and gives each its Id, ascending in their order, in
+    // one transaction. True when they are in the file, false when in memory only.
+    bool Append(std::span<TMirrorRun> runs, TJournalLane lane = TJournalLane::Shared);
     // The writes of these ids (of the lane's file, or in memory only) are done with.
     void Remove(std::vector<long long> ids, TJournalLane lane = TJournalLane::Shared);
     // The writes in the files, which the next start takes up.
@@ -71,15 +83,16 @@ public:
 
 private:
     // One SQLite file of kept writes: a row holds up to JournalRowWrites writes of one sensor,
-    // packed, with the ids that follow its own and which of them are done with (files of earlier
-    // versions held a row per write: they are taken up and emptied alike).
+    // packed, with the ids that follow its own; which of them are done with is in a small row of
+    // its own (Marks; files of the previous version marked them in the row itself, files of
+    // earlier versions held a row per write: they are taken up and emptied alike).
     class TFile {
     public:
         TFile(const QString& path, TJournalLane lane, std::atomic<long long>& lastId, QStringList& notices,
               std::mutex& noticesLock);
         ~TFile();
         TMirrorBatch TakeKept();
-        bool Append(std::span<TMirrorWrite> writes);
+        bool Append(std::span<TMirrorRun> runs);
         void Remove(const std::vector<long long>& ids);
         long long Count();
         void Close();
@@ -99,10 +112,16 @@ private:
         // Reads the kept writes of the file found at start; false when it cannot be read whole.
         bool ReadKept();
         bool ReadRows();
-        bool ReadOneWriteRows();
+        // The rows of earlier versions, into earlier.
+        bool ReadOneWriteRows(TMirrorBatch& earlier);
         // Removes the ids of the rows of earlier versions.
         bool RemoveOneWriteRows(const std::vector<long long>& ids);
-        bool InsertRow(std::span<TMirrorWrite> writes);
+        bool InsertRow(sqlite3_stmt* insert, const TMirrorRun& run, std::span<TMirrorValue> values);
+        // Copies the log back into the file once it holds more than pages: the worker after its
+        // marks at WorkerLogPages; a writer only at WriterLogPages, a bound for a worker that
+        // fell far behind, so keeping a batch seldom waits for it.
+        static constexpr int WorkerLogPages = 8192, WriterLogPages = 65536;
+        void Checkpoint(int pages);
         void SetAside();
         bool Run(const char* statement);
         // The writes are kept in memory only from now on.
@@ -117,6 +136,7 @@ private:
         std::mutex& noticesLock;
         sqlite3* db = nullptr; // null until opened, and once the file failed
         bool failed = false;
+        int logPages = 0; // in the log after the last commit
         QString lastError;
         TMirrorBatch kept; // read at start
         std::map<long long, TRow> rows; // by the first id

@@ -17,10 +17,9 @@ TMirrorTurn::~TMirrorTurn()
     Flush();
 }
 
-void TMirrorTurn::Done(size_t index)
+void TMirrorTurn::Done(const TMirrorRun& run, const TMirrorValue& write)
 {
-    const TMirrorWrite& write = Writes[index];
-    (write.Lane == TJournalLane::Desk ? deskDone : sharedDone).push_back(write.Id);
+    (run.Lane == TJournalLane::Desk ? deskDone : sharedDone).push_back(write.Id);
     if (sharedDone.size() + deskDone.size() >= MirrorDonePart)
         Flush();
 }
@@ -67,15 +66,42 @@ TOracleMirrorQueue::~TOracleMirrorQueue()
 
 namespace {
 
-// The writes after the last one kept.
-std::span<TMirrorWrite> NotKept(TMirrorBatch& writes)
+bool IsKept(const TMirrorRun& run)
 {
-    const auto lastKept =
-        std::find_if(writes.rbegin(), writes.rend(), [](const TMirrorWrite& w) { return w.Id != 0; });
+    return run.Values.empty() || run.Values.front().Id != 0;
+}
+
+// The runs after the last one kept.
+std::span<TMirrorRun> NotKept(TMirrorBatch& writes)
+{
+    const auto lastKept = std::find_if(writes.rbegin(), writes.rend(), IsKept);
     return {lastKept.base(), writes.end()};
 }
 
 } // namespace
+
+std::vector<TMirrorValue> TMirrorBlocks::Take()
+{
+    std::lock_guard guard(lock);
+    if (free.empty()) {
+        std::vector<TMirrorValue> block;
+        block.reserve(size_t(JournalRowWrites));
+        return block;
+    }
+    std::vector<TMirrorValue> block = std::move(free.back());
+    free.pop_back();
+    return block;
+}
+
+void TMirrorBlocks::Give(TMirrorBatch& runs)
+{
+    std::lock_guard guard(lock);
+    for (TMirrorRun& run : runs)
+        if (run.Values.capacity() == size_t(JournalRowWrites) && free.size() < MaxFree) {
+            run.Values.clear();
+            free.push_back(std::move(run.Values));
+        }
+}
 
 void TOracleMirrorQueue::Keep(TMirrorBatch& writes, TJournalLane lane)
 {
@@ -91,16 +117,17 @@ TOracleMirrorQueue::THandOver TOracleMirrorQueue::Add(std::vector<TMirrorBatch>&
     if (parts.empty())
         return THandOver::Queued;
     for (TMirrorBatch& part : parts)
-        if (part.back().Id == 0)
+        if (!IsKept(part.back()))
             Keep(part, lane);
     {
         std::lock_guard guard(lock);
         if (ending) { // no worker takes it any more: the next start takes what the file kept
             for (const TMirrorBatch& part : parts) {
                 std::vector<long long> memoryOnly;
-                for (const TMirrorWrite& w : part)
-                    if (w.Id < 0)
-                        memoryOnly.push_back(w.Id);
+                for (const TMirrorRun& run : part)
+                    for (const TMirrorValue& w : run.Values)
+                        if (w.Id < 0)
+                            memoryOnly.push_back(w.Id);
                 journal.Remove(std::move(memoryOnly)); // the caller tells of them
             }
             return THandOver::Ended;
@@ -117,8 +144,9 @@ void TOracleMirrorQueue::Drop(const std::vector<TMirrorBatch>& parts)
 {
     std::vector<long long> shared, desk;
     for (const TMirrorBatch& part : parts)
-        for (const TMirrorWrite& w : part)
-            (w.Lane == TJournalLane::Desk ? desk : shared).push_back(w.Id);
+        for (const TMirrorRun& run : part)
+            for (const TMirrorValue& w : run.Values)
+                (run.Lane == TJournalLane::Desk ? desk : shared).push_back(w.Id);
     journal.Remove(std::move(shared), TJournalLane::Shared);
     journal.Remove(std::move(desk), TJournalLane::Desk);
 }
@@ -164,8 +192,11 @@ void TOracleMirrorQueue::Serve()
                 writes.insert(writes.end(), std::make_move_iterator(parts[i].begin()),
                               std::make_move_iterator(parts[i].end()));
             parts.clear();
-            TMirrorTurn turn(writes, journal, ending, abandoned);
-            write(turn);
+            {
+                TMirrorTurn turn(writes, journal, ending, abandoned);
+                write(turn);
+            }
+            blocks.Give(writes);
         } catch (const std::exception& error) {
             LogProgramLine(QStringLiteral("Central database export: %1; the values are written at the next start")
                                .arg(QString::fromUtf8(error.what())));

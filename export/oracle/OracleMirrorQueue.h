@@ -36,8 +36,9 @@ public:
     bool Ending() const { return ending; }
     // The worker was given up on: it must stop at once and leave everything as it is.
     bool Abandoned() const { return abandoned; }
-    // The write at index is written, or listed: its row leaves the journal with its part.
-    void Done(size_t index);
+    // The write (of one of Writes' runs) is written, or listed: its row leaves the journal with its
+    // part.
+    void Done(const TMirrorRun& run, const TMirrorValue& write);
     // The rows of the writes done with leave the journal now.
     void Flush();
 
@@ -46,6 +47,22 @@ private:
     const std::atomic<bool>& ending;
     const std::atomic<bool>& abandoned;
     std::vector<long long> sharedDone, deskDone; // ids not yet removed, by their file
+};
+
+// Blocks of values, a journal row long, that the worker gives back once written for writers to
+// fill again: a long transfer reuses the same memory instead of taking (and faulting in) fresh
+// memory for every block while the worker frees the last ones.
+class TMirrorBlocks {
+public:
+    // An empty block with room for JournalRowWrites values.
+    std::vector<TMirrorValue> Take();
+    // Keeps the runs' full-size blocks, up to MaxFree.
+    void Give(TMirrorBatch& runs);
+
+private:
+    static constexpr size_t MaxFree = 512;
+    std::mutex lock;
+    std::vector<std::vector<TMirrorValue>> free;
 };
 
 class TOracleMirrorQueue {
@@ -57,7 +74,7 @@ public:
     TOracleMirrorQueue(const TOracleMirrorQueue&) = delete;
     TOracleMirrorQueue& operator=(const TOracleMirrorQueue&) = delete;
 
-    // Keeps the writes not kept yet (Id 0; they follow the kept ones) in the lane's file, in one
+    // Keeps the runs not kept yet (Id 0; they follow the kept ones) in the lane's file, in one
     // transaction: before the writer's own store commits them. They are handed over later. Waits
     // for nothing but that file.
     void Keep(TMirrorBatch& writes, TJournalLane lane);
@@ -84,11 +101,14 @@ public:
     void ReleaseJournal() { journal.Close(); }
     // The journal's failures not yet listed.
     QStringList TakeNotices() { return journal.TakeNotices(); }
+    // A block for a writer's values, given back by the worker once written.
+    std::vector<TMirrorValue> TakeBlock() { return blocks.Take(); }
 
 private:
     void Serve();
 
     TOracleMirrorJournal journal;
+    TMirrorBlocks blocks;
     std::function<void(TMirrorTurn&)> write;
     mutable std::mutex lock; // never held while a file is written
     std::condition_variable wake;

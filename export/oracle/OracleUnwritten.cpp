@@ -20,14 +20,13 @@ void ListExportLine(int workspace, const QString& station, const QString& sensor
     LogProgramLine(QStringLiteral("%1/%2: %3").arg(station, sensor, message));
 }
 
-void TUnwrittenValues::Add(const TMirrorWrite& write, const QString& error)
+void TUnwrittenValues::Add(const TMirrorRun& run, const TMirrorValue& write, const QString& error)
 {
     const auto group = std::find_if(groups.begin(), groups.end(), [&](const TGroup& g) {
-        return g.Workspace == write.Workspace && g.Station == write.Station && g.Sensor == write.Sensor &&
-               g.Error == error;
+        return g.Error == error && run.SameSensor(g.Workspace, g.Station, g.Sensor);
     });
     if (group == groups.end()) {
-        groups.push_back({write.Workspace, write.Station, write.Sensor, error, write.Time, write.Time, 1});
+        groups.push_back({run.Workspace, run.Station, run.Sensor, error, write.Time, write.Time, 1});
         return;
     }
     group->From = std::min(group->From, write.Time);

@@ -9,7 +9,7 @@
 
 class TUnwrittenValues {
 public:
-    void Add(const TMirrorWrite& write, const QString& error);
+    void Add(const TMirrorRun& run, const TMirrorValue& write, const QString& error);
     // Lists what was added and forgets it.
     void List();
 

@@ -201,8 +201,9 @@ TEST(OracleImportTest, AnImportKilledAtAnyMomentLeavesEveryStoredValueInTheJourn
 
         std::set<long long> kept; // seconds
         TOracleMirrorJournal journal(settingsFolder.filePath("OraclePending.sqlite"));
-        for (const TMirrorWrite& w : journal.TakeKept())
-            kept.insert(std::llround(w.Time * 86400));
+        for (const TMirrorRun& run : journal.TakeKept())
+            for (const TMirrorValue& w : run.Values)
+                kept.insert(std::llround(w.Time * 86400));
         const std::vector<TValue> values = StoredValues(ws, "0001");
         ASSERT_FALSE(values.empty());
         size_t imported = 0, missing = 0; // the store's gap records were never imported

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,26 +14,39 @@
 
 namespace {
 
+// One run of a sensor's writes.
 TMirrorBatch Writes(const QString& sensor, int count)
 {
-    TMirrorBatch batch;
+    TMirrorRun run{1, "0000000012", sensor, TJournalLane::Shared, {}};
     for (int i = 0; i < count; ++i)
-        batch.push_back({1, "0000000012", sensor, 46000.25 + i, i % 2 == 1, 0x4000, -1.5 * i});
-    return batch;
+        run.Values.push_back({46000.25 + i, i % 2 == 1, 0x4000, -1.5 * i});
+    return {run};
 }
 
 QStringList Described(const TMirrorBatch& batch)
 {
     QStringList lines;
-    for (const TMirrorWrite& w : batch)
-        lines << QString("%1 %2/%3 %4 %5 %6 %7")
-                     .arg(w.Workspace)
-                     .arg(w.Station, w.Sensor)
-                     .arg(w.Time, 0, 'f', 2)
-                     .arg(w.Delete)
-                     .arg(w.Flags)
-                     .arg(w.Value);
+    for (const TMirrorRun& run : batch)
+        for (const TMirrorValue& w : run.Values)
+            lines << QString("%1 %2/%3 %4 %5 %6 %7")
+                         .arg(run.Workspace)
+                         .arg(run.Station, run.Sensor)
+                         .arg(w.Time, 0, 'f', 2)
+                         .arg(w.Delete)
+                         .arg(w.Flags)
+                         .arg(w.Value);
     return lines;
+}
+
+// The id of the batch's write at index, counted across its runs.
+long long Id(const TMirrorBatch& batch, size_t index)
+{
+    for (const TMirrorRun& run : batch) {
+        if (index < run.Values.size())
+            return run.Values[index].Id;
+        index -= run.Values.size();
+    }
+    return 0;
 }
 
 } // namespace
@@ -40,8 +54,9 @@ QStringList Described(const TMirrorBatch& batch)
 std::vector<long long> Ids(const TMirrorBatch& batch)
 {
     std::vector<long long> ids;
-    for (const TMirrorWrite& w : batch)
-        ids.push_back(w.Id);
+    for (const TMirrorRun& run : batch)
+        for (const TMirrorValue& w : run.Values)
+            ids.push_back(w.Id);
     return ids;
 }
 
@@ -57,18 +72,18 @@ TEST(OracleMirrorJournalTest, KeepsWritesInOrderUntilTheyAreRemovedAcrossReopeni
         EXPECT_FALSE(QFile::exists(path)); // nothing handed over, no file
         EXPECT_TRUE(journal.Append(first));
         EXPECT_TRUE(journal.Append(second));
-        EXPECT_LT(first.back().Id, second.front().Id);
+        EXPECT_LT(Id(first, 2), Id(second, 0));
         EXPECT_EQ(journal.Count(), 5);
-        journal.Remove({second[0].Id, first[1].Id, first[2].Id});
+        journal.Remove({Id(second, 0), Id(first, 1), Id(first, 2)});
     }
     TOracleMirrorJournal reopened(path);
     EXPECT_EQ(reopened.Count(), 2);
-    EXPECT_EQ(Described(reopened.TakeKept()), Described({first[0], second[1]}));
+    EXPECT_EQ(Described(reopened.TakeKept()), (QStringList{Described(first)[0], Described(second)[1]}));
     EXPECT_TRUE(reopened.TakeKept().empty()); // given once
     // Ids go on from the highest ever given, so a later removal never takes a newer write.
     TMirrorBatch third = Writes("0003", 1);
     reopened.Append(third);
-    EXPECT_GT(third[0].Id, second[1].Id);
+    EXPECT_GT(Id(third, 0), Id(second, 1));
     EXPECT_TRUE(reopened.TakeNotices().isEmpty());
 }
 
@@ -167,8 +182,52 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
             EXPECT_TRUE(journal.Append(later)) << c.Name;
         }
         TOracleMirrorJournal next(path);
-        EXPECT_EQ(next.TakeKept().size(), 2u) << c.Name;
+        EXPECT_EQ(Described(next.TakeKept()).size(), 2) << c.Name;
     }
+}
+
+// A file of the previous version (a row per block of writes, its done marks in the row itself) is
+// taken up without what it marked done, and its rows leave it as they are done with.
+TEST(OracleMirrorJournalTest, AFileOfThePreviousVersionIsTakenUpWithoutWhatItMarkedDone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    {
+        QByteArray packed(42, '\0'); // two writes: time, value, flags, deleted
+        qToLittleEndian(46000.25, packed.data());
+        qToLittleEndian(2.5, packed.data() + 21);
+        qToLittleEndian(46000.5, packed.data() + 21);
+        qToLittleEndian(-1.5, packed.data() + 29);
+        qToLittleEndian(qint32(0x4000), packed.data() + 37);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; CREATE TABLE Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER "
+                               "NOT NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO Kept VALUES (5, 1, '0000000012', '0001', ?, x'01')", -1, &insert,
+                                     nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_blob(insert, 1, packed.constData(), int(packed.size()), SQLITE_STATIC);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    TMirrorBatch later = Writes("0002", 3);
+    {
+        TOracleMirrorJournal journal(path);
+        const TMirrorBatch earlier = journal.TakeKept();
+        EXPECT_EQ(Described(earlier), QStringList{"1 0000000012/0001 46000.50 0 16384 -1.5"});
+        EXPECT_EQ(Ids(earlier), std::vector<long long>{6});
+        ASSERT_TRUE(journal.Append(later));
+        EXPECT_GT(Id(later, 0), 6);
+        journal.Remove({6, Id(later, 1)});
+        EXPECT_EQ(journal.Count(), 2);
+    }
+    TOracleMirrorJournal next(path);
+    EXPECT_EQ(Described(next.TakeKept()), (QStringList{Described(later)[0], Described(later)[2]}));
 }
 
 // A file of the earlier version (a row per write) is taken up, new writes follow its ids, and its
@@ -197,11 +256,41 @@ TEST(OracleMirrorJournalTest, AFileOfTheEarlierVersionIsTakenUpAndEmptied)
         EXPECT_EQ(Described(earlier), (QStringList{"1 0000000012/0001 46000.25 0 16384 2.5",
                                                    "1 0000000012/0001 46000.50 1 0 0"}));
         ASSERT_TRUE(journal.Append(later));
-        EXPECT_GT(later[0].Id, 9);
+        EXPECT_GT(Id(later, 0), 9);
         EXPECT_EQ(journal.Count(), 4);
         journal.Remove(Ids(earlier));
         EXPECT_EQ(journal.Count(), 2);
     }
     TOracleMirrorJournal next(path);
     EXPECT_EQ(Described(next.TakeKept()), Described(later));
+}
+
+// The desk's file and the shared one are taken up as one, in the order the writes were kept:
+// a run of one file is split where writes of the other came between, and each keeps its file.
+TEST(OracleMirrorJournalTest, BothFilesAreTakenUpInTheOrderTheirWritesWereKept)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    TMirrorBatch first = Writes("0001", 2);
+    TMirrorBatch desk = Writes("0002", 1);
+    TMirrorBatch later = Writes("0001", 3);
+    {
+        TOracleMirrorJournal journal(path);
+        ASSERT_TRUE(journal.Append(first));
+        ASSERT_TRUE(journal.Append(desk, TJournalLane::Desk));
+        ASSERT_TRUE(journal.Append(later));
+        journal.Remove({Id(later, 1)});
+    }
+    EXPECT_TRUE(QFile::exists(folder.filePath("OraclePending-desk.sqlite")));
+    TOracleMirrorJournal reopened(path);
+    const TMirrorBatch kept = reopened.TakeKept();
+    EXPECT_EQ(Described(kept), (QStringList{Described(first)[0], Described(first)[1], Described(desk)[0],
+                                            Described(later)[0], Described(later)[2]}));
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].Lane, TJournalLane::Shared);
+    EXPECT_EQ(kept[1].Lane, TJournalLane::Desk);
+    EXPECT_EQ(kept[2].Lane, TJournalLane::Shared);
+    EXPECT_EQ(Ids(kept), (std::vector<long long>{Id(first, 0), Id(first, 1), Id(desk, 0), Id(later, 0), Id(later, 2)}));
+    reopened.Remove({Id(desk, 0)}, TJournalLane::Desk);
+    EXPECT_EQ(reopened.Count(), 4);
 }

@@ -385,9 +385,9 @@ TEST_F(OracleMirrorTest, KeptRowsLeaveTheJournalAsTheirPartIsWritten)
     Prepare(*server);
     const QString path = folder.filePath("OraclePending.sqlite");
     {
-        TMirrorBatch earlier;
+        TMirrorBatch earlier{{1, Station, "0001", TJournalLane::Shared, {}}};
         for (int i = 0; i < 5000; ++i)
-            earlier.push_back({1, Station, "0001", Day + i / 96.0, false, 0, i == 3000 ? SleepsAWhile : 1});
+            earlier[0].Values.push_back({Day + i / 96.0, false, 0, i == 3000 ? SleepsAWhile : 1});
         TOracleMirrorJournal journal(path);
         ASSERT_TRUE(journal.Append(earlier));
     }

@@ -187,8 +187,9 @@ TEST_F(OracleRawTransferTest, ATransferKilledAtAnyMomentLeavesEveryStoredDayInTh
     ASSERT_LT(days.size(), 2922u) << "the transfer ended before the kill";
     std::map<double, int> kept; // values of each stored day (00:15 to 24:00)
     TOracleMirrorJournal journal(settingsFolder.filePath("OraclePending.sqlite"));
-    for (const TMirrorWrite& w : journal.TakeKept())
-        ++kept[std::ceil(w.Time - 1e-6) - 1];
+    for (const TMirrorRun& run : journal.TakeKept())
+        for (const TMirrorValue& w : run.Values)
+            ++kept[std::ceil(w.Time - 1e-6) - 1];
     for (const TStoredRow& day : days)
         EXPECT_EQ(kept[day.Day], 96) << DisplayDateText(day.Day).toStdString() << " of " << days.size();
 }
