@@ -871,7 +871,9 @@ bool TWebServer::Start(QString& error)
     address.sin_family = AF_INET;
     address.sin_port = htons(state->Settings.Port);
     address.sin_addr.s_addr = state->Settings.BindAddress;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 128) != 0) {
+    // A long queue: a crowd connecting faster than the listener takes them waits in it, where a
+    // short one would drop the connects beyond it, and each would try again only a second later.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0) {
         const int code = errno;
         ::close(fd);
         error = QStringLiteral("Failed to bind the socket, error #%1 (%2).\n\nProbable reason is that another "

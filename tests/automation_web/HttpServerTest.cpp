@@ -20,6 +20,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -465,6 +466,44 @@ TEST_F(HttpServerTest, AFullServerClosesTheConnectionThatWaitedLongestForANewcom
     EXPECT_TRUE(oldest.ClosedByServer());
     young.Send("TP/1.0\r\n\r\n");
     EXPECT_EQ(ParseReply(young.ReadToEnd()).Status, 200);
+}
+
+// The kernel's bound on every listening socket's queue.
+int ReadSomaxconn()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 128;
+}
+
+// The most connections the kernel queues for the socket listening on port; -1 when none is found.
+int ListenQueueOf(uint16_t port)
+{
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : fds) {
+        const int fd = name.toInt();
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
+            ntohs(address.sin_port) != port)
+            continue;
+        tcp_info info{};
+        socklen_t infoSize = sizeof info;
+        // Of a listening socket the kernel gives its queue's bound here.
+        return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoSize) == 0 ? int(info.tcpi_sacked) : -1;
+    }
+    return -1;
+}
+
+// A crowd of clients connecting again and again (guessers told to come back later) outpaces the
+// listener for a moment: the connects beyond a short queue would be dropped, and each of them
+// (a user's too) tries again only a second or more later.
+TEST_F(HttpServerTest, ACrowdConnectingAtOnceWaitsInALongQueueOfTheListener)
+{
+    Start();
+    EXPECT_GE(ListenQueueOf(server->Port()), std::min(1024, ReadSomaxconn()));
 }
 
 TEST_F(HttpServerTest, ANameServerThatDoesNotAnswerHoldsANewClientOnlyItsLookupWait)
