@@ -683,6 +683,43 @@ TEST_F(HttpServerTest, APageThatIsNeverReadEndsItsConnection)
     TService<IWebPageService>::Register(nullptr);
 }
 
+// A client told to come back later that comes back sooner anyway (a guesser in a loop) waits in
+// the listener until its time, holding neither a thread nor a connection slot, and is served then;
+// other addresses are served meanwhile.
+TEST_F(HttpServerTest, AClientComingBackBeforeItsRetryTimeWaitsInTheListenerWithoutASlot)
+{
+    class TLaterPage : public IWebPageService {
+    public:
+        std::optional<TWebPageReply> BuildPage(const TWebPageRequest&) override { return std::nullopt; }
+        std::optional<TWebPageReply> AnswerAtOnce(const TWebPageRequest& request) override
+        {
+            if (request.Path != "/LATER.HTM")
+                return std::nullopt;
+            TWebPageReply later{"text/plain", "later"};
+            later.RetryAfterSeconds = 3;
+            return later;
+        }
+    } page;
+    Start();
+    TService<IWebPageService>::Register(&page);
+    const uint32_t guesser = htonl(0x7F000002);
+    TWebClient told(server->Port(), guesser);
+    told.Send("GET /LATER.HTM HTTP/1.0\r\n\r\n");
+    const TParsedReply first = ParseReply(told.ReadToEnd());
+    EXPECT_EQ(first.Status, 503);
+    EXPECT_EQ(first.Headers.value("retry-after"), "3");
+    TWebClient again(server->Port(), guesser);
+    again.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(Get("/a.txt").Status, 200) << "another address is served meanwhile";
+    EXPECT_TRUE(WaitUntil([&] { return server->LiveConnections() == 0; }));
+    EXPECT_FALSE(again.Answered(500));
+    EXPECT_EQ(server->LiveConnections(), 0);
+    const TParsedReply served = ParseReply(again.ReadToEnd());
+    EXPECT_EQ(served.Status, 200);
+    EXPECT_EQ(served.Body, "plain text\n");
+    TService<IWebPageService>::Register(nullptr);
+}
+
 TEST_F(HttpServerTest, APageThatIsNotBuiltInTimeGives503)
 {
     limits.PageTimeoutMs = 50;
