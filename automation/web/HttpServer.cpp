@@ -28,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,9 +39,10 @@ constexpr int WritePiece = 16384;
 constexpr int StopWaitMs = 10000;
 constexpr int ThreadKeepMs = 30000;
 // Peer addresses told to come back later that are remembered, and connections of them that the
-// listener holds until their time at once (beyond: served at once as any other).
+// listener holds until their time at once (beyond: served at once as any other), but never more
+// than leave half the process's descriptors to the rest.
 constexpr int PacedAddresses = 4096;
-constexpr size_t HeldConnections = 1024;
+constexpr int64_t HeldConnections = 1024;
 
 constexpr int64_t NotWaiting = -1;
 constexpr int64_t Evicted = -2;
@@ -101,6 +103,7 @@ struct TWebServerState {
     std::unique_ptr<TWebTurns> Turns;
     std::unique_ptr<TBodyBudget> Bodies;
     TPacedPeers Paced{PacedAddresses};
+    size_t HeldBound = 0;
 };
 
 namespace {
@@ -824,7 +827,7 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const uint32_t address = peer.sin_addr.s_addr;
         now = std::chrono::steady_clock::now();
-        if (held.size() < HeldConnections)
+        if (held.size() < state->HeldBound)
             if (const std::optional<TSteadyTime> until = state->Paced.Until(address, now)) {
                 held.emplace(*until, std::pair(fd, address));
                 continue;
@@ -890,9 +893,26 @@ TWebServer::~TWebServer()
     Stop();
 }
 
+namespace {
+
+// How many connections the listener may hold: those it holds wait on descriptors alone, and
+// connections and files need the rest.
+size_t HeldConnectionBound(int connections)
+{
+    rlimit files{};
+    const int64_t descriptors =
+        getrlimit(RLIMIT_NOFILE, &files) != 0 ? 1024
+        : files.rlim_cur == RLIM_INFINITY     ? HeldConnections * 4
+                                              : int64_t(std::min<rlim_t>(files.rlim_cur, HeldConnections * 4));
+    return size_t(std::clamp<int64_t>(descriptors / 2 - connections, 0, HeldConnections));
+}
+
+}  // namespace
+
 bool TWebServer::Start(QString& error)
 {
     MapLargeBlocksApart();
+    state->HeldBound = HeldConnectionBound(state->Settings.Limits.Connections);
     state->ContentTypes.Load(state->Settings.MediaTypesFile);
     state->Root = std::make_unique<TWebRoot>(state->Settings.WebRoot, state->ContentTypes);
     bool isCgi = false;
