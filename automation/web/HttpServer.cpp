@@ -5,6 +5,7 @@
 #include "automation/web/ContentTypes.h"
 #include "automation/web/FairTurns.h"
 #include "automation/web/HttpMessage.h"
+#include "automation/web/PacedPeers.h"
 #include "automation/web/PageWorkQueue.h"
 #include "automation/web/RequestClock.h"
 #include "automation/web/StaticFiles.h"
@@ -27,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <set>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +38,11 @@ constexpr int IoBufferSize = 8192;
 constexpr int WritePiece = 16384;
 constexpr int StopWaitMs = 10000;
 constexpr int ThreadKeepMs = 30000;
+// Peer addresses told to come back later that are remembered, and connections of them that the
+// listener holds until their time at once (beyond: served at once as any other), but never more
+// than leave half the process's descriptors to the rest.
+constexpr int PacedAddresses = 4096;
+constexpr int64_t HeldConnections = 1024;
 
 constexpr int64_t NotWaiting = -1;
 constexpr int64_t Evicted = -2;
@@ -95,6 +102,8 @@ struct TWebServerState {
     std::unique_ptr<TPageWorkQueue> Pages;
     std::unique_ptr<TWebTurns> Turns;
     std::unique_ptr<TBodyBudget> Bodies;
+    TPacedPeers Paced{PacedAddresses};
+    size_t HeldBound = 0;
 };
 
 namespace {
@@ -659,7 +668,11 @@ void TConnection::sendPage(TExchange& exchange, TPageWork work, TWebPageRequest 
         exchange.KeepAlive = false;
         return;
     }
-    // A client told to try again later goes, so that a crowd of them holds no connections.
+    // A client told to try again later goes, so that a crowd of them holds no connections, and its
+    // next connections wait for that time in the listener.
+    if (page && page->RetryAfterSeconds > 0)
+        state->Paced.Pace(peerAddress,
+                          std::chrono::steady_clock::now() + std::chrono::seconds(page->RetryAfterSeconds));
     if (!page || closeAfter || page->RetryAfterSeconds > 0)
         exchange.KeepAlive = false;
     QByteArray header;
@@ -752,49 +765,77 @@ void RunConnectionThread(const std::shared_ptr<TWebServerState>& state)
     }
 }
 
+// Gives an accepted connection its slot and a thread to serve it, or refuses it.
+void AdmitConnection(const std::shared_ptr<TWebServerState>& state, int fd, uint32_t address)
+{
+    std::lock_guard guard(state->Lock);
+    const TWebServerLimits& limits = state->Settings.Limits;
+    const auto held = state->LiveByAddress.find(address);
+    const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
+    if (state->Stopping || fromAddress >= limits.ConnectionsPerAddress ||
+        (state->Live >= limits.Connections && !MakeRoom(*state))) {
+        RefuseConnection(fd);
+        return;
+    }
+    ++state->LiveByAddress[address];
+    if (++state->Live == 1)
+        state->Changed.notify_all();
+    state->Accepted.emplace_back(fd, address);
+    if (int(state->Accepted.size()) <= state->WaitingThreads) {
+        state->ConnectionWaiting.notify_one();
+        return;
+    }
+    try {
+        std::thread(RunConnectionThread, state).detach();
+    } catch (const std::system_error&) {
+        state->Accepted.pop_back();
+        ReleaseConnectionSlot(*state, address);
+        RefuseConnection(fd);
+    }
+}
+
 void RunListener(const std::shared_ptr<TWebServerState>& state)
 {
-    for (;;) {
+    // Connections of addresses told to come back later, by the time they may.
+    std::multimap<TSteadyTime, std::pair<int, uint32_t>> held;
+    while (!state->Stopping) {
+        auto now = std::chrono::steady_clock::now();
+        while (!held.empty() && held.begin()->first <= now) {
+            const auto [fd, address] = held.begin()->second;
+            held.erase(held.begin());
+            AdmitConnection(state, fd, address);
+        }
+        const int waitMs =
+            held.empty() ? -1
+                         : int(std::chrono::ceil<std::chrono::milliseconds>(held.begin()->first - now).count());
+        pollfd watched{state->ListenFd, POLLIN, 0};
+        if (poll(&watched, 1, waitMs) <= 0)
+            continue;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
         const int fd = accept4(state->ListenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
                 continue;
             if ((errno == EMFILE || errno == ENFILE) && !state->Stopping) {
                 poll(nullptr, 0, 100);  // out of descriptors: wait for connections to end
                 continue;
             }
-            return;
+            break;
         }
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::lock_guard guard(state->Lock);
-        const TWebServerLimits& limits = state->Settings.Limits;
         const uint32_t address = peer.sin_addr.s_addr;
-        const auto held = state->LiveByAddress.find(address);
-        const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
-        if (state->Stopping || fromAddress >= limits.ConnectionsPerAddress ||
-            (state->Live >= limits.Connections && !MakeRoom(*state))) {
-            RefuseConnection(fd);
-            continue;
-        }
-        ++state->LiveByAddress[address];
-        if (++state->Live == 1)
-            state->Changed.notify_all();
-        state->Accepted.emplace_back(fd, address);
-        if (int(state->Accepted.size()) <= state->WaitingThreads) {
-            state->ConnectionWaiting.notify_one();
-            continue;
-        }
-        try {
-            std::thread(RunConnectionThread, state).detach();
-        } catch (const std::system_error&) {
-            state->Accepted.pop_back();
-            ReleaseConnectionSlot(*state, address);
-            RefuseConnection(fd);
-        }
+        now = std::chrono::steady_clock::now();
+        if (held.size() < state->HeldBound)
+            if (const std::optional<TSteadyTime> until = state->Paced.Until(address, now)) {
+                held.emplace(*until, std::pair(fd, address));
+                continue;
+            }
+        AdmitConnection(state, fd, address);
     }
+    for (const auto& [until, connection] : held)
+        RefuseConnection(connection.first);
 }
 
 // Pages and bodies are large blocks built and freed by many connection threads. The allocator
@@ -852,15 +893,33 @@ TWebServer::~TWebServer()
     Stop();
 }
 
+namespace {
+
+// How many connections the listener may hold: those it holds wait on descriptors alone, and
+// connections and files need the rest.
+size_t HeldConnectionBound(int connections)
+{
+    rlimit files{};
+    const int64_t descriptors =
+        getrlimit(RLIMIT_NOFILE, &files) != 0 ? 1024
+        : files.rlim_cur == RLIM_INFINITY     ? HeldConnections * 4
+                                              : int64_t(std::min<rlim_t>(files.rlim_cur, HeldConnections * 4));
+    return size_t(std::clamp<int64_t>(descriptors / 2 - connections, 0, HeldConnections));
+}
+
+}  // namespace
+
 bool TWebServer::Start(QString& error)
 {
     MapLargeBlocksApart();
+    state->HeldBound = HeldConnectionBound(state->Settings.Limits.Connections);
     state->ContentTypes.Load(state->Settings.MediaTypesFile);
     state->Root = std::make_unique<TWebRoot>(state->Settings.WebRoot, state->ContentTypes);
     bool isCgi = false;
     state->Root->FindIndexFileCached("/", isCgi);
 
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: the listener waits in poll, also for the time of a held connection.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = QStringLiteral("Failed to create a socket, Error #%1").arg(errno);
         return false;
@@ -871,7 +930,9 @@ bool TWebServer::Start(QString& error)
     address.sin_family = AF_INET;
     address.sin_port = htons(state->Settings.Port);
     address.sin_addr.s_addr = state->Settings.BindAddress;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 128) != 0) {
+    // A long queue: a crowd connecting faster than the listener takes them waits in it, where a
+    // short one would drop the connects beyond it, and each would try again only a second later.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, SOMAXCONN) != 0) {
         const int code = errno;
         ::close(fd);
         error = QStringLiteral("Failed to bind the socket, error #%1 (%2).\n\nProbable reason is that another "

@@ -155,8 +155,15 @@ bool TWebLoginThrottle::failedLately(const QByteArray& address, int64_t now) con
 
 bool TWebLoginThrottle::failuresRunHigh(int64_t now) const
 {
-    return int(crowdFailures.size()) >= std::max(1, limits.CrowdFailures) &&
-           now - crowdFailures.front() < limits.LockMs;
+    const auto recent = std::count_if(crowdFailures.begin(), crowdFailures.end(),
+                                      [&](int64_t failure) { return now - failure < limits.LockMs; });
+    return int(recent) + expectedUnknown >= std::max(1, limits.CrowdFailures);
+}
+
+bool TWebLoginThrottle::knownLately(const QByteArray& address, int64_t now) const
+{
+    const auto found = known.find(address);
+    return found != known.end() && now - found->second < limits.KnownMs;
 }
 
 bool TWebLoginThrottle::FailedLately(const QByteArray& address)
@@ -172,10 +179,20 @@ bool TWebLoginThrottle::Yields(const QByteArray& address)
     std::lock_guard guard(lock);
     if (failedLately(address, now))
         return true;
-    if (!failuresRunHigh(now))
-        return false;
-    const auto found = known.find(address);
-    return found == known.end() || now - found->second >= limits.KnownMs;
+    return failuresRunHigh(now) && !knownLately(address, now);
+}
+
+std::shared_ptr<void> TWebLoginThrottle::Expect(const QByteArray& address)
+{
+    const int64_t now = clock();
+    std::lock_guard guard(lock);
+    if (knownLately(address, now))
+        return {};
+    ++expectedUnknown;
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+        std::lock_guard guard(lock);
+        --expectedUnknown;
+    });
 }
 
 void TWebLoginThrottle::rememberKnown(const QByteArray& address, int64_t now)

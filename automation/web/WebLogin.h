@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 struct TWebLoginLimits {
@@ -25,7 +26,8 @@ struct TWebLoginLimits {
     // Failed logins of all addresses together within LockMs from which on failures run high: then
     // a login of an address that has not logged in rightly within KnownMs yields as one of an
     // address that failed lately, so that a crowd of fresh addresses guessing once each does not
-    // hold up the known users.
+    // hold up the known users. The logins of such addresses still on their way to their check
+    // count as failures here, so a burst of them yields before its first failures are known.
     int CrowdFailures = 20;
     int KnownMs = 7 * 24 * 3600 * 1000;
     // Addresses that logged in rightly, remembered at once; a newcomer to a full list takes the
@@ -39,7 +41,7 @@ public:
     using TClock = std::function<int64_t()>;  // milliseconds of a steady clock
 
     explicit TWebLoginThrottle(TClock clock = {});
-    // New limits and no address counted.
+    // New limits and no address counted (the logins on their way to their check stay counted).
     void Reset(const TWebLoginLimits& limits);
     // Starts a login of address; false, starting none, while the address is refused: for LockMs
     // after its Failures-th failure, while its logins under way and its recent failures together
@@ -54,6 +56,9 @@ public:
     bool Yields(const QByteArray& address);
     // Ends a login that Begin started; an accepted one forgets the address's failures.
     void End(const QByteArray& address, bool accepted);
+    // A login of address on its way to its check: counted while the result lives when the address
+    // has not logged in rightly within KnownMs (see CrowdFailures).
+    std::shared_ptr<void> Expect(const QByteArray& address);
 
 private:
     struct TAddress {
@@ -69,6 +74,7 @@ private:
     bool full() const;
     bool failedLately(const QByteArray& address, int64_t now) const;
     bool failuresRunHigh(int64_t now) const;
+    bool knownLately(const QByteArray& address, int64_t now) const;
     void rememberKnown(const QByteArray& address, int64_t now);
     // Whether a newcomer finds a place, making one when the table is full.
     bool makeRoom(int64_t now);
@@ -79,6 +85,7 @@ private:
     std::map<QByteArray, TAddress> addresses;
     std::deque<int64_t> crowdFailures; // the times of the last CrowdFailures failures of all addresses
     std::map<QByteArray, int64_t> known; // addresses that logged in rightly: when they did last
+    int expectedUnknown = 0; // logins of addresses not known lately on their way to their check
 };
 
 // The server's one throttle.

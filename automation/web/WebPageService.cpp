@@ -134,9 +134,11 @@ TWebPageReply LoginReply(const TWebPageRequest& request, TLoginPage page)
     const TLoginTexts texts = LoginTexts();
     TWebPageReply reply;
     reply.OutsideYields = WebLoginThrottle().Yields(request.RemoteAddress);
-    reply.Outside = [body = request.Body, address = request.RemoteAddress, texts,
-                     page]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
-    reply.OutsideLater = [texts, page] {
+    // Counted until the login is checked or told to come back: the reply holds the only copies.
+    const std::shared_ptr<void> expected = WebLoginThrottle().Expect(request.RemoteAddress);
+    reply.Outside = [body = request.Body, address = request.RemoteAddress, texts, page,
+                     expected]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
+    reply.OutsideLater = [texts, page, expected] {
         TWebPageReply later = page(TWebLogin{TWebLoginOutcome::Later, {}}, texts);
         later.RetryAfterSeconds = LoginRetrySeconds;
         return later;

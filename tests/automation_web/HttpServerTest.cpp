@@ -20,6 +20,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -467,6 +468,44 @@ TEST_F(HttpServerTest, AFullServerClosesTheConnectionThatWaitedLongestForANewcom
     EXPECT_EQ(ParseReply(young.ReadToEnd()).Status, 200);
 }
 
+// The kernel's bound on every listening socket's queue.
+int ReadSomaxconn()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 128;
+}
+
+// The most connections the kernel queues for the socket listening on port; -1 when none is found.
+int ListenQueueOf(uint16_t port)
+{
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : fds) {
+        const int fd = name.toInt();
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET ||
+            ntohs(address.sin_port) != port)
+            continue;
+        tcp_info info{};
+        socklen_t infoSize = sizeof info;
+        // Of a listening socket the kernel gives its queue's bound here.
+        return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &infoSize) == 0 ? int(info.tcpi_sacked) : -1;
+    }
+    return -1;
+}
+
+// A crowd of clients connecting again and again (guessers told to come back later) outpaces the
+// listener for a moment: the connects beyond a short queue would be dropped, and each of them
+// (a user's too) tries again only a second or more later.
+TEST_F(HttpServerTest, ACrowdConnectingAtOnceWaitsInALongQueueOfTheListener)
+{
+    Start();
+    EXPECT_GE(ListenQueueOf(server->Port()), std::min(1024, ReadSomaxconn()));
+}
+
 TEST_F(HttpServerTest, ANameServerThatDoesNotAnswerHoldsANewClientOnlyItsLookupWait)
 {
     TSilentNameServer names("office.example", htonl(INADDR_LOOPBACK));
@@ -641,6 +680,43 @@ TEST_F(HttpServerTest, APageThatIsNeverReadEndsItsConnection)
     reader.Send("GET /LARGE.HTM HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
     EXPECT_TRUE(PumpUntil([&] { return server->LiveConnections() == 0; }));
+    TService<IWebPageService>::Register(nullptr);
+}
+
+// A client told to come back later that comes back sooner anyway (a guesser in a loop) waits in
+// the listener until its time, holding neither a thread nor a connection slot, and is served then;
+// other addresses are served meanwhile.
+TEST_F(HttpServerTest, AClientComingBackBeforeItsRetryTimeWaitsInTheListenerWithoutASlot)
+{
+    class TLaterPage : public IWebPageService {
+    public:
+        std::optional<TWebPageReply> BuildPage(const TWebPageRequest&) override { return std::nullopt; }
+        std::optional<TWebPageReply> AnswerAtOnce(const TWebPageRequest& request) override
+        {
+            if (request.Path != "/LATER.HTM")
+                return std::nullopt;
+            TWebPageReply later{"text/plain", "later"};
+            later.RetryAfterSeconds = 3;
+            return later;
+        }
+    } page;
+    Start();
+    TService<IWebPageService>::Register(&page);
+    const uint32_t guesser = htonl(0x7F000002);
+    TWebClient told(server->Port(), guesser);
+    told.Send("GET /LATER.HTM HTTP/1.0\r\n\r\n");
+    const TParsedReply first = ParseReply(told.ReadToEnd());
+    EXPECT_EQ(first.Status, 503);
+    EXPECT_EQ(first.Headers.value("retry-after"), "3");
+    TWebClient again(server->Port(), guesser);
+    again.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(Get("/a.txt").Status, 200) << "another address is served meanwhile";
+    EXPECT_TRUE(WaitUntil([&] { return server->LiveConnections() == 0; }));
+    EXPECT_FALSE(again.Answered(500));
+    EXPECT_EQ(server->LiveConnections(), 0);
+    const TParsedReply served = ParseReply(again.ReadToEnd());
+    EXPECT_EQ(served.Status, 200);
+    EXPECT_EQ(served.Body, "plain text\n");
     TService<IWebPageService>::Register(nullptr);
 }
 

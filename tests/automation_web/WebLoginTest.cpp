@@ -271,6 +271,29 @@ uint32_t GuesserAddress(int i)
     return htonl(0x7F000101 + uint32_t(i));
 }
 
+// A burst of fresh addresses guessing at once: their first guesses are all on their way to their
+// check before any failed. While as many as make failures run high are under way, a login from
+// another fresh address yields already, one from an address that logged in rightly does not; once
+// they have left without failing, nothing runs high.
+TEST_F(WebLoginTest, ABurstOfFreshAddressesYieldsBeforeAnyOfItsGuessesIsChecked)
+{
+    loginLimits.CrowdFailures = 4;
+    WebLoginThrottle().Reset(loginLimits);
+    ASSERT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", htonl(0x7F000005)).Body.startsWith("SID:"));
+    TBuiltInWebPages pages;
+    std::vector<std::optional<TWebPageReply>> underWay;
+    for (int i = 0; i < loginLimits.CrowdFailures; ++i) {
+        underWay.push_back(pages.AnswerAtOnce(
+            {"POST", "/GETSID.HTM", {}, "user=admin&pwd=guess", AddressToText(GuesserAddress(i))}));
+        ASSERT_TRUE(underWay.back() && underWay.back()->Outside);
+        EXPECT_FALSE(underWay.back()->OutsideYields) << i;
+    }
+    EXPECT_TRUE(LoginYields("127.0.0.9"));
+    EXPECT_FALSE(LoginYields("127.0.0.5"));
+    underWay.clear();
+    EXPECT_FALSE(LoginYields("127.0.0.9"));
+}
+
 // More addresses than the server has connections log in wrongly in a loop, each failed lately so
 // that its logins wait behind the guessers' one slot. One that finds no turn soon is told at once
 // to try again later (503 with Retry-After, its connection closed), so they never hold all the
