@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <optional>
 #include <iterator>
 #include <sqlite3.h>
 
@@ -46,16 +49,9 @@ QString SetAsideName(const QString& path)
     return {};
 }
 
-// A packed write: time, value (doubles), flags (32 bits), deleted (a byte), little-endian.
+// A write of the previous layout: time, value (doubles), flags (32 bits), deleted (a byte),
+// little-endian, 21 bytes each; its rows have no WriteCount.
 constexpr int PackedWriteSize = 21;
-
-void Pack(const TMirrorValue& w, char* out)
-{
-    qToLittleEndian(w.Time, out);
-    qToLittleEndian(w.Value, out + 8);
-    qToLittleEndian(qint32(w.Flags), out + 16);
-    out[20] = w.Delete ? 1 : 0;
-}
 
 void Unpack(const char* in, TMirrorValue& w)
 {
@@ -63,6 +59,136 @@ void Unpack(const char* in, TMirrorValue& w)
     w.Value = qFromLittleEndian<double>(in + 8);
     w.Flags = qFromLittleEndian<qint32>(in + 16);
     w.Delete = in[20] != 0;
+}
+
+// The compact layout of a row's writes, exact for every value: per write a varint of flags,
+// deleted and how the value is held; a zigzag varint of the change of the step between the
+// times' bit patterns (a regular series costs a byte); the value as a decimal (a zigzag varint of
+// its digits and a count of decimals) where that gives back its very bits, else as a float where
+// that does, else as a double. About 5 instead of 21 bytes for a logger's values, so a synced
+// commit writes a quarter of the pages.
+constexpr int MaxCompactWriteSize = 10 + 10 + 10;
+enum TValueKind : quint64 { AsDouble = 0, AsFloat = 1, AsDecimal = 2 };
+constexpr int MaxDecimals = 6;
+constexpr double PowersOfTen[MaxDecimals + 1] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+constexpr double MaxDecimalDigits = 9007199254740992.0; // 2^53: every integer below is a double
+
+char* PutVarint(quint64 v, char* out)
+{
+    while (v >= 0x80) {
+        *out++ = char(v | 0x80);
+        v >>= 7;
+    }
+    *out++ = char(v);
+    return out;
+}
+
+bool GetVarint(const char*& in, const char* end, quint64& v)
+{
+    v = 0;
+    for (int shift = 0; shift < 64 && in < end; shift += 7) {
+        const auto byte = quint8(*in++);
+        v |= quint64(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct TCompactCoder {
+    quint64 lastBits = 0, lastStep = 0;
+    // The step's change of a time's bits, kept in unsigned arithmetic so that it wraps alike
+    // both ways.
+    quint64 Change(double time)
+    {
+        const auto bits = std::bit_cast<quint64>(time);
+        const quint64 step = bits - lastBits;
+        const quint64 change = step - lastStep;
+        lastBits = bits;
+        lastStep = step;
+        return change;
+    }
+    double Time(quint64 change)
+    {
+        lastStep += change;
+        lastBits += lastStep;
+        return std::bit_cast<double>(lastBits);
+    }
+};
+
+quint64 ZigZag(quint64 v) { return (v << 1) ^ quint64(qint64(v) >> 63); }
+quint64 UnZigZag(quint64 v) { return (v >> 1) ^ (~(v & 1) + 1); }
+
+// The value's digits times 16 plus its count of decimals, when dividing them gives back value's
+// bits exactly.
+std::optional<quint64> AsDecimalDigits(double value)
+{
+    for (int decimals = 0; decimals <= MaxDecimals; ++decimals) {
+        const double scaled = value * PowersOfTen[decimals];
+        if (!(std::abs(scaled) < MaxDecimalDigits))
+            return std::nullopt; // also not a number
+        const auto digits = qint64(std::llround(scaled));
+        if (std::bit_cast<quint64>(double(digits) / PowersOfTen[decimals]) == std::bit_cast<quint64>(value))
+            return ZigZag(quint64(digits)) << 4 | quint64(decimals);
+    }
+    return std::nullopt;
+}
+
+QByteArray PackCompact(std::span<const TMirrorValue> writes)
+{
+    QByteArray packed(qsizetype(writes.size()) * MaxCompactWriteSize, Qt::Uninitialized);
+    char* out = packed.data();
+    TCompactCoder coder;
+    for (const TMirrorValue& w : writes) {
+        const std::optional<quint64> decimal = AsDecimalDigits(w.Value);
+        const auto single = float(w.Value);
+        const TValueKind kind = decimal                                                    ? AsDecimal
+                                : std::bit_cast<quint64>(double(single)) == std::bit_cast<quint64>(w.Value) ? AsFloat
+                                                                                            : AsDouble;
+        out = PutVarint(quint64(quint32(w.Flags)) << 3 | kind << 1 | (w.Delete ? 1 : 0), out);
+        out = PutVarint(ZigZag(coder.Change(w.Time)), out);
+        if (kind == AsDecimal) {
+            out = PutVarint(*decimal, out);
+        } else if (kind == AsFloat) {
+            qToLittleEndian(single, out);
+            out += 4;
+        } else {
+            qToLittleEndian(w.Value, out);
+            out += 8;
+        }
+    }
+    packed.truncate(out - packed.constData());
+    return packed;
+}
+
+// The count writes of a compact row; false when the bytes are not exactly that.
+bool UnpackCompact(const char* in, const char* end, int count, std::vector<TMirrorValue>& writes)
+{
+    TCompactCoder coder;
+    for (int i = 0; i < count; ++i) {
+        quint64 head = 0, change = 0;
+        if (!GetVarint(in, end, head) || head >> 35 != 0 || !GetVarint(in, end, change))
+            return false;
+        TMirrorValue w;
+        w.Delete = (head & 1) != 0;
+        w.Flags = qint32(quint32(head >> 3));
+        w.Time = coder.Time(UnZigZag(change));
+        const quint64 kind = head >> 1 & 3;
+        if (kind == AsDecimal) {
+            quint64 decimal = 0;
+            if (!GetVarint(in, end, decimal) || (decimal & 15) > MaxDecimals)
+                return false;
+            w.Value = double(qint64(UnZigZag(decimal >> 4))) / PowersOfTen[decimal & 15];
+        } else {
+            const int size = kind == AsFloat ? 4 : 8;
+            if (kind > AsDecimal || end - in < size)
+                return false;
+            w.Value = size == 4 ? double(qFromLittleEndian<float>(in)) : qFromLittleEndian<double>(in);
+            in += size;
+        }
+        writes.push_back(w);
+    }
+    return in == end;
 }
 
 constexpr int DamagedText = 9737;
@@ -219,8 +345,8 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
         if (Run("PRAGMA locking_mode=EXCLUSIVE") && Run("PRAGMA journal_mode=WAL") &&
             Run("PRAGMA synchronous=NORMAL") && Run("PRAGMA wal_autocheckpoint=0") && Run("BEGIN EXCLUSIVE") &&
             Run("CREATE TABLE IF NOT EXISTS Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER NOT NULL, Station TEXT "
-                "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)") &&
-            Run("CREATE TABLE IF NOT EXISTS Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT NULL)") &&
+                "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB, WriteCount INTEGER)") &&
+            AddWriteCount() && Run("CREATE TABLE IF NOT EXISTS Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT NULL)") &&
             Run("COMMIT")) {
             logPages = 0;
             sqlite3_wal_hook(
@@ -234,8 +360,8 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
             oneWriteRows = earlier.Handle != nullptr && sqlite3_step(earlier.Handle) == SQLITE_ROW &&
                            sqlite3_column_int(earlier.Handle, 0) > 0;
             // New ids follow every id of both files.
-            const QByteArray lastOfRows = "COALESCE((SELECT MAX(Id + length(Writes) / " +
-                                          QByteArray::number(PackedWriteSize) + " - 1) FROM Kept), 0)";
+            const QByteArray lastOfRows = "COALESCE((SELECT MAX(Id + COALESCE(WriteCount, length(Writes) / " +
+                                          QByteArray::number(PackedWriteSize) + ") - 1) FROM Kept), 0)";
             TJournalStatement last(
                 db, "SELECT MAX(" + lastOfRows + (oneWriteRows ? ", COALESCE((SELECT MAX(Id) FROM Pending), 0))" : ", 0)"));
             if (last.Handle != nullptr && sqlite3_step(last.Handle) == SQLITE_ROW)
@@ -248,6 +374,13 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
     sqlite3_close(db);
     db = nullptr;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TOpened::Damaged : TOpened::No;
+}
+
+bool TOracleMirrorJournal::TFile::AddWriteCount()
+{
+    // Rows of the previous layout keep theirs empty, which is how they are told apart.
+    const TJournalStatement probe(db, "SELECT WriteCount FROM Kept LIMIT 0");
+    return probe.Handle != nullptr || Run("ALTER TABLE Kept ADD COLUMN WriteCount INTEGER");
 }
 
 bool TOracleMirrorJournal::TFile::Open()
@@ -289,7 +422,7 @@ bool TOracleMirrorJournal::TFile::ReadKept()
 
 bool TOracleMirrorJournal::TFile::ReadRows()
 {
-    TJournalStatement select(db, "SELECT Kept.Id, Workspace, Station, Sensor, Writes, Kept.Done, Marks.Done FROM Kept "
+    TJournalStatement select(db, "SELECT Kept.Id, Workspace, Station, Sensor, Writes, Kept.Done, Marks.Done, WriteCount FROM Kept "
                                  "LEFT JOIN Marks ON Marks.Id = Kept.Id ORDER BY Kept.Id");
     if (select.Handle == nullptr)
         return false;
@@ -308,10 +441,21 @@ bool TOracleMirrorJournal::TFile::ReadRows()
             return (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) ||
                    (i / 8 < markBytes && (marks[i / 8] >> (i % 8) & 1) != 0);
         };
-        if (bytes % PackedWriteSize != 0 || bytes == 0)
+        const bool compact = sqlite3_column_type(s, 7) != SQLITE_NULL;
+        const long long count = compact ? sqlite3_column_int64(s, 7) : bytes / PackedWriteSize;
+        if (count <= 0 || count > JournalRowWrites || (!compact && bytes % PackedWriteSize != 0))
             return false;
+        std::vector<TMirrorValue> writes;
+        if (compact) {
+            if (!UnpackCompact(packed, packed + bytes, int(count), writes))
+                return false;
+        } else {
+            writes.resize(size_t(count));
+            for (int i = 0; i < count; ++i)
+                Unpack(packed + i * PackedWriteSize, writes[size_t(i)]);
+        }
         TRow row;
-        row.Count = bytes / PackedWriteSize;
+        row.Count = int(count);
         row.Done.assign(size_t(row.Count), false);
         TMirrorRun run{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3), lane, {}};
         for (int i = 0; i < row.Count; ++i) {
@@ -319,10 +463,8 @@ bool TOracleMirrorJournal::TFile::ReadRows()
                 row.Done[size_t(i)] = true;
                 continue;
             }
-            TMirrorValue w;
-            Unpack(packed + i * PackedWriteSize, w);
-            w.Id = first + i;
-            run.Values.push_back(w);
+            writes[size_t(i)].Id = first + i;
+            run.Values.push_back(writes[size_t(i)]);
             ++row.Left;
         }
         if (!run.Values.empty())
@@ -405,7 +547,7 @@ bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorRun> runs)
     const bool synced = lane == TJournalLane::Shared;
     bool ok = (!synced || Run("PRAGMA synchronous=FULL")) && Run("BEGIN");
     {
-        TJournalStatement insert(db, "INSERT INTO Kept(Id, Workspace, Station, Sensor, Writes) VALUES (?, ?, ?, ?, ?)");
+        TJournalStatement insert(db, "INSERT INTO Kept(Id, Workspace, Station, Sensor, Writes, WriteCount) VALUES (?, ?, ?, ?, ?, ?)");
         ok = ok && insert.Handle != nullptr;
         // A row per JournalRowWrites writes of a run at most.
         for (size_t r = 0; ok && r < runs.size(); ++r) {
@@ -438,11 +580,9 @@ bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, const TMirrorR
                                             std::span<TMirrorValue> writes)
 {
     const long long first = lastId.fetch_add(qint64(writes.size())) + 1;
-    QByteArray packed(qsizetype(writes.size()) * PackedWriteSize, Qt::Uninitialized);
-    for (size_t i = 0; i < writes.size(); ++i) {
-        Pack(writes[i], packed.data() + i * PackedWriteSize);
+    const QByteArray packed = PackCompact(writes);
+    for (size_t i = 0; i < writes.size(); ++i)
         writes[i].Id = first + qint64(i);
-    }
     const QByteArray station = run.Station.toUtf8();
     const QByteArray sensor = run.Sensor.toUtf8();
     sqlite3_reset(insert);
@@ -451,6 +591,7 @@ bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, const TMirrorR
     sqlite3_bind_text(insert, 3, station.constData(), int(station.size()), SQLITE_STATIC);
     sqlite3_bind_text(insert, 4, sensor.constData(), int(sensor.size()), SQLITE_STATIC);
     sqlite3_bind_blob(insert, 5, packed.constData(), int(packed.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(insert, 6, qint64(writes.size()));
     const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
     sqlite3_clear_bindings(insert); // the bound texts go with this call
     if (!inserted)

@@ -83,7 +83,8 @@ public:
 
 private:
     // One SQLite file of kept writes: a row holds up to JournalRowWrites writes of one sensor,
-    // packed, with the ids that follow its own; which of them are done with is in a small row of
+    // packed compactly (rows of the previous layout, 21 bytes a write and no WriteCount, are
+    // read alike), with the ids that follow its own; which of them are done with is in a small row of
     // its own (Marks; files of the previous version marked them in the row itself, files of
     // earlier versions held a row per write: they are taken up and emptied alike).
     class TFile {
@@ -109,6 +110,8 @@ private:
         TOpened Connect();
         // Connect, once, unless the file failed; whether it is open.
         bool Open();
+        // Gives a file of the previous layout the column that tells compact rows apart.
+        bool AddWriteCount();
         // Reads the kept writes of the file found at start; false when it cannot be read whole.
         bool ReadKept();
         bool ReadRows();

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <array>
+#include <bit>
+#include <limits>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -152,6 +155,19 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
              file.seek(file.size() / 2 / 4096 * 4096);
              file.write(QByteArray(4096, '\xA5'));
          }},
+        {"a row holding fewer writes than it counts",
+         [](const QString& path) {
+             {
+                 TOracleMirrorJournal journal(path);
+                 TMirrorBatch some = Writes("0001", 3);
+                 journal.Append(some);
+             }
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db, "UPDATE Kept SET WriteCount = WriteCount + 1", nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
     };
     for (const auto& c : cases) {
         QTemporaryDir folder;
@@ -184,6 +200,47 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
         TOracleMirrorJournal next(path);
         EXPECT_EQ(Described(next.TakeKept()).size(), 2) << c.Name;
     }
+}
+
+// Every write comes back bit for bit, however irregular its time, value or flags.
+TEST(OracleMirrorJournalTest, WritesComeBackExactlyWhateverTheirTimesValuesAndFlags)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TMirrorRun run{2, "0000000012", "0003", TJournalLane::Shared, {}};
+    const TMirrorValue writes[] = {
+        {46000.0 + 1.0 / 1440, false, 0, 1.0f / 3},          // a float value
+        {46000.0 + 2.0 / 1440, false, 0, 1.0 / 3},           // a value only a double holds
+        {46000.0 + 2.5 / 1440, false, 0, -123.45},           // decimals
+        {46000.0 + 2.6 / 1440, false, 0, 4.1e-7},            // more decimals than a decimal takes
+        {46000.0 + 3.0 / 1440, true, 0, 0},                  // a deletion
+        {46000.0 + 3.0 / 1440 + 1e-9, false, -1, -0.0},      // a time off the step, flags with every bit
+        {45000.0, false, 0x7fffffff, 1e300},                 // a time going back, past a float's range
+        {2.0, false, 0x4000, nan},                           // another exponent of the time
+        {-1.0, false, 1, std::numeric_limits<double>::denorm_min()},
+        {1e10, true, std::numeric_limits<int>::min(), -3.25},
+    };
+    for (int i = 0; i < 3000; ++i) // a regular series over more than one row
+        run.Values.push_back({46001.0 + i / 1440.0, i % 7 == 0, i % 3, i * 0.25});
+    run.Values.insert(run.Values.begin() + 1500, std::begin(writes), std::end(writes));
+    const auto bits = [](const TMirrorBatch& batch) {
+        std::vector<std::array<quint64, 4>> all;
+        for (const TMirrorRun& r : batch)
+            for (const TMirrorValue& w : r.Values)
+                all.push_back({std::bit_cast<quint64>(w.Time), std::bit_cast<quint64>(w.Value), quint64(w.Flags),
+                               quint64(w.Delete)});
+        return all;
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    TMirrorBatch kept{run};
+    {
+        TOracleMirrorJournal journal(path);
+        ASSERT_TRUE(journal.Append(kept));
+    }
+    TOracleMirrorJournal next(path);
+    const TMirrorBatch read = next.TakeKept();
+    EXPECT_EQ(bits(read), bits(kept));
+    EXPECT_EQ(Ids(read), Ids(kept));
 }
 
 // A file of the previous version (a row per block of writes, its done marks in the row itself) is
