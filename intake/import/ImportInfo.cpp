@@ -142,6 +142,15 @@ QString TImportInfo::ExtractMappingBlock(const QStringList& lines, const QString
     return GetTagBlockLines(lines, QStringLiteral("IMPORTSETTING"), name);
 }
 
+QStringList TImportInfo::MappingNames(const QStringList& lines)
+{
+    QStringList names;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "<IMPORTSETTING>" && lines[i + 1].trimmed().startsWith("<NAME>", Qt::CaseInsensitive))
+            names << GetTagValue(QStringLiteral("NAME"), lines[i + 1].trimmed(), true);
+    return names;
+}
+
 void TImportInfo::DeleteMappingBlock(QStringList& lines, const QString& name)
 {
     int end = 0;

@@ -65,6 +65,8 @@ public:
 
     // Block operations on the file's lines.
     static QString ExtractMappingBlock(const QStringList& lines, const QString& name);
+    // The names of the file's blocks, in file order.
+    static QStringList MappingNames(const QStringList& lines);
     static void DeleteMappingBlock(QStringList& lines, const QString& name);
     void WriteMappingBlock(QStringList& lines, bool clearFirst) const;
     // Reads the values of a block text (the lines joined).

@@ -193,7 +193,10 @@ void DetectMultiColumnLayout(const QStringList& lines, TImportInfo& d)
     } else if (text.contains(Quote + QStringLiteral("Log File Name")) ||
                (heading && (lines[*heading].contains(QLatin1Char(',')) || lines[*heading].contains(QLatin1Char(';'))))) {
         d.SeparateFlags = true;
-        d.Separator = QStringLiteral(",");
+        // A heading row split by semicolons alone is not read as a comma log: it would show one column.
+        const bool semicolons = heading && lines[*heading].contains(QLatin1Char(';')) &&
+                                !lines[*heading].contains(QLatin1Char(','));
+        d.Separator = semicolons ? QStringLiteral(";") : QStringLiteral(",");
         d.SondeFlags = true;
         ReadHeadingRows(lines, heading, d);
     } else if (text.contains(QStringLiteral("Log File Name"))) {

@@ -147,10 +147,7 @@ TMultiSensorImportForm::TMultiSensorImportForm(const QString& station, int works
         return ok ? text : QString();
     };
     LoadSensors();
-    const QStringList lines = ReadSystemTextFile(ImportMappingsPath());
-    for (const QString& line : lines)
-        if (line.trimmed().startsWith(QLatin1String("NAME="), Qt::CaseInsensitive))
-            settingsComboBox->addItem(line.trimmed().mid(5));
+    settingsComboBox->addItems(TImportInfo::MappingNames(ReadSystemTextFile(ImportMappingsPath())));
     settingsComboBox->setCurrentIndex(-1);
     FillStations();
 

@@ -38,6 +38,9 @@ TEST(MultiColumnLayout, SondeLogShapesAndPlainFiles)
           "12/03/21 10:00:00 12.5"},
          " ", false, true, 2, 5},
         {"plain", {"Date;Time;Temp", "12.03.2021;10:00;1"}, ";", false, false, 0, 0},
+        // A semicolon log behind a preamble keeps its own separator, so the grid shows its columns.
+        {"semicolon log",
+         {"Log", "", "Date;Time;Temp", "DD.MM.YYYY;hh:mm:ss;C", "12.03.2021;10:00:00;12.5"}, ";", true, true, 2, 4},
     };
     for (const TCase& c : cases) {
         TImportInfo d = NewMultiColumnDefinition();

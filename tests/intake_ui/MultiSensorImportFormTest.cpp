@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
+#include "intake/import/MultiColumnLayout.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -140,4 +141,29 @@ TEST_F(MultiSensorImportFormTest, TimeStampBoxesSetTheLayoutAndAValuesOnlyFileIm
     Import(form);
     ASSERT_FALSE(form.Protocol().isEmpty());
     EXPECT_TRUE(form.Protocol().last().startsWith("+[0000000123/0001] ")) << form.Protocol().join('\n').toStdString();
+}
+
+TEST_F(MultiSensorImportFormTest, SavedDefinitionsAreOfferedByANewWindowAndRestoreTheirLayout)
+{
+    TImportInfo saved = NewMultiColumnDefinition();
+    saved.Name = "first";
+    ASSERT_EQ(saved.SaveToMappings(), "");
+    saved.Name = "comma sonde";
+    saved.Separator = ",";
+    saved.HeaderLines = 2;
+    saved.MaxColumns = 4;
+    saved.Mapping = {{3, "0001"}};
+    ASSERT_EQ(saved.SaveToMappings(), "");
+
+    TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);
+    form.LoadFile(file);
+    auto* settings = form.findChild<QComboBox*>("SettingsComboBox");
+    ASSERT_EQ(settings->count(), 2);
+    EXPECT_EQ(settings->itemText(0), "first");
+    EXPECT_EQ(settings->itemText(1), "comma sonde");
+    settings->setCurrentIndex(1);
+    emit settings->textActivated(settings->currentText());
+    EXPECT_EQ(form.findChild<QComboBox*>("ImportSeparatorComboBox")->currentIndex(), 3);
+    EXPECT_EQ(form.Definition().HeaderLines, 2);
+    EXPECT_EQ(form.Definition().Mapping, (QMap<int, QString>{{3, "0001"}}));
 }
