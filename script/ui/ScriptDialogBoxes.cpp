@@ -7,13 +7,20 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
 
+// The window that was active when a box was last asked for. Between two boxes of one script no
+// window is active for a moment; a box without an owner opens behind the program's windows and the
+// user's typing goes to whichever window the window manager activated.
 QWidget* BoxOwner()
 {
-    return QApplication::activeWindow();
+    static QPointer<QWidget> lastOwner;
+    if (QWidget* active = QApplication::activeWindow())
+        lastOwner = active;
+    return lastOwner && lastOwner->isVisible() ? lastOwner.data() : nullptr;
 }
 
 struct TBoxLook {

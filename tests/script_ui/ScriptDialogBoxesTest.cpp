@@ -57,3 +57,24 @@ TEST(ScriptDialogBoxesTest, BoxesGiveTheUsersAnswer)
     });
     EXPECT_EQ(boxes.InputBox("Title", "Name?", "anna"), "bert");
 }
+
+TEST(ScriptDialogBoxesTest, ABoxAskedWhileNoWindowIsActiveOpensOverTheWindowOfTheLastBox)
+{
+    QWidget editor;
+    editor.setObjectName("Editor");
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    TScriptDialogBoxes boxes;
+    WhenOpen("ScriptMessageBox", [](QWidget* box) {
+        EXPECT_EQ(box->parentWidget()->objectName(), "Editor");
+        box->findChild<QPushButton*>("YesButton")->click();
+        QApplication::setActiveWindow(nullptr);  // the gap before the window manager activates another
+    });
+    EXPECT_TRUE(boxes.ShowDialog(TScriptDialogKind::Question, "Go on?"));
+    QApplication::setActiveWindow(nullptr);
+    WhenOpen("ScriptInputBox", [](QWidget* box) {
+        EXPECT_EQ(box->parentWidget() ? box->parentWidget()->objectName() : QString(), "Editor");
+        static_cast<QDialog*>(box)->reject();
+    });
+    EXPECT_EQ(boxes.InputBox("Cap", "Prompt", "def"), "def");
+}
