@@ -161,6 +161,30 @@ TEST_F(StationTreePanelTest, RegionDialogChecksAndStores)
     EXPECT_NE(FindRegionNode(tree, 1, "000000000012"), nullptr);
 }
 
+TEST_F(StationTreePanelTest, RegionDialogEnterInTheNameMovesToTheNumberAndInTheNumberPressesOk)
+{
+    panel->SelectStartNode();
+    CurrentRights = TAccessRights::FromValue(AllRights);
+    TGebietDlg dialog;
+    ASSERT_TRUE(dialog.Prepare(FindWorkspaceNode(tree, 1), QString()));
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>("Name_Edit");
+    name->setFocus();
+    const auto enter = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(dialog.focusWidget(), &press);
+    };
+    name->setText("Ost");
+    enter();
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("Nr_Edit"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(messages.Messages().isEmpty());  // no "No. must be set!" on the way
+    dialog.findChild<QLineEdit*>("Nr_Edit")->setText("12");
+    enter();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
 TEST_F(StationTreePanelTest, PrivilegeManagerKeepsSomebodyWithTheRightsRight)
 {
     TACLAdminForm form(ws.WorkspaceFolder());
