@@ -18,11 +18,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <QScrollArea>
@@ -272,6 +274,25 @@ TEST_F(V3OptionsFormTest, ClosingByTheFrameAsksAndNoKeepsTheEdits)
     Find<QPushButton>(*other, "CancelButton")->click();
     EXPECT_FALSE(other->isVisible());
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(V3OptionsFormTest, EnterInTheDiscardQuestionKeepsTheEdits)
+{
+    auto form = OpenDialog();
+    form->show();
+    Find<QCheckBox>(*form, "FullSizeCheckBox")->setChecked(true);
+    bool noIsDefault = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+    });
+    form->close();
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Find<QCheckBox>(*form, "FullSizeCheckBox")->isChecked());
 }
 
 TEST_F(V3OptionsFormTest, EscapeAsksOnlyWhenSomethingChanged)
