@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
@@ -183,6 +184,26 @@ TEST_F(StationTreePanelTest, RegionDialogEnterInTheNameMovesToTheNumberAndInTheN
     enter();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(StationTreePanelTest, EnterInTheDeleteRegionQuestionKeepsTheRegion)
+{
+    panel->SelectStartNode();
+    panel->View()->SelectNode(FindRegionNode(tree, 1, "000000000001"));
+    CurrentRights = TAccessRights::FromValue(AllRights);
+    bool cancelIsDefault = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+    });
+    Popup();
+    ASSERT_TRUE(Action("Tree_Loeschen")->isEnabled());
+    Action("Tree_Loeschen")->trigger();
+    EXPECT_TRUE(cancelIsDefault);
+    EXPECT_NE(FindRegionNode(tree, 1, "000000000001"), nullptr);
 }
 
 TEST_F(StationTreePanelTest, PrivilegeManagerKeepsSomebodyWithTheRightsRight)
