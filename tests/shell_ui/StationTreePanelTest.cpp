@@ -191,18 +191,12 @@ TEST_F(StationTreePanelTest, EnterInTheDeleteRegionQuestionKeepsTheRegion)
     panel->SelectStartNode();
     panel->View()->SelectNode(FindRegionNode(tree, 1, "000000000001"));
     CurrentRights = TAccessRights::FromValue(AllRights);
-    bool cancelIsDefault = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        cancelIsDefault = box->defaultButton() == box->button(QMessageBox::Cancel);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
-    });
     Popup();
     ASSERT_TRUE(Action("Tree_Loeschen")->isEnabled());
+    int defaultButton = 0;
+    PressEnterInNextMessageBox(defaultButton);
     Action("Tree_Loeschen")->trigger();
-    EXPECT_TRUE(cancelIsDefault);
+    EXPECT_EQ(defaultButton, QMessageBox::Cancel);
     EXPECT_NE(FindRegionNode(tree, 1, "000000000001"), nullptr);
 }
 

@@ -281,16 +281,10 @@ TEST_F(V3OptionsFormTest, EnterInTheDiscardQuestionKeepsTheEdits)
     auto form = OpenDialog();
     form->show();
     Find<QCheckBox>(*form, "FullSizeCheckBox")->setChecked(true);
-    bool noIsDefault = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
-    });
+    int defaultButton = 0;
+    PressEnterInNextMessageBox(defaultButton);
     form->close();
-    EXPECT_TRUE(noIsDefault);
+    EXPECT_EQ(defaultButton, QMessageBox::No);
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(Find<QCheckBox>(*form, "FullSizeCheckBox")->isChecked());
 }
