@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "shell/admin/RegionEdit.h"
 
 #include <QDialogButtonBox>
@@ -57,8 +58,9 @@ TGebietDlg::TGebietDlg(QWidget* parent) : QDialog(parent)
 
     connect(nameEdit, &QLineEdit::textChanged, this, [this] { changed = true; });
     connect(numberEdit, &QLineEdit::textChanged, this, [this] { changed = true; });
-    // Enter in the name moves on to the number; Enter in the number presses OK.
-    connect(nameEdit, &QLineEdit::returnPressed, numberEdit, qOverload<>(&QWidget::setFocus));
+    // Enter in the name moves on to the number (without pressing OK on the way); Enter in the
+    // number presses OK.
+    MoveFocusOnEnter(nameEdit);
     connect(ok, &QPushButton::clicked, this, &TGebietDlg::OkClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ApplyLanguage();

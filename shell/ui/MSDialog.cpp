@@ -28,6 +28,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -89,6 +90,20 @@ TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
     ApplyLanguage();
 }
 
+bool TMSDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Delete takes the station's time zone back to none.
+    if (watched == timeZoneCombo && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        if (timeZoneCombo->currentIndex() != -1) {
+            timeZoneCombo->setCurrentIndex(-1);
+            MarkModified();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TMSDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -140,6 +155,18 @@ void TMSDialog::BuildGeneral()
     SetTag(variablesLabel, 639);
     form->addRow(variablesLabel, variablesMemo);
     timeZoneCombo = AddCombo(generalSheet, "TimeZoneComboBox", 845, TimeZoneEntries());
+    // The offsets are from UTC, said by a fixed label beside the list.
+    auto* zoneBox = new QWidget(generalSheet);
+    zoneBox->setObjectName(QStringLiteral("TimeZoneBox"));
+    zoneBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* zoneLayout = new QHBoxLayout(zoneBox);
+    zoneLayout->setContentsMargins(0, 0, 0, 0);
+    form->replaceWidget(timeZoneCombo, zoneBox);
+    zoneLayout->addWidget(timeZoneCombo, 1);
+    auto* utcLabel = new QLabel(QStringLiteral("UTC/GMT"), zoneBox);
+    utcLabel->setObjectName(QStringLiteral("UTCLabel"));
+    zoneLayout->addWidget(utcLabel);
+    timeZoneCombo->installEventFilter(this);
     hideCheck = new QCheckBox(generalSheet);
     hideCheck->setObjectName(QStringLiteral("HideMsCheckBox"));
     SetTag(hideCheck, 887);

@@ -85,9 +85,10 @@ QToolButton* BarButton(QWidget* parent, const QString& name, int text, int toolT
 TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
 {
     TTreeCommandPrompts prompts;
+    // Cancel is the default: these questions delete or overwrite, and a stray Enter must not.
     prompts.Confirm = [parent](const QString& text) {
         return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text,
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok;
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
     };
     prompts.Warn = [parent](const QString& caption, const QString& text) {
         return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==

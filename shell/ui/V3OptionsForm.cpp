@@ -265,10 +265,12 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("V3OptionsForm"));
     setAttribute(Qt::WA_DeleteOnClose);
     dialUpAvailable = DialUpNetworkingAvailable();
+    // No is the default: a stray Enter keeps the edits rather than throwing them away.
     ConfirmDiscard = [this] {
         return QMessageBox::warning(this, windowTitle(),
                                     LangText(DiscardChangesText) + QLatin1Char('\n') + LangText(ReallyProceedText),
-                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) == QMessageBox::Yes;
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                    QMessageBox::No) == QMessageBox::Yes;
     };
 
     pages = Named(new QTabWidget(this), "PageControl1");

@@ -361,3 +361,33 @@ TEST_F(MSDialogTest, AlarmAndOutputTypeListsOfferNothingAndStoreNone)
     EXPECT_EQ(stored.AlarmType, -1);
     EXPECT_EQ(stored.OutputType, -1);
 }
+
+TEST_F(MSDialogTest, DeleteInTheTimeZoneListTakesTheStationBackToNoTimeZone)
+{
+    {
+        TMSDialog dialog;
+        dialog.Prepare(Station("0000000001"), "0000000001");
+        dialog.show();
+        auto* zone = Child<QComboBox>(dialog, "TimeZoneComboBox");
+        EXPECT_EQ(Child<QLabel>(dialog, "UTCLabel")->text(), "UTC/GMT");
+        zone->setCurrentIndex(26);
+        zone->activated(26);
+        ASSERT_TRUE(dialog.Accept());
+    }
+    TMsParameter stored;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, stored));
+    EXPECT_EQ(stored.TimeZone, 26);
+
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000001"), "0000000001");
+    dialog.show();
+    auto* zone = Child<QComboBox>(dialog, "TimeZoneComboBox");
+    EXPECT_EQ(zone->currentText(), "+01:00");
+    zone->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(zone, &press);
+    EXPECT_EQ(zone->currentIndex(), -1);
+    ASSERT_TRUE(dialog.Accept());
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, stored));
+    EXPECT_EQ(stored.TimeZone, -1);
+}

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTimer>
@@ -159,6 +160,44 @@ TEST_F(StationTreePanelTest, RegionDialogChecksAndStores)
     ASSERT_TRUE(dialog.Changed());
     ASSERT_TRUE(dialog.Store());
     EXPECT_NE(FindRegionNode(tree, 1, "000000000012"), nullptr);
+}
+
+TEST_F(StationTreePanelTest, RegionDialogEnterInTheNameMovesToTheNumberAndInTheNumberPressesOk)
+{
+    panel->SelectStartNode();
+    CurrentRights = TAccessRights::FromValue(AllRights);
+    TGebietDlg dialog;
+    ASSERT_TRUE(dialog.Prepare(FindWorkspaceNode(tree, 1), QString()));
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>("Name_Edit");
+    name->setFocus();
+    const auto enter = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(dialog.focusWidget(), &press);
+    };
+    name->setText("Ost");
+    enter();
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("Nr_Edit"));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(messages.Messages().isEmpty());  // no "No. must be set!" on the way
+    dialog.findChild<QLineEdit*>("Nr_Edit")->setText("12");
+    enter();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+TEST_F(StationTreePanelTest, EnterInTheDeleteRegionQuestionKeepsTheRegion)
+{
+    panel->SelectStartNode();
+    panel->View()->SelectNode(FindRegionNode(tree, 1, "000000000001"));
+    CurrentRights = TAccessRights::FromValue(AllRights);
+    Popup();
+    ASSERT_TRUE(Action("Tree_Loeschen")->isEnabled());
+    int defaultButton = 0;
+    PressEnterInNextMessageBox(defaultButton);
+    Action("Tree_Loeschen")->trigger();
+    EXPECT_EQ(defaultButton, QMessageBox::Cancel);
+    EXPECT_NE(FindRegionNode(tree, 1, "000000000001"), nullptr);
 }
 
 TEST_F(StationTreePanelTest, PrivilegeManagerKeepsSomebodyWithTheRightsRight)

@@ -18,11 +18,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <QScrollArea>
@@ -272,6 +274,19 @@ TEST_F(V3OptionsFormTest, ClosingByTheFrameAsksAndNoKeepsTheEdits)
     Find<QPushButton>(*other, "CancelButton")->click();
     EXPECT_FALSE(other->isVisible());
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(V3OptionsFormTest, EnterInTheDiscardQuestionKeepsTheEdits)
+{
+    auto form = OpenDialog();
+    form->show();
+    Find<QCheckBox>(*form, "FullSizeCheckBox")->setChecked(true);
+    int defaultButton = 0;
+    PressEnterInNextMessageBox(defaultButton);
+    form->close();
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(Find<QCheckBox>(*form, "FullSizeCheckBox")->isChecked());
 }
 
 TEST_F(V3OptionsFormTest, EscapeAsksOnlyWhenSomethingChanged)

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
@@ -129,6 +132,19 @@ void ShowForALook(QWidget& window)
     const int seconds = qEnvironmentVariableIntValue("VANTOR_SHOW_SECONDS");
     QTimer::singleShot(seconds > 0 ? seconds * 1000 : 2500, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void PressEnterInNextMessageBox(int& defaultButton)
+{
+    defaultButton = 0;
+    QTimer::singleShot(0, [&defaultButton] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        defaultButton = box->standardButton(box->defaultButton());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+    });
 }
 
 namespace {

@@ -43,6 +43,9 @@ int RunSecondUser(const QStringList& arguments);
 // With VANTOR_SHOW_WINDOWS set, shows window a moment (VANTOR_SHOW_SECONDS, else 2.5 s) for a
 // look at it (a picture with the screen-shot tool); otherwise does nothing.
 void ShowForALook(QWidget& window);
+// When the next modal message box opens, presses Enter in it as a user would; defaultButton
+// receives the box's default standard button (a QMessageBox::StandardButton), 0 without a box.
+void PressEnterInNextMessageBox(int& defaultButton);
 // Asks condition again every millisecond until it holds or timeoutMs have passed; returns its
 // last answer. Tests wait for what they expect with this instead of sleeping a fixed time, so a
 // busy machine only makes them slower.
