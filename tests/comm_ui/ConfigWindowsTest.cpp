@@ -396,6 +396,7 @@ TEST_F(ConfigWindowsTest, EachModeKeepsOneListWindow)
     qDeleteAll(openLists());
     RegisterShellWindow(TShellWindow::AutoPollingJobs, {});
     RegisterShellWindow(TShellWindow::AlarmJobs, {});
+}
 
 // With the delivered paths (no row 10101) a new configuration shows the first path and saves
 // it; the box never stays empty so that OK stores path 0. The polling dialog names its workspace.
