@@ -9,6 +9,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
+#include "core/ui/PostedMessages.h"
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
@@ -84,8 +85,9 @@ void InstallProgramLog()
 }
 
 // User messages become message boxes in the user-interface thread; a worker thread only posts
-// its message and never waits for the box. Without a screen (the offscreen platform) nobody could
-// close a box, so the message goes to stderr.
+// its message and never waits for the box; posted boxes open one after another, so none opens
+// over another one unread. Without a screen (the offscreen platform) nobody could close a box, so
+// the message goes to stderr.
 void InstallMessageBoxes()
 {
     const QString platform = QGuiApplication::platformName();
@@ -101,14 +103,14 @@ void InstallMessageBoxes()
         if (QThread::currentThread() == qApp->thread())
             show();
         else
-            QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, [show] { ShowPostedInTurn(show); }, Qt::QueuedConnection);
     });
     SetTimedMessageSink([](const QString& caption, const QString& text, int seconds) {
         auto show = [caption, text, seconds] { ShowTimedMessage(caption, text, seconds); };
         if (QThread::currentThread() == qApp->thread())
             show();
         else
-            QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, [show] { ShowPostedInTurn(show); }, Qt::QueuedConnection);
     });
     // A question waits for its answer; from a worker thread it is asked in the user-interface thread.
     SetQuestionSink([](const TQuestion& question) {
