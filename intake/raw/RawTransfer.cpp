@@ -674,10 +674,12 @@ void TRawTransfer::CloseStore()
         s.DataTo = block.DataTo;
         s.DataNew = block.DataNew;
         WriteSensorParams(block.Target.StationFolder, block.Target.Sensor, s, req.Workspace);
+        // The period ends at the midnight after the latest day: dependants recompute whole days up
+        // to the end's midnight, so ending at the latest day itself would leave that day stale.
         if (block.AnyStored)
             MarkVirtualSensorsInvalid(workspaceFolder,
                                       block.Target.Station + QLatin1Char('/') + block.Target.Sensor,
-                                      block.EarliestStored, block.LatestStored);
+                                      block.EarliestStored, block.LatestStored + 1);
     } catch (const std::exception& error) {
         if (res.Code.isEmpty())
             res.Code = QStringLiteral("UX");
