@@ -85,6 +85,35 @@ TEST_F(MultiImportFormTest, ImportsEveryLineByItsTypeAndSkipsImportedOnesNextTim
     EXPECT_EQ(tagged->text(3), "kept");
 }
 
+TEST_F(MultiImportFormTest, UvfTagLineAndRawFilesTakeTheirOwnRoads)
+{
+    const QString more = ws.ProgramFolder() + "/more";
+    QDir().mkpath(more);
+    QFile::copy(TestDataPath("intake/import/uvf.txt"), more + "/level.UVF");
+    QFile::copy(TestDataPath("intake/import/taglines.txt"), more + "/tags.EXP");
+    QFile::copy(TestDataPath("intake/raw/periodic15.raw"), more + "/ED000");
+    TMultiImportForm form(TWorkspaceFixture::Workspace, nullptr);
+    form.AddPaths({more});
+    ASSERT_EQ(List(form)->topLevelItemCount(), 3);
+    QTreeWidgetItem* uvf = Line(form, "level.UVF");
+    QTreeWidgetItem* tags = Line(form, "tags.EXP");
+    QTreeWidgetItem* raw = Line(form, "ED000");
+    ASSERT_TRUE(uvf && tags && raw);
+    EXPECT_EQ(raw->text(1), "");
+    uvf->setText(2, Station + "/0003");  // as a sensor dropped on the line names it
+
+    Import(form);
+    for (QTreeWidgetItem* line : {uvf, tags, raw})
+        EXPECT_EQ(TMultiImportForm::State(line), TMultiImportForm::Imported) << line->text(3).toStdString();
+    EXPECT_EQ(tags->text(2), Station + "/0003");  // from the file's own tags
+    EXPECT_EQ(raw->text(2), Station + "/0001");
+    EXPECT_TRUE(raw->text(3).startsWith(LangText(627).section('~', 0, 0))) << raw->text(3).toStdString();
+    // Four UVF lines with two interpolated days, and the tag line of the first measuring point
+    // (the second point ends the reading).
+    EXPECT_EQ(StoredValues(ws, "0003").size(), 7u);
+    EXPECT_EQ(StoredValues(ws, "0001").size(), 192u); // two logger days of quarter hours
+}
+
 TEST_F(MultiImportFormTest, ValuesOnlyModeAndClearingWithoutSelectionAreRefused)
 {
     TMultiImportForm form(TWorkspaceFixture::Workspace, nullptr);
