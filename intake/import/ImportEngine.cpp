@@ -8,6 +8,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/db/WorkspaceRows.h"
 #include "core/series/NewValues.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/series/StagingSeries.h"
@@ -424,6 +425,10 @@ TImportResult ImportFile(TImportRequest& request)
     if (TStop stop = SaveStaging(request, run, target, span, *table))
         return *stop;
     table.reset();
+    // Sensors computed from this one keep values of the days just replaced; marked, they are
+    // recomputed at their next update, as after a raw transfer.
+    MarkVirtualSensorsInvalid(request.WorkspacePath, run.Station + '/' + run.Sensor,
+                              span.FirstDay, span.LastDay + 1);
     PublishImported(request, run);
 
     result.FirstDay = span.FirstDay;

@@ -6,6 +6,7 @@
 #include "core/series/TmpSensorData.h"
 #include "intake/import/ImportLineFormats.h"
 #include "intake/import/ImportProblemSummary.h"
+#include "tests/core/VirtualSensorLinks.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -160,6 +161,18 @@ TEST_F(ImportEngineTest, MergeOverwriteAndRepeatedImports)
     v = StoredValues(ws, "0001");
     ASSERT_EQ(v.size(), 25u);
     EXPECT_FLOAT_EQ(v.front().Value, 2);
+}
+
+// A sensor computed from the imported one must recompute the imported days: their source
+// values changed under it.
+TEST_F(ImportEngineTest, DependentVirtualSensorIsMarkedForTheImportedDays)
+{
+    LinkFormulaSensor(ws, Station, "0020", "0001");
+    TImportInfo d = FreeTextDefinition();
+    ASSERT_TRUE(ImportLines(ws, "0001", {"10.03.2021;12:00;5", "12.03.2021;06:00;7"}, d).Ok());
+    // The update computes whole days up to the end's midnight, so the end is the 13th.
+    using TPeriods = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(MarkedPeriods(ws, Station, "0020"), (TPeriods{{EncodeDate(2021, 3, 10), EncodeDate(2021, 3, 13)}}));
 }
 
 TEST_F(ImportEngineTest, NewDayOfAPeriodicSensorGetsPlaceholders)

@@ -1,10 +1,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
-#include "core/db/WorkspaceRows.h"
-#include "core/db/WorkspaceTables.h"
-#include "core/stations/StationRows.h"
-#include "platform/table/Table.h"
+#include "tests/core/VirtualSensorLinks.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,25 +79,11 @@ TEST_F(RawTransfer, PeriodicQuarterHourDays)
 
 TEST_F(RawTransfer, DependentVirtualSensorIsMarkedForEveryDayStored)
 {
-    TSsParameter virtualSensor;
-    InitSensorParams("0020", virtualSensor);
-    virtualSensor.VirtualType = vtFormula;
-    virtualSensor.VirtualDef = CreateVirtualDefinition(vtFormula);
-    virtualSensor.VirtualDef->SourceStation[1] = Station;
-    virtualSensor.VirtualDef->SourceSensor[1] = "0001";
-    WriteSourceLinks(ws.WorkspaceFolder(), Station + "/0020", virtualSensor);
-
+    LinkFormulaSensor(ws, Station, "0020", "0001");
     ASSERT_EQ(Transfer(ws, RawFixture("periodic15.raw")).Code, "");  // 13 and 14 December
     // The update computes whole days up to the end's midnight, so the end is the 15th.
-    TTable ranges;
-    ranges.DatabaseName = ws.StationFolder(Station);
-    ranges.TableName = InvalidRangeTableName("0020");
-    ranges.ReadOnly = true;
-    ranges.Open();
-    ASSERT_EQ(ranges.RecordCount(), 1);
-    ranges.First();
-    EXPECT_EQ(ranges.FieldByName("START").AsDateTime(), Day(13));
-    EXPECT_EQ(ranges.FieldByName("END").AsDateTime(), Day(15));
+    using TPeriods = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(MarkedPeriods(ws, Station, "0020"), (TPeriods{{Day(13), Day(15)}}));
 }
 
 TEST_F(RawTransfer, SameFileTwiceChangesNothing)
