@@ -18,9 +18,11 @@
 #include <functional>
 #include <thread>
 
-// The rows of the writes a turn is done with leave the journal in parts of this many, so a long
-// turn that ends early (a closing, a lost connection, a killed process) is not begun again.
-inline constexpr size_t MirrorDonePart = 1000;
+// The rows of the writes a turn is done with leave the journal in parts of at least this many,
+// each up to the end of a journal row (so a part removes whole rows and marks none), so a long
+// turn that ends early (a closing, a lost connection, a killed process) is not begun again: it
+// writes at most a part and a row again.
+inline constexpr size_t MirrorDonePart = 4 * size_t(JournalRowWrites);
 
 // One turn of the worker: the writes and which of them it is done with.
 class TMirrorTurn {
@@ -36,8 +38,8 @@ public:
     bool Ending() const { return ending; }
     // The worker was given up on: it must stop at once and leave everything as it is.
     bool Abandoned() const { return abandoned; }
-    // The write (of one of Writes' runs) is written, or listed: its row leaves the journal with its
-    // part.
+    // The write (an element of one of Writes' runs) is written, or listed: its row leaves the
+    // journal with its part.
     void Done(const TMirrorRun& run, const TMirrorValue& write);
     // The rows of the writes done with leave the journal now.
     void Flush();
