@@ -80,6 +80,12 @@ std::span<TMirrorRun> NotKept(TMirrorBatch& writes)
 
 } // namespace
 
+TMirrorBlocks& TMirrorBlocks::OfProgram()
+{
+    static auto* blocks = new TMirrorBlocks;
+    return *blocks;
+}
+
 std::vector<TMirrorValue> TMirrorBlocks::Take()
 {
     std::lock_guard guard(lock);

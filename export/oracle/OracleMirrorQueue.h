@@ -53,9 +53,12 @@ private:
 
 // Blocks of values, a journal row long, that the worker gives back once written for writers to
 // fill again: a long transfer reuses the same memory instead of taking (and faulting in) fresh
-// memory for every block while the worker frees the last ones.
+// memory for every block while the worker frees the last ones. One for the process, so a service
+// made anew (new settings) takes up the blocks of the one before.
 class TMirrorBlocks {
 public:
+    // Never freed: a worker given up at the end may still give blocks back.
+    static TMirrorBlocks& OfProgram();
     // An empty block with room for JournalRowWrites values.
     std::vector<TMirrorValue> Take();
     // Keeps the runs' full-size blocks, up to MaxFree.
@@ -110,7 +113,7 @@ private:
     void Serve();
 
     TOracleMirrorJournal journal;
-    TMirrorBlocks blocks;
+    TMirrorBlocks& blocks = TMirrorBlocks::OfProgram();
     std::function<void(TMirrorTurn&)> write;
     mutable std::mutex lock; // never held while a file is written
     std::condition_variable wake;
