@@ -159,34 +159,55 @@ void TOracleExportService::DropUnstored()
 QString TOracleExportService::WriteValue(int workspace, const QString& station, const QString& sensor, int,
                                          int flags, double value, double time)
 {
-    Collect(workspace, station, sensor, {time, false, flags, value});
+    const TOracleWrite write{time, value, flags, false};
+    WriteValues(workspace, station, sensor, {&write, 1}, {});
     return {};
 }
 
 QString TOracleExportService::DeleteValue(int workspace, const QString& station, const QString& sensor,
                                           double time)
 {
-    Collect(workspace, station, sensor, {time, true});
+    const TOracleWrite write{time, 0, 0, true};
+    WriteValues(workspace, station, sensor, {&write, 1}, {});
     return {};
 }
 
-void TOracleExportService::Collect(int workspace, const QString& station, const QString& sensor,
-                                   const TMirrorValue& write)
+void TOracleExportService::WriteValues(int workspace, const QString& station, const QString& sensor,
+                                       std::span<const TOracleWrite> writes, const std::function<void(const QString&)>&)
 {
+    if (writes.empty())
+        return;
     if (TOpenBatch* open = OwnBatch()) {
-        // Runs as long as a row of the journal, in blocks the worker gives back: a long batch never
-        // copies everything into ever larger fresh memory.
-        TMirrorBatch& unkept = open->Unkept;
-        if (unkept.empty() || unkept.back().Values.size() >= size_t(JournalRowWrites) ||
-            !unkept.back().SameSensor(workspace, station, sensor))
-            unkept.push_back({workspace, station, sensor, TJournalLane::Shared, mirrors.TakeBlock()});
-        unkept.back().Values.push_back(write);
+        // In blocks the worker gives back: a long batch never copies everything into ever larger
+        // fresh memory.
+        AddToRuns(open->Unkept, workspace, station, sensor, writes, [this] { return mirrors.TakeBlock(); });
         return;
     }
-    std::vector<TMirrorBatch> single(1, TMirrorBatch{{workspace, station, sensor, TJournalLane::Shared, {write}}});
+    std::vector<TMirrorBatch> single(1);
+    AddToRuns(single.front(), workspace, station, sensor, writes, [&writes] {
+        std::vector<TMirrorValue> values;
+        values.reserve(std::min(writes.size(), size_t(JournalRowWrites)));
+        return values;
+    });
     mirrors.Keep(single.front(), Lane());
     std::lock_guard guard(batchLock);
     HandOver(std::move(single));
+}
+
+void TOracleExportService::AddToRuns(TMirrorBatch& runs, int workspace, const QString& station, const QString& sensor,
+                                     std::span<const TOracleWrite> writes,
+                                     const std::function<std::vector<TMirrorValue>()>& take)
+{
+    while (!writes.empty()) {
+        if (runs.empty() || runs.back().Values.size() >= size_t(JournalRowWrites) ||
+            !runs.back().SameSensor(workspace, station, sensor))
+            runs.push_back({workspace, station, sensor, TJournalLane::Shared, take()});
+        std::vector<TMirrorValue>& values = runs.back().Values;
+        const size_t count = std::min(writes.size(), size_t(JournalRowWrites) - values.size());
+        for (const TOracleWrite& w : writes.first(count))
+            values.push_back({w.Time, w.Delete, w.Flags, w.Value});
+        writes = writes.subspan(count);
+    }
 }
 
 void TOracleExportService::MarkStored(TOpenBatch& open)

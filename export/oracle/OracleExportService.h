@@ -62,6 +62,10 @@ public:
                        double value, double time) override;
     // Deletes the row of that time (the editor's deleted values); handed over as a write is.
     QString DeleteValue(int workspace, const QString& station, const QString& sensor, double time) override;
+    // Collected into the calling thread's open batch in one step, or handed over at once as one
+    // part outside one.
+    void WriteValues(int workspace, const QString& station, const QString& sensor,
+                     std::span<const TOracleWrite> writes, const std::function<void(const QString&)>& report) override;
     // Everything handed over is written.
     bool MirrorsWritten() const { return mirrors.Idle(); }
     // Lets the worker write what waits for at most limit; what it leaves in the journal's file is
@@ -92,8 +96,10 @@ private:
     TOpenBatch* OwnBatch();
     // The journal's file of the calling thread: the user-interface thread has its own.
     static TJournalLane Lane();
-    // Into the calling thread's open batch, or kept and handed over at once.
-    void Collect(int workspace, const QString& station, const QString& sensor, const TMirrorValue& write);
+    // Adds writes to runs as runs of the sensor, each no longer than a journal row; a new run's
+    // block comes from take.
+    static void AddToRuns(TMirrorBatch& runs, int workspace, const QString& station, const QString& sensor,
+                          std::span<const TOracleWrite> writes, const std::function<std::vector<TMirrorValue>()>& take);
     // Marks the kept parts of open as held by its store.
     void MarkStored(TOpenBatch& open);
     // Every open batch's parts its store holds, in the order of their marks (under batchLock).

@@ -123,6 +123,12 @@ quint64 UnZigZag(quint64 v) { return (v >> 1) ^ (~(v & 1) + 1); }
 // bits exactly.
 std::optional<quint64> AsDecimalDigits(double value)
 {
+    // A value that is digits over a power of ten up to MaxDecimals lies within a few of its ulps
+    // of a whole number once scaled by the largest; most that are not (a logger's floats) are
+    // told by that one product instead of a division per count of decimals.
+    const double finest = value * PowersOfTen[MaxDecimals];
+    if (std::abs(finest - std::nearbyint(finest)) > std::abs(finest) * 1e-9 + 1e-9)
+        return std::nullopt;
     for (int decimals = 0; decimals <= MaxDecimals; ++decimals) {
         const double scaled = value * PowersOfTen[decimals];
         if (!(std::abs(scaled) < MaxDecimalDigits))
@@ -538,8 +544,24 @@ TMirrorBatch TOracleMirrorJournal::TFile::TakeKept()
     return std::exchange(kept, {});
 }
 
+TOracleMirrorJournal::TFile::TWriterTurn::TWriterTurn(TFile& file) : file(file)
+{
+    ++file.writersWaiting;
+}
+
+TOracleMirrorJournal::TFile::TWriterTurn::~TWriterTurn()
+{
+    {
+        // Under the lock, so a marking thread that saw the count before cannot miss the notice.
+        std::lock_guard guard(file.lock);
+        --file.writersWaiting;
+    }
+    file.writerDone.notify_all();
+}
+
 bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorRun> runs)
 {
+    const TWriterTurn turn(*this);
     std::lock_guard guard(lock);
     if (!Open())
         return false;
@@ -604,7 +626,10 @@ bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, const TMirrorR
 
 void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
 {
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
+    // Marks wait while a writer waits to keep its writes (the lock would let this thread take it
+    // again and again).
+    writerDone.wait(guard, [this] { return writersWaiting == 0; });
     if (db == nullptr)
         return;
     std::vector<long long> oneWriteIds;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <span>
@@ -54,6 +55,15 @@ struct TMirrorRun {
     }
 };
 using TMirrorBatch = std::vector<TMirrorRun>;
+
+// Whether write (an element of run's values) is the last of the run's writes that share its
+// journal row: a run is kept a row per JournalRowWrites of its writes, and one taken up from the
+// file is what one row left.
+inline bool EndsJournalRow(const TMirrorRun& run, const TMirrorValue& write)
+{
+    const auto next = size_t(&write - run.Values.data()) + 1;
+    return next == run.Values.size() || next % size_t(JournalRowWrites) == 0;
+}
 
 class TOracleMirrorJournal {
 public:
@@ -131,7 +141,17 @@ private:
         void Fail(const QString& reason);
         void Notice(const QString& message);
 
+        // A writer keeping its writes goes ahead of the marks of what is done with: counted from
+        // before it waits for the lock until it is through.
+        struct TWriterTurn {
+            explicit TWriterTurn(TFile& file);
+            ~TWriterTurn();
+            TFile& file;
+        };
+
         std::mutex lock;
+        std::condition_variable writerDone;
+        std::atomic<int> writersWaiting{0};
         QString path;
         TJournalLane lane;
         std::atomic<long long>& lastId;

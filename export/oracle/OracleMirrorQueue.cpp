@@ -20,7 +20,7 @@ TMirrorTurn::~TMirrorTurn()
 void TMirrorTurn::Done(const TMirrorRun& run, const TMirrorValue& write)
 {
     (run.Lane == TJournalLane::Desk ? deskDone : sharedDone).push_back(write.Id);
-    if (sharedDone.size() + deskDone.size() >= MirrorDonePart)
+    if (sharedDone.size() + deskDone.size() >= MirrorDonePart && EndsJournalRow(run, write))
         Flush();
 }
 
@@ -79,6 +79,12 @@ std::span<TMirrorRun> NotKept(TMirrorBatch& writes)
 }
 
 } // namespace
+
+TMirrorBlocks& TMirrorBlocks::OfProgram()
+{
+    static auto* blocks = new TMirrorBlocks;
+    return *blocks;
+}
 
 std::vector<TMirrorValue> TMirrorBlocks::Take()
 {

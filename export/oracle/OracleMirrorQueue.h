@@ -18,9 +18,11 @@
 #include <functional>
 #include <thread>
 
-// The rows of the writes a turn is done with leave the journal in parts of this many, so a long
-// turn that ends early (a closing, a lost connection, a killed process) is not begun again.
-inline constexpr size_t MirrorDonePart = 1000;
+// The rows of the writes a turn is done with leave the journal in parts of at least this many,
+// each up to the end of a journal row (so a part removes whole rows and marks none), so a long
+// turn that ends early (a closing, a lost connection, a killed process) is not begun again: it
+// writes at most a part and a row again.
+inline constexpr size_t MirrorDonePart = 4 * size_t(JournalRowWrites);
 
 // One turn of the worker: the writes and which of them it is done with.
 class TMirrorTurn {
@@ -36,8 +38,8 @@ public:
     bool Ending() const { return ending; }
     // The worker was given up on: it must stop at once and leave everything as it is.
     bool Abandoned() const { return abandoned; }
-    // The write (of one of Writes' runs) is written, or listed: its row leaves the journal with its
-    // part.
+    // The write (an element of one of Writes' runs) is written, or listed: its row leaves the
+    // journal with its part.
     void Done(const TMirrorRun& run, const TMirrorValue& write);
     // The rows of the writes done with leave the journal now.
     void Flush();
@@ -51,9 +53,12 @@ private:
 
 // Blocks of values, a journal row long, that the worker gives back once written for writers to
 // fill again: a long transfer reuses the same memory instead of taking (and faulting in) fresh
-// memory for every block while the worker frees the last ones.
+// memory for every block while the worker frees the last ones. One for the process, so a service
+// made anew (new settings) takes up the blocks of the one before.
 class TMirrorBlocks {
 public:
+    // Never freed: a worker given up at the end may still give blocks back.
+    static TMirrorBlocks& OfProgram();
     // An empty block with room for JournalRowWrites values.
     std::vector<TMirrorValue> Take();
     // Keeps the runs' full-size blocks, up to MaxFree.
@@ -108,7 +113,7 @@ private:
     void Serve();
 
     TOracleMirrorJournal journal;
-    TMirrorBlocks blocks;
+    TMirrorBlocks& blocks = TMirrorBlocks::OfProgram();
     std::function<void(TMirrorTurn&)> write;
     mutable std::mutex lock; // never held while a file is written
     std::condition_variable wake;

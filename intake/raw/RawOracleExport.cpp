@@ -7,6 +7,18 @@
 #include <exception>
 #include <numeric>
 
+void IRawOracleExportService::WriteValues(int workspace, const QString& station, const QString& sensor,
+                                          std::span<const TOracleWrite> writes,
+                                          const std::function<void(const QString&)>& report)
+{
+    for (const TOracleWrite& w : writes) {
+        const QString error = w.Delete ? DeleteValue(workspace, station, sensor, w.Time)
+                                       : WriteValue(workspace, station, sensor, 1, w.Flags, w.Value, w.Time);
+        if (!error.isEmpty())
+            report(error);
+    }
+}
+
 TOracleBatchScope::TOracleBatchScope(IRawOracleExportService& service,
                                      std::function<void(const QString&)> report)
     : service(service), report(std::move(report))
@@ -75,13 +87,10 @@ void TOracleCommitMirror::Commit(double throughDay)
         }
         values = std::move(sorted);
     }
-    for (; kept < values.size() && days[kept] <= throughDay; ++kept) {
-        const TValue& v = values[kept];
-        const QString error = v.Delete ? service.DeleteValue(workspace, station, sensor, v.Time)
-                                       : service.WriteValue(workspace, station, sensor, 1, v.Flags, v.Value, v.Time);
-        if (!error.isEmpty())
-            report(error);
-    }
+    const size_t from = kept;
+    while (kept < values.size() && days[kept] <= throughDay)
+        ++kept;
+    service.WriteValues(workspace, station, sensor, std::span(values).subspan(from, kept - from), report);
     service.KeepBatch();
     if (throughDay == StoreDoneDay)
         service.BatchStored();

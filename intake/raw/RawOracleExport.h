@@ -9,9 +9,18 @@
 
 #include <QString>
 #include <functional>
+#include <span>
 #include <vector>
 
 struct TDayWriterSettings;
+
+// One of a writer's values for a sensor: written, or deleted (the value of that time goes).
+struct TOracleWrite {
+    double Time = 0;
+    double Value = 0;
+    int Flags = 0;
+    bool Delete = false;
+};
 
 class IRawOracleExportService {
 public:
@@ -41,6 +50,11 @@ public:
                                int flags, double value, double time) = 0;
     // Deletes the value of that time there (an editor's deleted value); errors as WriteValue.
     virtual QString DeleteValue(int, const QString&, const QString&, double) { return {}; }
+    // Mirrors writes of one sensor in their order, as WriteValue and DeleteValue one by one do;
+    // each error text goes to report. A writer of many values hands them over so, and the
+    // program's export takes them in one step instead of one per value.
+    virtual void WriteValues(int workspace, const QString& station, const QString& sensor,
+                             std::span<const TOracleWrite> writes, const std::function<void(const QString&)>& report);
 };
 
 // A writer's batch for the life of this object: begun when made, ended when it goes, however the
@@ -64,12 +78,7 @@ private:
 // committed (a failure, a stop) are never mirrored. One batch for the life of this object.
 class TOracleCommitMirror {
 public:
-    struct TValue {
-        double Time = 0;
-        double Value = 0;
-        int Flags = 0;
-        bool Delete = false; // the value of that time is deleted
-    };
+    using TValue = TOracleWrite;
     TOracleCommitMirror(IRawOracleExportService& service, int workspace, const QString& station,
                         const QString& sensor, std::function<void(const QString&)> report);
     // Ends the batch; without StoreDone (the store failed) what no commit stored goes.

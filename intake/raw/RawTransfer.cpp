@@ -189,6 +189,7 @@ private:
     bool anyKept = false;
     bool unreadableShown = false;
     TKeptRawText kept;
+    std::vector<TOracleWrite> exportedWrites; // a day's values for the central database, reused
 
     // The export batch, begun for the first mirrored day; last, so it ends first.
     std::optional<TOracleBatchScope> oracleBatch;
@@ -861,13 +862,12 @@ void TRawTransfer::ExportToOracle(const std::vector<TValueRecord>& exported)
         return;
     if (!oracleBatch)
         oracleBatch.emplace(*oracle, [this](const QString& error) { AddAlarmEntry(0, error, 0); });
-    for (const TValueRecord& r : exported) {
-        // A value refused is listed and the rest of the day still goes.
-        const QString error = oracle->WriteValue(req.Workspace, block.Target.Station, block.Target.Sensor, 1,
-                                                 r.Flags, r.Value, date + r.Time / double(TenthsPerDay));
-        if (!error.isEmpty())
-            AddAlarmEntry(0, error, 0);
-    }
+    // A value refused is listed and the rest of the day still goes.
+    exportedWrites.clear();
+    for (const TValueRecord& r : exported)
+        exportedWrites.push_back({date + r.Time / double(TenthsPerDay), r.Value, r.Flags});
+    oracle->WriteValues(req.Workspace, block.Target.Station, block.Target.Sensor, exportedWrites,
+                        [this](const QString& error) { AddAlarmEntry(0, error, 0); });
     // Kept for the central database just before the store commits the day (with the days before
     // it, at the store's usual pace): a process that ends at any moment leaves no stored day
     // unmirrored (one mirrored twice is written twice alike).

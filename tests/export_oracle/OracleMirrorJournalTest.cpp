@@ -1,6 +1,7 @@
 // The file that keeps handed-over writes for the central database until they are done with.
 
 #include "export/oracle/OracleMirrorJournal.h"
+#include "export/oracle/OracleMirrorQueue.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <limits>
 #include <functional>
@@ -50,6 +52,20 @@ long long Id(const TMirrorBatch& batch, size_t index)
         index -= run.Values.size();
     }
     return 0;
+}
+
+// The result of a query of one value on the file at path, as text.
+QByteArray QueryFile(const QString& path, const char* query)
+{
+    sqlite3* db = nullptr;
+    QByteArray result;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, query, -1, &select, nullptr) == SQLITE_OK && sqlite3_step(select) == SQLITE_ROW)
+        result = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return result;
 }
 
 } // namespace
@@ -350,4 +366,51 @@ TEST(OracleMirrorJournalTest, BothFilesAreTakenUpInTheOrderTheirWritesWereKept)
     EXPECT_EQ(Ids(kept), (std::vector<long long>{Id(first, 0), Id(first, 1), Id(desk, 0), Id(later, 0), Id(later, 2)}));
     reopened.Remove({Id(desk, 0)}, TJournalLane::Desk);
     EXPECT_EQ(reopened.Count(), 4);
+}
+
+// A row's bytes as the compact layout has them: a float as a float, decimals as their digits, a
+// value only a double holds as a double, a deletion and flags in the head.
+TEST(OracleMirrorJournalTest, ARowKeepsItsWritesInTheCompactLayoutByteForByte)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    TMirrorBatch run{{1, "0000000012", "0001", TJournalLane::Shared,
+                      {{46000.0 + 1.0 / 1440, false, 0, double(12.34f)},
+                       {46000.0 + 2.0 / 1440, false, 0, 12.34},
+                       {46000.0 + 3.0 / 1440, false, 0x4000, 1.0 / 3},
+                       {46000.0 + 4.0 / 1440, true, 0, 0},
+                       {46000.0 + 5.0 / 1440, false, 1, -0.5}}}};
+    {
+        TOracleMirrorJournal journal(path);
+        ASSERT_TRUE(journal.Append(run));
+    }
+    EXPECT_EQ(QueryFile(path, "SELECT hex(Writes) || ' ' || WriteCount FROM Kept"),
+              QByteArray("028cec82db8080bbe68101a470454104818080808080bbe68101c2b40280800802555555555555d53f05000"
+                         "00c019101 5")
+                  .toUpper());
+}
+
+// A turn's writes leave the file in parts of whole rows: what is done with past the last part
+// stays kept, and no row is marked in part.
+TEST(OracleMirrorJournalTest, ATurnRemovesWholeRowsInPartsAndMarksNone)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("OraclePending.sqlite");
+    const int count = int(MirrorDonePart) + 1500;
+    TMirrorBatch writes = Writes("0001", count);
+    std::atomic<bool> ending{false}, abandoned{false};
+    {
+        TOracleMirrorJournal journal(path);
+        ASSERT_TRUE(journal.Append(writes));
+        {
+            TMirrorTurn turn(writes, journal, ending, abandoned);
+            for (size_t i = 0; i < MirrorDonePart + 100; ++i)
+                turn.Done(writes[0], writes[0].Values[i]);
+            abandoned = true; // the process ends here: the last part is not removed
+        }
+        EXPECT_EQ(journal.Count(), 1500);
+    }
+    EXPECT_EQ(QueryFile(path, "SELECT COUNT(*) FROM Marks"), "0");
+    TOracleMirrorJournal next(path);
+    EXPECT_EQ(Ids(next.TakeKept()).front(), Id(writes, MirrorDonePart));
 }

@@ -373,7 +373,7 @@ TEST_F(OracleMirrorTest, AWorkerStillWritingAtTheEndIsToldSoAndKeepsOnlyTheRest)
         kept = left.Count();
     }
     EXPECT_GE(kept, 60000 - written - 1);
-    EXPECT_LE(kept, 60000 - written + qint64(MirrorDonePart));
+    EXPECT_LE(kept, 60000 - written + qint64(MirrorDonePart) + JournalRowWrites);
     EXPECT_TRUE(Log().contains(Kept(int(kept)))) << Log().join('\n').toStdString();
 }
 
@@ -385,9 +385,10 @@ TEST_F(OracleMirrorTest, KeptRowsLeaveTheJournalAsTheirPartIsWritten)
     Prepare(*server);
     const QString path = folder.filePath("OraclePending.sqlite");
     {
+        // A part written, and the statement after it sleeps; the part's rows are gone.
         TMirrorBatch earlier{{1, Station, "0001", TJournalLane::Shared, {}}};
-        for (int i = 0; i < 5000; ++i)
-            earlier[0].Values.push_back({Day + i / 96.0, false, 0, i == 3000 ? SleepsAWhile : 1});
+        for (int i = 0; i < int(MirrorDonePart) + 2000; ++i)
+            earlier[0].Values.push_back({Day + i / 96.0, false, 0, i == int(MirrorDonePart) + 500 ? SleepsAWhile : 1});
         TOracleMirrorJournal journal(path);
         ASSERT_TRUE(journal.Append(earlier));
     }
@@ -402,7 +403,7 @@ TEST_F(OracleMirrorTest, KeptRowsLeaveTheJournalAsTheirPartIsWritten)
     ASSERT_TRUE(WaitUntil([&] { return !Sleeping(); }, 60000));
     TOracleExportService restarted(folder.path());
     ASSERT_TRUE(WaitUntil([&] { return restarted.MirrorsWritten(); }, 60000));
-    EXPECT_EQ(Rows("0001"), "5000");
+    EXPECT_EQ(Rows("0001"), QString::number(MirrorDonePart + 2000));
     EXPECT_EQ(alarms.Entries(), QStringList{"/ " + Kept(2000)}) << alarms.Entries().join('\n').toStdString();
 }
 
