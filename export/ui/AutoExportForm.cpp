@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,6 +151,11 @@ TAutoExportForm::TAutoExportForm(QWidget* owner, int workspace, const QString& w
     sensorList->setObjectName("SensorList");
     sensorList->installEventFilter(this);
     sensorList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Captions of one station's sensors differ in their last digits: keep the widest one whole
+    // beside the wide text-format panel, with room for the scroll bar.
+    sensorList->setMinimumWidth(sensorList->fontMetrics().horizontalAdvance(QStringLiteral("0000000000/0000")) +
+                                2 * sensorList->frameWidth() +
+                                sensorList->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 12);
     auto* useForAll = new QAction(LangText(UseForAllText), sensorList);
     useForAll->setObjectName("UseSettingsForAllAction");
     useForAll->setEnabled(false);

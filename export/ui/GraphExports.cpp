@@ -70,12 +70,17 @@ QString ChooseFolder(QWidget* parent, const QString& caption, const QString& fol
     return ChooseFolderPath(parent, caption, folder);
 }
 
-int AskYesNoCancel(QWidget* parent, const QString& text)
+int AskYesNoCancel(QWidget* parent, const QString& text,
+                   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     if (Dialogs().AskYesNoCancel)
         return Dialogs().AskYesNoCancel(parent, text);
-    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 defaultButton);
 }
+
+// Yes replaces the file that is there: Enter must not.
+int AskReplaceFile(QWidget* parent) { return AskYesNoCancel(parent, LangText(430), QMessageBox::No); }
 
 QString ChooseFromList(QWidget* parent, const QString& caption, const QString& label, const QStringList& items,
                        const QString& current)
@@ -185,7 +190,7 @@ private:
             return QString();
         bool replace = true;
         if (!rawFolder && QFileInfo::exists(path)) {
-            const int answer = AskYesNoCancel(c.Parent, LangText(430));
+            const int answer = AskReplaceFile(c.Parent);
             if (answer == QMessageBox::Cancel)
                 return QString();
             replace = answer == QMessageBox::Yes;
@@ -235,7 +240,7 @@ private:
         if (code == gxHourlyMsp) {
             auto data = OpenSeries(c.StationDir, c.Sensor, p, c.Workspace);
             return ExportMspHourly(*data, p, c.Station, c.Start, c.End, [&] {
-                return AskYesNoCancel(c.Parent, LangText(430)) == QMessageBox::Yes;
+                return AskReplaceFile(c.Parent) == QMessageBox::Yes;
             });
         }
         if (code == gxOracleText)

@@ -141,6 +141,23 @@ TEST_F(AutoExportWindowsTest, EditorRenamesALoadedConfigurationInPlace)
     EXPECT_EQ(saved[0].ExportType, etFreeText);
 }
 
+// The sensors of one station differ only in the last digits of their captions; with the wide
+// text-format panel shown, the list must still show them whole.
+TEST_F(AutoExportWindowsTest, EditorShowsWholeSensorCaptionsBesideTheTextFormatPanel)
+{
+    TAutoExportForm form(nullptr, 1, ws.WorkspaceFolder());
+    ASSERT_TRUE(form.AddNode(Station("0000000001")));
+    form.show();
+    QApplication::processEvents();
+    auto* list = Child<QListWidget>(&form, "SensorList");
+    ASSERT_TRUE(Child<QWidget>(&form, "TextFormatPanel")->isVisible());
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const int right = list->visualItemRect(item).left() + list->fontMetrics().horizontalAdvance(item->text());
+        EXPECT_LE(right, list->viewport()->width()) << item->text().toStdString();
+    }
+}
+
 TEST_F(AutoExportWindowsTest, BatchDialogListsAndStartsAConfiguration)
 {
     QFile ini(ws.WorkspaceFolder() + "EXPO.INI");

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlRecorder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -147,6 +148,29 @@ TEST_F(GraphExportsTest, AnExistingFileIsReplacedAppendedOrLeftAsAnswered)
     EXPECT_EQ("old\r\n" + Written(), appended);
     EXPECT_TRUE(initialPaths.last().startsWith(out.path())); // the last export folder
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+}
+
+// Enter on the question about an existing file must not replace it: No (append) is the default.
+TEST_F(GraphExportsTest, TheReplaceQuestionDefaultsToNo)
+{
+    WriteOld();
+    TGraphExportDialogs dialogs = SetGraphExportDialogs({});
+    dialogs.AskYesNoCancel = nullptr;
+    SetGraphExportDialogs(dialogs);
+    QString asked;
+    bool defaultIsNo = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
+        box->button(QMessageBox::Cancel)->click();
+    });
+    Export(etLgd);
+    EXPECT_EQ(asked, LangText(430));
+    EXPECT_TRUE(defaultIsNo);
+    EXPECT_EQ(Written(), "old\r\n");
 }
 
 TEST_F(GraphExportsTest, TheLockTimeQuestionEndsTheExportUnlessAnsweredYes)
