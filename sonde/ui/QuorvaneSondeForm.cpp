@@ -262,7 +262,6 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
     loggedIn = true;
     timer->setInterval(1000);
     state.Level = InitialLoginLevel(state.Sonde().LevelPasswords);
-    pages->setTabVisible(pages->indexOf(sensorSetupPage), state.Gates().SensorSlots);
     for (TSondePage* page : Pages())
         page->ShowSonde();
     UpdateLoginControls();
@@ -300,6 +299,8 @@ void TQuorvaneSondeForm::UpdateLoginControls()
         levelButtons[level]->setEnabled(states.LevelButton[level]);
         levelMarkers[level]->setText(level == state.Level ? QStringLiteral("\u25B6") : QString());
     }
+    // Sensor setups are a service task: the page is there only at the highest level.
+    pages->setTabVisible(pages->indexOf(sensorSetupPage), ProgramOptions.ServiceMode && state.Level == 3);
     for (TSondePage* page : Pages())
         page->UpdateLevel();
 }

@@ -13,6 +13,8 @@ void RegisterSondeWindows()
 {
     RegisterShellWindow(TShellWindow::SondesOverview, [](const TShellWindowRequest&) {
         TQuorvaneSondesOverviewForm form(QApplication::activeWindow());
+        // Modal to the main window only: the sonde windows it opens are used while it stays open.
+        form.setWindowModality(Qt::WindowModal);
         form.exec();
         return true;
     });

@@ -1,3 +1,4 @@
+#include "core/base/ProgramOptions.h"
 #include "sonde/protocol/SondeEncodings.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 class QuorvaneSondeFormTest : public SondeFormFixture {
 protected:
@@ -124,6 +126,25 @@ TEST_F(QuorvaneSondeFormTest, LevelsOpenWithTheirPasswordOrTheMasterPassword)
     form->AskPassword = [](int) { return std::optional<QString>(); };
     Find<QPushButton>("LoginLevel0Button")->click();
     EXPECT_EQ(form->State().Level, 0);
+}
+
+TEST_F(QuorvaneSondeFormTest, TheSensorSetupPageIsOfferedOnlyAtLevelThreeInServiceMode)
+{
+    const bool serviceMode = ProgramOptions.ServiceMode;
+    ProgramOptions.ServiceMode = true;
+    sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
+    Open();
+    auto* pages = Find<QTabWidget>("PageControl");
+    const int sensorTab = pages->indexOf(Find<QWidget>("SensorSetupTabSheet"));
+    EXPECT_FALSE(pages->isTabVisible(sensorTab)) << "level 2";
+    form->AskPassword = [](int) { return std::optional<QString>(QStringLiteral("4162-0")); };
+    Find<QPushButton>("LoginLevel3Button")->click();
+    EXPECT_TRUE(pages->isTabVisible(sensorTab));
+    ProgramOptions.ServiceMode = false;
+    Find<QPushButton>("LoginLevel0Button")->click();
+    Find<QPushButton>("LoginLevel3Button")->click();
+    EXPECT_FALSE(pages->isTabVisible(sensorTab)) << "level 3 without the service mode";
+    ProgramOptions.ServiceMode = serviceMode;
 }
 
 TEST_F(QuorvaneSondeFormTest, CommunicationSettingsAreWrittenAndTheNewAddressHolds)
