@@ -362,11 +362,16 @@ void TQuorvaneSondeForm::HandOverPort(TShellWindow next)
     timer->stop();
     EndSession(false);
     loggedIn = false;
-    TShellWindowRequest request;
-    request.Port = state.Inputs.Port;
-    request.Text = state.Inputs.BaudRate;
-    request.Workspace = state.Inputs.Workspace;
-    request.Station = state.Inputs.Station;
-    OpenShellWindow(next, request);
+    if (next == TShellWindow::SondeWindow) {
+        // The restarted sonde gets a window with this one's inputs, where this one stood.
+        auto* fresh = new TQuorvaneSondeForm(state.Inputs);
+        fresh->setGeometry(geometry());
+        fresh->show();
+    } else {
+        TShellWindowRequest request;
+        request.Port = state.Inputs.Port;
+        request.Text = state.Inputs.BaudRate;
+        OpenShellWindow(next, request);
+    }
     close();
 }

@@ -59,6 +59,8 @@ QListWidget* ParameterList(QWidget* parent, const char* name)
     auto* list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Room for a parameter's name: rows of one kind ("Parameter 1", "Parameter 2") differ at its end.
+    list->setMinimumWidth(list->fontMetrics().averageCharWidth() * 16 + 24);
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "sonde/ui/DepthDiagramWindows.h"
 #include "sonde/ui/QuorvaneSondeForm.h"
 #include "sonde/ui/SondeTerminalForm.h"
@@ -27,6 +28,7 @@ void RegisterSondeWindows()
         inputs.Workspace = request.Workspace;
         inputs.Station = request.Station;
         auto* form = new TQuorvaneSondeForm(inputs);
+        PlaceOverOwner(*form);
         form->show();
         return true;
     });

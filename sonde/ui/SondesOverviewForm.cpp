@@ -6,6 +6,7 @@
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ui/MainMenu.h"
 #include "shell/ui/SplashForm.h"
@@ -387,7 +388,9 @@ void TQuorvaneSondesOverviewForm::OperateSelected(bool asScanned)
             inputs.ExtendedTimeout = ProgramOptions.SondeExtendedTimeout;
             inputs.Workspace = 1;
         }
-        (new TQuorvaneSondeForm(inputs))->show();
+        auto* form = new TQuorvaneSondeForm(inputs);
+        PlaceOverOwner(*form, this);
+        form->show();
     }
 }
 

@@ -1,7 +1,9 @@
 #include "core/base/ProgramOptions.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/SondeSoftwarePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -145,6 +147,38 @@ TEST_F(QuorvaneSondeFormTest, TheSensorSetupPageIsOfferedOnlyAtLevelThreeInServi
     Find<QPushButton>("LoginLevel3Button")->click();
     EXPECT_FALSE(pages->isTabVisible(sensorTab)) << "level 3 without the service mode";
     ProgramOptions.ServiceMode = serviceMode;
+}
+
+// A sonde restarted from the Software page gets a fresh window with the same inputs.
+TEST_F(QuorvaneSondeFormTest, ARestartedSondeReopensWithTheSameInputs)
+{
+    sonde.Start();
+    TSondeWindowInputs inputs;
+    inputs.Port = SondeTestPort;
+    inputs.BaudRate = "19200";
+    inputs.BaudScan = true;
+    inputs.ExtendedTimeout = true;
+    inputs.Workspace = 3;
+    inputs.Station = "0000000042";
+    form = new TQuorvaneSondeForm(inputs);
+    form->show();
+    ASSERT_TRUE(WaitWithEvents([this] { return form->Connected(); }));
+    TQuorvaneSondeForm* old = form;
+    form->findChild<TSondeSoftwarePage*>("SoftwareTabSheet")->Reopen();
+    ASSERT_TRUE(WaitWithEvents([this] { return !form; })) << "the old window ends";
+    TQuorvaneSondeForm* fresh = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<TQuorvaneSondeForm*>(window); candidate && candidate != old)
+            fresh = candidate;
+    ASSERT_TRUE(fresh);
+    form = fresh;
+    const TSondeWindowInputs reopened = fresh->State().Inputs;
+    EXPECT_EQ(reopened.BaudRate, "19200");
+    EXPECT_TRUE(reopened.BaudScan);
+    EXPECT_TRUE(reopened.ExtendedTimeout);
+    EXPECT_EQ(reopened.Workspace, 3);
+    EXPECT_EQ(reopened.Station, "0000000042");
+    EXPECT_TRUE(WaitWithEvents([this] { return form->Connected(); })) << "the fresh window connects again";
 }
 
 TEST_F(QuorvaneSondeFormTest, CommunicationSettingsAreWrittenAndTheNewAddressHolds)

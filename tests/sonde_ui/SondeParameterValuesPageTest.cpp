@@ -174,6 +174,7 @@ TEST_F(SondeParameterValuesPageTest, SoftwarePageListsDriversAndResetsTheSelecte
     form->AskPassword = [](int) { return std::optional<QString>("4162-0"); };
     form->LoginLevel(3);
     QWidget* page = ShowPage("SoftwareTabSheet");
+    EXPECT_EQ(page->findChild<QLineEdit*>("SoftwareRevisionEdit2")->text(), "3.40");
     auto* list = page->findChild<QListWidget*>("DriversListBox");
     ASSERT_TRUE(WaitWithEvents([&] { return list->count() == 9; })) << "slots 0 to 6 above 3.21";
     EXPECT_EQ(list->item(4)->text(), "2           Cond              1.02");
