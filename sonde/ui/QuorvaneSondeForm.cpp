@@ -103,6 +103,7 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     pages->addTab(softwarePage, QStringLiteral("Software"));
     sensorSetupPage = new TSondeSensorSetupPage(state, pages);
     pages->addTab(sensorSetupPage, QStringLiteral("Sensor Setup"));
+    pages->setTabVisible(pages->indexOf(sensorSetupPage), false);  // until a login opens it
     layout->addWidget(pages, 1);
     // The page stays while monitoring runs.
     connect(pages, &QTabWidget::currentChanged, this, [this] {
