@@ -8,6 +8,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/ProtocolForm.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/SelectionListForm.h"
 #include "sonde/download/LogFileDownload.h"
 #include "sonde/protocol/SondeEncodings.h"
@@ -445,6 +446,7 @@ void TSondeLogFilesPage::DownloadFile()
                 TQuorvaneSonde& sonde = state.Sonde();
                 auto* preview = new TLogFilePreviewForm(LogTextSnapshot(sonde), n, ProgramOptions.LogFileTransferFormat,
                                                         download->Raw, sonde.LogFileName(n).trimmed(), window());
+                PlaceOverOwner(*preview, window());
                 preview->show();
             } else {
                 ShowMessage(LangText(1250));
