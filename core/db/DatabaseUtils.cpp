@@ -8,6 +8,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
+#include "platform/port/Vport.h"
 #include "platform/table/Table.h"
 
 #include <QDir>
@@ -421,9 +422,14 @@ void LogUserInactive(int workspace)
 
 namespace {
 
+// The port's own device, so a port set to a USB adapter is found there. A serial device server
+// counts as present: reaching it here would hold up the start on the network.
 bool OpenComPortExclusively(int number)
 {
-    const QByteArray device = "/dev/ttyS" + QByteArray::number(number - 1);
+    const QString configured = ComPortDevice(number);
+    if (configured.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return true;
+    const QByteArray device = QFile::encodeName(configured);
     const int fd = ::open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;

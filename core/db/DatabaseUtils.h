@@ -132,7 +132,8 @@ QString UserLogValue(const QString& status, double now);
 // ---- Serial ports
 
 // Device opener used by ListComPorts: true when the port of the given number (1-based) could be
-// opened for reading and writing without sharing. Replaceable for tests.
+// opened for reading and writing without sharing, on the device set for it (SetComPortDevice).
+// Replaceable for tests.
 using TComPortProbe = std::function<bool(int number)>;
 TComPortProbe SetComPortProbe(TComPortProbe probe);
 

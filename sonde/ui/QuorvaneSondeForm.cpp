@@ -103,6 +103,7 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     pages->addTab(softwarePage, QStringLiteral("Software"));
     sensorSetupPage = new TSondeSensorSetupPage(state, pages);
     pages->addTab(sensorSetupPage, QStringLiteral("Sensor Setup"));
+    pages->setTabVisible(pages->indexOf(sensorSetupPage), false);  // until a login opens it
     layout->addWidget(pages, 1);
     // The page stays while monitoring runs.
     connect(pages, &QTabWidget::currentChanged, this, [this] {
@@ -262,7 +263,6 @@ void TQuorvaneSondeForm::TakeConnection(const TSondeConnection& connection)
     loggedIn = true;
     timer->setInterval(1000);
     state.Level = InitialLoginLevel(state.Sonde().LevelPasswords);
-    pages->setTabVisible(pages->indexOf(sensorSetupPage), state.Gates().SensorSlots);
     for (TSondePage* page : Pages())
         page->ShowSonde();
     UpdateLoginControls();
@@ -300,6 +300,8 @@ void TQuorvaneSondeForm::UpdateLoginControls()
         levelButtons[level]->setEnabled(states.LevelButton[level]);
         levelMarkers[level]->setText(level == state.Level ? QStringLiteral("\u25B6") : QString());
     }
+    // Sensor setups are a service task: the page is there only at the highest level.
+    pages->setTabVisible(pages->indexOf(sensorSetupPage), ProgramOptions.ServiceMode && state.Level == 3);
     for (TSondePage* page : Pages())
         page->UpdateLevel();
 }
@@ -361,11 +363,16 @@ void TQuorvaneSondeForm::HandOverPort(TShellWindow next)
     timer->stop();
     EndSession(false);
     loggedIn = false;
-    TShellWindowRequest request;
-    request.Port = state.Inputs.Port;
-    request.Text = state.Inputs.BaudRate;
-    request.Workspace = state.Inputs.Workspace;
-    request.Station = state.Inputs.Station;
-    OpenShellWindow(next, request);
+    if (next == TShellWindow::SondeWindow) {
+        // The restarted sonde gets a window with this one's inputs, where this one stood.
+        auto* fresh = new TQuorvaneSondeForm(state.Inputs);
+        fresh->setGeometry(geometry());
+        fresh->show();
+    } else {
+        TShellWindowRequest request;
+        request.Port = state.Inputs.Port;
+        request.Text = state.Inputs.BaudRate;
+        OpenShellWindow(next, request);
+    }
     close();
 }

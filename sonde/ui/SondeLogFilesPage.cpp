@@ -8,6 +8,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/ProtocolForm.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/SelectionListForm.h"
 #include "sonde/download/LogFileDownload.h"
 #include "sonde/protocol/SondeEncodings.h"
@@ -59,6 +60,8 @@ QListWidget* ParameterList(QWidget* parent, const char* name)
     auto* list = new QListWidget(parent);
     list->setObjectName(QLatin1String(name));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Room for a parameter's name: rows of one kind ("Parameter 1", "Parameter 2") differ at its end.
+    list->setMinimumWidth(list->fontMetrics().averageCharWidth() * 16 + 24);
     return list;
 }
 
@@ -443,6 +446,7 @@ void TSondeLogFilesPage::DownloadFile()
                 TQuorvaneSonde& sonde = state.Sonde();
                 auto* preview = new TLogFilePreviewForm(LogTextSnapshot(sonde), n, ProgramOptions.LogFileTransferFormat,
                                                         download->Raw, sonde.LogFileName(n).trimmed(), window());
+                PlaceOverOwner(*preview, window());
                 preview->show();
             } else {
                 ShowMessage(LangText(1250));

@@ -23,7 +23,8 @@ TSondeSensorSetupPage::TSondeSensorSetupPage(TSondeWindowState& windowState, QWi
 
 void TSondeSensorSetupPage::Tick()
 {
-    if (requested)
+    // Sondes before revision 3.0 keep no sensor slots.
+    if (requested || !state.Gates().SensorSlots)
         return;
     requested = true;
     setCursor(Qt::WaitCursor);

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -20,8 +21,18 @@ TSondeSoftwarePage::TSondeSoftwarePage(TSondeWindowState& windowState, QWidget* 
 {
     setObjectName("SoftwareTabSheet");
     auto* layout = new QVBoxLayout(this);
+    // The installed revision beside the update, to compare with a firmware file's version.
+    auto* main = new QHBoxLayout;
+    main->addWidget(SondeLabel(this, "SoftwareRevisionLabel", 0, QStringLiteral("Software Revision")));
+    revision = new QLineEdit(this);
+    revision->setObjectName("SoftwareRevisionEdit2");
+    revision->setReadOnly(true);
+    revision->setMaximumWidth(100);
+    main->addWidget(revision);
     mainUpdate = SondeButton(this, "MainSoftwareUpdateButton", 0, QStringLiteral("Update"));
-    layout->addWidget(mainUpdate, 0, Qt::AlignLeft);
+    main->addWidget(mainUpdate);
+    main->addStretch();
+    layout->addLayout(main);
     drivers = new QGroupBox(LangText(1100), this);
     drivers->setObjectName("DriverGroupBox");
     auto* driverLayout = new QVBoxLayout(drivers);
@@ -57,6 +68,8 @@ TSondeSoftwarePage::TSondeSoftwarePage(TSondeWindowState& windowState, QWidget* 
     connect(driverList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { SelectRow(driverList->row(item)); });
     AskFileName = [this] { return QFileDialog::getOpenFileName(this); };
 }
+
+void TSondeSoftwarePage::ShowSonde() { revision->setText(state.Sonde().Link.SoftwareRevision); }
 
 void TSondeSoftwarePage::Tick()
 {

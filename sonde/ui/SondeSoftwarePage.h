@@ -10,12 +10,14 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QListWidget;
 
 class TSondeSoftwarePage : public TSondePage {
     Q_OBJECT
 public:
     TSondeSoftwarePage(TSondeWindowState& state, QWidget* parent);
+    void ShowSonde() override;
     void UpdateLevel() override;
     // The first-visit reads.
     void Tick() override;
@@ -43,6 +45,7 @@ private:
 
     bool visited = false;
     QList<int> slotOfRow;
+    QLineEdit* revision;
     QPushButton* mainUpdate;
     QGroupBox* drivers;
     QListWidget* driverList;

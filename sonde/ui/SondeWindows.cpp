@@ -2,6 +2,7 @@
 
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "sonde/ui/DepthDiagramWindows.h"
 #include "sonde/ui/QuorvaneSondeForm.h"
 #include "sonde/ui/SondeTerminalForm.h"
@@ -13,6 +14,8 @@ void RegisterSondeWindows()
 {
     RegisterShellWindow(TShellWindow::SondesOverview, [](const TShellWindowRequest&) {
         TQuorvaneSondesOverviewForm form(QApplication::activeWindow());
+        // Modal to the main window only: the sonde windows it opens are used while it stays open.
+        form.setWindowModality(Qt::WindowModal);
         form.exec();
         return true;
     });
@@ -25,6 +28,7 @@ void RegisterSondeWindows()
         inputs.Workspace = request.Workspace;
         inputs.Station = request.Station;
         auto* form = new TQuorvaneSondeForm(inputs);
+        PlaceOverOwner(*form);
         form->show();
         return true;
     });

@@ -6,9 +6,11 @@
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ui/MainMenu.h"
 #include "shell/ui/SplashForm.h"
+#include "sonde/ui/QuorvaneSondeForm.h"
 #include "sonde/ui/SondeMasterPasswordForm.h"
 #include "sonde/ui/SondeSettings.h"
 
@@ -164,10 +166,14 @@ TQuorvaneSondesOverviewForm::TQuorvaneSondesOverviewForm(QWidget* parent) : QDia
     connect(rescanButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::ScanPorts);
     connect(abortButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::AbortScan);
     connect(downloadButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::DownloadSelectedFiles);
-    connect(operateButton, &QPushButton::clicked, this, [this] { OpenForSelected(TShellWindow::SondeWindow, true); });
-    connect(terminalButton, &QPushButton::clicked, this, [this] { OpenForSelected(TShellWindow::SondeTerminal, true); });
-    // A double click lets the sonde window connect with its own defaults.
-    connect(sondes, &QTreeWidget::itemDoubleClicked, this, [this] { OpenForSelected(TShellWindow::SondeWindow, false); });
+    connect(operateButton, &QPushButton::clicked, this, [this] { OperateSelected(true); });
+    connect(terminalButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::TerminalForSelected);
+    connect(sondes, &QTreeWidget::itemDoubleClicked, this, [this] { OperateSelected(false); });
+    // A press anywhere on a row checks or unchecks it; the files of a running download stay.
+    connect(logFiles, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
+        if (!Downloading())
+            item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
     connect(editButton, &QPushButton::clicked, this, &TQuorvaneSondesOverviewForm::EditFolder);
     startTimer = new QTimer(this);
     startTimer->setObjectName("Timer1");
@@ -281,6 +287,7 @@ void TQuorvaneSondesOverviewForm::ScanReport(const TScannedPort& port)
     for (const TScannedLogFile& file : port.LogFiles) {
         auto* item = new QTreeWidgetItem(logFiles, {port.PortName, file.Name, QString()});
         item->setCheckState(0, Qt::Unchecked);
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         item->setData(0, PortRole, port.Port);
         item->setData(0, LogFileRole, file.Number);
         item->setData(0, MarkRole, 0);
@@ -369,14 +376,31 @@ void TQuorvaneSondesOverviewForm::DownloadTick()
     });
 }
 
-void TQuorvaneSondesOverviewForm::OpenForSelected(TShellWindow window, bool withSpeed)
+void TQuorvaneSondesOverviewForm::OperateSelected(bool asScanned)
+{
+    for (QTreeWidgetItem* row : sondes->selectedItems()) {
+        TSondeWindowInputs inputs;
+        inputs.Port = qMax(1, row->data(0, PortRole).toInt());
+        // As scanned: the speed the sonde answered at, no other speed tried, workspace 1. A double
+        // click lets the window connect with its own defaults.
+        if (asScanned) {
+            inputs.BaudRate = speeds.value(inputs.Port);
+            inputs.ExtendedTimeout = ProgramOptions.SondeExtendedTimeout;
+            inputs.Workspace = 1;
+        }
+        auto* form = new TQuorvaneSondeForm(inputs);
+        PlaceOverOwner(*form, this);
+        form->show();
+    }
+}
+
+void TQuorvaneSondesOverviewForm::TerminalForSelected()
 {
     for (QTreeWidgetItem* row : sondes->selectedItems()) {
         TShellWindowRequest request;
         request.Port = row->data(0, PortRole).toInt();
-        if (withSpeed)
-            request.Text = speeds.value(request.Port);
-        OpenShellWindow(window, request);
+        request.Text = speeds.value(request.Port);
+        OpenShellWindow(TShellWindow::SondeTerminal, request);
     }
 }
 

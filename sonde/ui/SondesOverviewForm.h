@@ -50,7 +50,8 @@ private:
     void DownloadReport(const TLogFileEvent& event);
     void DownloadTick();
     void SetBusy(bool busy, bool scanning);
-    void OpenForSelected(TShellWindow window, bool withSpeed);
+    void OperateSelected(bool asScanned);
+    void TerminalForSelected();
     QTreeWidgetItem* LogFileRow(int row) const;
     void EditFolder();
 

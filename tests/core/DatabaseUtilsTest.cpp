@@ -1,4 +1,6 @@
 #include "core/db/DatabaseUtils.h"
+#include "platform/port/Vport.h"
+#include "tests/support/PtyPair.h"
 
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
@@ -128,6 +130,25 @@ TEST(DatabaseUtils, ComPortLists)
     ListComPorts(list);
     EXPECT_EQ(list, QStringList({"COM2", "COM16"}));
     SetComPortProbe(previous);
+}
+
+// A port set to another device (a USB adapter) is listed by that device, not by /dev/ttyS<n-1>.
+TEST(DatabaseUtils, ComPortsAreProbedOnTheirConfiguredDevice)
+{
+    TPtyPair pty;
+    ASSERT_TRUE(pty.Valid());
+    const auto listed = [](int port) {
+        QStringList list;
+        ListComPorts(list);
+        return list.contains(QStringLiteral("COM%1").arg(port));
+    };
+    SetComPortDevice(16, pty.SlavePath);
+    EXPECT_TRUE(listed(16));
+    SetComPortDevice(16, QStringLiteral("/nonexistent/tty"));
+    EXPECT_FALSE(listed(16));
+    SetComPortDevice(16, QStringLiteral("tcp://192.0.2.1:4001"));
+    EXPECT_TRUE(listed(16)) << "a device server is listed without being reached";
+    SetComPortDevice(16, {});
 }
 
 TEST(DatabaseUtils, ScramblerRoundTrips)

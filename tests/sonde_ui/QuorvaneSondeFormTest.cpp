@@ -1,6 +1,9 @@
+#include "core/base/ProgramOptions.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "sonde/ui/SondeSoftwarePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 
 class QuorvaneSondeFormTest : public SondeFormFixture {
 protected:
@@ -124,6 +128,57 @@ TEST_F(QuorvaneSondeFormTest, LevelsOpenWithTheirPasswordOrTheMasterPassword)
     form->AskPassword = [](int) { return std::optional<QString>(); };
     Find<QPushButton>("LoginLevel0Button")->click();
     EXPECT_EQ(form->State().Level, 0);
+}
+
+TEST_F(QuorvaneSondeFormTest, TheSensorSetupPageIsOfferedOnlyAtLevelThreeInServiceMode)
+{
+    const bool serviceMode = ProgramOptions.ServiceMode;
+    ProgramOptions.ServiceMode = true;
+    sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
+    Open();
+    auto* pages = Find<QTabWidget>("PageControl");
+    const int sensorTab = pages->indexOf(Find<QWidget>("SensorSetupTabSheet"));
+    EXPECT_FALSE(pages->isTabVisible(sensorTab)) << "level 2";
+    form->AskPassword = [](int) { return std::optional<QString>(QStringLiteral("4162-0")); };
+    Find<QPushButton>("LoginLevel3Button")->click();
+    EXPECT_TRUE(pages->isTabVisible(sensorTab));
+    ProgramOptions.ServiceMode = false;
+    Find<QPushButton>("LoginLevel0Button")->click();
+    Find<QPushButton>("LoginLevel3Button")->click();
+    EXPECT_FALSE(pages->isTabVisible(sensorTab)) << "level 3 without the service mode";
+    ProgramOptions.ServiceMode = serviceMode;
+}
+
+// A sonde restarted from the Software page gets a fresh window with the same inputs.
+TEST_F(QuorvaneSondeFormTest, ARestartedSondeReopensWithTheSameInputs)
+{
+    sonde.Start();
+    TSondeWindowInputs inputs;
+    inputs.Port = SondeTestPort;
+    inputs.BaudRate = "19200";
+    inputs.BaudScan = true;
+    inputs.ExtendedTimeout = true;
+    inputs.Workspace = 3;
+    inputs.Station = "0000000042";
+    form = new TQuorvaneSondeForm(inputs);
+    form->show();
+    ASSERT_TRUE(WaitWithEvents([this] { return form->Connected(); }));
+    TQuorvaneSondeForm* old = form;
+    form->findChild<TSondeSoftwarePage*>("SoftwareTabSheet")->Reopen();
+    ASSERT_TRUE(WaitWithEvents([this] { return !form; })) << "the old window ends";
+    TQuorvaneSondeForm* fresh = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<TQuorvaneSondeForm*>(window); candidate && candidate != old)
+            fresh = candidate;
+    ASSERT_TRUE(fresh);
+    form = fresh;
+    const TSondeWindowInputs reopened = fresh->State().Inputs;
+    EXPECT_EQ(reopened.BaudRate, "19200");
+    EXPECT_TRUE(reopened.BaudScan);
+    EXPECT_TRUE(reopened.ExtendedTimeout);
+    EXPECT_EQ(reopened.Workspace, 3);
+    EXPECT_EQ(reopened.Station, "0000000042");
+    EXPECT_TRUE(WaitWithEvents([this] { return form->Connected(); })) << "the fresh window connects again";
 }
 
 TEST_F(QuorvaneSondeFormTest, CommunicationSettingsAreWrittenAndTheNewAddressHolds)

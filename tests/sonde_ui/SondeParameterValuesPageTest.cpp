@@ -1,6 +1,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramOptions.h"
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/SondeSoftwarePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
@@ -135,7 +136,11 @@ TEST_F(SondeParameterValuesPageTest, CalibrationWritesNothingForAnUnreadableEntr
 TEST_F(SondeParameterValuesPageTest, SensorSetupWritesTheSlotItWasReadFrom)
 {
     sonde.SensorSlots = {{}, {TSimSensor{"Cond", "Cell constant", 0.0005f}, TSimSensor{"Cond", "Offset", 5.25f}}};
+    const bool serviceMode = std::exchange(ProgramOptions.ServiceMode, true);
     Open();
+    form->AskPassword = [](int) { return std::optional<QString>(QStringLiteral("4162-0")); };
+    Find<QPushButton>("LoginLevel3Button")->click();
+    ProgramOptions.ServiceMode = serviceMode;
     QWidget* page = ShowPage("SensorSetupTabSheet");
     auto* subPages = page->findChild<QTabWidget*>("SensorSetupPageControl");
     ASSERT_TRUE(WaitWithEvents([&] { return subPages->count() == 1; }));
@@ -169,6 +174,7 @@ TEST_F(SondeParameterValuesPageTest, SoftwarePageListsDriversAndResetsTheSelecte
     form->AskPassword = [](int) { return std::optional<QString>("4162-0"); };
     form->LoginLevel(3);
     QWidget* page = ShowPage("SoftwareTabSheet");
+    EXPECT_EQ(page->findChild<QLineEdit*>("SoftwareRevisionEdit2")->text(), "3.40");
     auto* list = page->findChild<QListWidget*>("DriversListBox");
     ASSERT_TRUE(WaitWithEvents([&] { return list->count() == 9; })) << "slots 0 to 6 above 3.21";
     EXPECT_EQ(list->item(4)->text(), "2           Cond              1.02");

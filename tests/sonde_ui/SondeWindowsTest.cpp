@@ -3,7 +3,9 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "sonde/ui/EmulVT.h"
+#include "sonde/ui/QuorvaneSondeForm.h"
 #include "sonde/ui/SondeTerminalForm.h"
+#include "sonde/ui/SondeWindows.h"
 #include "shell/ui/V3OptionsForm.h"
 #include "sonde/ui/SondesOverviewForm.h"
 #include "tests/sonde_link/SondeFixture.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
@@ -94,6 +97,75 @@ TEST_F(SondeWindowsTest, OverviewFindsTheSondeAndDownloadsTheCheckedFile)
     EXPECT_TRUE(QFile::exists(ProgramOptions.LogFilePath + "Harbour [Fathomer - 0123].txt"));
     EXPECT_TRUE(sonde.DeletedIds().isEmpty());
     EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree);
+}
+
+// The overview leaves the sonde windows it opens usable, a press anywhere on a log-file row
+// checks it, and Operate Sonde connects as the scan found the sonde.
+TEST_F(SondeWindowsTest, OverviewRowsCheckByPressAndOperateSondeOpensTheScannedSonde)
+{
+    TSimLogFile file;
+    file.Name = "Harbour";
+    file.Parameters = {TSimLogParameter{}};
+    file.Records = {TSimulatedSonde::DataRecord(1262347200, {{0, 1.5f}})};
+    sonde.LogFiles = {file};
+    sonde.Start();
+    RegisterSondeWindows();
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, [&modality] {
+        modality = QApplication::activeModalWidget()->windowModality();
+        QApplication::activeModalWidget()->close();
+    });
+    QWidget owner;
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    OpenShellWindow(TShellWindow::SondesOverview, {});
+    EXPECT_EQ(modality, Qt::WindowModal) << "modal to its owner, not to the sonde windows it opens";
+
+    TQuorvaneSondesOverviewForm form;
+    form.show();
+    auto* sondes = form.findChild<QTreeWidget*>("SondesListView");
+    auto* logFiles = form.findChild<QTreeWidget*>("LogFilesListView");
+    ASSERT_TRUE(WaitFor([&] { return !form.Scanning() && logFiles->topLevelItemCount() == 1; }));
+    QTreeWidgetItem* row = logFiles->topLevelItem(0);
+    const auto press = [logFiles, row] {
+        const QPoint at = logFiles->visualItemRect(row).center();
+        QMouseEvent event(QEvent::MouseButtonPress, at, logFiles->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(logFiles->viewport(), &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, logFiles->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(logFiles->viewport(), &release);
+    };
+    press();
+    EXPECT_EQ(row->checkState(0), Qt::Checked) << "pressed on its name";
+    press();
+    EXPECT_EQ(row->checkState(0), Qt::Unchecked);
+
+    const auto opened = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* sondeWindow = qobject_cast<TQuorvaneSondeForm*>(window); sondeWindow && !sondeWindow->property("seen").toBool()) {
+                sondeWindow->setProperty("seen", true);
+                return sondeWindow;
+            }
+        return static_cast<TQuorvaneSondeForm*>(nullptr);
+    };
+    form.findChild<QAbstractButton*>("OperateSondeButton")->click();
+    TQuorvaneSondeForm* operated = opened();
+    ASSERT_TRUE(operated);
+    const TSondeWindowInputs scanned = operated->State().Inputs;
+    delete operated;
+    EXPECT_EQ(scanned.Port, SondeTestPort);
+    EXPECT_EQ(scanned.BaudRate, "19200");
+    EXPECT_FALSE(scanned.BaudScan);
+    EXPECT_EQ(scanned.Workspace, 1);
+    emit sondes->itemDoubleClicked(sondes->topLevelItem(0), 0);
+    TQuorvaneSondeForm* doubleClicked = opened();
+    ASSERT_TRUE(doubleClicked);
+    const TSondeWindowInputs own = doubleClicked->State().Inputs;
+    delete doubleClicked;
+    EXPECT_EQ(own.Port, SondeTestPort);
+    EXPECT_TRUE(own.BaudRate.isEmpty()) << "the window's own defaults";
+    EXPECT_EQ(own.Workspace, 0);
 }
 
 TEST_F(SondeWindowsTest, OverviewControlsAreNamedAndDebugModeToggles)
