@@ -9,6 +9,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/map/MapLayers.h"
+#include "shell/admin/TypeConfig.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/VirtualSensorDefs.h"
 #include "shell/admin/MainWindowState.h"
@@ -18,7 +19,7 @@
 #include "shell/ui/DialogSheets.h"
 #include "shell/ui/SensorAlarmLimitsSheet.h"
 #include "shell/ui/SensorChannelSheets.h"
-#include "shell/ui/SensorMapSheet.h"
+#include "shell/ui/MapPositionSheet.h"
 #include "shell/ui/SensorRedundancySheet.h"
 #include "shell/ui/SensorVirtualSheet.h"
 
@@ -66,8 +67,12 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
     BuildEvaluation();
     BuildDisplay();
     BuildRawData();
-    mapSheet = new TSensorMapSheet(model, pages);
+    mapSheet = new TMapPositionSheet(true, SensorTypes, InvalidFloatText, pages);
     AddSheet(mapSheet);
+    connect(mapSheet, &TMapPositionSheet::Edited, this, &TSensorDialog::MarkModified);
+    connect(mapSheet, &TMapPositionSheet::PositionChanged, this, [this] {
+        model.Modified = model.SummaryChanged = model.MapPositionChanged = true;
+    });
     statusSheet = new TSensorStatusSheet(model, pages);
     AddSheet(statusSheet);
     gaugeSheet = new TSensorGaugeSheet(model, pages);
@@ -334,7 +339,10 @@ void TSensorDialog::Prepare(TTreeNode* target, int workspaceNumber, const QStrin
     notificationCombo->clear();
     const QString stationFolder = StationFolderPath(WorkspaceFolder(workspace), model.StationNumber);
     virtualSheet->Load(workspace, stationFolder);
-    mapSheet->Load(workspace);
+    TMapPosition position = MapPositionOf(model.Record, model.MapSymbolIndex);
+    position.Height1 = model.Record.Height1;
+    position.Height2 = model.Record.Height2;
+    mapSheet->Load(workspace, position);
     redundancySheet->Load(workspace);
     statusSheet->Load();
     gaugeSheet->Load();
@@ -591,7 +599,14 @@ void TSensorDialog::StoreControls()
     if (r.UsageType == StatusUsage)
         statusSheet->Store();
     gaugeSheet->KeepShownPoint();
-    mapSheet->Store();
+    TMapPosition position = MapPositionOf(r, model.MapSymbolIndex);
+    position.Height1 = r.Height1;
+    position.Height2 = r.Height2;
+    mapSheet->Store(position);
+    StoreMapPosition(position, r);
+    r.Height1 = position.Height1;
+    r.Height2 = position.Height2;
+    model.MapSymbolIndex = position.SymbolIndex;
     virtualSheet->Store();
     redundancySheet->Store();
     limitsSheet->Store(limitsCheck->isChecked());
