@@ -251,6 +251,9 @@ void TMSDialog::BuildPicture()
     pictureLabel = new QLabel(imageSheet);
     pictureLabel->setObjectName(QStringLiteral("Station_Image"));
     pictureLabel->setScaledContents(true);
+    // The picture fills the sheet, whatever its own size.
+    pictureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    pictureLabel->setMinimumSize(1, 1);
     static_cast<QFormLayout*>(imageSheet->layout())->addRow(pictureLabel);
 }
 

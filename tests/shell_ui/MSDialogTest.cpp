@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -434,4 +435,21 @@ TEST_F(MSDialogTest, ANewStationIsPlacedOnTheDialogsMapWithATypeOfTheMapConfigur
         EXPECT_EQ(node->DataAs<TMS>()->MapSymbol, 2);
     }
     StationTypes = kept;
+}
+
+TEST_F(MSDialogTest, TheStationPictureFillsItsSheet)
+{
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QDir(ws.StationFolder("0000000001")).filePath("station.bmp")));
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000001"), "0000000001");
+    dialog.resize(620, 520);
+    dialog.show();
+    auto* pages = Child<QTabWidget>(dialog, "PageControl1");
+    auto* sheet = Child<QWidget>(dialog, "Image_Sheet");
+    ASSERT_TRUE(pages->isTabVisible(pages->indexOf(sheet)));
+    pages->setCurrentWidget(sheet);
+    QApplication::processEvents();
+    EXPECT_GT(Child<QLabel>(dialog, "Station_Image")->height(), sheet->height() / 2);
 }
