@@ -470,8 +470,13 @@ void TSensorDialog::UsageChosen(int usage)
 
 void TSensorDialog::VirtualKindChosen(int kind)
 {
-    if (!virtualSheet->ChooseKind(kind))
+    // The kind it has already: a new definition would throw the formula and sources away.
+    if (kind == model.Record.VirtualType)
+        return;
+    if (!virtualSheet->ChooseKind(kind)) {
         virtualCombo->setCurrentIndex(model.Record.VirtualType);
+        return;
+    }
     UpdateSheetVisibility();
     if (model.Record.VirtualType > 0)
         pages->setCurrentWidget(virtualSheet);

@@ -269,6 +269,12 @@ TEST_F(SensorDialogTest, VirtualFormulaSheetRefusesCyclesBadFormulasAndAKindChan
     kindAgain->activated(vtTable);
     EXPECT_EQ(messages.Messages().last(), LangText(636));
     EXPECT_EQ(kindAgain->currentIndex(), vtFormula);
+    EXPECT_EQ(Child<QTabWidget>(again, "PageControl1")->currentWidget()->objectName(), "Allgemein_Sheet");
+    // Picking the kind it already has keeps the formula and its sources.
+    kindAgain->setCurrentIndex(vtFormula);
+    kindAgain->activated(vtFormula);
+    EXPECT_EQ(Child<QLineEdit>(again, "Formel_Edit")->text(), "X1*2");
+    EXPECT_EQ(Child<TSensorDropLabel>(again, "VSMSNR_Label1")->text(), "0000000002/0010");
 }
 
 TEST_F(SensorDialogTest, StatusGaugeAndRedundancySheets)
