@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -257,6 +258,8 @@ TEST_F(MSDialogTest, CameraPictureOpensWithinReachWhileTheDialogIsModal)
     QCoreApplication::processEvents();
     ShowForALook(*picture);
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    // Centred on the screen, not wherever the window manager finds room.
+    EXPECT_LE((picture->geometry().center() - picture->screen()->availableGeometry().center()).manhattanLength(), 4);
     EXPECT_FALSE(blocked.Blocked(picture));
     EXPECT_TRUE(blocked.Blocked(&mainWindow));
     delete dialog;
