@@ -271,8 +271,10 @@ void TSensorDialog::BuildRawData()
     rawSheet = AddDialogSheet(pages, "Rohdaten_Sheet", 365);
     QWidget* sheet = rawSheet;
     // Raw data are always transferred: both switches are shown, not offered.
-    AddCheckBox(sheet, "DatUebernahme_Check", 369)->setEnabled(false);
-    AddCheckBox(sheet, "DatUbrSofort_Check", 370)->setEnabled(false);
+    transferCheck = AddCheckBox(sheet, "DatUebernahme_Check", 369);
+    transferCheck->setEnabled(false);
+    transferAutoCheck = AddCheckBox(sheet, "DatUbrSofort_Check", 370);
+    transferAutoCheck->setEnabled(false);
     numberEdits.emplace_back(AddEdit(sheet, "DatUbrFaktorA_Edit", 371, 25), &TSsParameter::RawFactorA);
     numberEdits.emplace_back(AddEdit(sheet, "DatUbrOffsetB_Edit", 0, 25, QStringLiteral("* X + B")),
                              &TSsParameter::RawOffsetB);
@@ -401,6 +403,8 @@ void TSensorDialog::LoadControls()
     outputFactorEdit->setText(FormatSensorValue(r.OutputFactor, 5));
     outputOffsetEdit->setText(FormatSensorValue(r.OutputOffset, 5));
     outputUnitEdit->setText(r.OutputUnit.trimmed());
+    transferCheck->setChecked(r.RawTransfer);
+    transferAutoCheck->setChecked(r.RawTransferAuto);
     plausiCheck->setChecked(r.Plausibility);
     plausiMinEdit->setText(GeneralNumber(r.PlausiMin));
     plausiMaxEdit->setText(GeneralNumber(r.PlausiMax));

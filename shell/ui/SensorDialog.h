@@ -117,6 +117,8 @@ private:
     QLineEdit* outputOffsetEdit;
     QLineEdit* outputUnitEdit;
     std::vector<std::pair<QLineEdit*, float TSsParameter::*>> numberEdits;
+    QCheckBox* transferCheck;
+    QCheckBox* transferAutoCheck;
     QCheckBox* plausiCheck;
     QLineEdit* plausiMinEdit;
     QLineEdit* plausiMaxEdit;

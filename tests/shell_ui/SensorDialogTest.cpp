@@ -133,6 +133,11 @@ TEST_F(SensorDialogTest, NewSensorWithAlarmLevelsIsStoredOnOk)
     TSensorDialog dialog;
     dialog.Prepare(Station("0000000002"), 1, "0000000002", QString());
     EXPECT_EQ(Child<QComboBox>(dialog, "Interval_ComboBox")->currentText(), "15 min");
+    // Raw data are transferred: the two switches say so, without being offered.
+    for (const char* name : {"DatUebernahme_Check", "DatUbrSofort_Check"}) {
+        EXPECT_TRUE(Child<QCheckBox>(dialog, name)->isChecked()) << name;
+        EXPECT_FALSE(Child<QCheckBox>(dialog, name)->isEnabled()) << name;
+    }
     Child<QLineEdit>(dialog, "Nr_Edit")->setText("7");
     Child<QLineEdit>(dialog, "Name_Edit")->setText("Abfluss");
     Child<QLineEdit>(dialog, "Name_Edit")->textEdited("Abfluss");
