@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/Heartbeat.h"
 #include "shell/command/AliveCheck.h"
 #include "shell/ui/NamedControl.h"
@@ -102,8 +103,10 @@ void RegisterAliveForm()
     RegisterShellWindow(TShellWindow::AliveWindow, [](const TShellWindowRequest&) {
         if (!Vantor3Form)
             return false;
-        if (!OpenAliveForm)
+        if (!OpenAliveForm) {
             OpenAliveForm = new TAliveForm(Vantor3Form->Heartbeat(), Vantor3Form);
+            PlaceOverOwner(*OpenAliveForm, Vantor3Form);
+        }
         OpenAliveForm->show();
         OpenAliveForm->raise();
         OpenAliveForm->activateWindow();

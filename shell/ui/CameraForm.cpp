@@ -6,6 +6,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/info/InfoData.h"
 #include "shell/ui/InfoForm.h"
 #include "shell/ui/NamedControl.h"
@@ -36,6 +37,7 @@ TCameraForm::TCameraForm(const QString& stationFolder, int camera, const QString
     image->setContextMenuPolicy(Qt::ActionsContextMenu);
     TranslateComponents(this);
     resize(652, 534);
+    CentreOnScreen(*this);
 }
 
 TCameraForm::~TCameraForm()

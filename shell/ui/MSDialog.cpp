@@ -19,6 +19,8 @@
 #include "shell/ui/CameraForm.h"
 #include "shell/dialogs/StationSheetRules.h"
 #include "shell/ProgramSettings.h"
+#include "shell/admin/TypeConfig.h"
+#include "shell/ui/MapPositionSheet.h"
 #include "shell/ui/Kvr7000LinkPanel.h"
 
 #include <QApplication>
@@ -45,11 +47,6 @@ namespace {
 constexpr int InvalidInputText = 565;
 constexpr int Kvr7000Protocol = 5;
 constexpr int Kvr7000Device = 2000;
-
-QString FloatText(float value)
-{
-    return QString::number(double(value), 'g', 7);
-}
 
 // A fresh record's texts are blank-padded to their cell; the memos show the text alone, so that
 // what is typed stays within the cell.
@@ -85,7 +82,11 @@ TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
             accept();
     });
     // Enter moves on from control to control; the memos keep it for their lines.
-    MoveFocusOnEnterIn(this, {noteMemo, variablesMemo, mapYEdit});
+    MoveFocusOnEnterIn(this, {noteMemo, variablesMemo, mapSheet->findChild<QWidget*>(QStringLiteral("map_y_Edit"))});
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pages->widget(index) == mapSheet)
+            mapSheet->Shown();
+    });
     resize(620, 520);
     ApplyLanguage();
 }
@@ -212,20 +213,9 @@ void TMSDialog::BuildCommunication()
 
 void TMSDialog::BuildMap()
 {
-    mapSheet = AddSheet("Karte_Sheet", 78);
-    eastingEdit = AddEdit(mapSheet, "rechts_Edit", 375, 25);
-    northingEdit = AddEdit(mapSheet, "hoch_Edit", 376, 25);
-    mapXEdit = AddEdit(mapSheet, "map_x_Edit", 377, 25);
-    mapYEdit = AddEdit(mapSheet, "map_y_Edit", 0, 25, QStringLiteral("y"));
-    symbolCombo = AddCombo(mapSheet, "MapSymbolComboBox", 380, {});
-    for (QLineEdit* edit : {eastingEdit, northingEdit, mapXEdit, mapYEdit})
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-            double value = 0;
-            if (!edit->text().trimmed().isEmpty() && !TryStrToFloatLocal(edit->text().trimmed(), value)) {
-                ShowMessage(LangText(InvalidInputText));
-                edit->setFocus();
-            }
-        });
+    mapSheet = new TMapPositionSheet(false, StationTypes, InvalidInputText, pages);
+    pages->addTab(mapSheet, LangText(78));
+    connect(mapSheet, &TMapPositionSheet::Edited, this, &TMSDialog::MarkModified);
 }
 
 void TMSDialog::BuildGauge()
@@ -261,6 +251,9 @@ void TMSDialog::BuildPicture()
     pictureLabel = new QLabel(imageSheet);
     pictureLabel->setObjectName(QStringLiteral("Station_Image"));
     pictureLabel->setScaledContents(true);
+    // The picture fills the sheet, whatever its own size.
+    pictureLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    pictureLabel->setMinimumSize(1, 1);
     static_cast<QFormLayout*>(imageSheet->layout())->addRow(pictureLabel);
 }
 
@@ -342,6 +335,7 @@ void TMSDialog::ApplyLanguage()
     TranslateComponents(this);
     setWindowTitle(LangText(128));
     TranslateSheetCaptions(pages);
+    mapSheet->ApplyLanguage();
     const int usage = usageCombo->currentIndex();
     usageCombo->clear();
     for (int id : {318, 320, 321, 322, 323})
@@ -358,9 +352,6 @@ void TMSDialog::Prepare(TTreeNode* target, const QString& station)
     model.Load(CurrentWorkspace, target && target->Level() == 2 ? station : QString());
     cameras = model.Existing ? ReadCameraConfig(StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.OpenedNumber))
                              : TCameraEntries{};
-    if (symbolCombo->count() == 0)
-        for (int i = 1; i <= 10; ++i)
-            symbolCombo->addItem(i == 1 ? LangText(318) : QString::number(i));
     LoadControls();
     const QString blocked = StationSaveBlockedReason(CurrentRights.Configuration);
     okButton->setEnabled(blocked.isEmpty());
@@ -394,11 +385,7 @@ void TMSDialog::LoadControls()
     dataBitsCombo->setCurrentIndex(line.DataBits);
     parityCombo->setCurrentIndex(line.Parity);
     stopBitsCombo->setCurrentIndex(line.StopBits);
-    eastingEdit->setText(FloatText(r.Easting));
-    northingEdit->setText(FloatText(r.Northing));
-    mapXEdit->setText(FloatText(r.MapX[1]));
-    mapYEdit->setText(FloatText(r.MapY[1]));
-    symbolCombo->setCurrentIndex(model.MapSymbolIndex < symbolCombo->count() ? model.MapSymbolIndex : 0);
+    mapSheet->Load(CurrentWorkspace, MapPositionOf(r, model.MapSymbolIndex));
     for (auto& [edit, field] : gaugeEdits)
         edit->setText((r.*field).trimmed());
     countryCombo->setCurrentIndex(r.KVR7000CountryCode);
@@ -577,16 +564,10 @@ void TMSDialog::StoreControls()
     model.SelectedDeviceCode = device >= 0 ? OfferedDevices()[size_t(device)].Code : -1;
     r.SerialSettings = FormatSerialSettings({baudCombo->currentIndex(), dataBitsCombo->currentIndex(),
                                              parityCombo->currentIndex(), stopBitsCombo->currentIndex()});
-    double value = 0;
-    if (TryStrToFloatLocal(eastingEdit->text().trimmed(), value))
-        r.Easting = float(value);
-    if (TryStrToFloatLocal(northingEdit->text().trimmed(), value))
-        r.Northing = float(value);
-    if (TryStrToFloatLocal(mapXEdit->text().trimmed(), value))
-        r.MapX[1] = float(value);
-    if (TryStrToFloatLocal(mapYEdit->text().trimmed(), value))
-        r.MapY[1] = float(value);
-    model.MapSymbolIndex = symbolCombo->currentIndex();
+    TMapPosition position = MapPositionOf(r, model.MapSymbolIndex);
+    mapSheet->Store(position);
+    StoreMapPosition(position, r);
+    model.MapSymbolIndex = position.SymbolIndex;
     for (auto& [edit, field] : gaugeEdits)
         r.*field = edit->text();
     r.KVR7000CountryCode = countryCombo->currentIndex();

@@ -21,6 +21,7 @@ class QTabWidget;
 class QTreeWidget;
 class TCameraFetch;
 class TKvr7000LinkPanel;
+class TMapPositionSheet;
 
 class TMSDialog : public QDialog, public TTranslatableForm {
     Q_OBJECT
@@ -78,7 +79,7 @@ private:
     QTabWidget* pages;
     QWidget* generalSheet;
     QWidget* commSheet;
-    QWidget* mapSheet;
+    TMapPositionSheet* mapSheet;
     QWidget* gaugeSheet;
     QWidget* imageSheet;
     QWidget* filesSheet;
@@ -105,11 +106,6 @@ private:
     QComboBox* dataBitsCombo;
     QComboBox* parityCombo;
     QComboBox* stopBitsCombo;
-    QLineEdit* eastingEdit;
-    QLineEdit* northingEdit;
-    QLineEdit* mapXEdit;
-    QLineEdit* mapYEdit;
-    QComboBox* symbolCombo;
     std::vector<std::pair<QLineEdit*, QString TMsParameter::*>> gaugeEdits;
     QLabel* pictureLabel;
     QTreeWidget* fileList;

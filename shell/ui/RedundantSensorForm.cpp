@@ -7,6 +7,7 @@
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/ShellState.h"
 
 #include <QApplication>
@@ -263,6 +264,7 @@ void RegisterRedundantSensorForm()
                 return true;
             }
         auto* form = new TRedundantSensorForm(QApplication::activeWindow());
+        PlaceOverOwner(*form);
         form->show();
         return true;
     });

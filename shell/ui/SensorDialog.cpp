@@ -9,6 +9,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/map/MapLayers.h"
+#include "shell/admin/TypeConfig.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/VirtualSensorDefs.h"
 #include "shell/admin/MainWindowState.h"
@@ -18,7 +19,7 @@
 #include "shell/ui/DialogSheets.h"
 #include "shell/ui/SensorAlarmLimitsSheet.h"
 #include "shell/ui/SensorChannelSheets.h"
-#include "shell/ui/SensorMapSheet.h"
+#include "shell/ui/MapPositionSheet.h"
 #include "shell/ui/SensorRedundancySheet.h"
 #include "shell/ui/SensorVirtualSheet.h"
 
@@ -66,8 +67,12 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
     BuildEvaluation();
     BuildDisplay();
     BuildRawData();
-    mapSheet = new TSensorMapSheet(model, pages);
+    mapSheet = new TMapPositionSheet(true, SensorTypes, InvalidFloatText, pages);
     AddSheet(mapSheet);
+    connect(mapSheet, &TMapPositionSheet::Edited, this, &TSensorDialog::MarkModified);
+    connect(mapSheet, &TMapPositionSheet::PositionChanged, this, [this] {
+        model.Modified = model.SummaryChanged = model.MapPositionChanged = true;
+    });
     statusSheet = new TSensorStatusSheet(model, pages);
     AddSheet(statusSheet);
     gaugeSheet = new TSensorGaugeSheet(model, pages);
@@ -266,8 +271,10 @@ void TSensorDialog::BuildRawData()
     rawSheet = AddDialogSheet(pages, "Rohdaten_Sheet", 365);
     QWidget* sheet = rawSheet;
     // Raw data are always transferred: both switches are shown, not offered.
-    AddCheckBox(sheet, "DatUebernahme_Check", 369)->setEnabled(false);
-    AddCheckBox(sheet, "DatUbrSofort_Check", 370)->setEnabled(false);
+    transferCheck = AddCheckBox(sheet, "DatUebernahme_Check", 369);
+    transferCheck->setEnabled(false);
+    transferAutoCheck = AddCheckBox(sheet, "DatUbrSofort_Check", 370);
+    transferAutoCheck->setEnabled(false);
     numberEdits.emplace_back(AddEdit(sheet, "DatUbrFaktorA_Edit", 371, 25), &TSsParameter::RawFactorA);
     numberEdits.emplace_back(AddEdit(sheet, "DatUbrOffsetB_Edit", 0, 25, QStringLiteral("* X + B")),
                              &TSsParameter::RawOffsetB);
@@ -334,7 +341,10 @@ void TSensorDialog::Prepare(TTreeNode* target, int workspaceNumber, const QStrin
     notificationCombo->clear();
     const QString stationFolder = StationFolderPath(WorkspaceFolder(workspace), model.StationNumber);
     virtualSheet->Load(workspace, stationFolder);
-    mapSheet->Load(workspace);
+    TMapPosition position = MapPositionOf(model.Record, model.MapSymbolIndex);
+    position.Height1 = model.Record.Height1;
+    position.Height2 = model.Record.Height2;
+    mapSheet->Load(workspace, position);
     redundancySheet->Load(workspace);
     statusSheet->Load();
     gaugeSheet->Load();
@@ -393,6 +403,8 @@ void TSensorDialog::LoadControls()
     outputFactorEdit->setText(FormatSensorValue(r.OutputFactor, 5));
     outputOffsetEdit->setText(FormatSensorValue(r.OutputOffset, 5));
     outputUnitEdit->setText(r.OutputUnit.trimmed());
+    transferCheck->setChecked(r.RawTransfer);
+    transferAutoCheck->setChecked(r.RawTransferAuto);
     plausiCheck->setChecked(r.Plausibility);
     plausiMinEdit->setText(GeneralNumber(r.PlausiMin));
     plausiMaxEdit->setText(GeneralNumber(r.PlausiMax));
@@ -462,8 +474,13 @@ void TSensorDialog::UsageChosen(int usage)
 
 void TSensorDialog::VirtualKindChosen(int kind)
 {
-    if (!virtualSheet->ChooseKind(kind))
+    // The kind it has already: a new definition would throw the formula and sources away.
+    if (kind == model.Record.VirtualType)
+        return;
+    if (!virtualSheet->ChooseKind(kind)) {
         virtualCombo->setCurrentIndex(model.Record.VirtualType);
+        return;
+    }
     UpdateSheetVisibility();
     if (model.Record.VirtualType > 0)
         pages->setCurrentWidget(virtualSheet);
@@ -591,7 +608,14 @@ void TSensorDialog::StoreControls()
     if (r.UsageType == StatusUsage)
         statusSheet->Store();
     gaugeSheet->KeepShownPoint();
-    mapSheet->Store();
+    TMapPosition position = MapPositionOf(r, model.MapSymbolIndex);
+    position.Height1 = r.Height1;
+    position.Height2 = r.Height2;
+    mapSheet->Store(position);
+    StoreMapPosition(position, r);
+    r.Height1 = position.Height1;
+    r.Height2 = position.Height2;
+    model.MapSymbolIndex = position.SymbolIndex;
     virtualSheet->Store();
     redundancySheet->Store();
     limitsSheet->Store(limitsCheck->isChecked());

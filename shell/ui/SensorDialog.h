@@ -21,7 +21,7 @@ class QSpinBox;
 class QTabWidget;
 class TSensorAlarmLimitsSheet;
 class TSensorGaugeSheet;
-class TSensorMapSheet;
+class TMapPositionSheet;
 class TSensorRedundancySheet;
 class TSensorStatusSheet;
 class TSensorVirtualSheet;
@@ -81,7 +81,7 @@ private:
     QWidget* displaySheet;
     QWidget* rawSheet;
     TSensorAlarmLimitsSheet* limitsSheet;
-    TSensorMapSheet* mapSheet;
+    TMapPositionSheet* mapSheet;
     TSensorStatusSheet* statusSheet;
     TSensorGaugeSheet* gaugeSheet;
     TSensorVirtualSheet* virtualSheet;
@@ -117,6 +117,8 @@ private:
     QLineEdit* outputOffsetEdit;
     QLineEdit* outputUnitEdit;
     std::vector<std::pair<QLineEdit*, float TSsParameter::*>> numberEdits;
+    QCheckBox* transferCheck;
+    QCheckBox* transferAutoCheck;
     QCheckBox* plausiCheck;
     QLineEdit* plausiMinEdit;
     QLineEdit* plausiMaxEdit;

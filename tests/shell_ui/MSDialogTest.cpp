@@ -10,6 +10,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/admin/TypeConfig.h"
 #include "shell/ui/MSDialog.h"
 #include "tests/shell_ui/DialogFixture.h"
 #include "tests/support/TestSupport.h"
@@ -19,12 +20,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -255,6 +258,8 @@ TEST_F(MSDialogTest, CameraPictureOpensWithinReachWhileTheDialogIsModal)
     QCoreApplication::processEvents();
     ShowForALook(*picture);
     EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+    // Centred on the screen, not wherever the window manager finds room.
+    EXPECT_LE((picture->geometry().center() - picture->screen()->availableGeometry().center()).manhattanLength(), 4);
     EXPECT_FALSE(blocked.Blocked(picture));
     EXPECT_TRUE(blocked.Blocked(&mainWindow));
     delete dialog;
@@ -390,4 +395,64 @@ TEST_F(MSDialogTest, DeleteInTheTimeZoneListTakesTheStationBackToNoTimeZone)
     ASSERT_TRUE(dialog.Accept());
     ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, stored));
     EXPECT_EQ(stored.TimeZone, -1);
+}
+
+TEST_F(MSDialogTest, ANewStationIsPlacedOnTheDialogsMapWithATypeOfTheMapConfiguration)
+{
+    const TSymbolTypeTable kept = StationTypes;
+    StationTypes = TSymbolTypeTable{};
+    StationTypes.Count = 2;
+    StationTypes.Types[1] = {QStringLiteral("Any"), QChar(u'A'), 0};
+    StationTypes.Types[2] = {QStringLiteral("Weather"), QChar(u'W'), 0};
+    {
+        TMSDialog dialog;
+        dialog.Prepare(Region("000000000001"), QString());
+        dialog.show();
+        Child<QLineEdit>(dialog, "Nr_Edit")->setText("13");
+        Child<QLineEdit>(dialog, "Name_Edit")->setText("Foxtrot");
+        Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(Child<QWidget>(dialog, "Karte_Sheet"));
+        QApplication::processEvents();
+        EXPECT_TRUE(Child<QPushButton>(dialog, "Voll_Button")->isEnabled());
+        auto* symbols = Child<QComboBox>(dialog, "MapSymbolComboBox");
+        ASSERT_EQ(symbols->count(), 2);
+        EXPECT_EQ(symbols->itemText(0), LangText(318));
+        EXPECT_EQ(symbols->itemText(1), "Weather");
+        symbols->setCurrentIndex(1);
+        symbols->activated(1);
+        auto* map = Child<QWidget>(dialog, "Map");
+        auto* x = Child<QLineEdit>(dialog, "map_x_Edit");
+        ASSERT_EQ(x->text(), "0");
+        const QPointF centre(map->width() / 2.0, map->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, map->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(map, &press);
+        ASSERT_NE(x->text(), "0");
+        ASSERT_TRUE(dialog.Accept());
+        TMsParameter stored;
+        ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000013", 1, stored));
+        EXPECT_FLOAT_EQ(stored.MapX[1], x->text().toFloat());
+        EXPECT_NE(stored.MapY[1], 0);
+        EXPECT_EQ(stored.MapSymbol, 2);
+        const TTreeNode* node = FindStationNode(tree, 1, "0000000013");
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->DataAs<TMS>()->MapSymbol, 2);
+    }
+    StationTypes = kept;
+}
+
+TEST_F(MSDialogTest, TheStationPictureFillsItsSheet)
+{
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QDir(ws.StationFolder("0000000001")).filePath("station.bmp")));
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000001"), "0000000001");
+    dialog.resize(620, 520);
+    dialog.show();
+    auto* pages = Child<QTabWidget>(dialog, "PageControl1");
+    auto* sheet = Child<QWidget>(dialog, "Image_Sheet");
+    ASSERT_TRUE(pages->isTabVisible(pages->indexOf(sheet)));
+    pages->setCurrentWidget(sheet);
+    QApplication::processEvents();
+    EXPECT_GT(Child<QLabel>(dialog, "Station_Image")->height(), sheet->height() / 2);
 }

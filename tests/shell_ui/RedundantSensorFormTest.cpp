@@ -1,5 +1,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/Services.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
 #include "core/stations/StationTree.h"
@@ -8,6 +9,7 @@
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -88,4 +90,20 @@ TEST_F(RedundantSensorFormTest, ListsMonitoredSensorsAndUnlocksTheSelectedOne)
     EXPECT_TRUE(ReadRedundantSensorList()[1].DataFromPartner);
     ASSERT_NE(list->currentItem(), nullptr);
     EXPECT_TRUE(list->currentItem()->text(1).startsWith("<-- "));
+}
+
+TEST_F(RedundantSensorFormTest, OpensOverTheMainWindowNotAtTheScreensEdge)
+{
+    RegisterRedundantSensorForm();
+    QWidget owner;
+    owner.setGeometry(30, 120, 740, 500);
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::RedundantSensors, {}));
+    std::unique_ptr<QWidget> form;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("RedundantSensorForm"))
+            form.reset(window);
+    ASSERT_TRUE(form);
+    EXPECT_LE((form->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
 }

@@ -133,6 +133,11 @@ TEST_F(SensorDialogTest, NewSensorWithAlarmLevelsIsStoredOnOk)
     TSensorDialog dialog;
     dialog.Prepare(Station("0000000002"), 1, "0000000002", QString());
     EXPECT_EQ(Child<QComboBox>(dialog, "Interval_ComboBox")->currentText(), "15 min");
+    // Raw data are transferred: the two switches say so, without being offered.
+    for (const char* name : {"DatUebernahme_Check", "DatUbrSofort_Check"}) {
+        EXPECT_TRUE(Child<QCheckBox>(dialog, name)->isChecked()) << name;
+        EXPECT_FALSE(Child<QCheckBox>(dialog, name)->isEnabled()) << name;
+    }
     Child<QLineEdit>(dialog, "Nr_Edit")->setText("7");
     Child<QLineEdit>(dialog, "Name_Edit")->setText("Abfluss");
     Child<QLineEdit>(dialog, "Name_Edit")->textEdited("Abfluss");
@@ -269,6 +274,12 @@ TEST_F(SensorDialogTest, VirtualFormulaSheetRefusesCyclesBadFormulasAndAKindChan
     kindAgain->activated(vtTable);
     EXPECT_EQ(messages.Messages().last(), LangText(636));
     EXPECT_EQ(kindAgain->currentIndex(), vtFormula);
+    EXPECT_EQ(Child<QTabWidget>(again, "PageControl1")->currentWidget()->objectName(), "Allgemein_Sheet");
+    // Picking the kind it already has keeps the formula and its sources.
+    kindAgain->setCurrentIndex(vtFormula);
+    kindAgain->activated(vtFormula);
+    EXPECT_EQ(Child<QLineEdit>(again, "Formel_Edit")->text(), "X1*2");
+    EXPECT_EQ(Child<TSensorDropLabel>(again, "VSMSNR_Label1")->text(), "0000000002/0010");
 }
 
 TEST_F(SensorDialogTest, StatusGaugeAndRedundancySheets)

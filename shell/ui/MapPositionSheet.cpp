@@ -1,4 +1,4 @@
-#include "shell/ui/SensorMapSheet.h"
+#include "shell/ui/MapPositionSheet.h"
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int InvalidFloatText = 417;
 constexpr int SymbolSize = 16;
 
 QString MapNumberText(float value)
@@ -36,14 +35,14 @@ int CurrentMapIndex()
 
 }  // namespace
 
-TSensorMapWidget::TSensorMapWidget(QWidget* parent) : QWidget(parent)
+TPlacementMap::TPlacementMap(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Map"));
     setMinimumSize(260, 200);
     setMouseTracking(false);
 }
 
-void TSensorMapWidget::LoadLayers(int workspace)
+void TPlacementMap::LoadLayers(int workspace)
 {
     LoadMapLayers(map, workspace, 1, nullptr);
     loaded = true;
@@ -51,7 +50,7 @@ void TSensorMapWidget::LoadLayers(int workspace)
     FullExtent();
 }
 
-void TSensorMapWidget::FullExtent()
+void TPlacementMap::FullExtent()
 {
     map.ClientWidth = width();
     map.ClientHeight = height();
@@ -59,7 +58,7 @@ void TSensorMapWidget::FullExtent()
     update();
 }
 
-void TSensorMapWidget::SetSymbol(QPointF mapPoint, bool set, QChar character)
+void TPlacementMap::SetSymbol(QPointF mapPoint, bool set, QChar character)
 {
     point = mapPoint;
     pointSet = set;
@@ -67,12 +66,12 @@ void TSensorMapWidget::SetSymbol(QPointF mapPoint, bool set, QChar character)
     update();
 }
 
-QPointF TSensorMapWidget::PixelToMapPoint(QPoint pixel) const
+QPointF TPlacementMap::PixelToMapPoint(QPoint pixel) const
 {
     return PixelToMap(map, pixel);
 }
 
-void TSensorMapWidget::paintEvent(QPaintEvent*)
+void TPlacementMap::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
@@ -93,14 +92,14 @@ void TSensorMapWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void TSensorMapWidget::resizeEvent(QResizeEvent*)
+void TPlacementMap::resizeEvent(QResizeEvent*)
 {
     map.ClientWidth = width();
     map.ClientHeight = height();
     SetMapExtent(map, map.Extent);
 }
 
-void TSensorMapWidget::mousePressEvent(QMouseEvent* event)
+void TPlacementMap::mousePressEvent(QMouseEvent* event)
 {
     pressed = current = event->position().toPoint();
     if (!pointSet) {
@@ -114,14 +113,14 @@ void TSensorMapWidget::mousePressEvent(QMouseEvent* event)
     drag = onSymbol ? TDrag::Symbol : TDrag::Band;
 }
 
-void TSensorMapWidget::mouseMoveEvent(QMouseEvent* event)
+void TPlacementMap::mouseMoveEvent(QMouseEvent* event)
 {
     current = event->position().toPoint();
     if (drag == TDrag::Band)
         update();
 }
 
-void TSensorMapWidget::mouseReleaseEvent(QMouseEvent* event)
+void TPlacementMap::mouseReleaseEvent(QMouseEvent* event)
 {
     current = event->position().toPoint();
     const TDrag ended = drag;
@@ -136,36 +135,21 @@ void TSensorMapWidget::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
-TSensorMapSheet::TSensorMapSheet(TSensorDialogModel& dialogModel, QWidget* parent)
-    : QWidget(parent), model(dialogModel)
+TMapPositionSheet::TMapPositionSheet(bool withHeights, const TSymbolTypeTable& symbolTypes, int invalidText,
+                                     QWidget* parent)
+    : QWidget(parent), types(symbolTypes), invalidNumberText(invalidText)
 {
     setObjectName(QStringLiteral("Karte_Sheet"));
     setProperty("textId", 78);
     auto* form = new QFormLayout;
-    auto addEdit = [this, form](const char* name, int labelId, const QString& label) {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        auto* caption = new QLabel(label, this);
-        caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
-        if (labelId)
-            SetTag(caption, labelId);
-        form->addRow(caption, edit);
-        connect(edit, &QLineEdit::textEdited, this, [this] { model.Modified = true; });
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-            double value = 0;
-            if (!TryStrToFloatLocal(edit->text().trimmed(), value)) {
-                ShowMessage(LangText(InvalidFloatText));
-                edit->setFocus();
-            }
-        });
-        return edit;
-    };
-    eastingEdit = addEdit("rechts_Edit", 375, QString());
-    northingEdit = addEdit("hoch_Edit", 376, QString());
-    height1Edit = addEdit("h1_Edit", 378, QString());
-    height2Edit = addEdit("h2_Edit", 0, QStringLiteral("h2"));
-    mapXEdit = addEdit("map_x_Edit", 377, QString());
-    mapYEdit = addEdit("map_y_Edit", 0, QStringLiteral("y"));
+    eastingEdit = AddEdit(form, "rechts_Edit", 375, QString());
+    northingEdit = AddEdit(form, "hoch_Edit", 376, QString());
+    if (withHeights) {
+        height1Edit = AddEdit(form, "h1_Edit", 378, QString());
+        height2Edit = AddEdit(form, "h2_Edit", 0, QStringLiteral("h2"));
+    }
+    mapXEdit = AddEdit(form, "map_x_Edit", 377, QString());
+    mapYEdit = AddEdit(form, "map_y_Edit", 0, QStringLiteral("y"));
     symbolCombo = new QComboBox(this);
     symbolCombo->setObjectName(QStringLiteral("MapSymbolComboBox"));
     auto* symbolLabel = new QLabel(this);
@@ -180,84 +164,105 @@ TSensorMapSheet::TSensorMapSheet(TSensorDialogModel& dialogModel, QWidget* paren
     auto* mapLabel = new QLabel(this);
     mapLabel->setObjectName(QStringLiteral("MapComboBoxLabel"));
     SetTag(mapLabel, 366);
+    mapLabel->setEnabled(false);
     form->addRow(mapLabel, mapCombo);
     auto* fullSize = new QPushButton(this);
     fullSize->setObjectName(QStringLiteral("Voll_Button"));
     SetTag(fullSize, 379);
     form->addRow(QString(), fullSize);
-    mapWidget = new TSensorMapWidget(this);
+    mapWidget = new TPlacementMap(this);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(mapWidget, 1);
 
     for (QLineEdit* edit : {mapXEdit, mapYEdit}) {
-        connect(edit, &QLineEdit::textEdited, this, [this] {
-            model.SummaryChanged = true;
-            MarkPositionChanged();
-        });
-        connect(edit, &QLineEdit::editingFinished, this, &TSensorMapSheet::EditsLeft);
+        connect(edit, &QLineEdit::textEdited, this, &TMapPositionSheet::PositionChanged);
+        connect(edit, &QLineEdit::editingFinished, this, &TMapPositionSheet::EditsLeft);
     }
     connect(symbolCombo, &QComboBox::activated, this, [this] {
-        model.Modified = model.SummaryChanged = true;
-        MarkPositionChanged();
+        emit Edited();
+        emit PositionChanged();
         Redraw();
     });
-    connect(fullSize, &QPushButton::clicked, mapWidget, &TSensorMapWidget::FullExtent);
-    connect(mapWidget, &TSensorMapWidget::PointMoved, this, &TSensorMapSheet::PlacePoint);
+    connect(fullSize, &QPushButton::clicked, mapWidget, &TPlacementMap::FullExtent);
+    connect(mapWidget, &TPlacementMap::PointMoved, this, &TMapPositionSheet::PlacePoint);
 }
 
-void TSensorMapSheet::ApplyLanguage()
+QLineEdit* TMapPositionSheet::AddEdit(QFormLayout* form, const char* name, int labelId, const QString& label)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    auto* caption = new QLabel(label, this);
+    caption->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
+    if (labelId)
+        SetTag(caption, labelId);
+    form->addRow(caption, edit);
+    connect(edit, &QLineEdit::textEdited, this, &TMapPositionSheet::Edited);
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        double value = 0;
+        if (!TryStrToFloatLocal(edit->text().trimmed(), value)) {
+            ShowMessage(LangText(invalidNumberText));
+            edit->setFocus();
+        }
+    });
+    return edit;
+}
+
+void TMapPositionSheet::ApplyLanguage()
 {
     TranslateComponents(this);
+    if (symbolCombo->count() > 0)
+        symbolCombo->setItemText(0, LangText(318));
 }
 
-void TSensorMapSheet::Load(int workspaceNumber)
+void TMapPositionSheet::Load(int workspaceNumber, const TMapPosition& position)
 {
     workspace = workspaceNumber;
-    const TSsParameter& r = model.Record;
-    eastingEdit->setText(MapNumberText(r.Easting));
-    northingEdit->setText(MapNumberText(r.Northing));
-    height1Edit->setText(MapNumberText(r.Height1));
-    height2Edit->setText(MapNumberText(r.Height2));
-    for (int i = 0; i < 5; ++i) {
-        points[size_t(i)] = QPointF(r.MapX[i + 1], r.MapY[i + 1]);
-        pointSet[size_t(i)] = r.MapX[i + 1] != 0 && r.MapY[i + 1] != 0;
+    eastingEdit->setText(MapNumberText(position.Easting));
+    northingEdit->setText(MapNumberText(position.Northing));
+    if (height1Edit) {
+        height1Edit->setText(MapNumberText(position.Height1));
+        height2Edit->setText(MapNumberText(position.Height2));
     }
-    mapXEdit->setText(MapNumberText(r.MapX[1]));
-    mapYEdit->setText(MapNumberText(r.MapY[1]));
+    points = position.Points;
+    for (size_t i = 0; i < points.size(); ++i)
+        pointSet[i] = points[i].x() != 0 && points[i].y() != 0;
+    mapXEdit->setText(MapNumberText(float(points[0].x())));
+    mapYEdit->setText(MapNumberText(float(points[0].y())));
+    // The type names of the map configuration; the first type is always "Unspecific".
     symbolCombo->clear();
-    for (int type = 1; type <= SensorTypes.Count; ++type)
-        symbolCombo->addItem(SensorTypes.Type(type).Name);
+    for (int type = 1; type <= types.Count; ++type)
+        symbolCombo->addItem(types.Type(type).Name);
     if (symbolCombo->count() > 0)
         symbolCombo->setItemText(0, LangText(318));
     else
         symbolCombo->addItem(LangText(318));
-    const int index = r.MapSymbol - 1;
+    const int index = position.SymbolIndex;
     symbolCombo->setCurrentIndex(index >= 0 && index < symbolCombo->count() ? index : 0);
     mapCombo->setCurrentIndex(CurrentMapIndex());
     Redraw();
 }
 
-void TSensorMapSheet::Shown()
+void TMapPositionSheet::Shown()
 {
     if (!mapWidget->Loaded())
         mapWidget->LoadLayers(workspace);
     Redraw();
 }
 
-void TSensorMapSheet::PlacePoint(QPointF point)
+void TMapPositionSheet::PlacePoint(QPointF point)
 {
     const size_t current = size_t(CurrentMapIndex());
     points[current] = point;
     pointSet[current] = true;
     mapXEdit->setText(MapNumberText(float(point.x())));
     mapYEdit->setText(MapNumberText(float(point.y())));
-    model.SummaryChanged = true;
-    MarkPositionChanged();
+    emit Edited();
+    emit PositionChanged();
     Redraw();
 }
 
-void TSensorMapSheet::EditsLeft()
+void TMapPositionSheet::EditsLeft()
 {
     double x = 0, y = 0;
     if (!TryStrToFloatLocal(mapXEdit->text().trimmed(), x) || !TryStrToFloatLocal(mapYEdit->text().trimmed(), y))
@@ -268,32 +273,23 @@ void TSensorMapSheet::EditsLeft()
     Redraw();
 }
 
-void TSensorMapSheet::Redraw()
+void TMapPositionSheet::Redraw()
 {
     const size_t current = size_t(CurrentMapIndex());
-    const QChar symbol = SensorTypes.Type(symbolCombo->currentIndex() + 1).Symbol;
+    const QChar symbol = types.Type(symbolCombo->currentIndex() + 1).Symbol;
     mapWidget->SetSymbol(points[current], pointSet[current], symbol);
 }
 
-void TSensorMapSheet::MarkPositionChanged()
+void TMapPositionSheet::Store(TMapPosition& position) const
 {
-    model.Modified = model.MapPositionChanged = true;
-}
-
-void TSensorMapSheet::Store()
-{
-    TSsParameter& r = model.Record;
     double value = 0;
-    const std::pair<QLineEdit*, float TSsParameter::*> fields[] = {{eastingEdit, &TSsParameter::Easting},
-                                                                   {northingEdit, &TSsParameter::Northing},
-                                                                   {height1Edit, &TSsParameter::Height1},
-                                                                   {height2Edit, &TSsParameter::Height2}};
+    const std::pair<QLineEdit*, float TMapPosition::*> fields[] = {{eastingEdit, &TMapPosition::Easting},
+                                                                   {northingEdit, &TMapPosition::Northing},
+                                                                   {height1Edit, &TMapPosition::Height1},
+                                                                   {height2Edit, &TMapPosition::Height2}};
     for (const auto& [edit, field] : fields)
-        if (TryStrToFloatLocal(edit->text().trimmed(), value))
-            r.*field = float(value);
-    for (int i = 0; i < 5; ++i) {
-        r.MapX[i + 1] = float(points[size_t(i)].x());
-        r.MapY[i + 1] = float(points[size_t(i)].y());
-    }
-    model.MapSymbolIndex = symbolCombo->currentIndex();
+        if (edit && TryStrToFloatLocal(edit->text().trimmed(), value))
+            position.*field = float(value);
+    position.Points = points;
+    position.SymbolIndex = symbolCombo->currentIndex();
 }
