@@ -93,6 +93,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     mainSplitter->setChildrenCollapsible(false);
     alarmListBox = new TAlarmListView(*alarmList, mainSplitter);
     connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
+    // The start height follows the stored entries alone; entries of the later start steps (start-up
+    // scripts, services) grow the list by the entry rule.
+    connect(alarmList.get(), &TAlarmList::ListLoaded, this,
+            [this] { SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count())); });
     workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
     workSplitter->setObjectName(QStringLiteral("Splitter1"));
     treePanel = new TStationTreePanel(*stationTree, workSplitter);
@@ -234,7 +238,6 @@ void TVantor3Form::FormShow()
     kartenForm->FillTypeLists();
     treePanel->SelectStartNode();
     FitTreePane();
-    SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
 }
 
 void TVantor3Form::FitTreePane()
