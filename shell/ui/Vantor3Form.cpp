@@ -113,12 +113,12 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     SetAlarmListHeight(DesignedAlarmListHeight);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    auto* dialUpPanel = new QLabel(statusBar());
-    dialUpPanel->setObjectName(QStringLiteral("StatusPanel0"));
-    statusBar()->addWidget(dialUpPanel);
+    statusPanel0 = new QLabel(statusBar());
+    statusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    statusBar()->addWidget(statusPanel0);
     dialUp = std::make_unique<TDialUp>();
     dialUpSession = std::make_unique<TDialUpSession>(
-        *dialUp, TDialUpSession::THooks{[dialUpPanel](const QString& text) { dialUpPanel->setText(text); },
+        *dialUp, TDialUpSession::THooks{[this](const QString& text) { statusPanel0->setText(text); },
                                         [this](const QString& text) {
                                             alarmList->AddAlarmListEntry(0, 0, NowDateTime(), 0, QString(),
                                                                          QString(), text, 0, 0, 0);
@@ -288,6 +288,12 @@ void TVantor3Form::AddMapMenuItems()
         mapViewItem->setEnabled(SelectedNode && (hasLayers || !CurrentMapName.isEmpty()));
         print->setEnabled(hasLayers);
     });
+}
+
+void TVantor3Form::ShowStatusText(const QString& text)
+{
+    statusPanel0->setText(text);
+    statusPanel0->repaint();
 }
 
 void TVantor3Form::EntryShown()
