@@ -144,7 +144,8 @@ int RunProgram()
     mainWindow->SetSplash(splash);
     StartCommandInterface(mainWindow->Heartbeat());  // the show handler opens its server
     mainWindow->show();
-    StartAutoImport(mainWindow->Heartbeat());
+    StartAutoImport(mainWindow->Heartbeat(),
+                    [mainWindow](const QString& text) { mainWindow->ShowStatusText(text); });
     StartDesktopCommands();
     const int result = QApplication::exec();
     if (!CloseProgram(mainWindow, splash.data(), QDeadlineTimer(ProgramClosingBoundMs)))

@@ -265,6 +265,7 @@ void TAlarmList::LoadAlarmList(bool fromNewAlarms)
         }
     }
     emit ListReset();
+    emit ListLoaded();
 }
 
 void TAlarmList::AcknowledgeAlarm(int id, bool remove)

@@ -105,6 +105,8 @@ signals:
     void EntryInserted(int index);
     void EntryRemoved(int index);
     void ListReset();
+    // After LoadAlarmList: the list view takes its start height then, before later entries.
+    void ListLoaded();
 
 private:
     void Process(TAlarmListEntry entry);

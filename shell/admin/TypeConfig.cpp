@@ -71,10 +71,15 @@ QList<TTypeListEntry> TypeListEntries(const TSymbolTypeTable& table, std::option
     for (int n = 1; n <= table.Count; ++n)
         entries.append({table.Type(n).Name, true});
     if (!entries.isEmpty()) {
-        entries[0].Text = LangText(UnspecificText);
+        entries[0].Text = FirstTypeListName();
         entries[0].Checked = showFirst.value_or(true);
     }
     return entries;
+}
+
+QString FirstTypeListName()
+{
+    return LangText(UnspecificText);
 }
 
 std::optional<bool> ReadShowFirstType(const QString& valueName)

@@ -46,6 +46,8 @@ struct TTypeListEntry {
 // Names of types 1..Count, all checked; the first entry is named by text 318 "Unspecific"
 // whatever the table calls it, checked as showFirst says (a missing value leaves it checked).
 QList<TTypeListEntry> TypeListEntries(const TSymbolTypeTable& table, std::optional<bool> showFirst);
+// The name the lists give type 1, in the current language.
+QString FirstTypeListName();
 
 // ShowStation1 / ShowSensor1 of the map settings; empty when missing or unreadable.
 std::optional<bool> ReadShowFirstType(const QString& valueName);

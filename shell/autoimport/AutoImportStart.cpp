@@ -30,12 +30,15 @@ public:
 
 } // namespace
 
-void StartAutoImport(THeartbeat& heartbeat)
+void StartAutoImport(THeartbeat& heartbeat, std::function<void(const QString& text)> showStatus)
 {
     if (StoredFileExists(ProgramDir(), QStringLiteral("V3AutoImport.exe")))
         return;
     LoadAutoImportSettings();
     auto runner = std::make_shared<TAutoImportRunner>();
+    runner->ShowStatus = std::move(showStatus);
+    // Through the reachability check, so that a lost and a regained workspace are reported once.
+    runner->WorkspaceAvailable = [](int workspace) { return CheckWorkspaceAvailable(workspace, false); };
     runner->RefreshAfterNewData = [] {
         if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
             graphs->RefreshAfterNewData();

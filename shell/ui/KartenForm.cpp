@@ -204,6 +204,13 @@ void TKartenForm::ApplyLanguage()
     zoomGroup->setTitle(LangText(ShowValuesText));
     zoomLabel->setText(LangText(ZoomLevelText));
     saveZoomButton->setText(LangMenuText(SaveText));
+    // Type 1 carries the program's own name, not the table's; the other names are the tables'.
+    for (QListWidget* box : {stationBox, sensorBox}) {
+        if (box->count() == 0)
+            continue;
+        const QSignalBlocker blocker(box); // a new text is no new check mark to store
+        box->item(0)->setText(FirstTypeListName());
+    }
 }
 
 void TKartenForm::FillTypeLists()

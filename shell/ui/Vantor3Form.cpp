@@ -93,6 +93,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     mainSplitter->setChildrenCollapsible(false);
     alarmListBox = new TAlarmListView(*alarmList, mainSplitter);
     connect(alarmListBox, &TAlarmListView::EntryShown, this, &TVantor3Form::EntryShown);
+    // The start height follows the stored entries alone; entries of the later start steps (start-up
+    // scripts, services) grow the list by the entry rule.
+    connect(alarmList.get(), &TAlarmList::ListLoaded, this,
+            [this] { SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count())); });
     workSplitter = new QSplitter(Qt::Horizontal, mainSplitter);
     workSplitter->setObjectName(QStringLiteral("Splitter1"));
     treePanel = new TStationTreePanel(*stationTree, workSplitter);
@@ -109,12 +113,12 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     SetAlarmListHeight(DesignedAlarmListHeight);
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    auto* dialUpPanel = new QLabel(statusBar());
-    dialUpPanel->setObjectName(QStringLiteral("StatusPanel0"));
-    statusBar()->addWidget(dialUpPanel);
+    statusPanel0 = new QLabel(statusBar());
+    statusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
+    statusBar()->addWidget(statusPanel0);
     dialUp = std::make_unique<TDialUp>();
     dialUpSession = std::make_unique<TDialUpSession>(
-        *dialUp, TDialUpSession::THooks{[dialUpPanel](const QString& text) { dialUpPanel->setText(text); },
+        *dialUp, TDialUpSession::THooks{[this](const QString& text) { statusPanel0->setText(text); },
                                         [this](const QString& text) {
                                             alarmList->AddAlarmListEntry(0, 0, NowDateTime(), 0, QString(),
                                                                          QString(), text, 0, 0, 0);
@@ -234,7 +238,6 @@ void TVantor3Form::FormShow()
     kartenForm->FillTypeLists();
     treePanel->SelectStartNode();
     FitTreePane();
-    SetAlarmListHeight(AlarmListHeightAfterLoad(AlarmListHeight(), alarmList->Count()));
 }
 
 void TVantor3Form::FitTreePane()
@@ -285,6 +288,12 @@ void TVantor3Form::AddMapMenuItems()
         mapViewItem->setEnabled(SelectedNode && (hasLayers || !CurrentMapName.isEmpty()));
         print->setEnabled(hasLayers);
     });
+}
+
+void TVantor3Form::ShowStatusText(const QString& text)
+{
+    statusPanel0->setText(text);
+    statusPanel0->repaint();
 }
 
 void TVantor3Form::EntryShown()

@@ -56,6 +56,8 @@ public:
     TKartenForm& KartenForm() { return *kartenForm; }
     int AlarmListHeight() const;
     void SetAlarmListHeight(int height);
+    // Status bar panel 0, painted at once: work in this thread shows it before it returns.
+    void ShowStatusText(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<TDialUp> dialUp;
     std::unique_ptr<TDialUpSession> dialUpSession;
     TAlarmListView* alarmListBox = nullptr;
+    QLabel* statusPanel0 = nullptr;
     QSplitter* mainSplitter = nullptr; // the alarm list above the tree and map
     QSplitter* workSplitter = nullptr; // the tree beside the map
     TStationTreePanel* treePanel = nullptr;

@@ -7,6 +7,8 @@
 #include "shell/autoimport/AlarmInfoFiles.h"
 #include "shell/autoimport/AutoImportRun.h"
 #include "shell/autoimport/AutoImportSettings.h"
+#include "shell/autoimport/AutoImportStart.h"
+#include "shell/Heartbeat.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
@@ -90,6 +92,34 @@ TEST_F(AutoImportTest, WatchedFolderWaitsForCompleteFilesAndSortsGoodAndBad)
     EXPECT_EQ(runner.Run(AutoImportSettings()), 1);
     EXPECT_FALSE(QFile::exists(growing));
     EXPECT_EQ(StoredValues(ws, "0003").size(), 3u);
+}
+
+// The heartbeat's cycle: the file in work is named in the status bar, and a workspace that went
+// away is reported once, and once again when it is back.
+TEST_F(AutoImportTest, HeartbeatCycleNamesTheFileAndReportsALostWorkspaceOnce)
+{
+    TAutoImportSection section;
+    section.Folder = watched;
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    Write("good.txt", {"<STATION>12</STATION><SENSOR>3</SENSOR>", "12.03.2021;10:00;1"});
+    THeartbeat heartbeat;
+    QStringList status;
+    StartAutoImport(heartbeat, [&](const QString& text) { status << text; });
+    ASSERT_TRUE(heartbeat.AutoImportActive);
+    heartbeat.RunAutoImport();
+    EXPECT_EQ(status, QStringList({"Auto Import: good.txt", ""}));
+
+    const QString table = ws.WorkspaceFolder() + "MS_DATEI.DB";
+    ASSERT_TRUE(QFile::rename(table, table + ".away"));
+    heartbeat.RunAutoImport();
+    heartbeat.RunAutoImport();
+    ASSERT_TRUE(QFile::rename(table + ".away", table));
+    heartbeat.RunAutoImport();
+    heartbeat.RunAutoImport();
+    const QString lost = LangText(1240).section('~', 1, 1);
+    const QString back = LangText(1241).section('~', 1, 1);
+    EXPECT_EQ(alarms.Messages.filter(lost).size(), 1) << alarms.Messages.join('|').toStdString();
+    EXPECT_EQ(alarms.Messages.filter(back).size(), 1) << alarms.Messages.join('|').toStdString();
 }
 
 TEST_F(AutoImportTest, FailedFilesCostTheUserInterfaceThreadNoPause)

@@ -1,6 +1,9 @@
 // The map configuration window and the naming dialog, offscreen through their object names.
 
+#include "core/base/LangTexts.h"
 #include "core/map/MapLayers.h"
+#include "shell/ProgramLanguage.h"
+#include "shell/admin/TypeConfig.h"
 #include "shell/ui/KartenForm.h"
 #include "shell/ui/MapRefForm.h"
 #include "shell/ui/MapView.h"
@@ -81,6 +84,24 @@ TEST_F(MapDialogsTest, DeletingAllLayersAsksFirst)
     EXPECT_TRUE(view.Layers().Layers.empty());
     EXPECT_EQ(layers->count(), 0);
     EXPECT_EQ(ContourLayerIndex, -1);
+}
+
+TEST_F(MapDialogsTest, TypeListsNameTheFirstTypeInTheNewLanguage)
+{
+    auto* stations = form.findChild<QListWidget*>("ShowMSBox");
+    auto* sensors = form.findChild<QListWidget*>("ShowSensorBox");
+    ASSERT_TRUE(stations && sensors);
+    SetProgramLanguage(GermanOffset);
+    ReadTypConfig(); // no type tables: the one default type of each kind
+    form.FillTypeLists();
+    ASSERT_EQ(stations->count(), 1);
+    stations->item(0)->setCheckState(Qt::Unchecked);
+    SetProgramLanguage(EnglishOffset);
+    const QString english = LangText(318);
+    form.ApplyLanguage(); // as the language key does for every open window
+    SetProgramLanguage(GermanOffset);
+    EXPECT_EQ(ListTexts(stations).value(0), english + "-");
+    EXPECT_EQ(ListTexts(sensors).value(0), english + "+");
 }
 
 TEST(MapRefFormTest, OkClosesOnlyWithAName)

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -100,6 +101,31 @@ TEST_F(Vantor3FormTest, ProgramStartsShowsItsAlarmListAndShutsDown)
     EXPECT_EQ(bounds.Maximized, false);
     EXPECT_TRUE(bounds.Width.has_value());
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// A start-up script that fails reports while the program starts; the empty stored list starts
+// collapsed and that one entry grows it by 40 + 20 pixels, not the designed height on top.
+TEST_F(Vantor3FormTest, EntryOfAStartUpScriptGrowsTheCollapsedListOnce)
+{
+    struct TFailingStartupScript : IPluginService {
+        void BuildPluginMenus() override {}
+        void RunStartupPlugins() override
+        {
+            TService<IAlarmListService>::Get()->AddAlarmListEntry(0, 0, 45000.5, 0, QString(), QString(),
+                                                                  "Startup Script: A.txt error", 0, 0, 0);
+        }
+    } plugins;
+    TService<IPluginService>::Register(&plugins);
+    auto form = std::make_unique<TVantor3Form>();
+    form->ConfirmClose = [] { return true; };
+    form->show();
+    QApplication::processEvents();
+    TService<IPluginService>::Register(nullptr);
+    ASSERT_TRUE(form->StartSucceeded());
+    ASSERT_EQ(form->AlarmList().Count(), 1);
+    EXPECT_GE(form->AlarmListHeight(), 60);
+    EXPECT_LT(form->AlarmListHeight(), 8 + 60);
+    EXPECT_TRUE(form->close());
 }
 
 TEST_F(Vantor3FormTest, CancelledCloseKeepsTheWindowOpen)
