@@ -1611,6 +1611,54 @@ TEST(FilterCoeffsFormTest, TapsTypeAndCoefficients)
     EXPECT_EQ(median.Filter().Kind, efkMedian);
 }
 
+TEST(FilterCoeffsFormTest, EnterMovesToTheNextCoefficientAndOnlyTheOKButtonCloses)
+{
+    TFilterCoeffsForm dialog(nullptr, TEditFilter{});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* c1 = dialog.findChild<QLineEdit*>("C1Edit");
+    c1->setFocus();
+    c1->setText("0,5");
+    SendKey(c1, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("C2Edit"));
+    auto* ok = dialog.findChild<QPushButton*>("OKButton");
+    ok->setFocus();
+    SendKey(ok, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[0], 0.5f);
+}
+
+TEST_F(GraphFormTest, FactorEnterOffsetEnterEnterTakesBothIntoAxb)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    float a = 0, b = 0;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        QApplication::setActiveWindow(dialog);
+        auto* aEdit = dialog->findChild<QLineEdit*>("AEdit");
+        auto* bEdit = dialog->findChild<QLineEdit*>("BEdit");
+        QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        QApplication::sendEvent(aEdit, &two); // replaces the proposed 1
+        SendKey(aEdit, Qt::Key_Return);
+        bEdit->setText("3");
+        SendKey(bEdit, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        QWidget* focused = dialog->focusWidget();
+        EXPECT_EQ(focused, dialog->findChild<QPushButton*>("OKButton"));
+        if (focused)
+            SendKey(focused, Qt::Key_Return);
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(form->Editor().AskAxb(a, b));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FLOAT_EQ(a, 2);
+    EXPECT_FLOAT_EQ(b, 3);
+}
+
 TEST_F(GraphFormTest, SensorsDraggedFromTheTreeBecomeCurves)
 {
     auto form = Open("0000001001", "0001");
