@@ -74,6 +74,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -1129,6 +1130,25 @@ TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
     Click(first.get(), "EditorButton");
     EXPECT_FALSE(first->Editor().Active());
     EXPECT_EQ(messages.Messages().last(), LangText(629));
+}
+
+TEST_F(GraphFormTest, AdoptionQuestionOfACurveToolCarriesTheProgramsCaption)
+{
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, EndDay - 3 + 8.0 / 24);
+    form->MoveRuler(1, EndDay - 3 + 16.0 / 24);
+    form->AutoScale(false);
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        caption = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    Click(form.get(), "PolygonButton");
+    EXPECT_EQ(caption, QString::fromLatin1(ProgramTitle));
+    EXPECT_TRUE(form->Editor().CurveTool().Running()); // No: the two boundary points only
 }
 
 TEST_F(GraphFormTest, CurveToolIsShapedOnThePaintBoxAndAppliedIntoTheBuffer)
