@@ -6,6 +6,7 @@
 #include "core/stations/StationRecords.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/window/MultiGraphConfig.h"
 
 #include <algorithm>
@@ -64,11 +65,11 @@ void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TS
     canvas.SetFontColor(Qt::black);
     if (shown.Mean)
         DrawRotatedText(canvas, 0, y, 0, fontHeight,
-                        LangText(11) + QStringLiteral(": ") + QString::number(stats.Mean, 'f', decimals),
+                        LangText(11) + QStringLiteral(": ") + FormatFloatPattern(stats.Mean, DecimalsPattern(decimals)),
                         taStart);
     if (shown.Total)
         DrawRotatedText(canvas, shown.Mean ? 3000 : 0, y, 0, fontHeight,
-                        LangText(13) + QStringLiteral(": ") + QString::number(stats.Sum, 'f', decimals),
+                        LangText(13) + QStringLiteral(": ") + FormatFloatPattern(stats.Sum, DecimalsPattern(decimals)),
                         shown.Mean ? taCentre : taStart);
     const QString counts = LangText(64) + QStringLiteral(": %1 [%2]").arg(stats.Count).arg(stats.ValidCount);
     const bool centred = !shown.Mean && !shown.Total;

@@ -10,6 +10,7 @@
 #include "graph/window/SingleValueCurve.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_draw/VectorCursor.h"
+#include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -299,4 +300,12 @@ TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
     TRecordingCanvas countsOnly;
     DrawStatisticsLine(countsOnly, stats, {}, 2, 200);
     ASSERT_EQ(countsOnly.Texts.size(), 1u);
+    {
+        TGermanFormats german; // mean and total as the value axis writes its numbers there
+        TRecordingCanvas germanLine;
+        DrawStatisticsLine(germanLine, stats, {true, true}, 2, 200);
+        ASSERT_EQ(germanLine.Texts.size(), 3u);
+        EXPECT_EQ(germanLine.Texts[0].Text, LangText(11) + ": 1,50");
+        EXPECT_EQ(germanLine.Texts[1].Text, LangText(13) + ": 3,00");
+    }
 }
