@@ -4,6 +4,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
+#include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
 #include "graph/draw/NumberFormat.h"
@@ -56,6 +57,28 @@ void DrawAlarmLevelLines(TGraphCanvas& canvas, const TSsParameter& sensor, TSens
     }
     canvas.SetSolidPen(Qt::black);
     canvas.SetFontColor(Qt::black);
+}
+
+void DrawExtremeTexts(TGraphCanvas& canvas, const TRangeStats& stats, int valueType, int decimals, int fontHeight)
+{
+    if (stats.MinTime == 0 || stats.MaxTime == 0)
+        return;
+    const QString pattern = DecimalsPattern(decimals);
+    auto dateText = [valueType](double t) {
+        if (valueType == 2)
+            return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
+        return valueType == 3 ? YearText(t) : DisplayDateText(t);
+    };
+    auto block = [&](int top, int titleId, float value, double t) {
+        DrawRotatedText(canvas, 6050, top, 0, fontHeight, LangText(titleId) + QLatin1Char(':'), taStart);
+        DrawRotatedText(canvas, 6100, top - 400, 0, fontHeight, FormatFloatPattern(value, pattern), taStart);
+        DrawRotatedText(canvas, 6100, top - 800, 0, fontHeight, dateText(t), taStart);
+        if (valueType == 0)
+            DrawRotatedText(canvas, 6100, top - 1200, 0, fontHeight, LongTimeText(t), taStart);
+    };
+    canvas.SetFontColor(Qt::black);
+    block(6000, 56, stats.Max, stats.MaxTime);
+    block(3000, 57, stats.Min, stats.MinTime);
 }
 
 void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TStatisticsTexts& shown,

@@ -4,6 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationRecords.h"
+#include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/window/CurveDecorations.h"
@@ -308,4 +309,29 @@ TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
         EXPECT_EQ(germanLine.Texts[0].Text, LangText(11) + ": 1,50");
         EXPECT_EQ(germanLine.Texts[1].Text, LangText(13) + ": 3,00");
     }
+
+    // Maximum and minimum beside the plot: single values with their times, months by name and year.
+    stats.Max = 7.25f;
+    stats.MaxTime = D + 0.5;
+    stats.Min = -1;
+    stats.MinTime = D + 40;
+    TRecordingCanvas extremes;
+    DrawExtremeTexts(extremes, stats, 0, 1, 200);
+    ASSERT_EQ(extremes.Texts.size(), 8u);
+    EXPECT_EQ(extremes.Texts[0].Text, LangText(56) + ":");
+    EXPECT_EQ(extremes.Texts[0].At.x() + 50, extremes.Texts[1].At.x()); // values stand indented under the title
+    EXPECT_EQ(extremes.Texts[1].Text, QStringLiteral("7.3"));
+    EXPECT_EQ(extremes.Texts[2].Text, DisplayDateText(D));
+    EXPECT_EQ(extremes.Texts[3].Text, LongTimeText(D + 0.5));
+    EXPECT_EQ(extremes.Texts[4].Text, LangText(57) + ":");
+    EXPECT_EQ(extremes.Texts[5].Text, QStringLiteral("-1.0"));
+    EXPECT_EQ(extremes.Texts[0].At.y() - extremes.Texts[4].At.y(), 3000); // the minimum block lies lower
+    TRecordingCanvas monthly;
+    DrawExtremeTexts(monthly, stats, 2, 1, 200);
+    ASSERT_EQ(monthly.Texts.size(), 6u);
+    EXPECT_EQ(monthly.Texts[2].Text, MonthNameText(D) + " " + YearText(D));
+    stats.MinTime = 0; // no extremes found: nothing beside the plot
+    TRecordingCanvas none;
+    DrawExtremeTexts(none, stats, 0, 1, 200);
+    EXPECT_TRUE(none.Texts.empty());
 }
