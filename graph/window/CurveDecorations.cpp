@@ -10,6 +10,7 @@
 #include "graph/draw/NumberFormat.h"
 #include "graph/window/MultiGraphConfig.h"
 
+#include <QStringList>
 #include <algorithm>
 
 void DrawLockMarker(TGraphCanvas& canvas, const TSsParameter& sensor, const TGraphView& view, const QColor& color,
@@ -69,16 +70,28 @@ void DrawExtremeTexts(TGraphCanvas& canvas, const TRangeStats& stats, int valueT
             return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
         return valueType == 3 ? YearText(t) : DisplayDateText(t);
     };
-    auto block = [&](int top, int titleId, float value, double t) {
-        DrawRotatedText(canvas, 6050, top, 0, fontHeight, LangText(titleId) + QLatin1Char(':'), taStart);
-        DrawRotatedText(canvas, 6100, top - 400, 0, fontHeight, FormatFloatPattern(value, pattern), taStart);
-        DrawRotatedText(canvas, 6100, top - 800, 0, fontHeight, dateText(t), taStart);
+    auto texts = [&](int titleId, float value, double t) {
+        QStringList lines{LangText(titleId) + QLatin1Char(':'), FormatFloatPattern(value, pattern), dateText(t)};
         if (valueType == 0)
-            DrawRotatedText(canvas, 6100, top - 1200, 0, fontHeight, LongTimeText(t), taStart);
+            lines << LongTimeText(t);
+        return lines;
+    };
+    const QStringList maximum = texts(56, stats.Max, stats.MaxTime);
+    const QStringList minimum = texts(57, stats.Min, stats.MinTime);
+    // A narrow window leaves little room right of the plot: the texts shrink to the page's edge
+    // rather than run over it.
+    constexpr int Room = 7000 - 6100;
+    int widest = 0;
+    for (const QString& line : maximum + minimum)
+        widest = std::max(widest, DrawRotatedText(canvas, 0, 0, 0, fontHeight, line, taMeasure));
+    const int height = widest > Room ? std::max(1, fontHeight * Room / widest) : fontHeight;
+    auto block = [&](int top, const QStringList& lines) {
+        for (int i = 0; i < lines.size(); ++i)
+            DrawRotatedText(canvas, i == 0 ? 6050 : 6100, top - 400 * i, 0, height, lines[i], taStart);
     };
     canvas.SetFontColor(Qt::black);
-    block(6000, 56, stats.Max, stats.MaxTime);
-    block(3000, 57, stats.Min, stats.MinTime);
+    block(6000, maximum);
+    block(3000, minimum);
 }
 
 void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TStatisticsTexts& shown,

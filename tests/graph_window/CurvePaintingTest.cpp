@@ -326,6 +326,14 @@ TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
     EXPECT_EQ(extremes.Texts[4].Text, LangText(57) + ":");
     EXPECT_EQ(extremes.Texts[5].Text, QStringLiteral("-1.0"));
     EXPECT_EQ(extremes.Texts[0].At.y() - extremes.Texts[4].At.y(), 3000); // the minimum block lies lower
+    // Texts too wide for the room right of the plot shrink to the page's edge; narrow ones keep their height.
+    TRecordingCanvas small;
+    DrawExtremeTexts(small, stats, 0, 1, 50);
+    EXPECT_EQ(small.Texts[2].Height, 50);
+    TRecordingCanvas large;
+    DrawExtremeTexts(large, stats, 0, 1, 400);
+    for (const auto& text : large.Texts)
+        EXPECT_LE(text.At.x() + text.Text.size() * text.Height / 2, 7000) << text.Text.toStdString();
     TRecordingCanvas monthly;
     DrawExtremeTexts(monthly, stats, 2, 1, 200);
     ASSERT_EQ(monthly.Texts.size(), 6u);
