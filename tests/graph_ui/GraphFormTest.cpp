@@ -283,6 +283,26 @@ TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
     EXPECT_TRUE(form->windowTitle().contains("0000001001/0002")) << form->windowTitle().toStdString();
 }
 
+TEST_F(GraphFormTest, RulersTakeTheValuesOfTheCurveMadeActive)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    const double t = EndDay - 1;
+    form->MoveRuler(0, t);
+    form->MoveRuler(1, t + 0.25);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetActiveSensor(2);
+    for (int r = 0; r < 2; ++r) {
+        TSensorData& temperature = *form->Sensor(2).Data;
+        ASSERT_TRUE(temperature.Locate(form->RulerTime(r)));
+        EXPECT_FLOAT_EQ(float(form->Ruler(r).Value), temperature.CurValue) << r; // not the water level's
+    }
+    form->SetActiveSensor(1);
+    TSensorData& level = *form->Sensor(1).Data;
+    ASSERT_TRUE(level.Locate(form->RulerTime(0)));
+    EXPECT_FLOAT_EQ(float(form->Ruler(0).Value), level.CurValue);
+}
+
 TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)
 {
     QTemporaryDir program;
