@@ -23,9 +23,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -33,6 +35,20 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The value cell's editor opens with the shown value selected, so a typed value replaces it
+// instead of being appended to it.
+class TValueCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->selectAll();
+    }
+};
 
 constexpr double TenthOfSecond = 1.0 / 864000;
 constexpr int ValueColumn = 2;
@@ -179,6 +195,7 @@ void TNumForm::BuildControls()
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setItemDelegateForColumn(ValueColumn, new TValueCellDelegate(grid));
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->installEventFilter(this);

@@ -28,7 +28,7 @@ constexpr int SplinePiecesPerSegment = 10;
 TCurveToolControl::TCurveToolControl(TGraphForm& form) : form(form)
 {
     AskAdoption = [this] {
-        const auto answer = QMessageBox::question(&this->form, QString(), LangText(176),
+        const auto answer = QMessageBox::question(&this->form, QString::fromLatin1(ProgramTitle), LangText(176),
                                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : -1;
     };

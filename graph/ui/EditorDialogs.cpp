@@ -7,6 +7,7 @@
 #include "graph/editor/ValueOperations.h"
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/DayDates.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "graph/draw/NumberFormat.h"
 
 #include <QButtonGroup>
@@ -248,6 +249,7 @@ TFilterCoeffsForm::TFilterCoeffsForm(QWidget* parent, const TEditFilter& filter)
     QDialogButtonBox* buttons = AddOkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFilterCoeffsForm::Accept);
     layout->addRow(buttons);
+    MoveFocusOnEnterIn(this);
     connect(countUpDown, &QSpinBox::valueChanged, this, [this](int n) {
         if (typeBox->currentIndex() == ftUserDefined)
             ReadCoefficients();

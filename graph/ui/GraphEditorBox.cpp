@@ -8,6 +8,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/series/TmpSensorData.h"
+#include "core/ui/EnterMovesFocus.h"
 #include "core/ui/FormTranslation.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/editor/EditApplyService.h"
@@ -59,10 +60,12 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     auto* bEdit = new QLineEdit(QStringLiteral("0"), &dialog);
     bEdit->setObjectName(QStringLiteral("BEdit"));
     bEdit->setMaxLength(12);
+    aEdit->selectAll(); // a typed factor replaces the 1
     layout->addRow(LangText(TextFactor), aEdit);
     layout->addRow(LangText(TextOffset), bEdit);
     QDialogButtonBox* buttons = AddOkCancelButtons(&dialog);
     layout->addRow(buttons);
+    MoveFocusOnEnterIn(&dialog); // factor, Enter, offset, Enter, then OK
     double av = 1, bv = 0;
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         for (QLineEdit* edit : {aEdit, bEdit})

@@ -193,10 +193,10 @@ void TGraphForm::SetActiveSensor(int slot)
     multiGraphPageControl->setCurrentIndex(active);
     UpdateControls();
     RedrawGraph();
-    // The rulers keep their place over the curves: they move with the range into the new curve's time.
-    if (shift != 0)
-        for (int r = 0; r < 2; ++r)
-            MoveRuler(r, rulers[r].Time + shift);
+    // The rulers keep their place over the curves: they move with the range into the new curve's
+    // time and take that curve's values.
+    for (int r = 0; r < 2; ++r)
+        MoveRuler(r, rulers[r].Time + shift);
     RaiseShownCurveChanged();
 }
 

@@ -249,9 +249,12 @@ void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageCo
         PaintSumLine(canvas, g.Series(), view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
                      style);
     }
-    if (statistics)
+    if (statistics) {
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
+        if (extremaCheck->isChecked() && SensorCount() == 1 && !IsOnline())
+            DrawExtremeTexts(canvas, g.Stats, g.Settings.ValueType, g.Params.Decimals, fontHeight);
+    }
     if (printed) {
         // On the screen the notes and entries lie over the bitmap; on paper they are part of it.
         PaintNotes(canvas, fontHeight);

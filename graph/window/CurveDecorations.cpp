@@ -4,10 +4,13 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
+#include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphText.h"
+#include "graph/draw/NumberFormat.h"
 #include "graph/window/MultiGraphConfig.h"
 
+#include <QStringList>
 #include <algorithm>
 
 void DrawLockMarker(TGraphCanvas& canvas, const TSsParameter& sensor, const TGraphView& view, const QColor& color,
@@ -57,6 +60,40 @@ void DrawAlarmLevelLines(TGraphCanvas& canvas, const TSsParameter& sensor, TSens
     canvas.SetFontColor(Qt::black);
 }
 
+void DrawExtremeTexts(TGraphCanvas& canvas, const TRangeStats& stats, int valueType, int decimals, int fontHeight)
+{
+    if (stats.MinTime == 0 || stats.MaxTime == 0)
+        return;
+    const QString pattern = DecimalsPattern(decimals);
+    auto dateText = [valueType](double t) {
+        if (valueType == 2)
+            return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
+        return valueType == 3 ? YearText(t) : DisplayDateText(t);
+    };
+    auto texts = [&](int titleId, float value, double t) {
+        QStringList lines{LangText(titleId) + QLatin1Char(':'), FormatFloatPattern(value, pattern), dateText(t)};
+        if (valueType == 0)
+            lines << LongTimeText(t);
+        return lines;
+    };
+    const QStringList maximum = texts(56, stats.Max, stats.MaxTime);
+    const QStringList minimum = texts(57, stats.Min, stats.MinTime);
+    // A narrow window leaves little room right of the plot: the texts shrink to the page's edge
+    // rather than run over it.
+    constexpr int Room = 7000 - 6100;
+    int widest = 0;
+    for (const QString& line : maximum + minimum)
+        widest = std::max(widest, DrawRotatedText(canvas, 0, 0, 0, fontHeight, line, taMeasure));
+    const int height = widest > Room ? std::max(1, fontHeight * Room / widest) : fontHeight;
+    auto block = [&](int top, const QStringList& lines) {
+        for (int i = 0; i < lines.size(); ++i)
+            DrawRotatedText(canvas, i == 0 ? 6050 : 6100, top - 400 * i, 0, height, lines[i], taStart);
+    };
+    canvas.SetFontColor(Qt::black);
+    block(6000, maximum);
+    block(3000, minimum);
+}
+
 void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TStatisticsTexts& shown,
                         int decimals, int fontHeight)
 {
@@ -64,11 +101,11 @@ void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TS
     canvas.SetFontColor(Qt::black);
     if (shown.Mean)
         DrawRotatedText(canvas, 0, y, 0, fontHeight,
-                        LangText(11) + QStringLiteral(": ") + QString::number(stats.Mean, 'f', decimals),
+                        LangText(11) + QStringLiteral(": ") + FormatFloatPattern(stats.Mean, DecimalsPattern(decimals)),
                         taStart);
     if (shown.Total)
         DrawRotatedText(canvas, shown.Mean ? 3000 : 0, y, 0, fontHeight,
-                        LangText(13) + QStringLiteral(": ") + QString::number(stats.Sum, 'f', decimals),
+                        LangText(13) + QStringLiteral(": ") + FormatFloatPattern(stats.Sum, DecimalsPattern(decimals)),
                         shown.Mean ? taCentre : taStart);
     const QString counts = LangText(64) + QStringLiteral(": %1 [%2]").arg(stats.Count).arg(stats.ValidCount);
     const bool centred = !shown.Mean && !shown.Total;

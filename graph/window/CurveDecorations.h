@@ -34,3 +34,6 @@ struct TStatisticsTexts {
 // The statistics line at y -1000: mean left, total centred or left, counts right or centred.
 void DrawStatisticsLine(TGraphCanvas& canvas, const TRangeStats& stats, const TStatisticsTexts& shown,
                         int decimals, int fontHeight);
+// Maximum and minimum right of the plot, each with its date, and its time for single values
+// (value type 0; 2 and 3 name the month or the year only).
+void DrawExtremeTexts(TGraphCanvas& canvas, const TRangeStats& stats, int valueType, int decimals, int fontHeight);

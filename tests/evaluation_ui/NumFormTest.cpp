@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QMouseEvent>
 #include <QPointer>
@@ -325,6 +326,35 @@ TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
     EXPECT_EQ(grid->currentRow(), 2); // on to the next row
     EXPECT_TRUE(SameTime(GraphRuler(), rowTime + 1.0 / 96));
     graphForm->Editor().Close(false);
+}
+
+TEST_F(NumFormBesideGraphTest, AValueTypedIntoTheCellEditorAndEnteredIsKept)
+{
+    graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+    TGraphEditorBox& editor = graphForm->Editor();
+    ASSERT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return editor.Active();
+    }));
+    table->show();
+    QApplication::setActiveWindow(table);
+    grid->setFocus();
+    const QPoint cell = grid->visualRect(grid->model()->index(1, 2)).center();
+    SendMouse(grid->viewport(), QEvent::MouseButtonPress, cell);
+    SendMouse(grid->viewport(), QEvent::MouseButtonRelease, cell);
+    QCoreApplication::processEvents();
+    const double rowTime = GraphRuler();
+    for (const char* key : {"1", "2", "0"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key(key[0]), Qt::NoModifier, QString::fromLatin1(key));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    PressKey(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(rowTime));
+    EXPECT_FLOAT_EQ(buffer.CurValue, 120.0f);
+    EXPECT_EQ(grid->item(1, 2)->text().trimmed().replace(',', '.'), QStringLiteral("120.0"));
+    EXPECT_EQ(grid->currentRow(), 2);
 }
 
 TEST_F(NumFormBesideGraphTest, FollowsTheActiveCurveAndTheEditor)

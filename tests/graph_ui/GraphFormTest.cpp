@@ -74,6 +74,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -280,6 +281,26 @@ TEST_F(GraphFormTest, EmptyRangeShowsANoteAndMultigraphAddsCurves)
     EXPECT_EQ(form->findChild<QTabBar*>("MultiGraphPageControl")->tabText(1), "Hollins Bridge / " + name);
     EXPECT_TRUE(form->windowTitle().contains("Hollins Bridge / ")) << form->windowTitle().toStdString();
     EXPECT_TRUE(form->windowTitle().contains("0000001001/0002")) << form->windowTitle().toStdString();
+}
+
+TEST_F(GraphFormTest, RulersTakeTheValuesOfTheCurveMadeActive)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    const double t = EndDay - 1;
+    form->MoveRuler(0, t);
+    form->MoveRuler(1, t + 0.25);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetActiveSensor(2);
+    for (int r = 0; r < 2; ++r) {
+        TSensorData& temperature = *form->Sensor(2).Data;
+        ASSERT_TRUE(temperature.Locate(form->RulerTime(r)));
+        EXPECT_FLOAT_EQ(float(form->Ruler(r).Value), temperature.CurValue) << r; // not the water level's
+    }
+    form->SetActiveSensor(1);
+    TSensorData& level = *form->Sensor(1).Data;
+    ASSERT_TRUE(level.Locate(form->RulerTime(0)));
+    EXPECT_FLOAT_EQ(float(form->Ruler(0).Value), level.CurValue);
 }
 
 TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)
@@ -1131,6 +1152,25 @@ TEST_F(GraphFormTest, EditorRefusesASecondWindowOnTheSameSensor)
     EXPECT_EQ(messages.Messages().last(), LangText(629));
 }
 
+TEST_F(GraphFormTest, AdoptionQuestionOfACurveToolCarriesTheProgramsCaption)
+{
+    auto form = Open("0000001001", "0002", EndDay - 3, EndDay - 2);
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, EndDay - 3 + 8.0 / 24);
+    form->MoveRuler(1, EndDay - 3 + 16.0 / 24);
+    form->AutoScale(false);
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(box);
+        caption = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    Click(form.get(), "PolygonButton");
+    EXPECT_EQ(caption, QString::fromLatin1(ProgramTitle));
+    EXPECT_TRUE(form->Editor().CurveTool().Running()); // No: the two boundary points only
+}
+
 TEST_F(GraphFormTest, CurveToolIsShapedOnThePaintBoxAndAppliedIntoTheBuffer)
 {
     TMessageCapture messages;
@@ -1609,6 +1649,54 @@ TEST(FilterCoeffsFormTest, TapsTypeAndCoefficients)
     median.findChild<QComboBox*>("FilterTypeComboBox")->setCurrentIndex(2);
     median.findChild<QPushButton*>("OKButton")->click();
     EXPECT_EQ(median.Filter().Kind, efkMedian);
+}
+
+TEST(FilterCoeffsFormTest, EnterMovesToTheNextCoefficientAndOnlyTheOKButtonCloses)
+{
+    TFilterCoeffsForm dialog(nullptr, TEditFilter{});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* c1 = dialog.findChild<QLineEdit*>("C1Edit");
+    c1->setFocus();
+    c1->setText("0,5");
+    SendKey(c1, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("C2Edit"));
+    auto* ok = dialog.findChild<QPushButton*>("OKButton");
+    ok->setFocus();
+    SendKey(ok, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[0], 0.5f);
+}
+
+TEST_F(GraphFormTest, FactorEnterOffsetEnterEnterTakesBothIntoAxb)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    float a = 0, b = 0;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        QApplication::setActiveWindow(dialog);
+        auto* aEdit = dialog->findChild<QLineEdit*>("AEdit");
+        auto* bEdit = dialog->findChild<QLineEdit*>("BEdit");
+        QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+        QApplication::sendEvent(aEdit, &two); // replaces the proposed 1
+        SendKey(aEdit, Qt::Key_Return);
+        bEdit->setText("3");
+        SendKey(bEdit, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        QWidget* focused = dialog->focusWidget();
+        EXPECT_EQ(focused, dialog->findChild<QPushButton*>("OKButton"));
+        if (focused)
+            SendKey(focused, Qt::Key_Return);
+        if (dialog->isVisible())
+            static_cast<QDialog*>(dialog)->reject();
+    });
+    ASSERT_TRUE(form->Editor().AskAxb(a, b));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FLOAT_EQ(a, 2);
+    EXPECT_FLOAT_EQ(b, 3);
 }
 
 TEST_F(GraphFormTest, SensorsDraggedFromTheTreeBecomeCurves)

@@ -4,12 +4,14 @@
 #include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationRecords.h"
+#include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/SeriesPainter.h"
 #include "graph/window/CurveDecorations.h"
 #include "graph/window/SingleValueCurve.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_draw/VectorCursor.h"
+#include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -299,4 +301,45 @@ TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
     TRecordingCanvas countsOnly;
     DrawStatisticsLine(countsOnly, stats, {}, 2, 200);
     ASSERT_EQ(countsOnly.Texts.size(), 1u);
+    {
+        TGermanFormats german; // mean and total as the value axis writes its numbers there
+        TRecordingCanvas germanLine;
+        DrawStatisticsLine(germanLine, stats, {true, true}, 2, 200);
+        ASSERT_EQ(germanLine.Texts.size(), 3u);
+        EXPECT_EQ(germanLine.Texts[0].Text, LangText(11) + ": 1,50");
+        EXPECT_EQ(germanLine.Texts[1].Text, LangText(13) + ": 3,00");
+    }
+
+    // Maximum and minimum beside the plot: single values with their times, months by name and year.
+    stats.Max = 7.25f;
+    stats.MaxTime = D + 0.5;
+    stats.Min = -1;
+    stats.MinTime = D + 40;
+    TRecordingCanvas extremes;
+    DrawExtremeTexts(extremes, stats, 0, 1, 200);
+    ASSERT_EQ(extremes.Texts.size(), 8u);
+    EXPECT_EQ(extremes.Texts[0].Text, LangText(56) + ":");
+    EXPECT_EQ(extremes.Texts[0].At.x() + 50, extremes.Texts[1].At.x()); // values stand indented under the title
+    EXPECT_EQ(extremes.Texts[1].Text, QStringLiteral("7.3"));
+    EXPECT_EQ(extremes.Texts[2].Text, DisplayDateText(D));
+    EXPECT_EQ(extremes.Texts[3].Text, LongTimeText(D + 0.5));
+    EXPECT_EQ(extremes.Texts[4].Text, LangText(57) + ":");
+    EXPECT_EQ(extremes.Texts[5].Text, QStringLiteral("-1.0"));
+    EXPECT_EQ(extremes.Texts[0].At.y() - extremes.Texts[4].At.y(), 3000); // the minimum block lies lower
+    // Texts too wide for the room right of the plot shrink to the page's edge; narrow ones keep their height.
+    TRecordingCanvas small;
+    DrawExtremeTexts(small, stats, 0, 1, 50);
+    EXPECT_EQ(small.Texts[2].Height, 50);
+    TRecordingCanvas large;
+    DrawExtremeTexts(large, stats, 0, 1, 400);
+    for (const auto& text : large.Texts)
+        EXPECT_LE(text.At.x() + text.Text.size() * text.Height / 2, 7000) << text.Text.toStdString();
+    TRecordingCanvas monthly;
+    DrawExtremeTexts(monthly, stats, 2, 1, 200);
+    ASSERT_EQ(monthly.Texts.size(), 6u);
+    EXPECT_EQ(monthly.Texts[2].Text, MonthNameText(D) + " " + YearText(D));
+    stats.MinTime = 0; // no extremes found: nothing beside the plot
+    TRecordingCanvas none;
+    DrawExtremeTexts(none, stats, 0, 1, 200);
+    EXPECT_TRUE(none.Texts.empty());
 }
