@@ -67,7 +67,8 @@ TEST_F(DrawingFunctionsTest, ImageFilesAreSavedByTheirExtension)
     EXPECT_EQ(Run(QString("BeginGraphic('%1', 2000, 1000); Print('[' + EndGraphic + ']')").arg(gif)), "[]");
     EXPECT_EQ(QImage(gif).size(), QSize(640, 480));
     // Only the first three characters of the extension count.
-    EXPECT_EQ(Run(QString("BeginGraphic('%1'); EndGraphic").arg(jpeg)), "|Error: Unknown filetype");
+    EXPECT_EQ(Run(QString("BeginGraphic('%1'); EndGraphic").arg(jpeg)),
+              "|Runtime Error: Unknown filetype [line: 1, column: 65, pos: 65]");
     EXPECT_FALSE(QFile::exists(jpeg));
     // The end of the run saves a picture the script left open.
     const QString png = dir.filePath("open.PNG");
@@ -286,7 +287,7 @@ TEST_F(DrawingFunctionsTest, AnAnimationThatCannotBeSavedIsReportedAndDiscarded)
 {
     const std::string out = Run("BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); ClearArea(0, 0, 300, 1000, 'RED');"
                                 "EndGraphic; SaveAnimation('/no/such/folder/anim.gif'); Print('on')");
-    EXPECT_EQ(out.substr(0, 10), "on|Error: ") << out;
+    EXPECT_EQ(out.substr(0, 18), "on|Runtime Error: ") << out;
     EXPECT_NE(out.find("anim.gif"), std::string::npos) << out;
     EXPECT_TRUE(context->Drawing.AnimationFrames().empty());
     EXPECT_FALSE(QFileInfo::exists("/no/such/folder/anim.gif"));

@@ -249,7 +249,8 @@ TEST_F(ScriptFormTest, ScriptsDrawIntoImageControls)
     ASSERT_EQ(shown.size(), QSize(100, 50));
     EXPECT_EQ(QColor(shown.pixel(50, 25)), QColor(Qt::red));
     // A name that is no image of the window is a file name as before.
-    EXPECT_EQ(Run("SelectWindow('Pic'); BeginGraphic('Nothing'); EndGraphic"), "|Error: Unknown filetype");
+    EXPECT_EQ(Run("SelectWindow('Pic'); BeginGraphic('Nothing'); EndGraphic"),
+              "|Runtime Error: Unknown filetype [line: 1, column: 47, pos: 47]");
 }
 
 TEST_F(ScriptFormTest, KeysReachTheWindowHandlerFirstThenTheControl)
@@ -314,10 +315,11 @@ TEST_F(ScriptFormTest, MenuItemsCallTheirHandlerAndBadParentsEndTheRun)
                             "AddMenu('OpenItem', 'Open', 'Picked', 'FileMenu');\n"
                             "AddMenu('Lost', 'Lost', 'Picked', 'Log');\n"
                             "Print('not reached');\n");
-    EXPECT_EQ(out, "|Error: Log is not a menu item!");
+    EXPECT_EQ(out, "|Runtime Error: Log is not a menu item! [line: 9, column: 1, pos: 232]");
     Form("MENUS")->findChild<QAction*>("OpenItem")->trigger();
     EXPECT_EQ(Control<QLineEdit>("MENUS", "Log")->text(), "OpenItem");
-    EXPECT_EQ(Run("SelectWindow('Menus'); AddMenu('X', 'X', '', 'Nothing')"), "|Error: Menu item Nothing not found!");
+    EXPECT_EQ(Run("SelectWindow('Menus'); AddMenu('X', 'X', '', 'Nothing')"),
+              "|Runtime Error: Menu item Nothing not found! [line: 1, column: 24, pos: 24]");
 }
 
 TEST_F(ScriptFormTest, TimersTickIntoTheProgramAndEndWithTheWindow)
