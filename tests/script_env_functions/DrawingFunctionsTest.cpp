@@ -20,12 +20,12 @@ namespace {
 
 class DrawingFunctionsTest : public FunctionScriptTest {
 protected:
-    // Runs the drawing statements into "PNG" bytes of a 100 × 100 picture over a 1000 × 1000 page
-    // (y-up) and decodes them; messages go to out.
-    QImage Draw(const QString& statements, std::string* out = nullptr)
+    // Runs the drawing statements into "PNG" bytes of a picture of pixels × pixels over a
+    // 1000 × 1000 page (y-up) and decodes them; messages go to out.
+    QImage Draw(const QString& statements, std::string* out = nullptr, int pixels = 100)
     {
         const std::string printed =
-            Run("BeginGraphic('PNG', 1000, 1000, 0, 0, 100, 100); " + statements +
+            Run(QStringLiteral("BeginGraphic('PNG', 1000, 1000, 0, 0, %1, %1); ").arg(pixels) + statements +
                 "; SetGlobalVar('picture', EndGraphic)");
         if (out) {
             *out = printed;
@@ -250,6 +250,22 @@ TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
     EXPECT_EQ(image.pixel(30, 50), Rgb("blue"));
     EXPECT_EQ(image.pixel(60, 80), Rgb("red"));
     EXPECT_EQ(context->Drawing.Range.X2, 900);
+}
+
+// The axes a script draws size their labels and ticks by the rectangle they stand at, so on a page
+// of 1000 units the labels stay next to the axis instead of far off or below the picture.
+TEST_F(DrawingFunctionsTest, AxisLabelsAndTicksStayNextToTheirRectangle)
+{
+    const QImage image =
+        Draw("DrawValueAxis(0, 100, 'LEFT', 'BLACK', '', '', 300, 200, 600, 600); "
+             "DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'BLACK')",
+             nullptr, 500);
+    ASSERT_EQ(image.width(), 500);
+    // The value axis stands at x 150 (pixels) from row 100 to 400, the time axis along row 400.
+    EXPECT_GT(InkIn(image, QRect(75, 0, 73, 500)), 0);
+    EXPECT_EQ(InkIn(image, QRect(0, 0, 75, 500)), 0);
+    EXPECT_GT(InkIn(image, QRect(160, 402, 340, 48)), 0);
+    EXPECT_EQ(InkIn(image, QRect(0, 470, 500, 30)), 0);
 }
 
 TEST_F(DrawingFunctionsTest, AnimationFramesBecomeALoopingGif)

@@ -592,6 +592,14 @@ TTimeAxis PlotTimeAxis(const TScriptDrawing& drawing, double start, double end)
     return axis;
 }
 
+// The axes a script draws take their size from the plot rectangle, not from the page: labels a
+// twentieth of its height unless FontHeight is set, ticks of tickLength (-1: half the labels).
+void SizeAxisToPlot(const TScriptDrawing& drawing, int& fontHeight, int& tickLength, int ticks)
+{
+    fontHeight = drawing.FontHeight > 0 ? drawing.FontHeight : std::abs(drawing.Range.Plot.height()) / 20;
+    tickLength = ticks >= 0 ? ticks : fontHeight / 2;
+}
+
 void DrawValueAxis(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
@@ -615,6 +623,9 @@ void DrawValueAxis(TProgramInfo& info)
         }
     }
     TValueAxis axis = PlotValueAxis(drawing, min, max, position);
+    SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, std::abs(drawing.Range.Plot.height()) / 30);
+    axis.Grid = position == apLeft || position == apRight ? context.Curves.HorizontalGrid
+                                                          : context.Curves.VerticalGrid;
     axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
     axis.Title = HasArg(info, 4) ? ArgText(info, "label") : VariableText(context, "_axislabel", QString());
     axis.Unit = HasArg(info, 5) ? ArgText(info, "unit") : VariableText(context, "_axisunit", QString());
@@ -645,6 +656,8 @@ void DrawTimeAxis(TProgramInfo& info)
     axis.Calendar = calendar;
     axis.Position = HasArg(info, 2) && ArgText(info, "pos").trimmed().toUpper() == QLatin1String("TOP") ? 1 : 0;
     axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
+    SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, -1);
+    axis.Grid = context.Curves.VerticalGrid;
     int unit = 0;
     OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { unit = PaintTimeAxis(canvas, axis); });
     info.SetResult(unit);
