@@ -369,6 +369,27 @@ TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
     PeriodStatisticService::Register(nullptr);
 }
 
+// A graph type of -1 is the sensor's own, as a type left out is; before, it drew no sums at all.
+TEST_F(DrawingFunctionsTest, SumGraphOfTypeMinusOneDrawsTheSensorsOwnType)
+{
+    RegisterPeriodStatisticService();
+    QTemporaryDir dir;
+    const auto sums = [&](const QString& graphType) {
+        const QString png = dir.filePath(graphType + ".png");
+        Run(QString("SumGraphFile('%1', '1', '1', 300, 200, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, "
+                    "11), 0, 0, "
+                    "%2, 21600)")
+                .arg(png, graphType));
+        return QImage(png);
+    };
+    const QString own = QString::fromStdString(Run("Print(GetSensorConfig('GraphType', '1', '1'))"));
+    const QImage ownType = sums(own);
+    ASSERT_FALSE(ownType.isNull()) << own.toStdString();
+    EXPECT_NE(ownType, sums("99"));
+    EXPECT_EQ(sums("-1"), ownType);
+    PeriodStatisticService::Register(nullptr);
+}
+
 TEST_F(DrawingFunctionsTest, DrawingWithoutDestinationGoesOverThePluginsGraph)
 {
     QTemporaryDir dir;

@@ -826,7 +826,9 @@ void DrawSumGraph(TProgramInfo& info, int timeIndex)
     // The sums' values run up from y whichever way the page runs.
     plot.Y0 = rect.top();
     plot.Y1 = rect.top() + rect.height();
-    plot.GraphType = HasArg(info, timeIndex + 4) ? ArgInt(info, "GraphType") : sensor.GraphType;
+    // -1, like a type left out, is the sensor's own graph type.
+    const int graphType = HasArg(info, timeIndex + 4) ? ArgInt(info, "GraphType") : -1;
+    plot.GraphType = graphType == -1 ? sensor.GraphType : graphType;
     plot.IntervalSeconds = HasArg(info, timeIndex + 5) ? ArgInt(info, "SumInterval") : 3600;
     plot.SumKind = HasArg(info, timeIndex + 6) ? ArgInt(info, "SumType") : 0;
     plot.UnitSeconds = HasArg(info, timeIndex + 7) ? ArgInt(info, "IntUnit") : 0;
