@@ -346,6 +346,37 @@ TEST_F(ScriptFormTest, TimersTickIntoTheProgramAndEndWithTheWindow)
     EXPECT_TRUE(context->Windows.IsEmpty());
 }
 
+// An interval of 0 stops a timer; it does not make it tick without pause.
+TEST_F(ScriptFormTest, ATimerSetToIntervalZeroStopsTicking)
+{
+    Run("var Ticks: Integer;\n"
+        "procedure Tick;\n"
+        "begin\n"
+        "  Ticks := Ticks + 1;\n"
+        "  SetEditText('Log', IntToStr(Ticks));\n"
+        "  if Ticks = 2 then SetTimerInterval('T1', 0);\n"
+        "end;\n"
+        "CreateWindow('Clock', 'Clock', 200, 100);\n"
+        "AddEditField('Log', 10, 10, 100, 20);\n"
+        "AddTimer('T1', 'Tick', 5);\n"
+        "AddTimer('T2', 'Tick', 0);\n");
+    QPointer<TScriptForm> form = Form("CLOCK");
+    ASSERT_FALSE(form.isNull());
+    auto* log = form->findChild<QLineEdit*>("Log");
+    ASSERT_NE(log, nullptr);
+    const QDeadlineTimer patience(30000);
+    while (log->text() != "2" && !patience.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(log->text(), "2");
+    form->close();
+    Flush();
+}
+
 TEST_F(ScriptFormTest, StoppingTheProgramClosesItsWindows)
 {
     const int programsBefore = TProgramRun::ProgramCount();
