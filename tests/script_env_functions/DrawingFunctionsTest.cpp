@@ -252,20 +252,36 @@ TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
     EXPECT_EQ(context->Drawing.Range.X2, 900);
 }
 
-// The axes a script draws size their labels and ticks by the rectangle they stand at, so on a page
-// of 1000 units the labels stay next to the axis instead of far off or below the picture.
+// The axes a script draws, alone or under Graph, size labels and ticks by the rectangle they stand
+// at (labels a twentieth of its height), not by the page, so the labels stay next to the axes.
 TEST_F(DrawingFunctionsTest, AxisLabelsAndTicksStayNextToTheirRectangle)
 {
-    const QImage image =
-        Draw("DrawValueAxis(0, 100, 'LEFT', 'BLACK', '', '', 300, 200, 600, 600); "
-             "DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'BLACK')",
-             nullptr, 500);
-    ASSERT_EQ(image.width(), 500);
-    // The value axis stands at x 150 (pixels) from row 100 to 400, the time axis along row 400.
-    EXPECT_GT(InkIn(image, QRect(75, 0, 73, 500)), 0);
-    EXPECT_EQ(InkIn(image, QRect(0, 0, 75, 500)), 0);
-    EXPECT_GT(InkIn(image, QRect(160, 402, 340, 48)), 0);
-    EXPECT_EQ(InkIn(image, QRect(0, 470, 500, 30)), 0);
+    const struct {
+        const char* statements;
+        QList<QRect> inked; // next to the axes
+        QList<QRect> blank; // farther off
+    } cases[] = {
+        // The value axis at x 150 (pixels) from row 100 to 400, the time axis along row 400.
+        {"DrawValueAxis(0, 100, 'LEFT', 'BLACK', '', '', 300, 200, 600, 600); "
+         "DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'BLACK')",
+         {QRect(75, 0, 73, 500), QRect(160, 402, 340, 48)},
+         {QRect(0, 0, 75, 500), QRect(0, 470, 500, 30)}},
+        // The value axis at x 150 from row 250 to 350, the time axis along row 350.
+        {"SetGlobalVar('_VALUEAXIS', True); Graph('1', '1', 300, 300, 600, 200, "
+         "EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0)",
+         {QRect(110, 240, 38, 100)},
+         {QRect(0, 0, 100, 500), QRect(0, 390, 500, 110)}},
+    };
+    for (const auto& c : cases) {
+        const QImage image = Draw(c.statements, nullptr, 500);
+        ASSERT_EQ(image.width(), 500) << c.statements;
+        for (const QRect& near : c.inked) {
+            EXPECT_GT(InkIn(image, near), 0) << c.statements;
+        }
+        for (const QRect& far : c.blank) {
+            EXPECT_EQ(InkIn(image, far), 0) << c.statements;
+        }
+    }
 }
 
 TEST_F(DrawingFunctionsTest, AnimationFramesBecomeALoopingGif)

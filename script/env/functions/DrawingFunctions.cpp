@@ -600,6 +600,15 @@ void SizeAxisToPlot(const TScriptDrawing& drawing, int& fontHeight, int& tickLen
     tickLength = ticks >= 0 ? ticks : fontHeight / 2;
 }
 
+// The time axis under a curve or its sums: ticks a 45th of the rectangle high.
+TTimeAxis CurveTimeAxis(const TScriptDrawing& drawing, double start, double end, bool grid)
+{
+    TTimeAxis axis = PlotTimeAxis(drawing, start, end);
+    axis.Grid = grid;
+    SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, std::abs(drawing.Range.Plot.height()) / 45);
+    return axis;
+}
+
 void DrawValueAxis(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
@@ -763,15 +772,13 @@ void Graph(TProgramInfo& info)
             TValueAxis axis = PlotValueAxis(drawing, call.Min, call.Max, apLeft);
             LabelSensorAxis(context, axis);
             axis.Grid = curves.HorizontalGrid;
+            SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, -1);
             axis.TickLength = axis.FontHeight;
             PaintValueAxis(nullptr, canvas, axis);
         }
         PaintSensorGraph(canvas, cursor, sensor, call.Min, call.Max, plot);
         if (curves.ShowTimeAxis) {
-            TTimeAxis axis = PlotTimeAxis(drawing, call.Start, call.End);
-            axis.Grid = curves.VerticalGrid;
-            axis.TickLength = rect.height() / 45;
-            PaintTimeAxis(canvas, axis);
+            PaintTimeAxis(canvas, CurveTimeAxis(drawing, call.Start, call.End, curves.VerticalGrid));
         }
     });
     EndGraphCall(context, call);
@@ -854,10 +861,8 @@ void DrawSumGraph(TProgramInfo& info, int timeIndex)
         TAxisRangeHolder holder;
         PaintSumGraph(canvas, cursor, call.Min, call.Max, holder, plot);
         if (curves.ShowTimeAxis) {
-            TTimeAxis axis = PlotTimeAxis(drawing, call.Start, call.End);
+            TTimeAxis axis = CurveTimeAxis(drawing, call.Start, call.End, curves.VerticalGrid);
             axis.YUpward = true;
-            axis.Grid = curves.VerticalGrid;
-            axis.TickLength = rect.height() / 45;
             PaintTimeAxis(canvas, axis);
         }
     });
