@@ -618,6 +618,8 @@ void TScriptEditorForm::StartRun(bool checkOnly)
             paused = false;
             sinceEvents.start();
             if (messages.isEmpty()) {
+                // The run has no time-out: Stop must reach a script that does not end.
+                const TEventPumpingScope pumping;
                 ExecuteScriptProgram(*program, &messages, false, 0, resultText);
             }
             debugger->SetCurrentLine(-1);

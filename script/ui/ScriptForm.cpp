@@ -613,7 +613,6 @@ bool TScriptForm::AddTimer(const QString& name, const QString& handler, int inte
     }
     auto* timer = new QTimer(this);
     timer->setObjectName(name);
-    timer->setInterval(interval);
     connect(timer, &QTimer::timeout, this, [this, handler] {
         CallHandler(handler, {}, TEventKind::IfDefined);
         if (const std::shared_ptr<TScriptContext> context = Context.lock()) {
@@ -621,7 +620,7 @@ bool TScriptForm::AddTimer(const QString& name, const QString& handler, int inte
         }
     });
     Components.emplace_back(timer);
-    timer->start();
+    RunEvery(*timer, interval);
     return true;
 }
 
@@ -629,9 +628,20 @@ bool TScriptForm::SetTimerInterval(const QString& name, int interval)
 {
     auto* timer = qobject_cast<QTimer*>(FindControl(name));
     if (timer != nullptr) {
-        timer->setInterval(interval);
+        RunEvery(*timer, interval);
     }
     return timer != nullptr;
+}
+
+// A script's timer with an interval of 0 or less does not tick (scripts set 0 to stop one), where a
+// QTimer of interval 0 would call the handler without pause and starve the window.
+void TScriptForm::RunEvery(QTimer& timer, int interval)
+{
+    if (interval > 0) {
+        timer.start(interval);
+    } else {
+        timer.stop();
+    }
 }
 
 void TScriptForm::resizeEvent(QResizeEvent* event)

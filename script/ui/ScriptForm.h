@@ -23,6 +23,8 @@ class QLabel;
 class QMimeData;
 class QPlainTextEdit;
 
+class QTimer;
+
 class TScriptForm : public QMainWindow, public IScriptWindow {
 public:
     TScriptForm(const std::shared_ptr<TScriptContext>& context, TProgramRun& program, const QString& name,
@@ -58,6 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void RunEvery(QTimer& timer, int interval);
     // Window events, control events, and events that call only a procedure the program has
     // (mouse and timer) and leave the pages alone.
     enum class TEventKind { Window, Control, IfDefined };

@@ -153,10 +153,13 @@ TScriptManagerForm::TScriptManagerForm(QWidget* parent)
     resize(640, 360);
     RefreshList();
     SetScriptManagerHooks(&PostTraceLine);
+    // A script of the user-interface thread lets this window's buttons work while it runs.
+    TProgramRun::HoldEventPumping();
 }
 
 TScriptManagerForm::~TScriptManagerForm()
 {
+    TProgramRun::ReleaseEventPumping();
     SetScriptManagerHooks(nullptr);
 }
 

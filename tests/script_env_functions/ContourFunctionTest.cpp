@@ -131,7 +131,9 @@ TEST_F(ContourFunctionTest, WithoutANameRandomValuesAreContouredInColouredTurns)
 
 TEST_F(ContourFunctionTest, WhatCannotBeDrawnIsReportedAndTheScriptGoesOn)
 {
-    const auto error = [](const QString& text) { return "|Error: " + text.toStdString(); };
+    const auto error = [](const QString& text) {
+        return "|Runtime Error: " + text.toStdString() + " [line: 1, column: 67, pos: 67]";
+    };
     std::string out;
     Draw("Contour('Nowhere', 0, 0, 1000, 1000); Print('on')", &out);
     EXPECT_EQ(out, "on" + error(LangText1(9792, "Nowhere")));

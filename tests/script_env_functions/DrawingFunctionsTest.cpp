@@ -20,12 +20,12 @@ namespace {
 
 class DrawingFunctionsTest : public FunctionScriptTest {
 protected:
-    // Runs the drawing statements into "PNG" bytes of a 100 × 100 picture over a 1000 × 1000 page
-    // (y-up) and decodes them; messages go to out.
-    QImage Draw(const QString& statements, std::string* out = nullptr)
+    // Runs the drawing statements into "PNG" bytes of a picture of pixels × pixels over a
+    // 1000 × 1000 page (y-up) and decodes them; messages go to out.
+    QImage Draw(const QString& statements, std::string* out = nullptr, int pixels = 100)
     {
         const std::string printed =
-            Run("BeginGraphic('PNG', 1000, 1000, 0, 0, 100, 100); " + statements +
+            Run(QStringLiteral("BeginGraphic('PNG', 1000, 1000, 0, 0, %1, %1); ").arg(pixels) + statements +
                 "; SetGlobalVar('picture', EndGraphic)");
         if (out) {
             *out = printed;
@@ -67,7 +67,8 @@ TEST_F(DrawingFunctionsTest, ImageFilesAreSavedByTheirExtension)
     EXPECT_EQ(Run(QString("BeginGraphic('%1', 2000, 1000); Print('[' + EndGraphic + ']')").arg(gif)), "[]");
     EXPECT_EQ(QImage(gif).size(), QSize(640, 480));
     // Only the first three characters of the extension count.
-    EXPECT_EQ(Run(QString("BeginGraphic('%1'); EndGraphic").arg(jpeg)), "|Error: Unknown filetype");
+    EXPECT_EQ(Run(QString("BeginGraphic('%1'); EndGraphic").arg(jpeg)),
+              "|Runtime Error: Unknown filetype [line: 1, column: 65, pos: 65]");
     EXPECT_FALSE(QFile::exists(jpeg));
     // The end of the run saves a picture the script left open.
     const QString png = dir.filePath("open.PNG");
@@ -251,6 +252,38 @@ TEST_F(DrawingFunctionsTest, AxesAreDrawnInTheirRectangle)
     EXPECT_EQ(context->Drawing.Range.X2, 900);
 }
 
+// The axes a script draws, alone or under Graph, size labels and ticks by the rectangle they stand
+// at (labels a twentieth of its height), not by the page, so the labels stay next to the axes.
+TEST_F(DrawingFunctionsTest, AxisLabelsAndTicksStayNextToTheirRectangle)
+{
+    const struct {
+        const char* statements;
+        QList<QRect> inked; // next to the axes
+        QList<QRect> blank; // farther off
+    } cases[] = {
+        // The value axis at x 150 (pixels) from row 100 to 400, the time axis along row 400.
+        {"DrawValueAxis(0, 100, 'LEFT', 'BLACK', '', '', 300, 200, 600, 600); "
+         "DrawTimeAxis(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 'BOTTOM', 'BLACK')",
+         {QRect(75, 0, 73, 500), QRect(160, 402, 340, 48)},
+         {QRect(0, 0, 75, 500), QRect(0, 470, 500, 30)}},
+        // The value axis at x 150 from row 250 to 350, the time axis along row 350.
+        {"SetGlobalVar('_VALUEAXIS', True); Graph('1', '1', 300, 300, 600, 200, "
+         "EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0)",
+         {QRect(110, 240, 38, 100)},
+         {QRect(0, 0, 100, 500), QRect(0, 390, 500, 110)}},
+    };
+    for (const auto& c : cases) {
+        const QImage image = Draw(c.statements, nullptr, 500);
+        ASSERT_EQ(image.width(), 500) << c.statements;
+        for (const QRect& near : c.inked) {
+            EXPECT_GT(InkIn(image, near), 0) << c.statements;
+        }
+        for (const QRect& far : c.blank) {
+            EXPECT_EQ(InkIn(image, far), 0) << c.statements;
+        }
+    }
+}
+
 TEST_F(DrawingFunctionsTest, AnimationFramesBecomeALoopingGif)
 {
     QTemporaryDir dir;
@@ -286,7 +319,7 @@ TEST_F(DrawingFunctionsTest, AnAnimationThatCannotBeSavedIsReportedAndDiscarded)
 {
     const std::string out = Run("BeginGraphic('ANIMATION', 1000, 1000, 0, 0, 60, 40); ClearArea(0, 0, 300, 1000, 'RED');"
                                 "EndGraphic; SaveAnimation('/no/such/folder/anim.gif'); Print('on')");
-    EXPECT_EQ(out.substr(0, 10), "on|Error: ") << out;
+    EXPECT_EQ(out.substr(0, 18), "on|Runtime Error: ") << out;
     EXPECT_NE(out.find("anim.gif"), std::string::npos) << out;
     EXPECT_TRUE(context->Drawing.AnimationFrames().empty());
     EXPECT_FALSE(QFileInfo::exists("/no/such/folder/anim.gif"));
@@ -349,6 +382,27 @@ TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
     EXPECT_GE(context->GetVariable("_YMAXAUTO").ToFloat(), 5 * 24 / 2);
     EXPECT_NE(Run(QString("SumGraphFile('%1', '1', '1', 30, 20)").arg(dir.filePath("s.tif"))).find("Unknown filetype"),
               std::string::npos);
+    PeriodStatisticService::Register(nullptr);
+}
+
+// A graph type of -1 is the sensor's own, as a type left out is; before, it drew no sums at all.
+TEST_F(DrawingFunctionsTest, SumGraphOfTypeMinusOneDrawsTheSensorsOwnType)
+{
+    RegisterPeriodStatisticService();
+    QTemporaryDir dir;
+    const auto sums = [&](const QString& graphType) {
+        const QString png = dir.filePath(graphType + ".png");
+        Run(QString("SumGraphFile('%1', '1', '1', 300, 200, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, "
+                    "11), 0, 0, "
+                    "%2, 21600)")
+                .arg(png, graphType));
+        return QImage(png);
+    };
+    const QString own = QString::fromStdString(Run("Print(GetSensorConfig('GraphType', '1', '1'))"));
+    const QImage ownType = sums(own);
+    ASSERT_FALSE(ownType.isNull()) << own.toStdString();
+    EXPECT_NE(ownType, sums("99"));
+    EXPECT_EQ(sums("-1"), ownType);
     PeriodStatisticService::Register(nullptr);
 }
 

@@ -178,7 +178,7 @@ TEST_F(EvaluationFunctionTest, OpenGraphWindowOpensAllSensorsOrNone)
     // A station without its sensor is left out.
     EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2')"), "");
     EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2', '10', '3', '9')"),
-              "|Error: OpenGraphWindow: Sensor 3/9 not found!");
+              "|Runtime Error: OpenGraphWindow: Sensor 3/9 not found! [line: 1, column: 1, pos: 1]");
     EXPECT_EQ(Run("OpenGraphWindow(" + period + "'1', '1', '2', '10')"), "");
     TService<IGraphWindowService>::Register(nullptr);
     SetMainStationTree(nullptr);

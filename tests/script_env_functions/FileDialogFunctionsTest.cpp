@@ -70,7 +70,8 @@ TEST_F(FileDialogScriptTest, PrintingAndThePrinterSetup)
     EXPECT_EQ(Run("Print(ShowPrinterSetupDialog); PrintText('Pegel 12,5 cm')"), "True");
     EXPECT_EQ(printed, QStringList({"Pegel 12,5 cm"}));
     printError = "PrintText: the printer failed";
-    EXPECT_EQ(Run("PrintText('x'); Print('weiter')"), "weiter|Error: PrintText: the printer failed");
+    EXPECT_EQ(Run("PrintText('x'); Print('weiter')"),
+              "weiter|Runtime Error: PrintText: the printer failed [line: 1, column: 1, pos: 1]");
 }
 
 TEST_F(FileDialogScriptTest, ARunNobodyCanAnswerGetsTheCancelAnswers)

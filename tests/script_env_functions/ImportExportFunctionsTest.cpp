@@ -45,7 +45,8 @@ TEST_F(FunctionScriptTest, ExportDataWritesTheSensorsValues)
               "");
     EXPECT_EQ(ReadAll(file), first + first);
     EXPECT_EQ(Run("ExportData('" + file + "', Now, Now, '1', '9')"),
-              ("|Error: ExportData " + file + ": Cannot open Sensorconfiguration for 0000000001/0009")
+              ("|Runtime Error: ExportData " + file +
+               ": Cannot open Sensorconfiguration for 0000000001/0009 [line: 1, column: 1, pos: 1]")
                   .toStdString());
 }
 

@@ -88,17 +88,22 @@ TEST_F(JobFunctionTest, LookupsAndTheirErrors)
         {"Print(GetNextExecutionTime('READJOB'))", "15.03.2023 12:00:00"},
         {"Print(GetNextExecutionTime('anyjob'))", "15.03.2023 06:00:00"},
         {"Print(GetNextExecutionTime('', 'pegel'))", "15.03.2023 12:00:00"},
-        {"Print(GetNextExecutionTime('SCRIPTJOB', 'Pegel'))", "30.12.1899|Error: Job not found: Pegel"},
-        {"Print(GetNextExecutionTime('EXPORTJOB', 'Export'))", "30.12.1899|Error: Job is event triggered: Export"},
-        {"Print(GetNextExecutionTime('ALARMJOB'))", "30.12.1899|Error: Unknown job type: ALARMJOB"},
-        {"TriggerJob('READJOB', 'Pegel')", "|Error: Unknown job type: READJOB"},
-        {"TriggerJob('', 'Report')", "|Error: Job is not event triggered: Report"},
+        {"Print(GetNextExecutionTime('SCRIPTJOB', 'Pegel'))",
+         "30.12.1899|Runtime Error: Job not found: Pegel [line: 1, column: 7, pos: 7]"},
+        {"Print(GetNextExecutionTime('EXPORTJOB', 'Export'))",
+         "30.12.1899|Runtime Error: Job is event triggered: Export [line: 1, column: 7, pos: 7]"},
+        {"Print(GetNextExecutionTime('ALARMJOB'))",
+         "30.12.1899|Runtime Error: Unknown job type: ALARMJOB [line: 1, column: 7, pos: 7]"},
+        {"TriggerJob('READJOB', 'Pegel')",
+         "|Runtime Error: Unknown job type: READJOB [line: 1, column: 1, pos: 1]"},
+        {"TriggerJob('', 'Report')",
+         "|Runtime Error: Job is not event triggered: Report [line: 1, column: 1, pos: 1]"},
         {"var t, n: String; t := ''; Print(GetNextJob(t, n)); Print(' ' + t + ' ' + n)",
          "15.03.2023 06:00:00 SCRIPTJOB Report"},
         {"Print(GetTimerJobs + '|' + GetTriggeredJobs('ANYJOB'))", "Pegel\r\nReport\r\n|Export\r\nAlarm\r\n"},
         {"Print(IsJobRunning('Report')); Print(IsJobRunning('Report', 'READJOB')); Print(IsJobRunning)",
          "TrueFalseFalse"},
-        {"ActivateJob('Pegel')", "|Error: Unknown job type: "},
+        {"ActivateJob('Pegel')", "|Runtime Error: Unknown job type:  [line: 1, column: 1, pos: 1]"},
     });
     EXPECT_TRUE(jobs.Calls.isEmpty()) << jobs.Calls.join(", ").toStdString();
 }
@@ -117,7 +122,7 @@ TEST_F(JobFunctionTest, ReadingCyclesMustBeStandardCycles)
 {
     EXPECT_EQ(
         Run("SetReadingCycle('Pegel', 25); SetReadingCycle('Pegel', 600); Print(GetReadingCycle('Pegel'))"),
-        "0|Error: Invalid cycle: 25");
+        "0|Runtime Error: Invalid cycle: 25 [line: 1, column: 1, pos: 1]");
     EXPECT_EQ(jobs.Calls, QStringList({"replace Pegel"}));
 }
 

@@ -54,7 +54,8 @@ TEST_F(FunctionScriptTest, SumsMeansAndRanges)
         {"Print(Sum(EncodeDate(2024, 1, 12), EncodeDate(2024, 1, 13), '1', '1'))", "0,00"},
         {"Print(Mean(" AT(23, 30) ", EncodeDate(2024, 1, 11), '1', '1'))", "0,00"},
         {"Print(Sum(EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), '1', '7'))",
-         "0,00|Error: Cannot open Sensorconfiguration for 0000000001/0007"},
+         "0,00|Runtime Error: Cannot open Sensorconfiguration for 0000000001/0007 [line: 1, column: 7, pos: "
+         "7]"},
         {"GetValueRange(" AT(3, 0) ", " AT(6, 0) ", '1', '1'); Print(GetGlobalVar('_YMinAuto'));"
                                                  "Print(' '); Print(GetGlobalVar('_YMaxAuto'))",
          "3,00 6,00"},

@@ -16,11 +16,13 @@ TEST_F(FunctionScriptTest, SpreadsheetCellsAreSavedWithTheirLookAndReadAgain)
         GTEST_SKIP() << "python3 with openpyxl is needed to read workbooks back";
     QTemporaryDir dir;
     const QString path = dir.filePath("bericht.xlsx");
-    EXPECT_EQ(Run("var v: Float; OpenExcelSheet; SetEXCELCell('A1', 'Pegel', 'RED', 7, 20, -5); SetEXCELCell('B2', 12.5);"
+    EXPECT_EQ(Run("var v: Float; OpenExcelSheet; SetEXCELCell('A1', 'Pegel', 'RED', 7, 20, -5); "
+                  "SetEXCELCell('B2', 12.5);"
                   "SetEXCELCell('c3', True, 16711680, 2); SetEXCELCell('D4', 'weg'); SetEXCELCell('D4', 3);"
                   "SetEXCELCell('E5'); v := GetEXCELCell('B2'); Print(v * 2); Print(GetEXCELCell('Z9'));"
-                  "SaveExcelSheet('" + path + "'); CloseExcelSheet; GetEXCELCell('A1')"),
-              "25,00|Error: Not connected to EXCEL");
+                  "SaveExcelSheet('" +
+                  path + "'); CloseExcelSheet; GetEXCELCell('A1')"),
+              "25,00|Runtime Error: Not connected to EXCEL [line: 1, column: 363, pos: 363]");
 
     const QStringList look = InspectSheet(path, R"(
 for ref in ['A1', 'B2', 'C3', 'D4']:
@@ -45,18 +47,24 @@ TEST_F(FunctionScriptTest, SpreadsheetCallsWithoutAWorksheetOrWithBadArguments)
 {
     const QString missing = QStringLiteral("/no/such/bericht.xlsx");
     RunTable({
-        {"SetEXCELCell('A1', 1)", "|Error: Not connected to EXCEL"},
-        {"SaveExcelSheet('x.xlsx')", "|Error: Not connected to EXCEL"},
-        {"CloseExcelSheet(True)", "|Error: Not connected to EXCEL"},
-        {"OpenExcelSheet; SetEXCELCell('A0', 1); Print(GetEXCELCell('1A'))", "|Error: Invalid cell: A0|Error: Invalid cell: 1A"},
+        {"SetEXCELCell('A1', 1)", "|Runtime Error: Not connected to EXCEL [line: 1, column: 1, pos: 1]"},
+        {"SaveExcelSheet('x.xlsx')", "|Runtime Error: Not connected to EXCEL [line: 1, column: 1, pos: 1]"},
+        {"CloseExcelSheet(True)", "|Runtime Error: Not connected to EXCEL [line: 1, column: 1, pos: 1]"},
+        {"OpenExcelSheet; SetEXCELCell('A0', 1); Print(GetEXCELCell('1A'))",
+         "|Runtime Error: Invalid cell: A0 [line: 1, column: 17, pos: 17]"
+         "|Runtime Error: Invalid cell: 1A [line: 1, column: 46, pos: 46]"},
         {"OpenExcelSheet; SetEXCELCell('A1'); Print(GetEXCELCell('A1'))", ""},
     });
     // A file that is not there leaves the run without a worksheet, or with the one it had.
     context = std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(), nullptr,
                                                workspace.WorkspaceFolder());
-    EXPECT_EQ(Run("OpenExcelSheet('" + missing + "'); GetEXCELCell('A1')"),
-              ("|Error: " + LangText1(145, missing) + "|Error: Not connected to EXCEL").toStdString());
-    EXPECT_EQ(Run("OpenExcelSheet; SaveExcelSheet('/no/such/folder/x.xlsx')").substr(0, 23), "|Error: SaveExcelSheet ");
+    EXPECT_EQ(
+        Run("OpenExcelSheet('" + missing + "'); GetEXCELCell('A1')"),
+        ("|Runtime Error: " + LangText1(145, missing) +
+         " [line: 1, column: 1, pos: 1]|Runtime Error: Not connected to EXCEL [line: 1, column: 42, pos: 42]")
+            .toStdString());
+    EXPECT_EQ(Run("OpenExcelSheet; SaveExcelSheet('/no/such/folder/x.xlsx')").substr(0, 31),
+              "|Runtime Error: SaveExcelSheet ");
 }
 
 // The settings bound what a part of a workbook may unpack to and what its texts take (two bytes a
@@ -102,7 +110,10 @@ TEST_F(FunctionScriptTest, AWorkbookBeyondTheSettingsIsNotRead)
         setting = 4;
         const std::string read = Run("OpenExcelSheet('" + path + "'); Print(" + c.readA1 + ")");
         setting = kept;
-        EXPECT_EQ(refused, ("[]|Error: " + path + ": " + c.error).toStdString()) << c.name;
+        EXPECT_EQ(
+            refused,
+            ("[]|Runtime Error: " + path + ": " + c.error + " [line: 1, column: 1, pos: 1]").toStdString())
+            << c.name;
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
@@ -116,5 +127,6 @@ TEST_F(FunctionScriptTest, ACellBeyondTheSettingIsARunTimeError)
     const std::string ran = Run("OpenExcelSheet; SetEXCELCell('A1', 1); SetEXCELCell('B7', 2); "
                                 "SetEXCELCell('A1', 3); Print(GetEXCELCell('A1')); SetEXCELCell('C1', 4)");
     ProgramOptions.Sheet_Max_Cells = kept;
-    EXPECT_EQ(ran, "3,00|Error: The worksheet holds no more than 2 cells");
+    EXPECT_EQ(
+        ran, "3,00|Runtime Error: The worksheet holds no more than 2 cells [line: 1, column: 113, pos: 113]");
 }

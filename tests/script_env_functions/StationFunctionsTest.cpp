@@ -43,7 +43,8 @@ TEST_F(StationFunctionTest, StationSettingsByKey)
         {"var zone: Float; zone := GetStationConfig('TIMEZONE', '1'); Print(zone * 24)", "1,00"},
         {"Print(GetStationVar('pump', '1') + GetStationVar('VALVE') + GetStationVar('none'))", "OnOff"},
         {"Print(GetSensorCount('3'))", "2"},
-        {"Print(GetStationConfig('COLOUR', '1'))", "|Error: Unknown Config COLOUR"},
+        {"Print(GetStationConfig('COLOUR', '1'))",
+         "|Runtime Error: Unknown Config COLOUR [line: 1, column: 7, pos: 7]"},
     });
 }
 
@@ -63,10 +64,12 @@ TEST_F(StationFunctionTest, SensorSettingsAndAlarmLevels)
          "321 20,0005,0010,00 Low True0"},
         // A station alone leaves the current sensor.
         {"SetSensor('3', '7'); Print(GetSensorConfig('NAME', '1'))", "Pegel"},
-        {"SetSensor('3', '7'); Print(GetSensorConfig('size'))", "|Error: Unknown Config SIZE"},
+        {"SetSensor('3', '7'); Print(GetSensorConfig('size'))",
+         "|Runtime Error: Unknown Config SIZE [line: 1, column: 28, pos: 28]"},
         // Keys of the limit rows always read as limits: a malformed level number gives 0, LIMIT
         // without a digit level 1.
-        {"GetSensorConfig('NAME', '3', '7'); Print(GetSensorConfig('UPPERX')); Print(GetSensorConfig('LOWERFOO'));"
+        {"GetSensorConfig('NAME', '3', '7'); Print(GetSensorConfig('UPPERX')); "
+         "Print(GetSensorConfig('LOWERFOO'));"
          "Print(' '); Print(GetSensorConfig('LIMITFOO') = GetSensorConfig('LIMIT1'));"
          "Print(' ' + GetSensorConfig('LIMITTEXTX') + '|' + GetSensorConfig('LOWERLIMITTEXT9') + '|')",
          "00 True High||"},
@@ -90,11 +93,13 @@ TEST_F(StationFunctionTest, SensorsOfTheTree)
             "Print(' '); Print(GetSensorStatus('name', '1', '1')); SetSensor('1', '1'); "
             "Print(GetSensorStatus('LASTVALUE'))"),
         "TrueFalseFalse Pegel4,50");
-    EXPECT_EQ(Run("Print(GetSensorStatus('Depth', '1', '1'))"), "|Error: Unknown Status DEPTH");
+    EXPECT_EQ(Run("Print(GetSensorStatus('Depth', '1', '1'))"),
+              "|Runtime Error: Unknown Status DEPTH [line: 1, column: 7, pos: 7]");
     // Without the loaded workspace the sensor list the loading left answers, and the tree knows
     // no sensor state.
     SetMainStationTree(nullptr);
     WorkspaceLoaded[1] = false;
     EXPECT_EQ(Run("Print(SensorExists('1', '2')); Print(SensorExists('1', '9'))"), "TrueFalse");
-    EXPECT_EQ(Run("Print(GetSensorStatus('NAME', '1', '1'))"), "|Error: Unknown Sensor 0000000001/0001");
+    EXPECT_EQ(Run("Print(GetSensorStatus('NAME', '1', '1'))"),
+              "|Runtime Error: Unknown Sensor 0000000001/0001 [line: 1, column: 7, pos: 7]");
 }

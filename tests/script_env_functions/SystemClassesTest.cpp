@@ -31,19 +31,23 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
          "s := TYearStatistic.Create('1', '1', 2024, False); "
          "v := s.GetMeanOfDay(2, 30, f); Print(FloatToStr(v) + ' ' + IntToStr(f) + ';'); "
          "v := s.GetSumOfDay(1, 11, f); Print(IntToStr(f) + ';'); "
-         "v := s.GetMaxOfMonth(1, d, f); Print(FloatToStr(v) + ' ' + FormatDateTime('dd.mm. hh:nn', d) + ';'); "
+         "v := s.GetMaxOfMonth(1, d, f); Print(FloatToStr(v) + ' ' + FormatDateTime('dd.mm. hh:nn', d) + "
+         "';'); "
          "v := s.GetMeanOfMonth(3, f); Print(IntToStr(f)); s.Destroy; end",
          "0,00 1;3;23,00 10.01. 23:00;1"},
         // Without instantaneous values the stored extremes stand in; a year outside has no data.
         {"var s: TLongTermStatistic; var f: Integer; var d: DateTime; begin "
          "s := TLongTermStatistic.Create('1', '1', 2023, 2024, False); "
          "Print(FloatToStr(s.maximum) + ' ' + FloatToStr(s.GetLongTermInstMax(d)) + ' ' + "
-         "FormatDateTime('dd.mm.yyyy hh:nn', d)); s.GetMeanOfYear(2022, f); Print(' ' + IntToStr(f)); s.Destroy; end",
+         "FormatDateTime('dd.mm.yyyy hh:nn', d)); s.GetMeanOfYear(2022, f); Print(' ' + IntToStr(f)); "
+         "s.Destroy; end",
          "23,00 23,00 10.01.2024 23:00 1"},
-        {"var s: TLongTermStatistic; begin s := TLongTermStatistic.Create('1', '99', 2023, 2024); Print('on'); end",
-         "|Error: Failed to create TLongTermStatistic. Unknown Sensor: 0000000001/0099"},
+        {"var s: TLongTermStatistic; begin s := TLongTermStatistic.Create('1', '99', 2023, 2024); "
+         "Print('on'); end",
+         "|Runtime Error: Failed to create TLongTermStatistic. Unknown Sensor: 0000000001/0099 [line: 1, "
+         "column: 58, pos: 58]"},
         {"var s: TTidalStatistic; begin s := TTidalStatistic.Create('1', '98', '99', 2024); Print('on'); end",
-         "on|Error: TTidalStatistic: Unknown Sensor: 1/98"},
+         "on|Runtime Error: TTidalStatistic: Unknown Sensor: 1/98 [line: 1, column: 52, pos: 52]"},
     });
 }
 

@@ -181,18 +181,20 @@ TEST_F(FunctionScriptTest, PersistentVariableFilesThatCannotBeUsed)
     EXPECT_EQ(Run("SetPersistentVar('old', 1); LoadPersistentVars('" + folder +
                   "none.txt');"
                   "Print(PersistentVarExists('old'))"),
-              "False|Error: File " + (folder + "none.txt").toStdString() + " not found");
+              "False|Runtime Error: File " + (folder + "none.txt").toStdString() +
+                  " not found [line: 1, column: 29, pos: 29]");
     // Lines of another letter or without name or value are skipped; a value that cannot be read
     // ends the loading, keeping what was read before it.
     EXPECT_EQ(Run("LoadPersistentVars('" + folder +
                   "bad.txt'); Print(GetPersistentVar('A'));"
                   "Print(PersistentVarExists('B')); Print(PersistentVarExists('E'))"),
-              "1FalseFalse|Error: File " + (folder + "bad.txt").toStdString() + ": Cannot read variable D");
+              "1FalseFalse|Runtime Error: File " + (folder + "bad.txt").toStdString() +
+                  ": Cannot read variable D [line: 1, column: 1, pos: 1]");
     // A text with a line break cannot be held by the file: refused, the old file stays.
     WriteFile(folder + "keep.txt", "K=i1\r\n");
     EXPECT_EQ(Run("SetPersistentVar('t', 'a' + #13#10 + 'b'); SavePersistentVars('" + folder + "keep.txt')"),
-              "|Error: File " + (folder + "keep.txt").toStdString() +
-                  ": Cannot save variable T (text with line break)");
+              "|Runtime Error: File " + (folder + "keep.txt").toStdString() +
+                  ": Cannot save variable T (text with line break) [line: 1, column: 44, pos: 44]");
     EXPECT_EQ(ReadAll(folder + "keep.txt"), "K=i1\r\n");
 }
 
@@ -238,7 +240,8 @@ TEST_F(FunctionScriptTest, ExecuteScriptRunsFilesOfTheScriptFolder)
     EXPECT_EQ(Run("Print(ExecuteScript('outer.pas')); Print(' ' + GetGlobalVar('fromInner') + ' ' + "
                   "GetCurrentPath)"),
               ("inner " + folder + "sub/ " + folder).toStdString());
-    EXPECT_EQ(Run("Print(ExecuteScript('none.pas'))"), "|Error: Script not found: none.pas");
+    EXPECT_EQ(Run("Print(ExecuteScript('none.pas'))"),
+              "|Runtime Error: Script not found: none.pas [line: 1, column: 7, pos: 7]");
     const std::string broken = Run("ExecuteScript('broken.pas')");
     EXPECT_EQ(broken.rfind("|Error: Script broken.pas : Syntax Error:", 0), 0u) << broken;
     // A script that runs itself ends with an error once the nesting is too deep.
@@ -283,12 +286,21 @@ TEST_F(FunctionScriptTest, MessagesOfAWorkersScriptReachTheListInTheUserInterfac
     EXPECT_EQ(alarms.InOtherThreads, 0);
 }
 
+// The errors a function adds while the script goes on name the line and column of its call, so
+// the editor can show where the script went wrong.
+TEST_F(FunctionScriptTest, AnErrorAFunctionAddsNamesTheLineOfItsCall)
+{
+    EXPECT_EQ(Run("Print('a');\r\n  ExecuteScript('none.pas');\r\nPrint(ExecuteScript('gone.pas'))"),
+              "a|Runtime Error: Script not found: none.pas [line: 2, column: 3, pos: 16]"
+              "|Runtime Error: Script not found: gone.pas [line: 3, column: 7, pos: 50]");
+}
+
 TEST_F(FunctionScriptTest, SendMessageQueuesForKnownDestinations)
 {
     TRecordingMessages messages;
     ScriptMessageService::Register(&messages);
     EXPECT_EQ(Run("SendMessage('duty', 'Level high', 'alarm'); SendMessage('nobody', 'x')"),
-              "|Error: Unknown destination: NOBODY");
+              "|Runtime Error: Unknown destination: NOBODY [line: 1, column: 45, pos: 45]");
     ScriptMessageService::Register(nullptr);
     EXPECT_EQ(messages.Queued, QStringList({"DUTY|ALARM|LEVEL HIGH", "NOBODY||X"}));
 }

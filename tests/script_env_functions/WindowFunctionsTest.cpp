@@ -41,16 +41,18 @@ TEST_F(WindowFunctionsTest, IncludeTextFileAppendsLinesWithCrLf)
     file.close();
     EXPECT_EQ(Run(QString("Print('<'); IncludeTextFile('%1'); Print('>')").arg(path)), "<one\r\ntwo\r\n>");
     const QString missing = workspace.WorkspaceFolder() + "/none.txt";
-    EXPECT_EQ(Run(QString("IncludeTextFile('%1'); Print('on')").arg(missing)),
-              ("on|Error: File not found: " + missing).toStdString());
+    EXPECT_EQ(
+        Run(QString("IncludeTextFile('%1'); Print('on')").arg(missing)),
+        ("on|Runtime Error: File not found: " + missing + " [line: 1, column: 1, pos: 1]").toStdString());
 }
 
 TEST_F(WindowFunctionsTest, ExecuteReportsMissingFilesAndPaths)
 {
     const QString folder = workspace.WorkspaceFolder();
-    EXPECT_EQ(Run(QString("Execute('%1/none.exe')").arg(folder)), "|Error: The specified file was not found.");
+    EXPECT_EQ(Run(QString("Execute('%1/none.exe')").arg(folder)),
+              "|Runtime Error: The specified file was not found. [line: 1, column: 1, pos: 1]");
     EXPECT_EQ(Run(QString("Execute('%1/nofolder/none.exe')").arg(folder)),
-              "|Error: The specified path was not found.");
+              "|Runtime Error: The specified path was not found. [line: 1, column: 1, pos: 1]");
 }
 
 TEST_F(WindowFunctionsTest, StopEndsTheRunBeforeTheNextStatement)

@@ -2,13 +2,14 @@
 // at their place, protected files, saving on close, and debugging with breakpoints, steps, the
 // watch list, the value under the mouse and a graph plug-in run handed to the editor.
 
+#include "script/ui/ScriptEditorForm.h"
+
 #include "core/base/LangTexts.h"
 #include "graph/window/GraphSelectionSource.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/PluginRuns.h"
 #include "script/env/ScriptScrambler.h"
 #include "script/env/functions/SystemScriptFunctions.h"
-#include "script/ui/ScriptEditorForm.h"
 #include "script/ui/ScriptForm.h"
 #include "script/ui/SourceEdit.h"
 #include "script/ui/WatchListForm.h"
@@ -25,7 +26,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -321,6 +325,31 @@ TEST_F(ScriptEditorFormTest, StopEndsAPausedRunAndClosingWhilePausedIsRefused)
     Action("ExecuteButton")->trigger();
     EXPECT_FALSE(closed);
     EXPECT_TRUE(Result().contains("Script was stopped."));
+    EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+}
+
+// A script that never ends, run without Debug Mode: the window goes on answering, so its Stop
+// button ends the run. A watchdog stops the run from another thread should the button not reach it.
+TEST_F(ScriptEditorFormTest, StopEndsAnEndlessRunWithoutDebugMode)
+{
+    editor->Source()->setText("var i: Integer;\r\nwhile True do i := i + 1;\r\n");
+    QTimer::singleShot(100, editor, [this] { Action("StopButton")->trigger(); });
+    std::atomic<bool> runEnded{false};
+    std::atomic<bool> watchdogStopped{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 5000 && !runEnded; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!runEnded) {
+            watchdogStopped = true;
+            TProgramRun::ForEachRunningScript([](TProgramRun& run) { run.Stop(); });
+        }
+    });
+    Action("ExecuteButton")->trigger();
+    runEnded = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogStopped);
+    EXPECT_TRUE(Result().contains("Script was stopped. [line: 2")) << Result().toStdString();
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
 }
 

@@ -3,17 +3,18 @@
 // runs, properties by name, the window's key preview, and the program kept alive by its windows
 // until the last one closes.
 
+#include "script/ui/ScriptForm.h"
+
+#include "core/stations/StationTree.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/RunningPrograms.h"
-#include "core/stations/StationTree.h"
-#include "script/ui/ScriptForm.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
 #include "tests/script_ui/ScriptWindowFixture.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -249,7 +251,8 @@ TEST_F(ScriptFormTest, ScriptsDrawIntoImageControls)
     ASSERT_EQ(shown.size(), QSize(100, 50));
     EXPECT_EQ(QColor(shown.pixel(50, 25)), QColor(Qt::red));
     // A name that is no image of the window is a file name as before.
-    EXPECT_EQ(Run("SelectWindow('Pic'); BeginGraphic('Nothing'); EndGraphic"), "|Error: Unknown filetype");
+    EXPECT_EQ(Run("SelectWindow('Pic'); BeginGraphic('Nothing'); EndGraphic"),
+              "|Runtime Error: Unknown filetype [line: 1, column: 47, pos: 47]");
 }
 
 TEST_F(ScriptFormTest, KeysReachTheWindowHandlerFirstThenTheControl)
@@ -314,34 +317,68 @@ TEST_F(ScriptFormTest, MenuItemsCallTheirHandlerAndBadParentsEndTheRun)
                             "AddMenu('OpenItem', 'Open', 'Picked', 'FileMenu');\n"
                             "AddMenu('Lost', 'Lost', 'Picked', 'Log');\n"
                             "Print('not reached');\n");
-    EXPECT_EQ(out, "|Error: Log is not a menu item!");
+    EXPECT_EQ(out, "|Runtime Error: Log is not a menu item! [line: 9, column: 1, pos: 232]");
     Form("MENUS")->findChild<QAction*>("OpenItem")->trigger();
     EXPECT_EQ(Control<QLineEdit>("MENUS", "Log")->text(), "OpenItem");
-    EXPECT_EQ(Run("SelectWindow('Menus'); AddMenu('X', 'X', '', 'Nothing')"), "|Error: Menu item Nothing not found!");
+    EXPECT_EQ(Run("SelectWindow('Menus'); AddMenu('X', 'X', '', 'Nothing')"),
+              "|Runtime Error: Menu item Nothing not found! [line: 1, column: 24, pos: 24]");
 }
+
+namespace {
+
+// A "Clock" window whose timers count their ticks into its "Log" field; lastTick runs at the
+// tick that ends the count, timers are the statements that add and set the timers.
+QString ClockScript(const QString& lastTick, const QString& timers)
+{
+    return "var Ticks: Integer;\n"
+           "procedure Tick;\n"
+           "begin\n"
+           "  Ticks := Ticks + 1;\n"
+           "  SetEditText('Log', IntToStr(Ticks));\n" +
+           lastTick +
+           "end;\n"
+           "CreateWindow('Clock', 'Clock', 200, 100);\n"
+           "AddEditField('Log', 10, 10, 100, 20);\n" +
+           timers;
+}
+
+// Lets the event loop run while going answers true, for at most the given time.
+void PumpWhile(const std::function<bool()>& going, int milliseconds)
+{
+    const QDeadlineTimer patience(milliseconds);
+    while (going() && !patience.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+} // namespace
 
 TEST_F(ScriptFormTest, TimersTickIntoTheProgramAndEndWithTheWindow)
 {
-    Run("var Ticks: Integer;\n"
-        "procedure Tick;\n"
-        "begin\n"
-        "  Ticks := Ticks + 1;\n"
-        "  SetEditText('Log', IntToStr(Ticks));\n"
-        "  if Ticks = 3 then CloseWindow('Clock');\n"
-        "end;\n"
-        "CreateWindow('Clock', 'Clock', 200, 100);\n"
-        "AddEditField('Log', 10, 10, 100, 20);\n"
-        "AddTimer('T1', 'Tick', 1000);\n"
-        "SetTimerInterval('T1', 1);\n");
+    Run(ClockScript("  if Ticks = 3 then CloseWindow('Clock');\n",
+                    "AddTimer('T1', 'Tick', 1000);\nSetTimerInterval('T1', 1);\n"));
     QPointer<TScriptForm> form = Form("CLOCK");
     ASSERT_FALSE(form.isNull());
-    const QDeadlineTimer patience(30000);
-    while (form && form->isVisible() && !patience.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
+    PumpWhile([&form] { return form && form->isVisible(); }, 30000);
     Flush();
     EXPECT_TRUE(form.isNull());
     EXPECT_TRUE(context->Windows.IsEmpty());
+}
+
+// An interval of 0 stops a timer; it does not make it tick without pause.
+TEST_F(ScriptFormTest, ATimerSetToIntervalZeroStopsTicking)
+{
+    Run(ClockScript("  if Ticks = 2 then SetTimerInterval('T1', 0);\n",
+                    "AddTimer('T1', 'Tick', 5);\nAddTimer('T2', 'Tick', 0);\n"));
+    QPointer<TScriptForm> form = Form("CLOCK");
+    ASSERT_FALSE(form.isNull());
+    auto* log = form->findChild<QLineEdit*>("Log");
+    ASSERT_NE(log, nullptr);
+    PumpWhile([log] { return log->text() != "2"; }, 30000);
+    PumpWhile([] { return true; }, 300);
+    EXPECT_EQ(log->text(), "2");
+    form->close();
+    Flush();
 }
 
 TEST_F(ScriptFormTest, StoppingTheProgramClosesItsWindows)

@@ -110,17 +110,18 @@ TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
     return RunCode(run, proc->AddrGenerator.DataSize(), code);
 }
 
-TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line)
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, const TScriptPos& pos)
 {
     // Host functions first: a script routine called by its name runs its lowered code without this.
     if (auto* internal = InternalOf(func)) {
         TProgramInfo info(run, func, argCount);
+        info.SetCallPos(pos);
         const TInternalCallWatch* watch = InternalCallWatch();
         const int before = watch != nullptr ? watch->Count() : 0;
         internal->Execute(info);
         if (watch != nullptr) {
             if (const int after = watch->Count(); after != before) {
-                watch->Trace(run, func->Name, before, after, line);
+                watch->Trace(run, func->Name, before, after, pos.Line);
             }
         }
         CheckHostResultText(run, func);
@@ -443,7 +444,7 @@ Q_ALWAYS_INLINE TFlow TCallNode::RunFrame(TProgramRun& run, TFuncSymbol* func, i
             flow = code->Exec(run);
             flow = flow == TFlow::Exit ? TFlow::Normal : flow;
         } else {
-            flow = RunExecutable(run, func, static_cast<int>(Args.size()), Pos.Line);
+            flow = RunExecutable(run, func, static_cast<int>(Args.size()), Pos);
         }
     } catch (const EScriptException&) {
         throw;

@@ -107,9 +107,9 @@ private:
 };
 
 // Runs a routine's code in a frame that the caller has filled: a script routine, a host function
-// or a system method. Exit ends it; break and continue that reach it are returned. line is the
-// call's script line, for the trace of host calls.
-TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, int line);
+// or a system method. Exit ends it; break and continue that reach it are returned. pos is where
+// the script made the call, for the errors and the trace of host calls.
+TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, const TScriptPos& pos);
 // Runs a script routine's code with its locals pushed.
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code);
 // The error of a host call whose number of arguments does not match the routine's parameters.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "script/engine/base/ScriptPos.h"
 #include "script/engine/base/Variant.h"
 
 #include <QString>
@@ -98,6 +99,10 @@ public:
     // Self of a method call, whose fields the names reach; none outside methods.
     TScriptObj* ScriptObj() const { return Self; }
     void SetScriptObj(TScriptObj* obj) { Self = obj; }
+    // Where the script made the call, so the errors a host function adds point at that line;
+    // unset for host code calling into a program.
+    const TScriptPos& CallPos() const { return Pos; }
+    void SetCallPos(const TScriptPos& pos) { Pos = pos; }
 
 private:
     TSymbolTable* Table() const;
@@ -107,6 +112,7 @@ private:
     TProgramRun& ProgramRun;
     TFuncSymbol* FuncSym;
     TScriptObj* Self = nullptr;
+    TScriptPos Pos = NullPos;
     int Args;
     int FrameBase;
 };

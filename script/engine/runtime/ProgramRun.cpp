@@ -13,6 +13,8 @@
 #include "script/engine/tree/Expr.h"
 #include "script/engine/tree/StatementExpr.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -271,13 +273,65 @@ void TProgramRun::WakePause()
     PauseChanged.notify_all();
 }
 
+std::atomic<int> TProgramRun::EventPumpHolders{0};
+
+namespace {
+
+bool InUserInterfaceThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+// Often enough for buttons to answer at once, rarely enough for a long loop to keep its speed.
+constexpr auto EventPumpInterval = std::chrono::milliseconds(20);
+
+} // namespace
+
+void TProgramRun::HoldEventPumping()
+{
+    EventPumpHolders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TProgramRun::ReleaseEventPumping()
+{
+    EventPumpHolders.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TProgramRun::PumpEvents(const TScriptPos& pos)
+{
+    // Only the user-interface thread reaches the time of the last pumping.
+    static std::chrono::steady_clock::time_point lastPumped;
+    if (!InUserInterfaceThread()) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPumped < EventPumpInterval) {
+        return;
+    }
+    lastPumped = now;
+    QCoreApplication::processEvents();
+    if (StopRequested.load(std::memory_order_relaxed) || Paused.load(std::memory_order_relaxed)) {
+        HandleStepRequest(pos);
+    }
+}
+
 void TProgramRun::HandleStepRequest(const TScriptPos& pos)
 {
-    if (Paused.load(std::memory_order_relaxed)) {
+    const auto pauseEnds = [this] {
+        return !Paused.load(std::memory_order_relaxed) || StopRequested.load(std::memory_order_relaxed);
+    };
+    if (!pauseEnds() && EventPumpHolders.load(std::memory_order_relaxed) > 0 && InUserInterfaceThread()) {
+        // Paused in the user-interface thread: its windows, and the buttons that end the pause,
+        // go on working.
+        while (!pauseEnds()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, int(EventPumpInterval.count()));
+            std::this_thread::sleep_for(EventPumpInterval / 2);
+        }
+    }
+    if (!pauseEnds()) {
         std::unique_lock lock(PauseMutex);
-        PauseChanged.wait(lock, [this] {
-            return !Paused.load(std::memory_order_relaxed) || StopRequested.load(std::memory_order_relaxed);
-        });
+        PauseChanged.wait(lock, pauseEnds);
     }
     if (StopEndsRun()) {
         Msgs().RaiseRuntimeError(pos, QStringLiteral("Script was stopped."));

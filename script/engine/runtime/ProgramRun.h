@@ -105,8 +105,16 @@ public:
         }
         if (StopRequested.load(std::memory_order_relaxed) || Paused.load(std::memory_order_relaxed)) {
             HandleStepRequest(statement.Pos);
+        } else if (EventPumpHolders.load(std::memory_order_relaxed) > 0) {
+            PumpEvents(statement.Pos);
         }
     }
+    // While at least one holder asks for it (the script manager window while it is open, the
+    // script editor while it runs a script), a run in the user-interface thread lets that thread
+    // handle its pending events every few statements and while it is paused, so the windows stay
+    // alive and Pause and Stop reach the run. Called in the user-interface thread.
+    static void HoldEventPumping();
+    static void ReleaseEventPumping();
     // The debugger of the root program while a run is debugged, else none.
     IDebugger* Debugger = nullptr;
 
@@ -191,6 +199,8 @@ private:
     [[noreturn]] void RaiseTooDeep(const TScriptPos& pos);
     void StartRun();
     void HandleStepRequest(const TScriptPos& pos);
+    void PumpEvents(const TScriptPos& pos);
+    static std::atomic<int> EventPumpHolders;
     void RequestStop();
     // Whether a requested stop ends the run now: outside finally blocks, or once their time is over.
     bool StopEndsRun() const;
@@ -227,4 +237,13 @@ private:
     TRunNodePtr InitCode;
     TRunNodePtr MainCode;
     std::unordered_map<TProcedure*, TRunNodePtr> RoutineCode;
+};
+
+// Holds the event pumping of runs in the user-interface thread for a scope.
+class TEventPumpingScope {
+public:
+    TEventPumpingScope() { TProgramRun::HoldEventPumping(); }
+    ~TEventPumpingScope() { TProgramRun::ReleaseEventPumping(); }
+    TEventPumpingScope(const TEventPumpingScope&) = delete;
+    TEventPumpingScope& operator=(const TEventPumpingScope&) = delete;
 };

@@ -592,6 +592,23 @@ TTimeAxis PlotTimeAxis(const TScriptDrawing& drawing, double start, double end)
     return axis;
 }
 
+// The axes a script draws take their size from the plot rectangle, not from the page: labels a
+// twentieth of its height unless FontHeight is set, ticks of tickLength (-1: half the labels).
+void SizeAxisToPlot(const TScriptDrawing& drawing, int& fontHeight, int& tickLength, int ticks)
+{
+    fontHeight = drawing.FontHeight > 0 ? drawing.FontHeight : std::abs(drawing.Range.Plot.height()) / 20;
+    tickLength = ticks >= 0 ? ticks : fontHeight / 2;
+}
+
+// The time axis under a curve or its sums: ticks a 45th of the rectangle high.
+TTimeAxis CurveTimeAxis(const TScriptDrawing& drawing, double start, double end, bool grid)
+{
+    TTimeAxis axis = PlotTimeAxis(drawing, start, end);
+    axis.Grid = grid;
+    SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, std::abs(drawing.Range.Plot.height()) / 45);
+    return axis;
+}
+
 void DrawValueAxis(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
@@ -615,6 +632,9 @@ void DrawValueAxis(TProgramInfo& info)
         }
     }
     TValueAxis axis = PlotValueAxis(drawing, min, max, position);
+    SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, std::abs(drawing.Range.Plot.height()) / 30);
+    axis.Grid = position == apLeft || position == apRight ? context.Curves.HorizontalGrid
+                                                          : context.Curves.VerticalGrid;
     axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
     axis.Title = HasArg(info, 4) ? ArgText(info, "label") : VariableText(context, "_axislabel", QString());
     axis.Unit = HasArg(info, 5) ? ArgText(info, "unit") : VariableText(context, "_axisunit", QString());
@@ -645,6 +665,8 @@ void DrawTimeAxis(TProgramInfo& info)
     axis.Calendar = calendar;
     axis.Position = HasArg(info, 2) && ArgText(info, "pos").trimmed().toUpper() == QLatin1String("TOP") ? 1 : 0;
     axis.Color = HasArg(info, 3) ? ScriptColorFromName(ArgText(info, "color")) : QColor(Qt::black);
+    SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, -1);
+    axis.Grid = context.Curves.VerticalGrid;
     int unit = 0;
     OnGraphCanvas(drawing, [&](TGraphCanvas& canvas) { unit = PaintTimeAxis(canvas, axis); });
     info.SetResult(unit);
@@ -750,15 +772,13 @@ void Graph(TProgramInfo& info)
             TValueAxis axis = PlotValueAxis(drawing, call.Min, call.Max, apLeft);
             LabelSensorAxis(context, axis);
             axis.Grid = curves.HorizontalGrid;
+            SizeAxisToPlot(drawing, axis.FontHeight, axis.TickLength, -1);
             axis.TickLength = axis.FontHeight;
             PaintValueAxis(nullptr, canvas, axis);
         }
         PaintSensorGraph(canvas, cursor, sensor, call.Min, call.Max, plot);
         if (curves.ShowTimeAxis) {
-            TTimeAxis axis = PlotTimeAxis(drawing, call.Start, call.End);
-            axis.Grid = curves.VerticalGrid;
-            axis.TickLength = rect.height() / 45;
-            PaintTimeAxis(canvas, axis);
+            PaintTimeAxis(canvas, CurveTimeAxis(drawing, call.Start, call.End, curves.VerticalGrid));
         }
     });
     EndGraphCall(context, call);
@@ -813,7 +833,9 @@ void DrawSumGraph(TProgramInfo& info, int timeIndex)
     // The sums' values run up from y whichever way the page runs.
     plot.Y0 = rect.top();
     plot.Y1 = rect.top() + rect.height();
-    plot.GraphType = HasArg(info, timeIndex + 4) ? ArgInt(info, "GraphType") : sensor.GraphType;
+    // -1, like a type left out, is the sensor's own graph type.
+    const int graphType = HasArg(info, timeIndex + 4) ? ArgInt(info, "GraphType") : -1;
+    plot.GraphType = graphType == -1 ? sensor.GraphType : graphType;
     plot.IntervalSeconds = HasArg(info, timeIndex + 5) ? ArgInt(info, "SumInterval") : 3600;
     plot.SumKind = HasArg(info, timeIndex + 6) ? ArgInt(info, "SumType") : 0;
     plot.UnitSeconds = HasArg(info, timeIndex + 7) ? ArgInt(info, "IntUnit") : 0;
@@ -839,10 +861,8 @@ void DrawSumGraph(TProgramInfo& info, int timeIndex)
         TAxisRangeHolder holder;
         PaintSumGraph(canvas, cursor, call.Min, call.Max, holder, plot);
         if (curves.ShowTimeAxis) {
-            TTimeAxis axis = PlotTimeAxis(drawing, call.Start, call.End);
+            TTimeAxis axis = CurveTimeAxis(drawing, call.Start, call.End, curves.VerticalGrid);
             axis.YUpward = true;
-            axis.Grid = curves.VerticalGrid;
-            axis.TickLength = rect.height() / 45;
             PaintTimeAxis(canvas, axis);
         }
     });

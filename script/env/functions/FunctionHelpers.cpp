@@ -66,11 +66,18 @@ TScriptDrawing& DrawingOf(const TProgramInfo& info)
 
 void AddRuntimeError(const TProgramInfo& info, const QString& text)
 {
-    info.Run().Msgs().AddError(text);
+    if (!info.CallPos().IsNull()) {
+        info.Run().Msgs().AddRuntimeError(info.CallPos(), text);
+    } else {
+        info.Run().Msgs().AddError(text);
+    }
 }
 
 void RaiseRuntimeError(const TProgramInfo& info, const QString& text)
 {
+    if (!info.CallPos().IsNull()) {
+        info.Run().Msgs().RaiseRuntimeError(info.CallPos(), text);
+    }
     info.Run().Msgs().RaiseError(text);
 }
 

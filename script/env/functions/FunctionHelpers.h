@@ -44,8 +44,8 @@ TScriptContext& ContextOf(const TProgramInfo& info);
 // The run's drawing state, with the context's y-up setting in force.
 TScriptDrawing& DrawingOf(const TProgramInfo& info);
 
-// A run-time error the script goes on after. Host functions do not learn the position of their
-// call, so the message carries none.
+// A run-time error the script goes on after, at the line of the call (without a position when
+// host code made the call).
 void AddRuntimeError(const TProgramInfo& info, const QString& text);
 // A run-time error that ends the run.
 [[noreturn]] void RaiseRuntimeError(const TProgramInfo& info, const QString& text);

@@ -395,7 +395,7 @@ void ExecuteScript(TProgramInfo& info)
     }
     QString text;
     if (!ReadScriptLines(path, text)) {
-        AddRuntimeError(info, QStringLiteral("Can't open file %1").arg(name));
+        info.Run().Msgs().AddError(QStringLiteral("Can't open file %1").arg(name));
         return;
     }
     const QString callerFolder = context.ScriptFolder;
@@ -412,8 +412,9 @@ void ExecuteScript(TProgramInfo& info)
                   result, options);
     --context.NestedScriptDepth;
     context.ScriptFolder = callerFolder;
+    // The nested lines carry their own positions, in the nested script.
     for (const QString& line : messages) {
-        AddRuntimeError(info, QStringLiteral("Script %1 : %2").arg(name, line));
+        info.Run().Msgs().AddError(QStringLiteral("Script %1 : %2").arg(name, line));
     }
     info.SetResult(result.Text);
 }

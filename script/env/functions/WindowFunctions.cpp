@@ -137,7 +137,8 @@ void SetEventHandler(TProgramInfo& info)
     OnWindows(info, [&](TScriptContext& context) {
         IScriptWindow* window = context.Windows.Current();
         if (window != nullptr && !window->SetEventHandler(control, ArgText(info, "event"), ArgText(info, "handler"))) {
-            AddRuntimeError(info, QStringLiteral("Unknown component: ") + control);
+            // The window reports it as an error of its own, without a script position.
+            info.Run().Msgs().AddError(QStringLiteral("Unknown component: ") + control);
         }
     });
 }
