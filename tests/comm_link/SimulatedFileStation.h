@@ -79,11 +79,11 @@ private:
             }
             pty.Write("OK\r");
             if (!BrokenSends.contains(name))
-                RunTransfer({"sx", "-k", "-b", "-q", name.toLocal8Bit()});
+                RunTransfer({"sx", "-k", "-b", "-q", name.toLocal8Bit()}, false);
         } else if (command.startsWith("X1K/R/")) {
             pty.Write("OK\r");
             QFile::remove(path);
-            RunTransfer({"rx", "-c", "-b", name.toLocal8Bit()});
+            RunTransfer({"rx", "-c", "-b", name.toLocal8Bit()}, true);
         } else if (command.startsWith("DEL/")) {
             pty.Write(QFile::remove(path) ? "OK\r" : "ERROR FILE\r");
         } else {
@@ -92,9 +92,13 @@ private:
     }
 
     // lrzsz on the line until it ends. sx may stay reading the line after its last block; the
-    // caller's next command then ends it.
-    void RunTransfer(const QList<QByteArray>& arguments)
+    // caller's next command then ends it, or the station's stop. rx ends by itself once it has
+    // acknowledged the file's end: a stop gives it a while to write the file out, which a busy
+    // machine may not have done yet, instead of cutting the file short.
+    void RunTransfer(const QList<QByteArray>& arguments, bool endsByItself)
     {
+        constexpr int StepMs = 5;
+        int graceSteps = endsByItself ? 5000 / StepMs : 0;
         answering = false;  // the caller's clock runs on while lrzsz has the line
         const int flags = ::fcntl(pty.Master(), F_GETFL);
         const QByteArray dir = folder.toLocal8Bit();
@@ -114,12 +118,12 @@ private:
             ::_exit(127);
         }
         while (::waitpid(child, nullptr, WNOHANG) == 0) {
-            if (!peer.Running()) {
+            if (!peer.Running() && graceSteps-- <= 0) {
                 ::kill(child, SIGKILL);
                 ::waitpid(child, nullptr, 0);
                 break;
             }
-            ::poll(nullptr, 0, 5);
+            ::poll(nullptr, 0, StepMs);
         }
         ::fcntl(pty.Master(), F_SETFL, flags);
     }
