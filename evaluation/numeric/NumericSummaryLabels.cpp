@@ -10,11 +10,7 @@ namespace {
 // The time of a range extreme by the evaluation kind.
 QString SummaryTimeText(int kind, double t)
 {
-    if (kind == 2)
-        return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
-    if (kind == 3)
-        return YearText(t);
-    const QString date = DisplayDateText(t);
+    const QString date = ValueTypeDateText(kind, t);
     return kind == 0 ? date + QLatin1Char(' ') + LongTimeText(t) : date;
 }
 

@@ -53,3 +53,10 @@ QString YearText(TDateTime t)
 {
     return QString::number(DateOf(t).year());
 }
+
+QString ValueTypeDateText(int valueType, TDateTime t)
+{
+    if (valueType == 2)
+        return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
+    return valueType == 3 ? YearText(t) : DisplayDateText(t);
+}

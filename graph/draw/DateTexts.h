@@ -15,3 +15,6 @@ QString TimeOfDayText(TDateTime t, const QString& pattern);
 // The month's short name ("Jan").
 QString MonthNameText(TDateTime t);
 QString YearText(TDateTime t);
+// The date of a value of the given type (0 single, 1 daily, 2 monthly, 3 yearly values): the date,
+// the month and year, or the year alone.
+QString ValueTypeDateText(int valueType, TDateTime t);

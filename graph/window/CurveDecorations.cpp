@@ -65,13 +65,9 @@ void DrawExtremeTexts(TGraphCanvas& canvas, const TRangeStats& stats, int valueT
     if (stats.MinTime == 0 || stats.MaxTime == 0)
         return;
     const QString pattern = DecimalsPattern(decimals);
-    auto dateText = [valueType](double t) {
-        if (valueType == 2)
-            return MonthNameText(t) + QLatin1Char(' ') + YearText(t);
-        return valueType == 3 ? YearText(t) : DisplayDateText(t);
-    };
     auto texts = [&](int titleId, float value, double t) {
-        QStringList lines{LangText(titleId) + QLatin1Char(':'), FormatFloatPattern(value, pattern), dateText(t)};
+        QStringList lines{LangText(titleId) + QLatin1Char(':'), FormatFloatPattern(value, pattern),
+                          ValueTypeDateText(valueType, t)};
         if (valueType == 0)
             lines << LongTimeText(t);
         return lines;
