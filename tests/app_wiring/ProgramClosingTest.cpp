@@ -259,7 +259,8 @@ TEST_F(ProgramClosingTest, TheExitWithAPeersImportMirroringEndsTheImportWholeWit
     EXPECT_LT(closing.elapsed(), ProgramClosingBoundMs);
     EXPECT_EQ(mirror.Written(), Lines);
     EXPECT_EQ(ImportedValuesStored(), Lines);
-    EXPECT_TRUE(reply.contains("<RESULT>+")) << reply.toStdString();
+    // The reply was sent before the closing returned; the peer reads it in its next events.
+    EXPECT_TRUE(PumpUntil([&] { return reply.contains("<RESULT>+"); })) << reply.toStdString();
 }
 
 // The central database is frozen: the closing gives the import its bound and no more and frees
