@@ -248,22 +248,40 @@ TDataOverviewPage::TDataOverviewPage(QWidget* parent) : QWidget(parent)
         ChangeProgramOptions([minutes = GapMinutes()](TProgramOptions& options) { options.DataGapMinutes = minutes; });
     });
     connect(refreshButton, &QPushButton::clicked, this, &TDataOverviewPage::Build);
+    sliceTimer.setInterval(0);
+    connect(&sliceTimer, &QTimer::timeout, this, &TDataOverviewPage::BuildSlice);
     connect(breakButton, &QPushButton::clicked, this, [this] { breakRequested = true; });
+}
+
+TDataOverviewPage::~TDataOverviewPage()
+{
+    if (waitCursor)
+        QApplication::restoreOverrideCursor();
 }
 
 void TDataOverviewPage::SetResults(const QList<TSearchResult>& newResults)
 {
+    // A build of the former results ends here with the lines made so far.
+    if (running)
+        FinishBuild();
     results = newResults;
     built = false;
+}
+
+void TDataOverviewPage::AddResult(const TSearchResult& result)
+{
+    results.append(result);
 }
 
 void TDataOverviewPage::PageShown()
 {
     if (built)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     Build();
-    QApplication::restoreOverrideCursor();
+    if (running) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor = true;
+    }
 }
 
 int TDataOverviewPage::GapMinutes() const
@@ -273,6 +291,8 @@ int TDataOverviewPage::GapMinutes() const
 
 void TDataOverviewPage::Build()
 {
+    if (running)
+        return;
     TDayStateRules rules;
     rules.MarkGaps = markGapsCheck->isChecked();
     rules.MarkInvalid = markInvalidCheck->isChecked();
@@ -280,32 +300,52 @@ void TDataOverviewPage::Build()
     lines.clear();
     dataList->clear();
     built = true;
-    if (results.isEmpty())
+    if (results.isEmpty()) {
+        emit BuildFinished();
         return;
+    }
     progressBar->setValue(0);
     progressBar->show();
     breakButton->show();
+    refreshButton->setEnabled(false);
     breakRequested = false;
     busy = true;
-    TOverviewBuild build(results, rules, NowDateTime());
-    while (!build.AtEnd()) {
-        const int n = build.Position();
-        // The window stays responsive and "Cancel" is heard between entries.
-        if (n % 5 == 0) {
-            QApplication::processEvents();
-            if (breakRequested)
-                break;
-        }
-        progressBar->setValue(static_cast<int>(std::lround(n * 100.0 / build.Count())));
-        build.Step();
+    running = std::make_unique<TOverviewBuild>(results, rules, NowDateTime());
+    sliceTimer.start();
+}
+
+void TDataOverviewPage::BuildSlice()
+{
+    // "Cancel" and everything else the window does are heard between slices of five entries.
+    if (breakRequested) {
+        FinishBuild();
+        return;
     }
-    lines = build.Lines();
+    for (int i = 0; i < 5 && !running->AtEnd(); ++i) {
+        progressBar->setValue(static_cast<int>(std::lround(running->Position() * 100.0 / running->Count())));
+        running->Step();
+    }
+    if (running->AtEnd())
+        FinishBuild();
+}
+
+void TDataOverviewPage::FinishBuild()
+{
+    sliceTimer.stop();
+    lines = running->Lines();
+    running.reset();
     for (const TOverviewLine& line : lines)
         dataList->addItem(line.Text.trimmed());
     progressBar->hide();
     breakButton->hide();
+    refreshButton->setEnabled(true);
     busy = false;
     dataList->viewport()->update();
+    if (waitCursor) {
+        QApplication::restoreOverrideCursor();
+        waitCursor = false;
+    }
+    emit BuildFinished();
 }
 
 TOverviewDrawing TDataOverviewPage::Drawing(int lineIndex) const
