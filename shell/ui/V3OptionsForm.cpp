@@ -1191,6 +1191,11 @@ void TV3OptionsForm::keyPressEvent(QKeyEvent* event)
         SetSheetShown(pages, webServerSheet, !pages->isTabVisible(pages->indexOf(webServerSheet)));
         return;
     }
+    // Neither button is the dialog's cancel button: Escape closes nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -289,17 +289,16 @@ TEST_F(V3OptionsFormTest, EnterInTheDiscardQuestionKeepsTheEdits)
     EXPECT_TRUE(Find<QCheckBox>(*form, "FullSizeCheckBox")->isChecked());
 }
 
-TEST_F(V3OptionsFormTest, EscapeAsksOnlyWhenSomethingChanged)
+// Neither OK nor Cancel is the dialog's cancel button: Escape neither closes nor asks.
+TEST_F(V3OptionsFormTest, EscapeLeavesTheDialogOpenWithItsEdits)
 {
     const struct {
         const char* name;
         std::function<void(TV3OptionsForm&)> edit;
-        int asked;
     } cases[] = {
-        {"nothing changed", [](TV3OptionsForm&) {}, 0},
-        {"a check box", [](TV3OptionsForm& form) { Find<QCheckBox>(form, "FullSizeCheckBox")->click(); }, 1},
-        {"a text",
-         [](TV3OptionsForm& form) { Find<QLineEdit>(form, "ExportDateFormatEdit")->setText("yyyy"); }, 1},
+        {"nothing changed", [](TV3OptionsForm&) {}},
+        {"a check box", [](TV3OptionsForm& form) { Find<QCheckBox>(form, "FullSizeCheckBox")->click(); }},
+        {"a text", [](TV3OptionsForm& form) { Find<QLineEdit>(form, "ExportDateFormatEdit")->setText("yyyy"); }},
     };
     for (const auto& c : cases) {
         auto form = OpenDialog();
@@ -312,8 +311,9 @@ TEST_F(V3OptionsFormTest, EscapeAsksOnlyWhenSomethingChanged)
         c.edit(*form);
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(form.get(), &escape);
-        EXPECT_EQ(asked, c.asked) << c.name;
-        EXPECT_FALSE(form->isVisible()) << c.name;
+        EXPECT_EQ(asked, 0) << c.name;
+        EXPECT_TRUE(form->isVisible()) << c.name;
+        EXPECT_EQ(form->result(), 0) << c.name;
     }
 }
 
