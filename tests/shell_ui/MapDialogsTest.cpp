@@ -158,3 +158,27 @@ TEST(MapViewTest, RubberBandZoomsGoBackThreeTimesThenToTheFullExtent)
     view.ZoomBack(); // the oldest extent was dropped: the full extent
     EXPECT_NEAR(view.Layers().Extent.Width, 200, 1e-6);
 }
+
+TEST(MapViewTest, AMapMadeLowAndHighAgainFillsTheWindowAsBefore)
+{
+    TMapView view(nullptr);
+    view.resize(400, 200);
+    view.show();
+    TMapLayer layer;
+    layer.Shapes.push_back({3, {{{0, 0}, {200, 100}}}});
+    layer.Bounds = QRectF(0, 0, 200, 100);
+    view.Layers().Layers.push_back(layer);
+    view.LayersChanged();
+    view.FullExtent();
+    const TMapExtent before = view.Layers().Extent;
+    // The alarm list's splitter dragged down and back up.
+    for (const int height : {20, 5, 200}) {
+        view.resize(400, height);
+        QApplication::processEvents();
+    }
+    const TMapExtent after = view.Layers().Extent;
+    EXPECT_NEAR(after.Width, before.Width, 1e-9);
+    EXPECT_NEAR(after.Height, before.Height, 1e-9);
+    EXPECT_NEAR(after.Left, before.Left, 1e-9);
+    EXPECT_NEAR(after.Bottom, before.Bottom, 1e-9);
+}
