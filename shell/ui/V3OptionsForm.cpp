@@ -1191,8 +1191,11 @@ void TV3OptionsForm::keyPressEvent(QKeyEvent* event)
         SetSheetShown(pages, webServerSheet, !pages->isTabVisible(pages->indexOf(webServerSheet)));
         return;
     }
-    // Neither button is the dialog's cancel button: Escape closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // Neither button is the dialog's default or cancel button: Enter and Escape in a control
+    // press neither (the button box would make OK the default).
+    const int key = event->key();
+    if ((key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
         return;
     }

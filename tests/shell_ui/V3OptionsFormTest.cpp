@@ -289,8 +289,9 @@ TEST_F(V3OptionsFormTest, EnterInTheDiscardQuestionKeepsTheEdits)
     EXPECT_TRUE(Find<QCheckBox>(*form, "FullSizeCheckBox")->isChecked());
 }
 
-// Neither OK nor Cancel is the dialog's cancel button: Escape neither closes nor asks.
-TEST_F(V3OptionsFormTest, EscapeLeavesTheDialogOpenWithItsEdits)
+// Neither OK nor Cancel is the dialog's default or cancel button: Enter and Escape in a control
+// neither close the dialog nor ask, and store nothing.
+TEST_F(V3OptionsFormTest, EnterAndEscapeInAControlLeaveTheDialogOpenWithItsEdits)
 {
     const struct {
         const char* name;
@@ -301,19 +302,24 @@ TEST_F(V3OptionsFormTest, EscapeLeavesTheDialogOpenWithItsEdits)
         {"a text", [](TV3OptionsForm& form) { Find<QLineEdit>(form, "ExportDateFormatEdit")->setText("yyyy"); }},
     };
     for (const auto& c : cases) {
-        auto form = OpenDialog();
-        int asked = 0;
-        form->ConfirmDiscard = [&] {
-            ++asked;
-            return true;
-        };
-        form->show();
-        c.edit(*form);
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &escape);
-        EXPECT_EQ(asked, 0) << c.name;
-        EXPECT_TRUE(form->isVisible()) << c.name;
-        EXPECT_EQ(form->result(), 0) << c.name;
+        for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            auto form = OpenDialog();
+            int asked = 0;
+            form->ConfirmDiscard = [&] {
+                ++asked;
+                return true;
+            };
+            form->show();
+            c.edit(*form);
+            auto* edit = Find<QLineEdit>(*form, "ExportDateFormatEdit");
+            edit->setFocus();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(edit, &press);
+            EXPECT_EQ(asked, 0) << c.name << key;
+            EXPECT_TRUE(form->isVisible()) << c.name << key;
+            EXPECT_EQ(form->result(), 0) << c.name << key;
+            EXPECT_FALSE(ProgramOptions.Full_Size) << c.name << key;
+        }
     }
 }
 
