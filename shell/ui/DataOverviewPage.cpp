@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -48,6 +49,7 @@ constexpr int HasGapsText = 1247;
 constexpr int MissingText = 1248;
 constexpr int InvalidValuesText = 1249;
 constexpr int FileNotWrittenText = 9402;
+constexpr int SliceMilliseconds = 50;  // a slice of the build takes no further entry after this long
 
 const QColor PresentColour(0, 128, 0);
 const QColor MissingColour(255, 0, 0);
@@ -316,12 +318,15 @@ void TDataOverviewPage::Build()
 
 void TDataOverviewPage::BuildSlice()
 {
-    // "Cancel" and everything else the window does are heard between slices of five entries.
+    // "Cancel" and everything else the window does are heard between slices of at most five
+    // entries, fewer when their stores are long to walk.
     if (breakRequested) {
         FinishBuild();
         return;
     }
-    for (int i = 0; i < 5 && !running->AtEnd(); ++i) {
+    QElapsedTimer slice;
+    slice.start();
+    for (int i = 0; i < 5 && !running->AtEnd() && (i == 0 || !slice.hasExpired(SliceMilliseconds)); ++i) {
         progressBar->setValue(static_cast<int>(std::lround(running->Position() * 100.0 / running->Count())));
         running->Step();
     }
