@@ -302,10 +302,8 @@ void TDataOverviewPage::Build()
     lines.clear();
     dataList->clear();
     built = true;
-    if (results.isEmpty()) {
-        emit BuildFinished();
+    if (results.isEmpty())
         return;
-    }
     progressBar->setValue(0);
     progressBar->show();
     breakButton->show();
@@ -350,7 +348,6 @@ void TDataOverviewPage::FinishBuild()
         QApplication::restoreOverrideCursor();
         waitCursor = false;
     }
-    emit BuildFinished();
 }
 
 TOverviewDrawing TDataOverviewPage::Drawing(int lineIndex) const

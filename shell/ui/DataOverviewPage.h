@@ -58,9 +58,6 @@ public:
     bool Busy() const { return busy; }
     TOverviewDrawing Drawing(int lineIndex) const;
 
-signals:
-    void BuildFinished();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
