@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ProcessUser.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
@@ -286,7 +287,7 @@ void RunCreateHandler(TStoredWindowBounds& bounds)
     WorkspaceAccessible.fill(true);
     CurrentWorkspace = 0;
     GraphExportDir = ProgramDir();
-    CurrentUserName = qEnvironmentVariable("USER").toUpper();
+    CurrentUserName = ProcessUserName();
     if (InstallationId.isEmpty())
         InstallationId = QHostInfo::localHostName().toUpper().left(15);
     ScriptRunning = false;

@@ -6,6 +6,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
+#include "core/base/ProcessUser.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "platform/port/Vport.h"
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
-#include <pwd.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <unistd.h>
@@ -368,16 +368,6 @@ QString GetLocalIpAddress()
 
 namespace {
 
-QString CurrentUserName()
-{
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) {
-        if (const passwd* entry = getpwuid(getuid()))
-            user = QString::fromLocal8Bit(entry->pw_name);
-    }
-    return user;
-}
-
 void LogUserStatus(int workspace, const QString& status)
 {
     const QString folder = WorkspaceFolder(workspace);
@@ -398,7 +388,7 @@ QString GetUserKey()
     QString id = InstallationId;
     id.chop(4);
     return QStringLiteral("<USER>%1</USER><PC>%2</PC><KEY>%3</KEY>")
-        .arg(CurrentUserName().toUpper(), QSysInfo::machineHostName().toUpper(), id);
+        .arg(ProcessUserName(), QSysInfo::machineHostName().toUpper(), id);
 }
 
 QString UserLogValue(const QString& status, double now)

@@ -374,7 +374,7 @@ bool DeleteSensor(TTreeNode* sensorNode, bool ask, const TTreeCommandPrompts& pr
                     LangText2(RedundantPartnerText, backed.left(StationNumberLength), backed.mid(StationNumberLength)));
         return false;
     }
-    if (ask && (!Ask(prompts.Confirm, LangText(DeleteSensorQuestionText)) || !prompts.Warn ||
+    if (ask && (!Ask(prompts.ConfirmYes, LangText(DeleteSensorQuestionText)) || !prompts.Warn ||
                 !prompts.Warn(LangText(DeleteSensorCaptionText),
                               LangText(DeleteSensorWarningText) + QStringLiteral("\r") + LangText(DeleteSensorQuestionText))))
         return false;

@@ -21,6 +21,8 @@ struct TTreeCommandPrompts {
     std::function<bool(const QString& caption, const QString& text)> Warn;
     // A one-line input; empty when cancelled.
     std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)> Ask;
+    // Yes / No / Cancel question; true for Yes.
+    std::function<bool(const QString& text)> ConfirmYes;
 };
 
 // ---- Create a workspace

@@ -309,8 +309,8 @@ void ImportRandomMisFile(int workspace, const QString& fileName, bool moveToDone
     }
     QString name;
     if (TStationTree* tree = MainStationTree())
-        if (TTreeNode* node = FindStationNode(*tree, workspace, station))
-            name = node->Text();
+        if (TTreeNode* node = FindStationNode(*tree, workspace, station); node && node->Data())
+            name = node->Data()->Name;  // the node's text carries the number as well
     Notice(workspace, station, QString(), "Alarma de estación: " + name + " [" + station + ']', 1, 0, 100);
     FinishFile(workspace, fileName, QString(), station, QString(), moveToDone);
 }

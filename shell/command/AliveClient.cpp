@@ -1,6 +1,7 @@
 #include "shell/command/AliveClient.h"
 
 #include "shell/command/CommandServer.h"
+#include "shell/command/SocketErrorText.h"
 
 TAliveClient::TAliveClient(QObject* parent) : QObject(parent)
 {
@@ -32,5 +33,5 @@ void TAliveClient::ReportError()
     const QAbstractSocket::SocketError error = socket.error();
     if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::ConnectionRefusedError)
         return;
-    AddCommandNotice(QStringLiteral("Alive Client Socket Error: %1").arg(int(error)));
+    AddCommandNotice(QStringLiteral("Alive Client Socket Error: ") + SocketErrorText(error));
 }

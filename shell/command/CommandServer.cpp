@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "shell/command/CommandReplies.h"
 #include "shell/command/CommandRequests.h"
+#include "shell/command/SocketErrorText.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -276,5 +277,5 @@ void TCommandServer::ReportError(QTcpSocket* socket)
 {
     const QAbstractSocket::SocketError error = socket->error();
     if (error != QAbstractSocket::RemoteHostClosedError)
-        AddCommandNotice(QStringLiteral("Alive Server Socket Error: %1").arg(int(error)));
+        AddCommandNotice(QStringLiteral("Alive Server Socket Error: ") + SocketErrorText(error));
 }

@@ -4,6 +4,7 @@
 #include "shell/command/CommandConnection.h"
 #include "shell/command/CommandRequests.h"
 #include "shell/command/CommandServer.h"
+#include "shell/command/SocketErrorText.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -184,7 +185,7 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
     const QDeadlineTimer& deadline = conversation->Deadline;
     TRemoteReply reply = ConverseInWorker(conversation);
     for (const QAbstractSocket::SocketError error : reply.Errors)
-        AddCommandNotice(QStringLiteral("ERROR: %1").arg(int(error)));
+        AddCommandNotice(QStringLiteral("ERROR: ") + SocketErrorText(error));
     if (reply.TooLong) {
         answer = {
             TRemoteScriptAnswer::TooLong,

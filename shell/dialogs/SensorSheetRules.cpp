@@ -31,17 +31,17 @@ bool ValidTimeWindow(const QString& text)
 
 QString RedundancyProblem(const TRedundancyTexts& texts)
 {
-    QString problem;
+    // The first problem found is the one named.
     if (!SourceLabelSet(texts.Partner))
-        problem = LangText(PartnerMissingText);
+        return LangText(PartnerMissingText);
     if (!(texts.Diff1 > 0) || texts.Diff2 < 0)
-        problem = LangText(DifferenceText);
+        return LangText(DifferenceText);
     if (texts.Window1 == zeroWindow)
-        problem = LangText(ZeroWindowText);
+        return LangText(ZeroWindowText);
     // Only a second difference typed as "0" leaves its time window unused.
     if (texts.Diff2Text.trimmed() != QLatin1String("0") && texts.Window2 == zeroWindow)
-        problem = LangText(ZeroWindowText);
-    return problem;
+        return LangText(ZeroWindowText);
+    return {};
 }
 
 int StatusOptionsOf(bool readWithStatus, bool markNotForStatistics)

@@ -14,6 +14,10 @@
 
 namespace {
 
+// More than a map symbol's size: a window this far right and below the click covers no part of
+// the clicked symbol.
+constexpr int SymbolClearance = 20;
+
 constexpr int PanelWidth = 160;
 constexpr int PanelHeight = 24;
 constexpr int LineStep = 28;
@@ -179,7 +183,8 @@ void RegisterCurrentValueForm()
         form->setWindowTitle(request.Caption);
         form->ShowStation(request.Node);
         station->CurrentValueWindow = form;
-        form->move(QCursor::pos());
+        // Beside the clicked symbol, not over it: the symbol stays in reach of the next click.
+        form->move(QCursor::pos() + QPoint(SymbolClearance, SymbolClearance));
         form->show();
         return true;
     });

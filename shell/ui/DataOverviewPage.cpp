@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -48,6 +49,7 @@ constexpr int HasGapsText = 1247;
 constexpr int MissingText = 1248;
 constexpr int InvalidValuesText = 1249;
 constexpr int FileNotWrittenText = 9402;
+constexpr int SliceMilliseconds = 50;  // a slice of the build takes no further entry after this long
 
 const QColor PresentColour(0, 128, 0);
 const QColor MissingColour(255, 0, 0);
@@ -248,22 +250,40 @@ TDataOverviewPage::TDataOverviewPage(QWidget* parent) : QWidget(parent)
         ChangeProgramOptions([minutes = GapMinutes()](TProgramOptions& options) { options.DataGapMinutes = minutes; });
     });
     connect(refreshButton, &QPushButton::clicked, this, &TDataOverviewPage::Build);
+    sliceTimer.setInterval(0);
+    connect(&sliceTimer, &QTimer::timeout, this, &TDataOverviewPage::BuildSlice);
     connect(breakButton, &QPushButton::clicked, this, [this] { breakRequested = true; });
+}
+
+TDataOverviewPage::~TDataOverviewPage()
+{
+    if (waitCursor)
+        QApplication::restoreOverrideCursor();
 }
 
 void TDataOverviewPage::SetResults(const QList<TSearchResult>& newResults)
 {
+    // A build of the former results ends here with the lines made so far.
+    if (running)
+        FinishBuild();
     results = newResults;
     built = false;
+}
+
+void TDataOverviewPage::AddResult(const TSearchResult& result)
+{
+    results.append(result);
 }
 
 void TDataOverviewPage::PageShown()
 {
     if (built)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     Build();
-    QApplication::restoreOverrideCursor();
+    if (running) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor = true;
+    }
 }
 
 int TDataOverviewPage::GapMinutes() const
@@ -273,6 +293,8 @@ int TDataOverviewPage::GapMinutes() const
 
 void TDataOverviewPage::Build()
 {
+    if (running)
+        return;
     TDayStateRules rules;
     rules.MarkGaps = markGapsCheck->isChecked();
     rules.MarkInvalid = markInvalidCheck->isChecked();
@@ -285,27 +307,47 @@ void TDataOverviewPage::Build()
     progressBar->setValue(0);
     progressBar->show();
     breakButton->show();
+    refreshButton->setEnabled(false);
     breakRequested = false;
     busy = true;
-    TOverviewBuild build(results, rules, NowDateTime());
-    while (!build.AtEnd()) {
-        const int n = build.Position();
-        // The window stays responsive and "Cancel" is heard between entries.
-        if (n % 5 == 0) {
-            QApplication::processEvents();
-            if (breakRequested)
-                break;
-        }
-        progressBar->setValue(static_cast<int>(std::lround(n * 100.0 / build.Count())));
-        build.Step();
+    running = std::make_unique<TOverviewBuild>(results, rules, NowDateTime());
+    sliceTimer.start();
+}
+
+void TDataOverviewPage::BuildSlice()
+{
+    // "Cancel" and everything else the window does are heard between slices of at most five
+    // entries, fewer when their stores are long to walk.
+    if (breakRequested) {
+        FinishBuild();
+        return;
     }
-    lines = build.Lines();
+    QElapsedTimer slice;
+    slice.start();
+    for (int i = 0; i < 5 && !running->AtEnd() && (i == 0 || !slice.hasExpired(SliceMilliseconds)); ++i) {
+        progressBar->setValue(static_cast<int>(std::lround(running->Position() * 100.0 / running->Count())));
+        running->Step();
+    }
+    if (running->AtEnd())
+        FinishBuild();
+}
+
+void TDataOverviewPage::FinishBuild()
+{
+    sliceTimer.stop();
+    lines = running->Lines();
+    running.reset();
     for (const TOverviewLine& line : lines)
         dataList->addItem(line.Text.trimmed());
     progressBar->hide();
     breakButton->hide();
+    refreshButton->setEnabled(true);
     busy = false;
     dataList->viewport()->update();
+    if (waitCursor) {
+        QApplication::restoreOverrideCursor();
+        waitCursor = false;
+    }
 }
 
 TOverviewDrawing TDataOverviewPage::Drawing(int lineIndex) const

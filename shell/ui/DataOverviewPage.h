@@ -2,7 +2,9 @@
 
 #include "shell/search/DataOverview.h"
 
+#include <QTimer>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -31,15 +33,21 @@ void DrawOverviewLine(QPainter& painter, const TOverviewLine& line, const QRect&
 // the first visit after a search or by "Refresh", with progress and "Cancel" between entries. A
 // click on a bar opens the sensor's graph around that day; Ctrl+S saves the overview as
 // DBOverview.gif in the program folder and opens it.
+// The build runs in slices of a few entries from the window's own event loop, never in a loop of
+// its own: the window may be closed, and the program ended, between two slices.
 class TDataOverviewPage : public QWidget {
     Q_OBJECT
 public:
     explicit TDataOverviewPage(QWidget* parent = nullptr);
+    ~TDataOverviewPage() override;
 
     // New results: the overview is built again at the next visit.
     void SetResults(const QList<TSearchResult>& results);
+    // A result added by a drop: listed from the next build on.
+    void AddResult(const TSearchResult& result);
     // The page became visible: builds when not built since the last search.
     void PageShown();
+    // Starts a build; nothing while one runs.
     void Build();
     bool SavePicture();
     // The choices go back into the options (the window writes them when it closes).
@@ -54,6 +62,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildSlice();
+    void FinishBuild();
     void ClickLine(int row, int x);
     int GapMinutes() const;
 
@@ -68,6 +78,9 @@ private:
 
     QList<TSearchResult> results;
     QList<TOverviewLine> lines;
+    std::unique_ptr<TOverviewBuild> running;
+    QTimer sliceTimer;
+    bool waitCursor = false;  // the build of a page visit shows the hourglass until it ends
     int daysShown = 3;
     bool built = false;
     bool busy = false;

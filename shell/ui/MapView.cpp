@@ -155,6 +155,7 @@ void TMapView::ShowNode(TTreeNode* node)
 void TMapView::RemoveAllLayers()
 {
     map.Clear();
+    wantedExtent = {};
     layerList.clear();
     ContourLayerIndex = -1;
     zoom.Clear();
@@ -252,6 +253,7 @@ void TMapView::PrintMap()
 
 void TMapView::SetExtent(const TMapExtent& extent)
 {
+    wantedExtent = extent;
     SetMapExtent(map, extent);
     live = {};
     valueBoxAreas.clear();
@@ -303,10 +305,11 @@ void TMapView::paintEvent(QPaintEvent*)
 
 void TMapView::resizeEvent(QResizeEvent* event)
 {
-    const TMapExtent before = map.Extent;
     map.ClientWidth = width();
     map.ClientHeight = height();
-    SetMapExtent(map, before.Width > 0 ? before : fullExtent);
+    // Fitted again from the extent asked for, not from the last fitted one: a map made low for a
+    // while grows back to it once it is high again.
+    SetMapExtent(map, wantedExtent.Width > 0 ? wantedExtent : fullExtent);
     QWidget::resizeEvent(event);
 }
 

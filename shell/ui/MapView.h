@@ -103,6 +103,7 @@ private:
     TMapLayers map;
     TLayerList layerList;
     TMapExtent fullExtent;
+    TMapExtent wantedExtent;  // the last extent set, before it was fitted to the window's shape
     TMapLayerCache cache;
     TMapZoom zoom;
     TSymbolPlacement placement;

@@ -205,9 +205,12 @@ void TRedundantSensorForm::UseRedundantDataCheckBoxClick()
 
 void TRedundantSensorForm::SelectCaption(const QString& caption)
 {
+    const QSignalBlocker blocker(leitSensorListView);
     for (int i = 0; i < leitSensorListView->topLevelItemCount(); ++i)
         if (leitSensorListView->topLevelItem(i)->text(0) == caption)
             leitSensorListView->setCurrentItem(leitSensorListView->topLevelItem(i));
+    // The new list may have made the same row current already, without a change to tell.
+    LeitSensorListBoxClick();
 }
 
 void TRedundantSensorForm::UnlockButtonClick()

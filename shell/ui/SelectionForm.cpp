@@ -328,6 +328,7 @@ void TSelectionForm::Search(TResultMode searchMode)
     searchStationButton->setEnabled(true);
     searchSensorButton->setEnabled(true);
     ShowResults();
+    overviewPage->SetResults(results);
 }
 
 void TSelectionForm::ShowResults()
@@ -358,7 +359,6 @@ void TSelectionForm::ShowResults()
         }
     }
     filteredTree->expandAll();
-    overviewPage->SetResults(results);
 }
 
 void TSelectionForm::SaveList()
@@ -382,27 +382,29 @@ void TSelectionForm::LoadList()
         results.append(ResultOfNode(node));
     SortResults(results);
     ShowResults();
+    overviewPage->SetResults(results);
 }
 
 void TSelectionForm::RemoveSelected()
 {
-    const TSearchResult* result = ResultOfItem(resultList->currentItem());
-    if (!result)
+    const QTreeWidgetItem* item = resultList->currentItem();
+    if (!item || !item->data(0, ResultIndexRole).isValid())
         return;
-    results.removeAt(result - results.constData());
+    // The overview keeps listing a removed result until the next search.
+    results.removeAt(item->data(0, ResultIndexRole).toInt());
     ShowResults();
 }
 
-const TSearchResult* TSelectionForm::ResultOfItem(const QTreeWidgetItem* item) const
+std::optional<TSearchResult> TSelectionForm::ResultOfItem(const QTreeWidgetItem* item) const
 {
     if (!item || !item->data(0, ResultIndexRole).isValid())
-        return nullptr;
-    const int index = item->data(0, ResultIndexRole).toInt();
-    const TSearchResult& r = results[index];
-    // A station node of the sensor tree stands for its station.
-    if (item->treeWidget() == filteredTree && item->childCount() > 0 && !r.Sensor.isEmpty())
-        return nullptr;
-    return &r;
+        return std::nullopt;
+    TSearchResult result = results[item->data(0, ResultIndexRole).toInt()];
+    if (item->treeWidget() == filteredTree && item->childCount() > 0) {
+        result.Sensor.clear();
+        result.SensorName.clear();
+    }
+    return result;
 }
 
 bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
@@ -436,7 +438,7 @@ bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        const TSearchResult* result = ResultOfItem(view->itemAt(mouse->position().toPoint()));
+        const std::optional<TSearchResult> result = ResultOfItem(view->itemAt(mouse->position().toPoint()));
         const TStationTree* tree = MainStationTree();
         DragTreeNode = result && tree ? FindResultNode(*tree, *result) : nullptr;
         pressPosition = mouse->position().toPoint();
@@ -462,6 +464,7 @@ void TSelectionForm::AddDroppedNode(const TTreeNode* node)
 {
     mode = node->Level() == 3 ? TResultMode::Sensor : TResultMode::Station;
     results.append(ResultOfNode(node));
+    overviewPage->AddResult(results.last());
     SortResults(results);
     ShowResults();
 }
@@ -469,7 +472,7 @@ void TSelectionForm::AddDroppedNode(const TTreeNode* node)
 void TSelectionForm::ShowResultPopup(QTreeWidget* view, const QPoint& position, const QPoint& globalPosition)
 {
     QTreeWidgetItem* item = view->itemAt(position);
-    const TSearchResult* result = ResultOfItem(item);
+    const std::optional<TSearchResult> result = ResultOfItem(item);
     if (!result)
         return;
     const TStationTree* tree = MainStationTree();

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class TDataOverviewPage;
@@ -51,8 +52,9 @@ private:
     void LoadList();
     void RemoveSelected();
     void ShowResultPopup(QTreeWidget* view, const QPoint& position, const QPoint& globalPosition);
-    // The result under a press in the list or tree, null beside the results.
-    const TSearchResult* ResultOfItem(const QTreeWidgetItem* item) const;
+    // The result under a press in the list or tree, none beside the results; a station node of
+    // the sensor tree stands for its station.
+    std::optional<TSearchResult> ResultOfItem(const QTreeWidgetItem* item) const;
 
     QComboBox* workspaceCombo;
     QComboBox* regionCombo;

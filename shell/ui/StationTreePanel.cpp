@@ -90,6 +90,11 @@ TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
         return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text,
                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok;
     };
+    prompts.ConfirmYes = [parent](const QString& text) {
+        return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text,
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                     QMessageBox::Cancel) == QMessageBox::Yes;
+    };
     prompts.Warn = [parent](const QString& caption, const QString& text) {
         return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;

@@ -1191,6 +1191,14 @@ void TV3OptionsForm::keyPressEvent(QKeyEvent* event)
         SetSheetShown(pages, webServerSheet, !pages->isTabVisible(pages->indexOf(webServerSheet)));
         return;
     }
+    // Neither button is the dialog's default or cancel button: Enter and Escape in a control
+    // press neither (the button box would make OK the default).
+    const int key = event->key();
+    if ((key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

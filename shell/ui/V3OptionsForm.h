@@ -36,7 +36,7 @@ public:
     void ApplySettings();
     bool SaveLimitColors();
 
-    // Asked when the dialog is closed by its frame or Escape after an edit: true discards the edits
+    // Asked when the dialog is closed by its frame after an edit: true discards the edits
     // (tests replace it).
     std::function<bool()> ConfirmDiscard;
     // Asks for the entries of the dial-up phonebook, which are shown when they arrive (none

@@ -1,4 +1,5 @@
 #include "core/db/DatabaseSessions.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -11,6 +12,7 @@
 #include "shell/AlarmList.h"
 #include "shell/Heartbeat.h"
 #include "shell/ProgramLanguage.h"
+#include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "shell/Startup.h"
 #include "tests/support/TestSupport.h"
@@ -21,6 +23,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -406,4 +410,23 @@ TEST(ProgramLanguage, QtTextsFollowTheProgramLanguage)
     EXPECT_TRUE(SetProgramLanguage(EnglishOffset));
     EXPECT_EQ(QCoreApplication::translate(context, "Cancel"), QStringLiteral("Cancel"));
     SetProgramLanguage(previous);
+}
+
+TEST_F(StartupTest, RightsFollowTheAccountOfTheProcessNotTheUserVariable)
+{
+    const passwd* account = getpwuid(geteuid());
+    ASSERT_NE(account, nullptr);
+    const QString name = QString::fromLocal8Bit(account->pw_name).toUpper();
+    const QByteArray before = qgetenv("USER");
+    for (const char* user : {"bob", ""}) {
+        if (*user)
+            qputenv("USER", user);
+        else
+            qunsetenv("USER");
+        TStoredWindowBounds bounds;
+        RunCreateHandler(bounds);
+        EXPECT_EQ(CurrentUserName, name) << user;
+        EXPECT_TRUE(GetUserKey().startsWith("<USER>" + name + "</USER>")) << user;
+    }
+    qputenv("USER", before);
 }

@@ -34,6 +34,10 @@ protected:
             if (entered.isEmpty())
                 return std::nullopt;
             return entered;
+        },
+        [this](const QString& text) {
+            asked << text;
+            return answer;
         }};
 
     QString StationFolder(const QString& station) { return ws.StationFolder(station); }

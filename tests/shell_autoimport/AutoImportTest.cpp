@@ -2,6 +2,9 @@
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
+#include "core/base/ProgramOptions.h"
+#include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "intake/import/IniText.h"
 #include "platform/table/Table.h"
 #include "shell/autoimport/AlarmInfoFiles.h"
@@ -249,3 +252,15 @@ TEST(ImportedSensorKeyTest, WorkspaceStandsInTheFirstTwoCharacters)
 }
 
 } // namespace
+
+TEST_F(AutoImportTest, AStationAlarmNamesTheStationOnceWithItsNumber)
+{
+    ProgramOptions.Load_Cfg_On_Demand = false;
+    TStationTree tree;
+    SetMainStationTree(&tree);
+    ASSERT_TRUE(LoadWorkspaces(&tree, nullptr, 0));
+    ASSERT_NE(FindStationNode(tree, TWorkspaceFixture::Workspace, Station), nullptr);
+    ImportRandomMisFile(TWorkspaceFixture::Workspace, Write("Random.MIS", {"<STATION>12</STATION>"}), false);
+    SetMainStationTree(nullptr);
+    EXPECT_EQ(alarms.Messages, QStringList{"100:Alarma de estación: Import [0000000012]"});
+}

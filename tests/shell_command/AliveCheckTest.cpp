@@ -2,12 +2,14 @@
 #include "core/base/Services.h"
 #include "shell/Heartbeat.h"
 #include "shell/command/AliveCheck.h"
+#include "shell/command/AliveClient.h"
 #include "shell/command/CommandSocketService.h"
 #include "tests/shell_command/CommandPeer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,4 +170,20 @@ TEST_F(AliveCheckTest, StatusTextsAndColours)
     }
     first.Autostart = true;
     EXPECT_EQ(AlivePeerStatusText(heartbeat, 1), "---");  // the open query is peer 2's
+}
+
+TEST_F(AliveCheckTest, APeerClosingBeforeItsGreetingIsReportedWithTheSystemsCodeInWords)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&peer, &QTcpServer::newConnection, [&peer] {
+        while (QTcpSocket* connection = peer.nextPendingConnection()) {
+            connection->close();
+            connection->deleteLater();
+        }
+    });
+    TAliveClient client;
+    ASSERT_TRUE(client.Open(QStringLiteral("127.0.0.1"), peer.serverPort()));
+    ASSERT_TRUE(PumpUntil([&] { return !notices.Messages.isEmpty(); }));
+    EXPECT_EQ(notices.Messages, QStringList{"Alive Client Socket Error: 10054 (connection closed by the peer)"});
 }

@@ -151,7 +151,7 @@ TEST_F(RemoteScriptTest, ATimeOutIsToldApartFromAPeerThatCannotBeReached)
     answer = ExecuteRemoteScript("x", QStringLiteral("127.0.0.1"), port, 1);
     EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::NotReached);
     EXPECT_EQ(answer.Text, "");
-    EXPECT_EQ(notices.Messages, QStringList({QStringLiteral("ERROR: %1").arg(int(QAbstractSocket::ConnectionRefusedError))}));
+    EXPECT_EQ(notices.Messages, QStringList({"ERROR: 10061 (connection refused)"}));
 }
 
 // A peer that opens a result and then sends without end, never closing it: the call stops once

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -148,4 +149,23 @@ TEST_F(CurrentValueFormTest, ClosesWhenItsStationLeavesTheTree)
     tree.Delete(stationNode);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(CurrentValueFormTest, AClickedStationsWindowOpensBesideItsSymbol)
+{
+    RegisterCurrentValueForm();
+    const QPoint click(400, 300);
+    QCursor::setPos(click);
+    ASSERT_EQ(QCursor::pos(), click);
+    TShellWindowRequest request;
+    request.Node = stationNode;
+    request.Caption = "Station: Alpha";
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::CurrentValues, request));
+    QPointer<QWidget> opened = qobject_cast<QWidget*>(stationNode->DataAs<TMS>()->CurrentValueWindow.data());
+    ASSERT_FALSE(opened.isNull());
+    // No part of the window, frame included, lies over the symbol around the click.
+    EXPECT_FALSE(opened->frameGeometry().intersects(QRect(click - QPoint(16, 16), QSize(33, 33))))
+        << opened->frameGeometry().x() << "," << opened->frameGeometry().y();
+    delete opened.data();
+    RegisterShellWindow(TShellWindow::CurrentValues, {});
 }

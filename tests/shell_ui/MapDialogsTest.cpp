@@ -129,12 +129,10 @@ void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button
     QApplication::sendEvent(&widget, &event);
 }
 
-} // namespace
-
-TEST(MapViewTest, RubberBandZoomsGoBackThreeTimesThenToTheFullExtent)
+// A shown map of the given size with one 200 x 100 shape layer, at its full extent.
+void ShowOneLayer(TMapView& view, QSize size)
 {
-    TMapView view(nullptr);
-    view.resize(200, 100);
+    view.resize(size);
     view.show(); // the size reaches the map
     TMapLayer layer;
     layer.Shapes.push_back({3, {{{0, 0}, {200, 100}}}});
@@ -142,6 +140,14 @@ TEST(MapViewTest, RubberBandZoomsGoBackThreeTimesThenToTheFullExtent)
     view.Layers().Layers.push_back(layer);
     view.LayersChanged();
     view.FullExtent();
+}
+
+} // namespace
+
+TEST(MapViewTest, RubberBandZoomsGoBackThreeTimesThenToTheFullExtent)
+{
+    TMapView view(nullptr);
+    ShowOneLayer(view, {200, 100});
     std::vector<double> widths{view.Layers().Extent.Width};
     for (int i = 0; i < 4; ++i) {
         Mouse(view, QEvent::MouseButtonPress, {50, 25}, Qt::LeftButton);
@@ -157,4 +163,21 @@ TEST(MapViewTest, RubberBandZoomsGoBackThreeTimesThenToTheFullExtent)
     }
     view.ZoomBack(); // the oldest extent was dropped: the full extent
     EXPECT_NEAR(view.Layers().Extent.Width, 200, 1e-6);
+}
+
+TEST(MapViewTest, AMapMadeLowAndHighAgainFillsTheWindowAsBefore)
+{
+    TMapView view(nullptr);
+    ShowOneLayer(view, {400, 200});
+    const TMapExtent before = view.Layers().Extent;
+    // The alarm list's splitter dragged down and back up.
+    for (const int height : {20, 5, 200}) {
+        view.resize(400, height);
+        QApplication::processEvents();
+    }
+    const TMapExtent after = view.Layers().Extent;
+    EXPECT_NEAR(after.Width, before.Width, 1e-9);
+    EXPECT_NEAR(after.Height, before.Height, 1e-9);
+    EXPECT_NEAR(after.Left, before.Left, 1e-9);
+    EXPECT_NEAR(after.Bottom, before.Bottom, 1e-9);
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -106,4 +107,36 @@ TEST_F(RedundantSensorFormTest, OpensOverTheMainWindowNotAtTheScreensEdge)
             form.reset(window);
     ASSERT_TRUE(form);
     EXPECT_LE((form->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 4);
+}
+
+TEST_F(RedundantSensorFormTest, TickingTheDataSourceKeepsTheDifferencesShown)
+{
+    auto form = std::make_unique<TRedundantSensorForm>(nullptr);
+    auto* list = form->findChild<QTreeWidget*>("LeitSensorListView");
+    auto* useData = form->findChild<QCheckBox*>("UseRedundantDataCheckBox");
+    auto* diff1 = form->findChild<QLabel*>("Diff1Label");
+    auto* diff2 = form->findChild<QLabel*>("Diff2Label");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    list->setFocus();
+    for (int row : {0, 1}) {
+        list->setCurrentItem(list->topLevelItem(row));
+        const QString shown1 = diff1->text(), shown2 = diff2->text();
+        ASSERT_FALSE(shown1.isEmpty());
+        for (bool ticked : {true, false}) {
+            const QPoint at = useData->rect().center();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), useData->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(useData, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), useData->mapToGlobal(QPointF(at)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(useData, &release);
+            QApplication::processEvents();
+            EXPECT_EQ(ReadRedundantSensorList()[size_t(row)].DataFromPartner, ticked) << row;
+            EXPECT_EQ(useData->isChecked(), ticked) << row;
+            EXPECT_EQ(diff1->text(), shown1) << row << ticked;
+            EXPECT_EQ(diff2->text(), shown2) << row << ticked;
+        }
+    }
 }

@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,6 +41,32 @@ protected:
         delete form;
         DragTreeNode = nullptr;
         AdminFixture::TearDown();
+    }
+    // Opens the overview page and waits until its build has ended.
+    QListWidget* ShowOverview()
+    {
+        form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(form->findChild<QWidget*>("DataTabSheet"));
+        WaitForOverview();
+        return form->findChild<QListWidget*>("DataListBox");
+    }
+    void WaitForOverview()
+    {
+        auto* cancel = form->findChild<QPushButton*>("BreakButton");
+        EXPECT_TRUE(PumpUntil([cancel] { return !cancel->isVisibleTo(cancel->window()); }));
+    }
+    static QStringList Texts(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+    void PressOn(QTreeWidget* view, QTreeWidgetItem* item, Qt::MouseButton button)
+    {
+        const QPoint at = view->visualItemRect(item).center();
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), button,
+                          button, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
     }
     QStringList ListRows() const
     {
@@ -116,9 +143,7 @@ TEST_F(SelectionFormTest, DataOverviewIsBuiltOnItsPageAndOpensTheClickedDay)
 
     form->findChild<QLineEdit*>("SensorNameEdit")->setText("Pegel");
     form->findChild<QPushButton*>("SearchSensorButton")->click();
-    auto* pages = form->findChild<QTabWidget*>("PageControl");
-    pages->setCurrentWidget(form->findChild<QWidget*>("DataTabSheet"));
-    auto* list = form->findChild<QListWidget*>("DataListBox");
+    auto* list = ShowOverview();
     ASSERT_EQ(list->count(), 3);  // workspace, station, sensor
     form->resize(900, 500);
     form->show();
@@ -157,19 +182,15 @@ TEST_F(SelectionFormTest, CancelWhileTheOverviewIsBuiltKeepsTheLinesMadeSoFar)
                              if (value > 0)
                                  cancel->click();
                          });
-    auto* pages = form->findChild<QTabWidget*>("PageControl");
-    pages->setCurrentWidget(form->findChild<QWidget*>("DataTabSheet"));
+    ShowOverview();
     QObject::disconnect(pressed);
-    QStringList cancelled;
-    for (int i = 0; i < list->count(); ++i)
-        cancelled << list->item(i)->text();
+    const QStringList cancelled = Texts(list);
     EXPECT_FALSE(cancel->isVisibleTo(form));
     EXPECT_FALSE(form->findChild<QProgressBar*>("ProgressBar")->isVisibleTo(form));
 
     form->findChild<QPushButton*>("RefreshButton")->click();
-    QStringList full;
-    for (int i = 0; i < list->count(); ++i)
-        full << list->item(i)->text();
+    WaitForOverview();
+    const QStringList full = Texts(list);
     ASSERT_FALSE(cancelled.isEmpty());
     EXPECT_LT(cancelled.size(), full.size());
     EXPECT_EQ(cancelled, full.mid(0, cancelled.size()));
@@ -197,4 +218,94 @@ TEST_F(SelectionFormTest, DroppedSensorSwitchesAnEmptyListToSensorsAndPopupsFoll
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(list->viewport(), &right);
     EXPECT_EQ(items, QStringList({"DeleteMenuItem", "PropertiesMenuItem", "EvaluateMenuItem"}));
+}
+
+TEST_F(SelectionFormTest, RefreshDuringABuildStartsNoSecondOne)
+{
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("*");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    auto* refresh = form->findChild<QPushButton*>("RefreshButton");
+    const QStringList single = Texts(ShowOverview());
+    ASSERT_FALSE(single.isEmpty());
+
+    bool offMeanwhile = true;
+    const QMetaObject::Connection pressed = QObject::connect(
+        form->findChild<QProgressBar*>("ProgressBar"), &QProgressBar::valueChanged, refresh, [&](int value) {
+            if (value == 0)
+                return;
+            offMeanwhile = offMeanwhile && !refresh->isEnabled();
+            refresh->click();
+        });
+    refresh->click();
+    WaitForOverview();
+    QObject::disconnect(pressed);
+    EXPECT_TRUE(offMeanwhile);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(Texts(form->findChild<QListWidget*>("DataListBox")), single);
+}
+
+TEST_F(SelectionFormTest, ClosingTheWindowWhileItsOverviewIsBuiltEndsBoth)
+{
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("*");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    form->show();
+    QPointer<TSelectionForm> window(form);
+    form = nullptr;  // the window frees itself
+    QObject::connect(window->findChild<QProgressBar*>("ProgressBar"), &QProgressBar::valueChanged, window,
+                     [&window](int value) {
+                         if (value > 0 && window)
+                             window->close();
+                     });
+    window->findChild<QTabWidget*>("PageControl")->setCurrentWidget(window->findChild<QWidget*>("DataTabSheet"));
+    EXPECT_TRUE(PumpUntil([&window] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.isNull();
+    }));
+    // The program goes on answering, with no hourglass left behind.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(SelectionFormTest, StationNodesOfASensorTreeGiveTheStationPopupAndDrag)
+{
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("Pegel");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    QStringList items;
+    form->PopupShown = [&](QMenu* popup) {
+        for (QAction* action : popup->actions())
+            items << action->objectName();
+    };
+    form->show();
+    auto* tree = form->findChild<QTreeWidget*>("FilteredTreeView");
+    form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(form->findChild<QWidget*>("TreeTabSheet"));
+    QApplication::processEvents();
+    QTreeWidgetItem* station = tree->topLevelItem(0)->child(0);
+    ASSERT_GT(station->childCount(), 0);
+
+    PressOn(tree, station, Qt::LeftButton);
+    ASSERT_NE(DragTreeNode, nullptr);
+    EXPECT_EQ(DragTreeNode->Data(), Station("0000000001")->Data());  // the station, in whichever region
+    PressOn(tree, station, Qt::RightButton);
+    EXPECT_EQ(items, QStringList({"CreateSensorMenuItem", "DeleteStationMenuItem", "StationPropertiesMenuItem",
+                                  "ReadStationMenuItem"}));
+    items.clear();
+    PressOn(tree, station->child(0), Qt::RightButton);
+    EXPECT_EQ(items, QStringList({"DeleteMenuItem", "PropertiesMenuItem", "EvaluateMenuItem"}));
+}
+
+TEST_F(SelectionFormTest, ARemovedResultStaysInTheOverviewUntilTheNextSearch)
+{
+    form->findChild<QLineEdit*>("SensorNameEdit")->setText("*e*");
+    form->findChild<QPushButton*>("SearchSensorButton")->click();
+    const QStringList before = Texts(ShowOverview());
+    ASSERT_TRUE(before.contains("Temperatur"));
+
+    auto* list = form->findChild<QTreeWidget*>("ResultListView");
+    list->setCurrentItem(list->topLevelItem(1));
+    ASSERT_EQ(list->currentItem()->text(2), "Temperatur");
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(list, &del);
+    ASSERT_FALSE(ListRows().contains("Alpha/Temperatur"));
+    form->findChild<QPushButton*>("RefreshButton")->click();
+    WaitForOverview();
+    EXPECT_EQ(Texts(form->findChild<QListWidget*>("DataListBox")), before);
 }

@@ -318,7 +318,7 @@ TEST_F(SensorDialogTest, StatusGaugeAndRedundancySheets)
     window->editingFinished();
     EXPECT_EQ(messages.Messages().value(0), LangText(705));
     EXPECT_FALSE(dialog.Accept());
-    EXPECT_EQ(messages.Messages().value(1), LangText(763));
+    EXPECT_EQ(messages.Messages().value(1), LangText(761));  // no partner yet
     Child<TSensorDropLabel>(dialog, "Redundant_SS_Label")->Dropped(Sensor("0000000002", "0002"));
     window->setText("00:15:00");
     Child<QLineEdit>(dialog, "Redundant_Diff1_Edit")->setText("0.5");
@@ -335,6 +335,21 @@ TEST_F(SensorDialogTest, StatusGaugeAndRedundancySheets)
     EXPECT_EQ(stored.RedundantMode, 1);
     EXPECT_EQ(stored.RedStation, "0000000002");
     EXPECT_EQ(stored.RedTimeWin1, 900);
+}
+
+TEST_F(SensorDialogTest, OkWithoutPartnerAndWithDifferenceZeroNamesTheMissingPartner)
+{
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    Child<QCheckBox>(dialog, "RedundantCheckBox")->click();
+    Child<QLineEdit>(dialog, "Redundant_Diff1_Edit")->setText("0");
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(761)});
+    // With the partner set the difference is named.
+    Child<TSensorDropLabel>(dialog, "Redundant_SS_Label")->Dropped(Sensor("0000000002", "0002"));
+    messages.Clear();
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(763)});
 }
 
 TEST_F(SensorDialogTest, StatusSensorKeepsItsChannelsAndOutputTransformationItsValues)

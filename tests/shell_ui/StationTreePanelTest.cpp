@@ -294,3 +294,39 @@ TEST_F(StationTreePanelTest, NoFreeWorkspaceNumberShowsNoDialog)
     panel->NewWorkspace();  // would wait in its modal dialog if one were shown
     EXPECT_EQ(messages.Messages(), QStringList({LangText1(154, "99")}));
 }
+
+TEST_F(StationTreePanelTest, DeletingASensorAsksYesNoCancelThenWarnsWithNoAsDefault)
+{
+    panel->SelectStartNode();
+    TTreeNode* sensor = FindSensorNode(tree, 1, "0000000001", "0001");
+    ASSERT_NE(sensor, nullptr);
+    panel->View()->SelectNode(sensor);
+    CurrentRights = TAccessRights::FromValue(AllRights);
+    Popup();
+    ASSERT_TRUE(Action("Tree_Loeschen")->isEnabled());
+    // Yes to the question, then No, the warning's default, by Enter.
+    QList<QMessageBox::StandardButtons> buttons;
+    QList<int> defaults;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        buttons << box->standardButtons();
+        defaults << box->standardButton(box->defaultButton());
+        if (buttons.size() == 1) {
+            box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        } else {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &enter);
+        }
+    });
+    answer.start(5);
+    Action("Tree_Loeschen")->trigger();
+    answer.stop();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0], QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(buttons[1], QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(defaults[1], QMessageBox::No);
+    EXPECT_EQ(FindSensorNode(tree, 1, "0000000001", "0001"), sensor);
+}

@@ -289,31 +289,37 @@ TEST_F(V3OptionsFormTest, EnterInTheDiscardQuestionKeepsTheEdits)
     EXPECT_TRUE(Find<QCheckBox>(*form, "FullSizeCheckBox")->isChecked());
 }
 
-TEST_F(V3OptionsFormTest, EscapeAsksOnlyWhenSomethingChanged)
+// Neither OK nor Cancel is the dialog's default or cancel button: Enter and Escape in a control
+// neither close the dialog nor ask, and store nothing.
+TEST_F(V3OptionsFormTest, EnterAndEscapeInAControlLeaveTheDialogOpenWithItsEdits)
 {
     const struct {
         const char* name;
         std::function<void(TV3OptionsForm&)> edit;
-        int asked;
     } cases[] = {
-        {"nothing changed", [](TV3OptionsForm&) {}, 0},
-        {"a check box", [](TV3OptionsForm& form) { Find<QCheckBox>(form, "FullSizeCheckBox")->click(); }, 1},
-        {"a text",
-         [](TV3OptionsForm& form) { Find<QLineEdit>(form, "ExportDateFormatEdit")->setText("yyyy"); }, 1},
+        {"nothing changed", [](TV3OptionsForm&) {}},
+        {"a check box", [](TV3OptionsForm& form) { Find<QCheckBox>(form, "FullSizeCheckBox")->click(); }},
+        {"a text", [](TV3OptionsForm& form) { Find<QLineEdit>(form, "ExportDateFormatEdit")->setText("yyyy"); }},
     };
     for (const auto& c : cases) {
-        auto form = OpenDialog();
-        int asked = 0;
-        form->ConfirmDiscard = [&] {
-            ++asked;
-            return true;
-        };
-        form->show();
-        c.edit(*form);
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &escape);
-        EXPECT_EQ(asked, c.asked) << c.name;
-        EXPECT_FALSE(form->isVisible()) << c.name;
+        for (const int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            auto form = OpenDialog();
+            int asked = 0;
+            form->ConfirmDiscard = [&] {
+                ++asked;
+                return true;
+            };
+            form->show();
+            c.edit(*form);
+            auto* edit = Find<QLineEdit>(*form, "ExportDateFormatEdit");
+            edit->setFocus();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(edit, &press);
+            EXPECT_EQ(asked, 0) << c.name << key;
+            EXPECT_TRUE(form->isVisible()) << c.name << key;
+            EXPECT_EQ(form->result(), 0) << c.name << key;
+            EXPECT_FALSE(ProgramOptions.Full_Size) << c.name << key;
+        }
     }
 }
 
