@@ -43,6 +43,7 @@
 #include "export/formats/WafisReport.h"
 #include "export/ui/AutoExportForm.h"
 #include "export/ui/BatchExportDlg.h"
+#include "export/ui/ExpoIniRun.h"
 #include "export/ui/GraphExports.h"
 #include "export/oracle/OracleExportService.h"
 #include "export/ui/MultiSensorExportForm.h"
@@ -78,6 +79,7 @@
 #include "shell/ui/SensorDialog.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/V3OptionsForm.h"
+#include "shell/ui/Vantor3Form.h"
 #include "sonde/ui/SondeWindows.h"
 
 #include <QMimeData>
@@ -183,6 +185,9 @@ void StartProgramServices()
     RegisterConfigJobService(true);
     RegisterJobHostService(true);
     RegisterExportRunService(true);
+    SetExpoIniRunner([](const QString& workspaceFolder, int section, double start, double end) {
+        return RunExpoIniSectionShown(Vantor3Form, workspaceFolder, section, start, end);
+    });
     RegisterWebServerService(true);
     RegisterWebScriptPages(true);
     RegisterWebPageService(true);
@@ -198,6 +203,7 @@ void StopProgramServices()
     RegisterWebScriptPages(false);
     RegisterWebPageService(false);
     RegisterExportRunService(false);
+    SetExpoIniRunner({});
     RegisterWebJobPages(false);
     RegisterJobHostService(false);
     RegisterConfigJobService(false);

@@ -23,8 +23,9 @@ public:
     // Stop in the user-interface thread. False with error when it cannot be prepared.
     virtual bool CreateAutoExportThread(TJob& job, const QString& exportIndex, int workspace, TDateTime start,
                                         TDateTime end, std::shared_ptr<IJobWorker>& worker, QString& error) = 0;
-    // Runs section n of the workspace's "EXPO.INI" at once.
-    virtual void RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime start, TDateTime end) = 0;
+    // Runs section n of the workspace's "EXPO.INI" at once; returns what went wrong (the first
+    // line of its log and their number), empty when every sensor was exported.
+    virtual QString RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime start, TDateTime end) = 0;
     // Writes the SYNOP bulletins of a workspace for one bulletin time.
     virtual void RunSynopExport(const QString& filePath, const QString& fileName, int workspace, bool debugHeader,
                                 bool oneFile, bool append, TDateTime bulletinTime) = 0;

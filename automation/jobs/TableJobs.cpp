@@ -113,7 +113,7 @@ bool TExportJob::Start()
     if (ExpoIniSection()) {
         IExportRunService* exports = TService<IExportRunService>::Get();
         if (exports && JobWorkspaceAvailable(Workspace))
-            exports->RunExpoIniExport(WorkspaceFolder(Workspace), ExportIndex - 30000, RangeStart, RangeEnd);
+            ErrorText = exports->RunExpoIniExport(WorkspaceFolder(Workspace), ExportIndex - 30000, RangeStart, RangeEnd);
         Stop(StopNormal);
         return true;
     }

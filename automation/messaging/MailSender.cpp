@@ -192,7 +192,8 @@ QStringList ExtractAttachments(QString& text, const QStringList& allowedFolders,
     QStringList attachments;
     for (;;) {
         const QString before = text;
-        const QString file = ExtractTagValue(QStringLiteral("ATTACH"), text, true).trimmed();
+        // Scripts queue their text in upper case: the file is found whatever the case of its path.
+        const QString file = ExistingPathIgnoringCase(ExtractTagValue(QStringLiteral("ATTACH"), text, true).trimmed());
         if (text == before)
             return attachments;
         if (!QFileInfo(file).isFile()) {

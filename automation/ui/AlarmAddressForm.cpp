@@ -237,6 +237,11 @@ void TAlarmAddressForm::startEdit(TState next)
                  : next == TState::EditGroup   ? selectedNumber(groupList)
                                                : 0;
     updateControls();
+    // What the user types next is the name.
+    if (next == TState::NewAddress || next == TState::EditAddress)
+        addressNameEdit->setFocus();
+    else
+        groupNameEdit->setFocus();
 }
 
 void TAlarmAddressForm::saveAddress()
@@ -310,6 +315,8 @@ void TAlarmAddressForm::DeleteSelectedAddress()
     }
     book.DeleteEntry(number, groups);
     delete addressList->currentItem();
+    addressNameEdit->clear();
+    addressEdit->clear();
     updateControls();
 }
 
@@ -320,6 +327,7 @@ void TAlarmAddressForm::DeleteSelectedGroup()
         return;
     book.DeleteGroup(number);
     delete groupList->currentItem();
+    groupNameEdit->clear();
     membersList->clear();
     updateControls();
 }

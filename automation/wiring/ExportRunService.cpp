@@ -52,6 +52,12 @@ TBatchExportCallbacks JobCallbacks(TJob& job, const std::shared_ptr<std::atomic<
     return callbacks;
 }
 
+TExpoIniRunner& ExpoIniRunner()
+{
+    static TExpoIniRunner runner;
+    return runner;
+}
+
 class TExportRunService : public IExportRunService {
 public:
     bool CreateAutoExportThread(TJob& job, const QString& exportIndex, int workspace, TDateTime start, TDateTime end,
@@ -67,11 +73,16 @@ public:
         worker = batch;
         return true;
     }
-    void RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime start, TDateTime end) override
+    QString RunExpoIniExport(const QString& workspaceFolder, int section, TDateTime start, TDateTime end) override
     {
-        // Nobody watches a job's run: what went wrong goes to the program log.
-        for (const QString& line : ::RunExpoIniExport(workspaceFolder, section, start, end, {}))
+        const QStringList log = ExpoIniRunner() ? ExpoIniRunner()(workspaceFolder, section, start, end)
+                                                : ::RunExpoIniExport(workspaceFolder, section, start, end, {});
+        // The log window closes; the program log keeps what went wrong.
+        for (const QString& line : log)
             LogProgramLine(QStringLiteral("EXPO.INI section %1: %2").arg(section).arg(line));
+        if (log.size() > 1)
+            return QStringLiteral("%1 (%2 messages)").arg(log.first()).arg(log.size());
+        return log.isEmpty() ? QString() : log.first();
     }
     void RunSynopExport(const QString& filePath, const QString& fileName, int workspace, bool debugHeader,
                         bool oneFile, bool append, TDateTime bulletinTime) override
@@ -86,4 +97,9 @@ void RegisterExportRunService(bool active)
 {
     static TExportRunService service;
     TService<IExportRunService>::Register(active ? &service : nullptr);
+}
+
+void SetExpoIniRunner(TExpoIniRunner runner)
+{
+    ExpoIniRunner() = std::move(runner);
 }

@@ -13,11 +13,13 @@
 #include "platform/table/Table.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSysInfo>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -206,6 +208,30 @@ QString StoredFilePath(const QString& folder, const QString& fileName)
 bool StoredFileExists(const QString& folder, const QString& fileName)
 {
     return !FindFileCaseInsensitive(folder, fileName).isEmpty();
+}
+
+QString ExistingPathIgnoringCase(const QString& path)
+{
+    if (QFileInfo::exists(path) || !QDir::isAbsolutePath(path))
+        return path;
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString found = QStringLiteral("/");
+    for (const QString& part : parts) {
+        const QString exact = QDir(found).filePath(part);
+        if (QFileInfo::exists(exact)) {
+            found = exact;
+            continue;
+        }
+        const QStringList entries =
+            QDir(found).entryList({}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const auto match = std::find_if(entries.begin(), entries.end(), [&](const QString& entry) {
+            return entry.compare(part, Qt::CaseInsensitive) == 0;
+        });
+        if (match == entries.end())
+            return path;
+        found = QDir(found).filePath(*match);
+    }
+    return found;
 }
 
 QString WriteTextFile(const QByteArray& text, const QString& fileName, bool append)

@@ -77,6 +77,10 @@ QString WriteTextFile(const QString& text, const QString& fileName, bool append)
 // when there is none yet.
 QString StoredFilePath(const QString& folder, const QString& fileName);
 bool StoredFileExists(const QString& folder, const QString& fileName);
+// An absolute path whose folders and file name may differ in case from those on disk (typed in
+// upper case, or copied from a case-insensitive file system): the existing file or folder it
+// names, each part matched exactly first, else ignoring case; the path unchanged when none is.
+QString ExistingPathIgnoringCase(const QString& path);
 
 // The whole file as bytes; raises std::runtime_error when it cannot be opened.
 QByteArray LoadFileToString(const QString& fileName);

@@ -1,13 +1,17 @@
 #include "core/ui/BrowserForm.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/db/DatabaseUtils.h"
 
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int PageMissingText = 9995;
 
 QUrl Comparable(const QUrl& url)
 {
@@ -45,6 +49,11 @@ protected:
         const QUrl resolved = source().isValid() ? source().resolved(name) : name;
         if (!form->NavigationAllowed(resolved)) {
             ShowMessage(QStringLiteral("URL: ") + resolved.toString());
+            return;
+        }
+        // A missing page says so, as a browser does, instead of leaving the window blank.
+        if (resolved.isLocalFile() && !QFileInfo::exists(resolved.toLocalFile())) {
+            setHtml(QStringLiteral("<p>%1</p>").arg(LangText1(PageMissingText, resolved.toLocalFile()).toHtmlEscaped()));
             return;
         }
         form->Busy = true;

@@ -101,7 +101,7 @@ TSensorResult ExportSensor(const TReplicationRequest& r, const TSensorRow& row, 
         cursor = std::make_unique<TBinSensorData>(stationFolder, row.Sensor, DisplayChainOf(p), r.Workspace);
     } catch (const std::exception&) {
         FreeVirtualDefinition(p);
-        return {0, QStringLiteral("Sensor %1/%2 : Messwertdatenbank kann nicht geöffnet werden").arg(row.Station, row.Sensor)};
+        return {0, QStringLiteral("Messwertdatenbank kann nicht geöffnet werden")};
     }
     const double dataEnd = cursor->LastTime;
     double end = r.End != 0 ? r.End : dataEnd;
@@ -197,8 +197,9 @@ QStringList RunReplicatingExport(const TReplicationRequest& r, const TReplicatio
             const bool hasMark = marks->Locate({QStringLiteral("MS_SS_NR")}, {key}, loCaseInsensitive);
             const double mark = hasMark ? marks->FieldByName(QStringLiteral("OK_UNTIL")).AsDateTime() : 0;
             const TSensorResult result = ExportSensor(r, row, mark, hasMark, lookup);
+            // One template error repeats for every sensor: each line says whose export failed.
             if (!result.Error.isEmpty())
-                log << result.Error;
+                log << QStringLiteral("Sensor %1/%2 : %3").arg(row.Station, row.Sensor, result.Error);
             else if (result.ExportedEnd != 0)
                 SetMark(*marks, key, hasMark, std::max(mark, result.ExportedEnd));
         } catch (const std::exception& e) {

@@ -82,7 +82,8 @@ void AppendHzbValue(std::string& out, double value, bool invalid, int width, int
 {
     std::string text;
     AppendFixed(text, std::fabs(value), decimals, SystemDecimalSeparator());
-    const bool negative = value < 0 && text.find_first_not_of("0.,") != std::string::npos;
+    // A negative value keeps its sign even where it rounds to zero.
+    const bool negative = value < 0;
     if (text.size() + (negative ? 1 : 0) > size_t(width)) {
         std::string nines = decimals > 0 ? SystemDecimalSeparator() + std::string(size_t(decimals), '9') : "";
         out += 'F';

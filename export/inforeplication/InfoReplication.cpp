@@ -137,8 +137,10 @@ TReplicationCheck CheckInfoReplication(const TInfoReplicationRequest& request)
 {
     if (request.Start >= request.End)
         return {TReplicationField::End, LangText(RangeText)};
-    if (request.DestinationFolder.trimmed().isEmpty() ||
-        ResolvedFolder(request.DestinationFolder) == ResolvedFolder(request.SourceFolder))
+    // An empty destination names no workspace; it is not the source either.
+    if (request.DestinationFolder.trimmed().isEmpty())
+        return {TReplicationField::Destination, LangText(NoWorkspaceText)};
+    if (ResolvedFolder(request.DestinationFolder) == ResolvedFolder(request.SourceFolder))
         return {TReplicationField::Destination, LangText(SameFolderText)};
     if (!StoredFileExists(request.DestinationFolder, QStringLiteral("MS_DATEI.DB")))
         return {TReplicationField::Destination, LangText(NoWorkspaceText)};

@@ -7,10 +7,10 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
-#include "core/ui/ProtocolForm.h"
 #include "export/batch/AutoExportConfigs.h"
 #include "export/batch/BatchExportThread.h"
 #include "export/batch/ReplicatingExport.h"
+#include "export/ui/ExpoIniRun.h"
 #include "intake/ui/VSCalculatingForm.h"
 
 #include <QApplication>
@@ -20,10 +20,8 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QStatusBar>
 #include <cmath>
 
 namespace {
@@ -49,37 +47,6 @@ QDate DateOf(double day)
 double DayOf(const QDate& date)
 {
     return EncodeDate(date.year(), date.month(), date.day());
-}
-
-QMainWindow* MainWindowOf(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* main = qobject_cast<QMainWindow*>(w))
-            return main;
-    return nullptr;
-}
-
-// Runs an EXPO.INI section in this thread; the sensor in work shows in the main window's status
-// bar, what went wrong in a log window.
-void RunExpoIniSection(QWidget* owner, const QString& workspacePath, int section, double start, double end)
-{
-    QMainWindow* main = MainWindowOf(owner);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList log = RunExpoIniExport(workspacePath, section, start, end, [main](const QString& text) {
-        if (main) {
-            main->statusBar()->showMessage(text);
-            main->statusBar()->repaint();
-        }
-    });
-    QGuiApplication::restoreOverrideCursor();
-    if (!log.isEmpty()) {
-        auto* protocol = new TProtocolForm(main);
-        protocol->setWindowTitle(QStringLiteral("Log"));
-        protocol->setAttribute(Qt::WA_DeleteOnClose);
-        protocol->SetText(log.join(u'\n'));
-        protocol->show();
-    }
-    QApplication::beep();
 }
 
 } // namespace
@@ -200,7 +167,7 @@ void TBatchExportDlg::accept()
     const TBatchConfigItem item{configList->itemText(index), configList->itemData(index, ValueRole).toInt()};
     QWidget* owner = parentWidget();
     if (item.IsExpoIniSection())
-        RunExpoIniSection(owner, workspacePath, item.Value, Start(), End());
+        RunExpoIniSectionShown(owner, workspacePath, item.Value, Start(), End());
     else
         StartBatchExportWindowed(item.Text, workspace, Start(), End());
     QDialog::accept();

@@ -14,6 +14,7 @@
 #include "core/ui/SelectionListForm.h"
 #include "export/engine/HzbTarget.h"
 #include "export/formats/CityOfficeWellExport.h"
+#include "export/formats/CodeauExport.h"
 #include "export/formats/ExportWriters.h"
 #include "export/formats/FbsExport.h"
 #include "export/formats/MdPrecipitationExport.h"
@@ -208,8 +209,24 @@ private:
         if (code == etFreeText && c.EditedSeries)
             return ExportFreeAscii(*c.EditedSeries, c.Start, end, *c.Params, info);
         auto data = OpenSeries(c.StationDir, c.Sensor, *c.Params, c.Workspace);
+        if (code == etCodeau)
+            return ExportCodeauShowingDays(*data, info, *c.Params, c.Start, end, c.Parent);
         return code == etFreeText ? ExportFreeAscii(*data, c.Start, end, *c.Params, info)
                                   : RunExportWriter(*data, info, *c.Params, c.Start, end);
+    }
+
+    // The CODEAU export shows the day it writes in the graph window's caption, then gives the
+    // caption back.
+    static QString ExportCodeauShowingDays(TSensorData& data, const TExportInfo& info, const TSsParameter& p,
+                                           double start, double end, QWidget* window)
+    {
+        if (window == nullptr)
+            return ExportCodeau(data, info, p, start, end);
+        const QString caption = window->windowTitle();
+        const QString error =
+            ExportCodeau(data, info, p, start, end, [window](const QString& day) { window->setWindowTitle(day); });
+        window->setWindowTitle(caption);
+        return error;
     }
 
     static QString ExportAllCurves(int code, const TGraphExportContext& c, const TExportInfo& info)

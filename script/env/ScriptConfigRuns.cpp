@@ -36,8 +36,9 @@ public:
         if (FirstFailure.isEmpty())
             FirstFailure = QFileInfo(scriptFile).fileName() + QStringLiteral(": ") +
                            message.section(QLatin1Char('\n'), 0, 0).trimmed();
+        // The direct run's box lists every script's messages together: each says whose it is.
         if (Run.JobIndex < 0) {
-            Messages.append(message);
+            Messages.append(QFileInfo(scriptFile).fileName() + QStringLiteral(": ") + message);
             return;
         }
         if (!Enabled)

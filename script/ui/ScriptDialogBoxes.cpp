@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -46,6 +48,16 @@ TBoxLook LookOf(TScriptDialogKind kind)
     return {};
 }
 
+// A short text makes a narrow box whose caption the window manager cuts to "..."; the box is
+// kept wide enough for its caption beside the title bar's buttons.
+void KeepCaptionWhole(QMessageBox& box)
+{
+    constexpr int TitleBarButtons = 120;
+    const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(captionWidth + TitleBarButtons);
+}
+
 } // namespace
 
 bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
@@ -54,6 +66,7 @@ bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
     QMessageBox box(look.Icon, look.Caption, text, look.Buttons, BoxOwner());
     box.setObjectName(QStringLiteral("ScriptMessageBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    KeepCaptionWhole(box);
     const std::pair<QMessageBox::StandardButton, const char*> names[] = {{QMessageBox::Ok, "OkButton"},
                                                                          {QMessageBox::Cancel, "CancelButton"},
                                                                          {QMessageBox::Yes, "YesButton"},

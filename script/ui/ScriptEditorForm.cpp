@@ -1002,8 +1002,9 @@ void TScriptEditorForm::ShowReferencePage()
     }
     onlineReference->show();
     onlineReference->raise();
-    onlineReference->Navigate(QUrl::fromLocalFile(ProgramDir() + QStringLiteral("/ProDoc/ScriptReference/") +
-                                                  source->WordAtCaret() + QStringLiteral(".htm")));
+    // Reference pages copied from a case-insensitive file system are found whatever their case.
+    onlineReference->Navigate(QUrl::fromLocalFile(StoredFilePath(ProgramDir() + QStringLiteral("/ProDoc/ScriptReference"),
+                                                                 source->WordAtCaret() + QStringLiteral(".htm"))));
 }
 
 // ---- Keys, drops, closing

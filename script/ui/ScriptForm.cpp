@@ -1,6 +1,7 @@
 #include "script/ui/ScriptForm.h"
 
 #include "core/base/DisplayDates.h"
+#include "core/base/MessageService.h"
 #include "core/base/DateHelpers.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptContext.h"
@@ -244,7 +245,15 @@ void TScriptForm::CallHandler(const QString& procedure, const std::vector<TVaria
     if (kind != TEventKind::IfDefined) {
         context->Pages.PreviewMode = false;
     }
+    const int before = program->Msgs().Count();
     program->CallFunction(procedure, args);
+    // The window goes on after a failed handler, but its user learns why nothing happened (a
+    // handler declared without the parameters the event passes, say). Mouse moves and ticks, which
+    // repeat without end, stay quiet.
+    if (kind != TEventKind::IfDefined) {
+        if (const QStringList errors = program->Msgs().ErrorLinesFrom(before); !errors.isEmpty())
+            ShowMessage(errors.join(QLatin1Char('\n')));
+    }
 }
 
 void TScriptForm::ControlEvent(QObject* control, const char* event, const std::vector<TVariant>& args, TEventKind kind)

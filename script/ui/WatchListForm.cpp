@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/ui/FormTranslation.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableWidget>
@@ -37,6 +38,13 @@ TWatchListForm::TWatchListForm(QWidget* editor) : QWidget(editor, Qt::Window | Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
     TranslateComponents(this);
+    // Enter in a cell's editor commits the text and then does what Enter does: a value typed is
+    // written at once; a name typed gets its variable's value read.
+    connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    WriteCurrentRow(grid->currentColumn() == 1);
+            });
     AddRow();
     resize(320, 240);
 }
@@ -79,7 +87,7 @@ void TWatchListForm::UpdateValues(const TScopeVariables& variables)
     }
 }
 
-void TWatchListForm::WriteCurrentRow()
+void TWatchListForm::WriteCurrentRow(bool writeValue)
 {
     std::optional<TScopeVariables> variables = PausedVariables ? PausedVariables() : std::nullopt;
     const int row = grid->currentRow();
@@ -87,7 +95,7 @@ void TWatchListForm::WriteCurrentRow()
         return;
     }
     const QString text = CellText(grid, row, 1).trimmed();
-    if (!text.isEmpty()) {
+    if (writeValue && !text.isEmpty()) {
         TVariant value;
         if (ConvertWatchValue(text, kinds[size_t(row)], value)) {
             variables->Write(CellText(grid, row, 0).trimmed(), value);
@@ -105,7 +113,7 @@ void TWatchListForm::keyPressEvent(QKeyEvent* event)
     } else if (keypadCtrl && event->key() == Qt::Key_Minus) {
         DeleteRow();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        WriteCurrentRow();
+        WriteCurrentRow(true);
     } else {
         QWidget::keyPressEvent(event);
     }

@@ -2,7 +2,8 @@
 
 // The editor's watch list: variables by name with their values while a debugged run is paused.
 // Values can be changed there: Enter writes the typed value, converted by the kind the variable
-// had when last read; an empty value refreshes the list.
+// had when last read; an empty value refreshes the list. Enter in a cell's editor commits the
+// edit and does the same (after a typed name it refreshes).
 
 #include "script/env/ScriptDebugSteps.h"
 
@@ -30,7 +31,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void WriteCurrentRow();
+    // Writes the current row's typed value (when writeValue and not empty), then reads every row.
+    void WriteCurrentRow(bool writeValue);
 
     QTableWidget* grid;
     std::vector<TVarKind> kinds; // the kind each row's variable had when last read

@@ -173,6 +173,19 @@ TEST(MailSender, RecipientsAndAttachmentTags)
     EXPECT_TRUE(problems[1].contains("secret.txt"));
 }
 
+// A script's message text is queued in upper case, the attachment's path with it; the file is
+// still found and attached.
+TEST(MailSender, AnAttachmentNamedInUpperCaseByAScriptIsFound)
+{
+    QTemporaryDir data;
+    QDir().mkpath(data.filePath("ws"));
+    QFile(data.filePath("ws/att1.txt")).open(QIODevice::WriteOnly);
+    QString text = QStringLiteral("LEVEL<ATTACH>%1</ATTACH>").arg(data.filePath("ws/att1.txt").toUpper());
+    QStringList problems;
+    EXPECT_EQ(ExtractAttachments(text, {data.path()}, problems), QStringList{data.filePath("ws/att1.txt")});
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+}
+
 TEST(MailSender, SendsToALocalServerAndReportsARefusedConnection)
 {
     if (!QFile::exists("/usr/bin/python3"))

@@ -152,6 +152,22 @@ TEST_F(AlarmAddressFormTest, GroupsTakeEachEntryOnceAndDeletingAsksAboutTheGroup
 
     form->DeleteSelectedGroup();
     EXPECT_EQ(Items("GroupListBox"), QStringList{"Two"});
+    EXPECT_EQ(form->findChild<QLineEdit*>("GroupNameEdit")->text(), "") << "the deleted group's name stays";
+}
+
+// New and Edit put the focus on the name, so what the user types goes there.
+TEST_F(AlarmAddressFormTest, NewAndEditPutTheFocusOnTheName)
+{
+    NewAddress("Anna", 0, "a@x");
+    NewGroup("One", {100000});
+    const std::pair<const char*, const char*> cases[] = {{"GroupNewButton", "GroupNameEdit"},
+                                                         {"AddressNewButton", "AddressNameEdit"}};
+    for (const auto& [button, edit] : cases) {
+        form->findChild<QWidget*>("AddressListBox")->setFocus();
+        Click(button);
+        EXPECT_EQ(form->focusWidget(), form->findChild<QWidget*>(edit)) << button;
+        Click(QString(button).startsWith("Group") ? "GroupCancelButton" : "AddressCancelButton");
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataStore.h"
+#include "export/batch/ReplicatingExport.h"
 #include "export/engine/ExportInfo.h"
 #include "platform/table/Table.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -83,6 +84,30 @@ TEST_F(ExportRunServiceTest, JobRunsItsConfigurationAndHearsHowItEnded)
     unknown.ExportIndex = 7;
     EXPECT_FALSE(unknown.Prepare());
     EXPECT_EQ(unknown.ErrorText, "Exportindex 007 not found!");
+}
+
+// A job's EXPO.INI section runs as the dialog's does (status bar and "Log" window in the program)
+// and ends with what went wrong instead of an empty "ready": here the workspace has no sensor
+// list to export.
+TEST_F(ExportRunServiceTest, AnExpoIniJobThatFailsSaysWhyInItsStatusAndRunsAsTheDialogDoes)
+{
+    QFile ini(ws.WorkspaceFolder() + "EXPO.INI");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[2]\r\nCONFIG_NAME=Spiegel\r\nFILE_PATH=" + out.path() + "\r\nFILE_NAME=<SENSOR(1,4)>.txt\r\n")
+                  .toUtf8());
+    ini.close();
+    QList<int> shown;
+    SetExpoIniRunner([&shown](const QString& folder, int section, double start, double end) {
+        shown << section;
+        return RunExpoIniExport(folder, section, start, end, {});
+    });
+    TExportJob job(false);
+    job.Workspace = 1;
+    job.ExportIndex = 30002;
+    ASSERT_TRUE(RunJob(job));
+    SetExpoIniRunner({});
+    EXPECT_EQ(shown, QList<int>{2});
+    EXPECT_TRUE(job.StatusText.contains("QUICKCFG3.DB")) << job.StatusText.toStdString();
 }
 
 TEST_F(ExportRunServiceTest, BreakBeforeTheFirstSensorCancelsTheJob)

@@ -143,7 +143,7 @@ TEST_F(MultiConfigFormTest, ListsTheKindSortedUnderItsTranslatedCaption)
 
     const std::pair<int, const char*> germanCaptions[] = {{ContourConfigs, "Konturkonfiguration"},
                                                           {AutoExportConfigs, "Exportkonfiguration"},
-                                                          {ScriptRunConfigs, "Script Konfiguration"}};
+                                                          {ScriptRunConfigs, "Skript-Konfiguration"}};
     for (const auto& [kind, caption] : germanCaptions) {
         form.ShowConfigs(W, kind);
         EXPECT_EQ(form.windowTitle(), caption);

@@ -270,6 +270,10 @@ TEST(BrowserForm, PreviewLoadsOnlyItsOwnPageAndNothingRemote)
     EXPECT_TRUE(help.Navigate(other));
     EXPECT_TRUE(help.Browser()->toPlainText().contains("other"));
     EXPECT_FALSE(help.Navigate(QUrl("http://example.com/")));
+    // A page that is not there says so instead of a blank window.
+    const QUrl missing = QUrl::fromLocalFile(QDir(home.path()).filePath("ProDoc/ScriptReference/Foo.htm"));
+    EXPECT_FALSE(help.Navigate(missing));
+    EXPECT_EQ(help.Browser()->toPlainText(), LangText1(9995, missing.toLocalFile()));
 
     // The window frees itself on close; the opener's pointer clears.
     preview->show();

@@ -125,6 +125,20 @@ TEST_F(ReplicatingExportTest, ClearPathsEmptiesOnlySafeFolders)
     EXPECT_TRUE(QFile::exists(ws.WorkspaceFolder() + "MS_DATEI.DB"));
 }
 
+TEST_F(ReplicatingExportTest, ATargetThatCannotBeWrittenIsLoggedOncePerSensorWithItsName)
+{
+    QDir().mkpath(ws.WorkspaceFolder());
+    QFile blocker(ws.WorkspaceFolder() + "blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    request.FolderTemplate = ws.WorkspaceFolder() + "blocker/<STATION(1,10)>";
+    const QStringList log = Run();
+    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+    const char* sensors[] = {"0000000001/0001", "0000000001/0002", "0000000002/0010"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(log[i].startsWith(QString("Sensor %1 : ").arg(sensors[i]))) << log[i].toStdString();
+}
+
 // Unchecked values at the end are not exported and hold the mark back: a run before they are checked
 // writes nothing, the run after writes them with the new day, and the two files hold each value once.
 TEST_F(ReplicatingExportTest, ValuesNotForStatisticsAtTheEndAreReplicatedOnceChecked)

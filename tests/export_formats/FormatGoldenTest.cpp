@@ -223,7 +223,8 @@ TEST(HzbValue, WidthSignAndNines)
         const char* text;
     } cases[] = {{12.5, false, 6, 2, " 012,50"},    {-1.5, false, 6, 2, " -01,50"},
                  {12345.6, false, 6, 2, "F999,99"}, {1, true, 6, 2, "F001,00"},
-                 {-123, false, 3, 0, "F999"},       {-0.001, false, 5, 2, " 00,00"}};
+                 {-123, false, 3, 0, "F999"},       {-0.001, false, 5, 2, " -0,00"},
+                 {-0.001, false, 6, 2, " -00,00"}};
     for (const auto& c : cases) {
         std::string text;
         AppendHzbValue(text, c.value, c.invalid, c.width, c.decimals);

@@ -1,4 +1,5 @@
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationRecords.h"
@@ -186,20 +187,26 @@ TEST_F(InfoReplication, RequestsAreCheckedBeforeAnythingIsWritten)
         QString destination;
         double end;
         TReplicationField field;
+        int text;
     };
+    const int sameFolder = 9127, noWorkspace = 9128;
     const TCase cases[] = {
-        {"end not after start", destination, At(2), TReplicationField::End},
-        {"same folder, other spelling", ws.WorkspaceFolder() + "../ws1", At(4), TReplicationField::Destination},
-        {"same folder through a link", mirror.filePath("same"), At(4), TReplicationField::Destination},
-        {"no workspace there", mirror.filePath("empty"), At(4), TReplicationField::Destination},
-        {"empty", "", At(4), TReplicationField::Destination},
-        {"a mirror", destination, At(4), TReplicationField::None},
+        {"end not after start", destination, At(2), TReplicationField::End, 0},
+        {"same folder, other spelling", ws.WorkspaceFolder() + "../ws1", At(4), TReplicationField::Destination, sameFolder},
+        {"same folder through a link", mirror.filePath("same"), At(4), TReplicationField::Destination, sameFolder},
+        {"no workspace there", mirror.filePath("empty"), At(4), TReplicationField::Destination, noWorkspace},
+        {"empty destination names no workspace", "", At(4), TReplicationField::Destination, noWorkspace},
+        {"a mirror", destination, At(4), TReplicationField::None, 0},
     };
     for (const TCase& c : cases) {
         TInfoReplicationRequest r = Request({"0000000001/0001"});
         r.DestinationFolder = c.destination;
         r.End = c.end;
-        EXPECT_EQ(CheckInfoReplication(r).Field, c.field) << c.name;
+        const TReplicationCheck check = CheckInfoReplication(r);
+        EXPECT_EQ(check.Field, c.field) << c.name;
+        if (c.text != 0) {
+            EXPECT_EQ(check.Message, LangText(c.text)) << c.name;
+        }
         if (c.field != TReplicationField::None) {
             EXPECT_FALSE(ReplicateInfoEntries(r).Failed.isEmpty()) << c.name;
         }

@@ -292,3 +292,18 @@ TEST_F(GraphExportsTest, TheFreeTextWritesTheEditorsCopyTheOthersTheStoredSeries
     EXPECT_FALSE(Written().contains("77")) << Written().toStdString();
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
 }
+
+// The graph window's caption shows the day the CODEAU export writes and is given back at the end.
+TEST_F(GraphExportsTest, CodeauShowsTheDayItWritesInTheWindowsCaption)
+{
+    QWidget window;
+    window.setWindowTitle("Graph 0000001234");
+    QStringList captions;
+    QObject::connect(&window, &QWidget::windowTitleChanged, [&captions](const QString& title) { captions << title; });
+    context.Parent = &window;
+    target = out.path() + "/codeau.txt";
+    Export(etCodeau);
+    EXPECT_TRUE(Written().contains("2005.03.01-05:00:00")) << Written().toStdString();
+    EXPECT_EQ(captions, (QStringList{"01.03.2005", "02.03.2005", "Graph 0000001234"}));
+    EXPECT_EQ(window.windowTitle(), "Graph 0000001234");
+}

@@ -203,11 +203,15 @@ TEST_F(ScriptConfigRunsTest, AJobRunLogsEveryFailedScriptAndFails)
     EXPECT_TRUE(text.contains("Cannot open file /none/none")) << text.toStdString();
     EXPECT_FALSE(text.contains("good.pas"));
 
-    // The same run started directly shows its messages once, in a box, and writes no log.
+    // The same run started directly shows its messages once, in a box, each line with its script,
+    // and writes no log.
     log.remove();
     EXPECT_FALSE(Run(7, -1, 1));
     ASSERT_EQ(box.Messages().size(), 1);
-    EXPECT_TRUE(box.Messages()[0].startsWith(LangText1(145, missing) + "\n")) << box.Messages()[0].toStdString();
+    EXPECT_TRUE(box.Messages()[0].startsWith("missing.pas: " + LangText1(145, missing) + "\n"))
+        << box.Messages()[0].toStdString();
+    for (const char* file : {"\nsyntax.pas: ", "\nruntime.pas: ", "\nloop.pas: "})
+        EXPECT_TRUE(box.Messages()[0].contains(file)) << file << box.Messages()[0].toStdString();
     EXPECT_FALSE(QFile::exists(ProgramDataDir + "/ScriptLog007.txt"));
 }
 

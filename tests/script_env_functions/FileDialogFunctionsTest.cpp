@@ -5,6 +5,10 @@
 
 #include "script/env/functions/FileDialogFunctions.h"
 
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+
 namespace {
 
 class FileDialogScriptTest : public FunctionScriptTest {
@@ -80,4 +84,24 @@ TEST_F(FileDialogScriptTest, ARunNobodyCanAnswerGetsTheCancelAnswers)
     EXPECT_EQ(Run("Print(ShowSaveDialog('a.txt') + SelectFileToOpen + '-'); Print(ShowPrinterSetupDialog)"), "-False");
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(setups, 0);
+}
+
+TEST(PrintPlainText, PrintsTheTextAloneWithoutAPageNumber)
+{
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("job.pdf"));
+    EXPECT_EQ(PrintPlainText(printer, "Gauge Ashford\nlevel 132.4"), "");
+    QProcess text;
+    text.start("pdftotext", {"-layout", folder.filePath("job.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(10000));
+    const QStringList lines =
+        QString::fromUtf8(text.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList words;
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty())
+            words << line.trimmed();
+    }
+    EXPECT_EQ(words, (QStringList{"Gauge Ashford", "level 132.4"}));
 }

@@ -92,6 +92,19 @@ TEST_F(FunctionScriptTest, DeleteMultipleFilesDeletesMatchingFilesOnly)
               QStringList({"b.txt", "keep.dat"}));
 }
 
+TEST_F(FunctionScriptTest, DeleteMultipleFilesKeepsAReadOnlyMatchAndReportsFalse)
+{
+    const QString folder = workspace.WorkspaceFolder() + "del2";
+    QDir().mkpath(folder);
+    for (const char* name : {"a.log", "locked.log", "c.log"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(folder + "/locked.log", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    EXPECT_EQ(Run("Print(DeleteMultipleFiles('" + folder + "/', '*.log'))"), "False");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"locked.log"}));
+}
+
 TEST_F(FunctionScriptTest, TimeZoneOfTheSystem)
 {
     const QDateTime now = QDateTime::currentDateTime();

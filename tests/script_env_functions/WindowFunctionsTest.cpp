@@ -11,11 +11,14 @@
 #include "script/env/ScriptPreview.h"
 #include "script/env/ScriptWindows.h"
 #include "script/env/functions/FileDialogFunctions.h"
+#include "script/env/functions/WindowFunctions.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
+#include <QDir>
 #include <QUrl>
 
 namespace {
@@ -235,6 +238,68 @@ TEST_F(WindowFunctionsTest, AnUnattendedPageOpensOrChangesNoWindow)
     SetMainStationTree(nullptr);
     EXPECT_EQ(desktop.Asked.join(", ").toStdString(), "");
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+}
+
+// The desktop's opener starts whether or not a program takes the file, so Execute asks first:
+// a document no program is registered for is reported and not handed to the opener.
+TEST_F(WindowFunctionsTest, ExecuteOfADocumentNoProgramTakesReportsItAndOpensNothing)
+{
+    const QString file = workspace.WorkspaceFolder() + "/notes.zzq";
+    QFile made(file);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    TDesktopRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "OpenUrl");
+    const TDesktopHandlerLookup saved = DesktopHandlerLookup();
+    bool handled = false;
+    DesktopHandlerLookup() = [&handled](const QString&) { return handled; };
+
+    EXPECT_EQ(Run("Execute('" + file + "'); Print('on')"),
+              "on|Runtime Error: There is no application associated with the given filename extension. "
+              "[line: 1, column: 1, pos: 1]");
+    EXPECT_TRUE(desktop.Asked.isEmpty());
+    handled = true;
+    EXPECT_EQ(Run("Execute('" + file + "'); Print('on')"), "on");
+    EXPECT_EQ(desktop.Asked, QStringList{"desktop notes.zzq"});
+
+    DesktopHandlerLookup() = saved;
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// The default lookup asks the desktop's own table of default applications.
+TEST(DesktopHandlerLookup, FollowsTheDesktopsDefaultApplications)
+{
+    QTemporaryDir home;
+    const QByteArray names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"};
+    std::vector<QByteArray> before;
+    for (const QByteArray& name : names)
+        before.push_back(qgetenv(name.constData()));
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    qputenv("XDG_DATA_DIRS", home.filePath("none").toUtf8());
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    QDir().mkpath(home.filePath("config"));
+    QDir().mkpath(home.filePath("data/applications"));
+    const QString text = home.filePath("level.txt");
+    QFile(text).open(QIODevice::WriteOnly);
+
+    EXPECT_FALSE(DesktopHandlerLookup()(text));
+    QFile viewer(home.filePath("data/applications/viewer.desktop"));
+    ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+    viewer.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\nMimeType=text/plain;\n");
+    viewer.close();
+    QFile list(home.filePath("config/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\ntext/plain=viewer.desktop\n");
+    list.close();
+    EXPECT_TRUE(DesktopHandlerLookup()(text));
+
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i].isNull())
+            qunsetenv(names[i].constData());
+        else
+            qputenv(names[i].constData(), before[i]);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -56,6 +57,23 @@ TEST(ScriptDialogBoxesTest, BoxesGiveTheUsersAnswer)
         box->findChild<QPushButton*>("OkButton")->click();
     });
     EXPECT_EQ(boxes.InputBox("Title", "Name?", "anna"), "bert");
+}
+
+// A one-letter text still gives a box wide enough for its whole caption beside the title bar's
+// buttons.
+TEST(ScriptDialogBoxesTest, AShortTextKeepsTheCaptionWhole)
+{
+    TScriptDialogBoxes boxes;
+    for (const TScriptDialogKind kind : {TScriptDialogKind::Error, TScriptDialogKind::OkCancel}) {
+        int width = 0, captionWidth = 0;
+        WhenOpen("ScriptMessageBox", [&](QWidget* box) {
+            width = box->width();
+            captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(box->windowTitle());
+            static_cast<QDialog*>(box)->reject();
+        });
+        boxes.ShowDialog(kind, "x");
+        EXPECT_GE(width, captionWidth + 120);
+    }
 }
 
 TEST(ScriptDialogBoxesTest, ABoxAskedWhileNoWindowIsActiveOpensOverTheWindowOfTheLastBox)

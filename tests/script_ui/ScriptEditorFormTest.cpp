@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -310,6 +311,39 @@ TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseReadAndWriteWhilePaus
     Action("ExecuteButton")->trigger();
     EXPECT_EQ(seen, QStringList({"3", "3", "7", "i = 7", "PrintLn = "}));
     EXPECT_EQ(Result().toStdString(), "7\n");
+}
+
+// A value typed into the cell's editor and confirmed with one Enter is written before the run goes
+// on; a name typed there with Enter gets its variable's value.
+TEST_F(ScriptEditorFormTest, AWatchValueConfirmedWithOneEnterInTheCellEditorIsWritten)
+{
+    editor->Source()->setText("var x, y : Float;\r\nx := 2.5;\r\ny := 4;\r\nx := x + 1;\r\nPrintLn(x);\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(4);
+    QStringList seen;
+    WhenPaused([&] {
+        TWatchListForm* watch = WatchNames({"x", "q"});
+        QTableWidget* grid = watch->Grid();
+        auto typeAndEnter = [&](int row, int column, const QString& text) {
+            grid->setCurrentCell(row, column);
+            grid->editItem(grid->item(row, column) ? grid->item(row, column) : new QTableWidgetItem);
+            auto* cellEditor = grid->findChild<QLineEdit*>();
+            ASSERT_NE(cellEditor, nullptr);
+            cellEditor->setText(text);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(cellEditor, &enter);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+        };
+        typeAndEnter(0, 1, "100");
+        seen << grid->item(0, 1)->text();
+        typeAndEnter(1, 0, "y");
+        seen << grid->item(1, 1)->text();
+        Action("PauseButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(seen, QStringList({"100", "4"}));
+    EXPECT_EQ(Result().toStdString(), "101.00\n");
 }
 
 TEST_F(ScriptEditorFormTest, StopEndsAPausedRunAndClosingWhilePausedIsRefused)

@@ -5,6 +5,7 @@
 
 #include "script/ui/ScriptForm.h"
 
+#include "core/base/MessageService.h"
 #include "core/stations/StationTree.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/RunningPrograms.h"
@@ -187,9 +188,11 @@ TEST_F(ScriptFormTest, ClickHandlersRunAndCloseWindowClosesAfterTheHandler)
 }
 
 // A click passes the control's name; a handler declared without that parameter cannot take it.
-// The click is refused as an error of the program and the window goes on.
+// The click is refused as an error of the program, the user is told why, and the window goes on.
 TEST_F(ScriptFormTest, AClickHandlerWithoutTheNameParameterIsRefusedAndTheWindowGoesOn)
 {
+    QStringList shown;
+    const TMessageSink saved = SetMessageSink([&shown](const QString& text) { shown << text; });
     EXPECT_EQ(Run("procedure Bare;\n"
                   "begin\n"
                   "  SetEditText('Log', 'bare');\n"
@@ -205,8 +208,12 @@ TEST_F(ScriptFormTest, AClickHandlerWithoutTheNameParameterIsRefusedAndTheWindow
               "");
     EXPECT_NO_THROW(Control<QPushButton>("MAIN", "Go")->click());
     EXPECT_EQ(Control<QLineEdit>("MAIN", "Log")->text(), "");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("Bare", Qt::CaseInsensitive)) << shown[0].toStdString();
     Control<QPushButton>("MAIN", "Ok")->click();
     EXPECT_EQ(Control<QLineEdit>("MAIN", "Log")->text(), "Ok");
+    EXPECT_EQ(shown.size(), 1);
+    SetMessageSink(saved);
 }
 
 TEST_F(ScriptFormTest, ImageMouseHandlersBindAndUnbindOneEventEach)

@@ -2,6 +2,7 @@
 
 #include "script/engine/base/ScriptErrors.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <atomic>
@@ -148,6 +149,18 @@ void TMsgs::Clear()
     HasErrorsFlag = false;
     HasSyntaxErrorsFlag = false;
     HasRuntimeErrorsFlag = false;
+}
+
+QStringList TMsgs::ErrorLinesFrom(int index) const
+{
+    QStringList lines;
+    for (size_t i = size_t(std::max(index, 0)); i < Messages.size(); ++i) {
+        const TvsMsg* msg = Messages[i].get();
+        if (dynamic_cast<const TErrorMsg*>(msg) != nullptr || dynamic_cast<const TSyntaxErrorMsg*>(msg) != nullptr ||
+            dynamic_cast<const TRuntimeErrorMsg*>(msg) != nullptr)
+            lines << msg->AsInfo();
+    }
+    return lines;
 }
 
 QStringList TMsgs::DisplayLines() const

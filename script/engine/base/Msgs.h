@@ -94,6 +94,8 @@ public:
     const TvsMsg* GetMsg(int index) const { return Messages.at(static_cast<size_t>(index)).get(); }
     // Every message's display line, in the order added.
     QStringList DisplayLines() const;
+    // The display lines of the errors (plain, syntax and run-time) added at index or later.
+    QStringList ErrorLinesFrom(int index) const;
 
     bool HasErrors() const { return HasErrorsFlag; }
     bool HasSyntaxErrors() const { return HasSyntaxErrorsFlag; }

@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "script/engine/runtime/ProgramRun.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -50,10 +51,7 @@ QString PrintOnScriptPrinter(const QString& text)
 {
     QPrinter& printer = ScriptPrinter();
     printer.setDocName(QString::fromLatin1(PrintJobTitle));
-    QTextDocument document;
-    document.setPlainText(text);
-    document.print(&printer);
-    return printer.printerState() == QPrinter::Error ? QStringLiteral("PrintText: the printer failed") : QString();
+    return PrintPlainText(printer, text);
 }
 
 // The first name of base, base (2), base (3), ... that names no file.
@@ -199,6 +197,18 @@ QPrinter& ScriptPrinter()
         return made;
     }();
     return *printer;
+}
+
+QString PrintPlainText(QPrinter& printer, const QString& text)
+{
+    // Laid out on the printer's own page, the text prints as it stands: a document without a page
+    // size would be paginated by Qt with a page number under each page.
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&printer);
+    document.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    document.setPlainText(text);
+    document.print(&printer);
+    return printer.printerState() == QPrinter::Error ? QStringLiteral("PrintText: the printer failed") : QString();
 }
 
 TScriptFileDialogs& ScriptFileDialogs()

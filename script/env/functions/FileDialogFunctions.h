@@ -37,6 +37,10 @@ TScriptFileDialogs& ScriptFileDialogs();
 // user's documents when the machine has no printer. User-interface thread only.
 QPrinter& ScriptPrinter();
 
+// Prints the plain text as one job on the printer, without header or footer; returns the error
+// text, empty on success.
+QString PrintPlainText(QPrinter& printer, const QString& text);
+
 // "Texts|*.txt|All|*.*" as Qt's "Texts (*.txt);;All (*.*)"; a pattern without description keeps
 // the pattern as its own.
 QString QtFileFilter(const QString& pipeFilter);

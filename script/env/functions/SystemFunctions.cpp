@@ -29,7 +29,10 @@ void DeleteMultipleFiles(TProgramInfo& info)
     const QStringList names =
         folder.entryList({ArgText(info, "fileTemplate")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        allDeleted = QFile::remove(folder.filePath(name)) && allDeleted;
+        // Unlinking ignores the file's own mode here, so a read-only file is kept by this check.
+        const QString file = folder.filePath(name);
+        const bool readOnly = !(QFile::permissions(file) & QFileDevice::WriteOwner);
+        allDeleted = !readOnly && QFile::remove(file) && allDeleted;
     }
     info.SetResult(allDeleted);
 }

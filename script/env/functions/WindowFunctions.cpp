@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QTextStream>
 #include <QUrl>
 
@@ -376,6 +378,36 @@ void IncludeTextFile(TProgramInfo& info)
     info.Run().AppendOutput(text);
 }
 
+bool DefaultApplicationKnown(const QString& mimeType)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!query.waitForStarted(3000))
+        return true; // no way to ask: the opener itself will tell
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool DesktopHasHandler(const QString& fileName)
+{
+    // By content and by name: an empty document has no type by content.
+    const QMimeDatabase types;
+    QStringList names;
+    for (const QMimeType& type :
+         {types.mimeTypeForFile(fileName), types.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension)})
+        names << type.name() << type.allAncestors();
+    names.removeDuplicates();
+    for (const QString& name : names) {
+        if (DefaultApplicationKnown(name))
+            return true;
+    }
+    return false;
+}
+
 // Opens the file with the program the desktop associates with it; false when none took it.
 bool OpenWithDesktop(TProgramInfo& info, const QString& fileName)
 {
@@ -398,8 +430,11 @@ void Execute(TProgramInfo& info)
     if (!file.exists()) {
         AddRuntimeError(info, file.absoluteDir().exists() ? QStringLiteral("The specified file was not found.")
                                                           : QStringLiteral("The specified path was not found."));
-    } else if (!OpenWithDesktop(info, fileName) && !RunIsUnattended(info)) {
-        AddRuntimeError(info, QStringLiteral("There is no application associated with the given filename extension."));
+    } else if ((!file.isExecutable() && !DesktopHandlerLookup()(fileName)) || !OpenWithDesktop(info, fileName)) {
+        // The desktop's opener starts even for a file no program takes, so that is asked first.
+        if (!RunIsUnattended(info))
+            AddRuntimeError(info,
+                            QStringLiteral("There is no application associated with the given filename extension."));
     }
 }
 
@@ -478,6 +513,12 @@ const TScriptFunctionEntry Functions[] = {
 };
 
 } // namespace
+
+TDesktopHandlerLookup& DesktopHandlerLookup()
+{
+    static TDesktopHandlerLookup lookup = DesktopHasHandler;
+    return lookup;
+}
 
 void RegisterWindowFunctions()
 {
