@@ -1,6 +1,7 @@
 #include "comm/polling/AzaConfigEditor.h"
 
 #include "comm/records/CommRecords.h"
+#include "comm/records/ConfigTables.h"
 #include "core/base/LangTexts.h"
 #include "platform/table/Table.h"
 
@@ -16,15 +17,14 @@ bool TimeTextInRange(const QString& text)
     return hoursOk && minutesOk && hours <= 23 && minutes < 60;
 }
 
-// The stored configuration n, or none when it cannot be read.
+// The stored configuration n, or none when its table does not exist. A table that exists but
+// cannot be read (a job or another user holds it) raises its error: it is never taken as free.
 bool ReadStored(int number, TAZAObj& stored)
 {
-    try {
-        ReadAzaConfig(stored, number);
-        return true;
-    } catch (const EDatabaseError&) {
+    if (!ProgramDataTable(AzaConfigTableName(number), false)->Exists())
         return false;
-    }
+    ReadAzaConfig(stored, number);
+    return true;
 }
 
 }  // namespace
@@ -37,11 +37,13 @@ void TAzaConfigEditor::NewConfig(int workspace)
     config.Params.Workspace = workspace;
     config.Params.PathNumber = -1;
     config.Params.DialPauseMinutes = 1;
+    addedIndexes.clear();
 }
 
 void TAzaConfigEditor::LoadConfig(int number)
 {
     config = TAZAObj{};
+    addedIndexes.clear();
     ReadAzaConfig(config, number);
 }
 
@@ -55,12 +57,15 @@ void TAzaConfigEditor::AddEntry(const QString& station, const QString& stationNa
     entry.SensorNumber = sensor.trimmed().toUpper();
     entry.SensorName = sensorName;
     config.Entries.push_back(entry);
+    addedIndexes.insert(entry.Index);
 }
 
 void TAzaConfigEditor::RemoveEntry(int row)
 {
-    if (row >= 0 && row < int(config.Entries.size()))
-        config.Entries.erase(config.Entries.begin() + row);
+    if (row < 0 || row >= int(config.Entries.size()))
+        return;
+    addedIndexes.erase(config.Entries[size_t(row)].Index);
+    config.Entries.erase(config.Entries.begin() + row);
 }
 
 bool TAzaConfigEditor::Editable(const std::function<bool(int number)>& jobLoaded) const
@@ -78,30 +83,33 @@ TAzaConfigEditor::TSaveResult TAzaConfigEditor::Save()
                 freeNumber = n;
             continue;
         }
-        if (n != config.Params.Number && other.Params.Name.compare(config.Params.Name, Qt::CaseInsensitive) == 0)
+        if (n != config.Params.Number && other.Params.Name == config.Params.Name)
             return TSaveResult::DuplicateName;
     }
+    // Worked on a copy: a save that fails leaves the configuration as it was, a new one new.
+    TAZAObj saving = config;
     TAZAObj stored;
-    if (config.Params.Number < 0) {
+    if (saving.Params.Number < 0) {
         if (freeNumber < 0)
             return TSaveResult::NoFreeNumber;
-        config.Params.Number = freeNumber;
-        config.LastCall = config.NextStandard = config.NextLimit = config.NextFixed = config.NextDateValue = -1;
-        config.LimitTriggered = config.Connections = config.ConnectionErrors = config.BlockRepeats = 0;
-    } else if (ReadStored(config.Params.Number, stored)) {
-        config.LastCall = stored.LastCall;
-        config.NextStandard = stored.NextStandard;
-        config.NextLimit = stored.NextLimit;
-        config.NextFixed = stored.NextFixed;
-        config.NextDateValue = stored.NextDateValue;
-        config.LimitTriggered = stored.LimitTriggered;
-        config.Connections = stored.Connections;
-        config.ConnectionErrors = stored.ConnectionErrors;
-        config.BlockRepeats = stored.BlockRepeats;
-        // Entries that stay keep their run state, so their next read goes on where it stopped.
-        for (TAZAEntry& e : config.Entries)
+        saving.Params.Number = freeNumber;
+        saving.LastCall = saving.NextStandard = saving.NextLimit = saving.NextFixed = saving.NextDateValue = -1;
+        saving.LimitTriggered = saving.Connections = saving.ConnectionErrors = saving.BlockRepeats = 0;
+    } else if (ReadStored(saving.Params.Number, stored)) {
+        saving.LastCall = stored.LastCall;
+        saving.NextStandard = stored.NextStandard;
+        saving.NextLimit = stored.NextLimit;
+        saving.NextFixed = stored.NextFixed;
+        saving.NextDateValue = stored.NextDateValue;
+        saving.LimitTriggered = stored.LimitTriggered;
+        saving.Connections = stored.Connections;
+        saving.ConnectionErrors = stored.ConnectionErrors;
+        saving.BlockRepeats = stored.BlockRepeats;
+        // Entries that stay keep their run state, so their next read goes on where it stopped. An
+        // entry added meanwhile starts afresh, even where it took the index of one removed.
+        for (TAZAEntry& e : saving.Entries)
             for (const TAZAEntry& old : stored.Entries)
-                if (old.Index == e.Index) {
+                if (old.Index == e.Index && !addedIndexes.contains(e.Index)) {
                     e.LastCall = old.LastCall;
                     e.StoredReadOkUntil = old.StoredReadOkUntil;
                     e.StoredValue = old.StoredValue;
@@ -114,11 +122,13 @@ TAzaConfigEditor::TSaveResult TAzaConfigEditor::Save()
                     break;
                 }
     }
-    config.Status = 0;
-    config.DialCounter = 0;
-    for (TAZAEntry& e : config.Entries)
+    saving.Status = 0;
+    saving.DialCounter = 0;
+    for (TAZAEntry& e : saving.Entries)
         e.DueBits = 0;
-    WriteAzaConfig(config, config.Params.Number);
+    WriteAzaConfig(saving, saving.Params.Number);
+    config = std::move(saving);
+    addedIndexes.clear();
     return TSaveResult::Saved;
 }
 

@@ -7,6 +7,7 @@
 #include "comm/polling/AzaConfig.h"
 
 #include <functional>
+#include <set>
 
 class TAzaConfigEditor {
 public:
@@ -23,8 +24,9 @@ public:
     // Whether the configuration may be changed: a new one, or one whose job is not loaded
     // (jobLoaded answers for the number).
     bool Editable(const std::function<bool(int number)>& jobLoaded) const;
-    // Checks the name, takes the first free number for a new configuration, merges the stored
-    // run state and writes the table; database errors propagate.
+    // Checks the name (exactly), takes the first number without a table for a new configuration,
+    // merges the stored run state of the entries loaded and writes the table; database errors
+    // propagate, and a save that fails changes nothing.
     TSaveResult Save();
 
     TAZAObj& Config() { return config; }
@@ -32,6 +34,7 @@ public:
 
 private:
     TAZAObj config;
+    std::set<int> addedIndexes; // of the entries added since the configuration was loaded or saved
 };
 
 // The lowest index >= 0 that no entry uses.

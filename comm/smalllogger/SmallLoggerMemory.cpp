@@ -423,14 +423,17 @@ void TDayDecoder::EndDay() {
 }
 
 // The last day of the text, timed, is one the logger is still recording, or closed with its 24:00
-// value still to come: it is filled as missing at every place of its interval after its last value
-// up to 24:00:00, as a grid's last day is, so that it is stored now and later reads complete it.
-// Nothing is stored for a moment after the last value the logger sent.
+// value still to come: it is filled as missing at every place the logger's interval gives after
+// its last value, up to 24:00:00, so that it is stored now and later reads replace each place with
+// the value the logger records there. The places follow the logger's own times, not the interval's
+// grid: a logger started at 00:05, or timing 2 s after the quarter hour, would otherwise leave a
+// missing value between every two of its values. Nothing is stored for a moment after the last
+// value the logger sent.
 void TDayDecoder::FillLastTimedDay() {
     if (!DayBefore || DayBefore->EndsAtMidnight || DayBefore->TimedStep <= 0)
         return;
     const int step = DayBefore->TimedStep;
-    for (int seconds = (DayBefore->LastSeconds / step + 1) * step; seconds <= SecondsPerDay; seconds += step)
+    for (int seconds = DayBefore->LastSeconds + step; seconds <= SecondsPerDay; seconds += step)
         Items += TimedItem(MissingValue, seconds);
 }
 

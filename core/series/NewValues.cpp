@@ -386,16 +386,38 @@ TAlarmLevelResult EvaluateLevels(const float* levels, const int* types, int coun
     return r;
 }
 
+namespace {
+
+// The station's current-values window, when it shows one, shows the sensor's value anew.
+void RefreshCurrentValues(TMS* station, const TSensor& sensor)
+{
+    if (!station || !station->CurrentValueWindow)
+        return;
+    if (auto* view = TService<INewValueViewService>::Get()) {
+        try {
+            view->RefreshSensorValue(station->CurrentValueWindow.data(), sensor);
+        } catch (const std::exception& error) {
+            LogProgramLine(QStringLiteral("Current-values window not updated: %1").arg(error.what()));
+        }
+    }
+}
+
+} // namespace
+
 void EvaluateAlarmLevels(int workspace, TTreeNode* sensorNode, bool hadPrevious, double time, float newValue,
                          float oldValue, bool rising, bool quiet)
 {
     TSensor* sensor = sensorNode ? sensorNode->DataAs<TSensor>() : nullptr;
-    if (!sensor || sensor->LevelCount <= 0)
+    if (!sensor)
         return;
     TTreeNode* stationNode = sensorNode->Parent();
     TMS* station = stationNode ? stationNode->DataAs<TMS>() : nullptr;
     if (!station)
         station = sensor->Station.get();
+    if (sensor->LevelCount <= 0) {
+        RefreshCurrentValues(station, *sensor);
+        return;
+    }
     const int oldLevel = sensor->AlarmLevel;
     const int oldStationLevel = station ? station->AlarmLevel : 0;
 
@@ -410,15 +432,7 @@ void EvaluateAlarmLevels(int workspace, TTreeNode* sensorNode, bool hadPrevious,
     if ((sensor->AlarmLevel != oldLevel || !r.Crossed.empty()) && !quiet)
         ReportAlarmLevels(workspace, *sensor, station, time, r, newValue, rising);
 
-    if (station && station->CurrentValueWindow) {
-        if (auto* view = TService<INewValueViewService>::Get()) {
-            try {
-                view->RefreshSensorValue(station->CurrentValueWindow.data(), *sensor);
-            } catch (const std::exception& error) {
-                LogProgramLine(QStringLiteral("Current-values window not updated: %1").arg(error.what()));
-            }
-        }
-    }
+    RefreshCurrentValues(station, *sensor);
     if (station && station->AlarmLevel != oldStationLevel && !quiet) {
         if (auto* view = TService<INewValueViewService>::Get()) {
             try {

@@ -42,7 +42,8 @@ void SetNewValueHandoverOpen(bool open);
 void ProcessLeftNewValues();
 
 // Evaluates the levels of the sensor node for a new stored value (also after the sensor's levels
-// were changed in its dialog).
+// were changed in its dialog). The station's current-values window shows the value, whether the
+// sensor has levels or not.
 void EvaluateAlarmLevels(int workspace, TTreeNode* sensorNode, bool hadPrevious, double time, float newValue,
                          float oldValue, bool rising, bool quiet);
 

@@ -63,13 +63,23 @@ bool TContourLevels::Add(double value, const QString& format, bool label, std::u
     return true;
 }
 
-bool TContourLevels::AddRange(float start, float end, float step, const QString& format)
+TContourLevels::TRangeResult TContourLevels::AddRange(float start, float end, float step, const QString& format)
 {
     if (!(step > 0))
-        return false;
-    for (float v = start; v <= end; v = v + step)
+        return TRangeResult::StepNotPositive;
+    std::vector<float> values;
+    for (float v = start; v <= end;) {
+        if (int(values.size()) == MaxRangeLevels)
+            return TRangeResult::TooMany;
+        values.push_back(v);
+        const float next = v + step;
+        if (!(next > v))
+            return TRangeResult::StepTooSmall;
+        v = next;
+    }
+    for (const float v : values)
         Add(v, format);
-    return true;
+    return TRangeResult::Added;
 }
 
 void TContourLevels::Sort()

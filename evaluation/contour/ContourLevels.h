@@ -32,9 +32,12 @@ public:
     int IndexOf(const QString& text) const;
     // Adds value formatted with format unless that text is listed; false when it was.
     bool Add(double value, const QString& format, bool label = true, std::uint32_t color = 0);
-    // Adds start, start + step, ... while not above end (single arithmetic); false for a step of 0
-    // or below, which would never reach the end.
-    bool AddRange(float start, float end, float step, const QString& format);
+    enum class TRangeResult { Added, StepNotPositive, StepTooSmall, TooMany };
+    // Adds start, start + step, ... while not above end (single arithmetic). Adds nothing for a
+    // step of 0 or below, a step that no longer changes a value of the range in single precision
+    // (either would never reach the end), or a range of more than MaxRangeLevels values.
+    TRangeResult AddRange(float start, float end, float step, const QString& format);
+    static constexpr int MaxRangeLevels = 1000;
     // Appends without sorting (loading); call Sort afterwards.
     void Append(const TContourLevel& level) { items.push_back(level); }
     void Sort();

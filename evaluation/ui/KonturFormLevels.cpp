@@ -51,8 +51,19 @@ void TKonturForm::AddRangeLevels()
     const float start = float(*ParseLevelNumber(startEdit->text()));
     const float end = float(*ParseLevelNumber(endEdit->text()));
     const float step = float(*ParseLevelNumber(stepEdit->text()));
-    if (!levels.AddRange(start, end, step, LevelFormatText())) {
+    switch (levels.AddRange(start, end, step, LevelFormatText())) {
+    case TContourLevels::TRangeResult::Added:
+        break;
+    case TContourLevels::TRangeResult::StepNotPositive:
         ShowMessage(LangText(StepNotPositiveText));
+        stepEdit->setFocus();
+        return;
+    case TContourLevels::TRangeResult::StepTooSmall:
+        ShowMessage(LangText(StepTooSmallText));
+        stepEdit->setFocus();
+        return;
+    case TContourLevels::TRangeResult::TooMany:
+        ShowMessage(LangText1(TooManyLevelsText, QString::number(TContourLevels::MaxRangeLevels)));
         stepEdit->setFocus();
         return;
     }

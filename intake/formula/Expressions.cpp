@@ -4,6 +4,7 @@
 #include "core/stations/StationParams.h"
 #include "core/base/TextHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -178,6 +179,11 @@ bool TBinaryOp::IsIndependent(int mode) const
     return left->IsIndependent(mode) && right->IsIndependent(mode);
 }
 
+std::int64_t TBinaryOp::ReachBackTenths() const
+{
+    return std::max(left->ReachBackTenths(), right->ReachBackTenths());
+}
+
 QString TBinaryOp::AsString() const
 {
     if (ExprType() != etString)
@@ -324,6 +330,11 @@ bool TRelationalOp::IsIndependent(int mode) const
     return left->IsIndependent(mode) && right->IsIndependent(mode);
 }
 
+std::int64_t TRelationalOp::ReachBackTenths() const
+{
+    return std::max(left->ReachBackTenths(), right->ReachBackTenths());
+}
+
 // ---- Functions
 
 TFunction::TFunction(std::unique_ptr<TParameterList> arguments) : arguments(std::move(arguments))
@@ -338,6 +349,14 @@ bool TFunction::IsIndependent(int mode) const
         if (!Argument(i)->IsIndependent(mode))
             return false;
     return true;
+}
+
+std::int64_t TFunction::ReachBackTenths() const
+{
+    std::int64_t reach = 0;
+    for (int i = 0; i < ArgumentCount(); ++i)
+        reach = std::max(reach, Argument(i)->ReachBackTenths());
+    return reach;
 }
 
 TConditional::TConditional(std::unique_ptr<TParameterList> arguments) : TFunction(std::move(arguments))

@@ -34,6 +34,10 @@ public:
         (void)mode;
         return true;
     }
+    // How far before a step's time the input values the tree reads may lie, in tenths of a
+    // second: the longest window of its SUM and INTEGRATE calls, and the longest any window can
+    // be where one is not a number written in the formula.
+    virtual std::int64_t ReachBackTenths() const { return 0; }
 
     // Levels of nodes from this one down to its deepest leaf.
     int Depth() const { return depth; }
@@ -115,6 +119,7 @@ public:
     bool AsBoolean() const override;
     TExprType ExprType() const override;
     bool IsIndependent(int mode) const override { return operand->IsIndependent(mode); }
+    std::int64_t ReachBackTenths() const override { return operand->ReachBackTenths(); }
 
 private:
     TExpressionPtr operand;
@@ -133,6 +138,7 @@ public:
     bool AsBoolean() const override;
     TExprType ExprType() const override;
     bool IsIndependent(int mode) const override;
+    std::int64_t ReachBackTenths() const override;
 
 private:
     TExpressionPtr left;
@@ -151,6 +157,7 @@ public:
     bool AsBoolean() const override;
     TExprType ExprType() const override { return etBoolean; }
     bool IsIndependent(int mode) const override;
+    std::int64_t ReachBackTenths() const override;
 
 private:
     TExpressionPtr left;
@@ -170,6 +177,7 @@ public:
     }
     int ArgumentCount() const { return arguments ? arguments->Count() : 0; }
     bool IsIndependent(int mode) const override;
+    std::int64_t ReachBackTenths() const override;
 
 private:
     std::unique_ptr<TParameterList> arguments;

@@ -5,8 +5,10 @@
 #include "intake/formula/FormulaSeries.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -222,6 +224,22 @@ bool TMathExpression::IsIndependent(int mode) const
     if ((mode == 0 && (input || result)) || (mode == 1 && input) || (mode == 2 && result))
         return false;
     return TFunction::IsIndependent(mode);
+}
+
+std::int64_t TMathExpression::ReachBackTenths() const
+{
+    const std::int64_t inner = TFunction::ReachBackTenths();
+    if ((code != mfSum && code != mfIntegrate) || ArgumentCount() < 2)
+        return inner;
+    const TExpression* window = Argument(1);
+    std::int64_t tenths = std::numeric_limits<std::int32_t>::max();
+    if (dynamic_cast<const TIntegerLiteral*>(window) || dynamic_cast<const TFloatLiteral*>(window)) {
+        try {
+            tenths = std::max(window->AsInteger(), 0);
+        } catch (const std::exception&) {
+        }
+    }
+    return std::max(inner, tenths);
 }
 
 double TMathExpression::AsFloat() const

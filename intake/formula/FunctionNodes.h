@@ -74,6 +74,7 @@ public:
     std::int32_t AsInteger() const override;
     TExprType ExprType() const override { return type; }
     bool IsIndependent(int mode) const override;
+    std::int64_t ReachBackTenths() const override;
 
 private:
     double FloatValue() const;

@@ -6,6 +6,7 @@
 #include "intake/formula/FormulaParser.h"
 #include "intake/formula/FormulaSeries.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,6 +93,17 @@ TVirtualFormelSensor::TVirtualFormelSensor(const TSsParameter& p, int workspace,
         conditions[size_t(k - 1)] = CreateExpression(definition.Condition[k], &params);
     }
     mainReadsEarlierResults = !IsIndependentExpression(*formulas[0], 2);
+}
+
+double TVirtualFormelSensor::ReachBackDays() const
+{
+    std::int64_t tenths = 0;
+    for (int k = 0; k < Pairs; ++k) {
+        tenths = std::max(tenths, formulas[size_t(k)]->ReachBackTenths());
+        if (k > 0 && conditionActive[size_t(k)])
+            tenths = std::max(tenths, conditions[size_t(k)]->ReachBackTenths());
+    }
+    return double(tenths) / TenthsPerDay;
 }
 
 bool TVirtualFormelSensor::OpenSources(QString& error)

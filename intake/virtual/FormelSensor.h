@@ -21,6 +21,7 @@ public:
     void CalcAvailableRange() override;
     void CalcValue(float value) override;
     void Calculate(double start, double end) override;
+    double ReachBackDays() const override;
 
     // One time step at t after the result previous; the result is left in ResultValue and
     // ResultFlags.

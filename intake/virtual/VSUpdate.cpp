@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLockFile>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -240,11 +241,14 @@ bool TVSUpdateRun::RecomputeInvalidRanges(const std::vector<TRange>& rows, bool 
     if (fullRecompute)
         return ComputePeriod(WholePart(sensor->RangeStart), DayOfTimeStamp(sensor->RangeEnd) + 1);
     std::vector<std::pair<double, double>> ranges;
+    // Whatever road marked the source's days, the results whose window reaches back into them
+    // changed as well: up to the midnight after the mark's end plus the reach.
+    const double reach = sensor->ReachBackDays();
     for (const TRange& row : rows) {
         if (row.Source == FullRecomputeMark)
             continue;
         double from = row.Start;
-        double to = row.End;
+        double to = reach > 0 ? std::ceil(row.End + reach) : row.End;
         if (TimeBefore(from, sensor->RangeStart))
             from = sensor->RangeStart;
         if (TimeAfter(to, sensor->RangeEnd))

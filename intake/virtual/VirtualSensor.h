@@ -55,6 +55,9 @@ public:
     virtual void CalcValue(float value) = 0;
     // Computes the period into the temporary result series.
     virtual void Calculate(double start, double end) = 0;
+    // How far after a changed source value the results it enters may lie, in days: a result that
+    // reads a window of earlier values changes with every value in its window.
+    virtual double ReachBackDays() const { return 0; }
 
     // Makes the temporary result series once; it stores raw values. While it lives it claims the
     // sensor's temporary table, so no editor works on the sensor during the update.

@@ -8,6 +8,7 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/NewValues.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRows.h"
@@ -308,8 +309,12 @@ bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialo
         SetRedundantSensorDestination(workspace, model.RedundancyDestination, station, p.Nr, InstallationId);
 
     if (model.Existing) {
-        if (auto* sensor = node->DataAs<TSensor>())
+        if (auto* sensor = node->DataAs<TSensor>()) {
             FillTreeSensor(*sensor, model);
+            // The limits just set judge the value the sensor holds now, not only the next one.
+            if (sensor->LevelCount >= 1 && sensor->LastTime != 0)
+                EvaluateAlarmLevels(workspace, node, false, sensor->LastTime, sensor->LastValue, 0, false, false);
+        }
         UpdateNodeTexts(node);
     } else {
         auto sensor = std::make_shared<TSensor>();

@@ -104,6 +104,7 @@ public:
         bool Closed = true;        // the end byte follows
         bool FromMidnight = false; // the first timed value lies at 00:00:00
         int Decimals = 2;
+        int TimeOffset = 0;        // seconds, even: every time lies this far after its place
     };
     static QByteArray DayRecord(const TDay& day)
     {
@@ -116,7 +117,7 @@ public:
             record +=
                 v == 0 ? QByteArray("\xFE\x01", 2) + char(day.First) : QByteArray(1, char(v % 2 ? 3 : 129));
             if (day.TimeStep > 0) {
-                const int time = (day.FromMidnight ? v : v + 1) * day.TimeStep / 2; // in steps of 2 seconds
+                const int time = ((day.FromMidnight ? v : v + 1) * day.TimeStep + day.TimeOffset) / 2; // in steps of 2 seconds
                 record += char(time >> 8);
                 record += char(time & 0xFF);
             }

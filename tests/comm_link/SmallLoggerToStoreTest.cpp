@@ -402,3 +402,37 @@ TEST(SmallLoggerToStore, SharedMidnightKeepsTheSameValueHoweverThePollsSplit)
     EXPECT_FLOAT_EQ(atMidnight[0], atMidnight[1]) << "one read against two";
     EXPECT_FLOAT_EQ(atMidnight[0], (0x100 + 15) / 100.0f);
 }
+
+// A logger whose times lie off its interval's places (started at 00:05, or timing 2 s after the
+// quarter hour) polled during the day into an aperiodic sensor: the day it finishes holds every
+// value it sent once, at its time, and nothing between them.
+TEST(SmallLoggerToStore, LoggerOffItsIntervalsPlacesLeavesNoMissingValuesBetweenItsValues)
+{
+    for (const int offset : {300, 2}) {
+        SCOPED_TRACE(testing::Message() << "times " << offset << " s after the quarter hour");
+        auto day = [offset](int date, int values) {
+            TSimulatedSmallLogger::TDay d = QuarterHourDay(date, values);
+            d.TimeOffset = offset;
+            return d;
+        };
+        TWorkspaceFixture ws;
+        AddSensor(ws, "0007", true);
+        TRawPoolOutcome outcome;
+        // Polled at 08:10, then after midnight.
+        for (const QByteArray& stream : {TSimulatedSmallLogger::StreamOf({day(14, 96), day(15, 33)}),
+                                         TSimulatedSmallLogger::StreamOf({day(15, 96), day(16, 1)})}) {
+            PollIntoThePool(ws, "0007", stream, outcome);
+            EXPECT_EQ(outcome.Problems, 0);
+        }
+        std::vector<int> expected;
+        for (int k = 0; k < 96; ++k)
+            expected.push_back(offset + k * 900);
+        std::vector<int> stored;
+        for (const TStoredRecord& r : StoredRecords(ws, "0007", EncodeDate(2024, 3, 15), 1000))
+            if (r.Seconds > 0 && r.Seconds <= 86400) {
+                stored.push_back(r.Seconds);
+                EXPECT_FALSE(r.Flags & vfNotForStatistics) << r.Seconds;
+            }
+        EXPECT_EQ(stored, expected);
+    }
+}

@@ -346,6 +346,19 @@ TEST_F(NewValuesTest, StationLevelIsTheMostSevereOfItsSensorsAndQuietValuesRepor
     EXPECT_TRUE(fake.entries.empty());
 }
 
+// The current-values window shows every new value, of a sensor without alarm levels too.
+TEST_F(NewValuesTest, CurrentValuesWindowFollowsASensorWithoutLevels)
+{
+    Load();
+    QObject window;
+    StationObject()->CurrentValueWindow = &window;
+    ProcessNewValue(1, Station, "0001", 7.26f, T(1), false, false);
+    ProcessNewValue(1, Station, "0001", 7.5f, T(2), false, true);
+    EXPECT_EQ(fake.windowRefreshes, 2);
+    EXPECT_EQ(Sensor(Station, "0001")->AlarmLevel, 0);
+    EXPECT_TRUE(fake.entries.empty());
+}
+
 TEST_F(NewValuesTest, InstantaneousValuesAndScriptEvents)
 {
     Load();

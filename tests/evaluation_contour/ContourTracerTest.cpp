@@ -219,12 +219,13 @@ TEST(ContourLevels, ListIsSortedByValueAndRangesStopBelowTheEnd)
     EXPECT_EQ(levels.Items()[0].Text, QStringLiteral("2.0"));
 
     TContourLevels range;
-    EXPECT_TRUE(range.AddRange(2, 4, 0.2f, QStringLiteral("0.0")));
+    using TResult = TContourLevels::TRangeResult;
+    EXPECT_EQ(range.AddRange(2, 4, 0.2f, QStringLiteral("0.0")), TResult::Added);
     ASSERT_EQ(range.Items().size(), 10u);
     EXPECT_EQ(range.Items().front().Text, QStringLiteral("2.0"));
     EXPECT_EQ(range.Items().back().Text, QStringLiteral("3.8"));
-    EXPECT_FALSE(range.AddRange(2, 4, 0, QStringLiteral("0.0")));
-    EXPECT_FALSE(range.AddRange(2, 4, -1, QStringLiteral("0.0")));
+    EXPECT_EQ(range.AddRange(2, 4, 0, QStringLiteral("0.0")), TResult::StepNotPositive);
+    EXPECT_EQ(range.AddRange(2, 4, -1, QStringLiteral("0.0")), TResult::StepNotPositive);
 }
 
 TEST(ContourLevels, FormatAndValueFollowTheText)

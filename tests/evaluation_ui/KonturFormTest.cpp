@@ -125,6 +125,35 @@ TEST(KonturForm, LevelRangeAndItsRules)
     EXPECT_EQ(messages.Messages().back(), QStringLiteral("Eingabe ist ungültig"));
 }
 
+// A range whose step no longer changes a single, or that gives more levels than a map can show,
+// is refused with a message and adds nothing, instead of looping in the window for ever.
+TEST(KonturForm, LevelRangeWhoseStepChangesNothingIsRefused)
+{
+    const struct {
+        const char* Start;
+        const char* End;
+        const char* Step;
+        QString Message;
+    } cases[] = {
+        {"100000000", "100000001", "1", LangText(9797)},
+        {"40000", "40001", "0.001", LangText(9797)},
+        {"0", "100000", "1", LangText1(9798, "1000")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Start);
+        TMessageCapture messages;
+        TKonturForm form(nullptr, {});
+        SetText(&form, "StartEdit", c.Start);
+        SetText(&form, "EndEdit", c.End);
+        SetText(&form, "StepEdit", c.Step);
+        form.AddLevels();
+        EXPECT_TRUE(form.Levels().Empty());
+        ASSERT_EQ(messages.Messages().size(), 1);
+        EXPECT_EQ(messages.Messages().back(), c.Message);
+        EXPECT_EQ(Child<QLineEdit>(&form, "StepEdit")->text(), c.Step);
+    }
+}
+
 // Isolines opens over the window it was opened from and whole on the screen, also when that
 // window sits at the screen's bottom edge.
 TEST(KonturForm, IsolinesOpensOverItsWindowAndWholeOnTheScreen)

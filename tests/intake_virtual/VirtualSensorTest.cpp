@@ -661,6 +661,36 @@ TEST_F(VirtualSensorTest, SumAndIntegrateReadTheWindowBeforeTheStep)
         EXPECT_NEAR(v.Value, 61, 1e-4) << v.Time;
 }
 
+// A window sum whose value tells which state of the source it read.
+class TSourceStateStatistic : public IRangeStatisticService {
+public:
+    double CalcRangeSum(TSensorData&, int, double, double) override { return state; }
+    double state = 1;
+};
+
+// Values of a source day replaced (by an import, the editor or a raw transfer, which all mark the
+// days they stored): the sums whose window reaches back into that day are computed again too, the
+// next day's first hour among them, and no day beyond.
+TEST_F(VirtualSensorTest, WindowSumsOfTheNextDayFollowValuesReplacedInTheSource)
+{
+    const double day = At(2024, 3, 10);
+    StoreHourlyInput(day, day + 3);
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "SUM(1; 36000)");
+    fx.AddVirtual(Out, p);
+    TSourceStateStatistic statistic;
+    TService<IRangeStatisticService>::Register(&statistic);
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    statistic.state = 2;
+    MarkVirtualSensorsInvalid(fx.Workspace(), In + "/0001", day, day + 1);
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    TService<IRangeStatisticService>::Register(nullptr);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 3u * 96);
+    for (const TStoredValue& v : values)
+        EXPECT_EQ(v.Value, TimeNotAfter(v.Time, day + 2) ? 2 : 1) << v.Time - day;
+    EXPECT_TRUE(fx.Marks(Out, "0001").empty());
+}
+
 } // namespace
 
 namespace {

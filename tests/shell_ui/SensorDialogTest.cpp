@@ -158,6 +158,22 @@ TEST_F(SensorDialogTest, NewSensorWithAlarmLevelsIsStoredOnOk)
     EXPECT_TRUE(Sensor("0000000002", "0007"));
 }
 
+// An upper limit set below the sensor's last value shows its level on OK, before a new value comes.
+TEST_F(SensorDialogTest, LimitSetBelowTheLastValueShowsItsLevelOnOk)
+{
+    TSensor* sensor = Sensor("0000000001", "0001")->DataAs<TSensor>();
+    sensor->LastValue = 7.26f;
+    sensor->LastTime = EncodeDate(2026, 12, 17) + 0.5;
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    Child<QCheckBox>(dialog, "LimitsActiveCheckBox")->click();
+    Child<QLineEdit>(dialog, "AlarmLimitValueEdit")->setText("5");
+    Child<QPushButton>(dialog, "AddAlarmLevelButton")->click();
+    ASSERT_TRUE(dialog.Accept());
+    EXPECT_EQ(sensor->AlarmLevel, 1);
+    EXPECT_EQ(Station("0000000001")->DataAs<TMS>()->AlarmLevel, 1);
+}
+
 TEST_F(SensorDialogTest, ExistingSensorWithDataKeepsItsInterval)
 {
     {
