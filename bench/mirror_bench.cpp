@@ -42,6 +42,13 @@ namespace {
 int Values = 400000;
 int FillValues = 40000;
 constexpr std::chrono::milliseconds RelayDelay{5};
+constexpr int FillRounds = 3;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 const QString Station = QStringLiteral("0000000012");
 const QString Imported = QStringLiteral("0001"), Edited = QStringLiteral("0002");
 constexpr int Workspace = 1;
@@ -219,22 +226,26 @@ int main(int argc, char** argv)
     bench::PrintRatio("longest editor hand-over while a peer's import of 400,000 values mirrors / 16 ms",
                       busy.Longest / FrameMs, "target < 1");
 
-    const double loopback = CentralFill(*server, server->DataSource);
-    double delayed = 0;
-    long long relayRequests = 0;
+    // Turn about, the median of each: neither gains from a server warmed up by the other.
+    std::vector<double> loopbackFills, delayedFills;
     {
         const TPgRelay relay(*server, RelayDelay);
         if (!relay.Listening())
             return bench::MeasurementFailed("the relay cannot listen");
-        delayed = CentralFill(*server, server->RelayDataSource);
-        relayRequests = relay.Requests();
+        for (int round = 0; round < FillRounds; ++round) {
+            loopbackFills.push_back(CentralFill(*server, server->DataSource));
+            delayedFills.push_back(CentralFill(*server, server->RelayDataSource));
+        }
     }
-    if (loopback <= 0 || delayed <= 0)
+    if (std::find(loopbackFills.begin(), loopbackFills.end(), 0.0) != loopbackFills.end() ||
+        std::find(delayedFills.begin(), delayedFills.end(), 0.0) != delayedFills.end())
         return bench::MeasurementFailed("the central table did not get every value");
-    std::printf("central fill on the loopback:                      %9.0f values a second (%d values)\n", loopback,
-                FillValues);
-    std::printf("central fill with %lld ms added to each round trip: %9.0f values a second (%lld requests relayed)\n",
-                (long long)RelayDelay.count(), delayed, relayRequests);
+    const double loopback = Median(loopbackFills), delayed = Median(delayedFills);
+    std::printf("central fill on the loopback:                      %9.0f values a second (median of %d fills of %d "
+                "values)\n",
+                loopback, FillRounds, FillValues);
+    std::printf("central fill with %lld ms added to each round trip: %9.0f values a second (median of %d fills)\n",
+                (long long)RelayDelay.count(), delayed, FillRounds);
     bench::PrintRatio("central fill with 5 ms added to each round trip / central fill on loopback", delayed / loopback,
                       "target >= 0.5");
     return 0;
