@@ -130,6 +130,43 @@ QString TOracleExport::WriteValue(int, const QString& station, TDateTime time, c
     return error;
 }
 
+TSqlConnection::TRowsResult TOracleExport::WriteValues(std::span<const TValueRow> values,
+                                                      TSqlConnection::TFailure* failure)
+{
+    if (failure != nullptr)
+        *failure = TSqlConnection::TFailure::None;
+    std::vector<size_t> written; // the places of the values not flagged invalid
+    for (size_t i = 0; i < values.size(); ++i)
+        if ((values[i].Flags & InvalidValueFlag) == 0)
+            written.push_back(i);
+    TSqlConnection::TRowsResult result;
+    result.Done = result.Processed = values.size();
+    if (written.empty())
+        return result;
+    std::lock_guard guard(lock);
+    adoptSettings();
+    std::vector<TSqlValues> rows;
+    rows.reserve(written.size());
+    for (size_t i : written) {
+        const TValueRow& v = values[i];
+        rows.push_back({SqlTimestampOf(v.Time), settings.CombineId ? v.Station + v.Sensor : v.Station,
+                        settings.CombineId ? QString() : v.Sensor, double(v.Value)});
+        if (!settings.FnAttribute.isEmpty())
+            rows.back().push_back(v.Flags);
+    }
+    const TSqlConnection::TRowsResult ran = db.ExecuteRows(CallInsertProcedureText(settings, db.Dialect()), rows);
+    if (failure != nullptr)
+        *failure = db.LastFailure();
+    // Counted in the values given: an invalid one goes with the written ones before it.
+    const auto place = [&](size_t row) { return row < written.size() ? written[row] : values.size(); };
+    result = {ran.Error, place(ran.Done), place(ran.Processed)};
+    if (settings.UseMonitor)
+        for (size_t row = 0; row < ran.Done; ++row)
+            trace(values[written[row]].Station, values[written[row]].Sensor, values[written[row]].Value,
+                  values[written[row]].Time);
+    return result;
+}
+
 QString TOracleExport::DeleteValue(int workspace, const QString& station, TDateTime time,
                                    const QString& sensor, TSqlConnection::TFailure* failure)
 {

@@ -12,6 +12,7 @@
 #include "platform/sqlclient/SqlConnection.h"
 
 #include <functional>
+#include <span>
 #include <mutex>
 
 class TTreeNode;
@@ -43,6 +44,20 @@ public:
     // the statement, before another caller's statement can change it.
     QString WriteValue(int workspace, const QString& station, TDateTime time, const QString& sensor,
                        float value, int flags, TSqlConnection::TFailure* failure = nullptr);
+    // One value of WriteValues.
+    struct TValueRow {
+        QString Station;
+        QString Sensor;
+        TDateTime Time = 0;
+        float Value = 0;
+        int Flags = 0;
+    };
+    // Writes the values through the insert procedure, in their order, many in one round trip, as
+    // WriteValue one by one does. The result counts the values from the first: Done the ones
+    // written (or skipped as invalid) before the first failure; from there up to Processed they
+    // failed or may have been written (a database may go on after a failure), the rest were not.
+    TSqlConnection::TRowsResult WriteValues(std::span<const TValueRow> values,
+                                            TSqlConnection::TFailure* failure = nullptr);
     // Deletes the row of that time; an implausible time adds an alarm-list line first.
     QString DeleteValue(int workspace, const QString& station, TDateTime time, const QString& sensor,
                         TSqlConnection::TFailure* failure = nullptr);

@@ -3,7 +3,9 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "export/oracle/OracleStoreCheck.h"
 #include "export/oracle/OracleUnwritten.h"
 
 #include <QCoreApplication>
@@ -102,7 +104,7 @@ QString TOracleExportService::EndBatch()
     TOpenBatch* open = OwnBatch();
     if (open == nullptr)
         return {};
-    KeepBatch(); // what it wrote last, before any lock is taken
+    Keep(false); // what it wrote last (stored by now), before any lock is taken
     std::lock_guard guard(batchLock);
     if (--open->Depth > 0) { // a nested writer's end: what it wrote is stored, handed over later
         MarkStored(*open);
@@ -119,10 +121,18 @@ QString TOracleExportService::EndBatch()
 
 void TOracleExportService::KeepBatch()
 {
+    Keep(true);
+}
+
+void TOracleExportService::Keep(bool beforeStore)
+{
     TOpenBatch* open = OwnBatch();
     if (open == nullptr || open->Unkept.empty())
         return;
     TMirrorBatch part = std::exchange(open->Unkept, {});
+    if (beforeStore)
+        for (TMirrorRun& run : part)
+            run.StoreFolder = WorkspaceFolder(run.Workspace);
     mirrors.Keep(part, Lane());
     std::lock_guard guard(batchLock);
     open->Kept.push_back(std::move(part));
@@ -130,10 +140,25 @@ void TOracleExportService::KeepBatch()
 
 void TOracleExportService::BatchStored()
 {
-    std::lock_guard guard(batchLock);
-    TOpenBatch* open = OpenBatch();
+    TOpenBatch* open = OwnBatch();
     if (open == nullptr)
         return;
+    // The parts not marked stored are this thread's alone, and stay where they are while other
+    // threads take marked ones: their marks of not yet stored go first, with no lock held.
+    std::vector<TMirrorBatch*> unmarked;
+    {
+        std::lock_guard guard(batchLock);
+        for (size_t part = open->Stored.empty() ? 0 : open->Stored.back().second; part < open->Kept.size(); ++part)
+            unmarked.push_back(&open->Kept[part]);
+    }
+    for (TMirrorBatch* part : unmarked) {
+        if (part->empty() || part->front().StoreFolder.isEmpty())
+            continue;
+        mirrors.Stored(*part, Lane());
+        for (TMirrorRun& run : *part)
+            run.StoreFolder.clear();
+    }
+    std::lock_guard guard(batchLock);
     MarkStored(*open);
     if (open->StoredWrites >= MirrorHandOverPart)
         HandOver({});
@@ -201,7 +226,7 @@ void TOracleExportService::AddToRuns(TMirrorBatch& runs, int workspace, const QS
     while (!writes.empty()) {
         if (runs.empty() || runs.back().Values.size() >= size_t(JournalRowWrites) ||
             !runs.back().SameSensor(workspace, station, sensor))
-            runs.push_back({workspace, station, sensor, TJournalLane::Shared, take()});
+            runs.push_back({workspace, station, sensor, TJournalLane::Shared, take(), {}});
         std::vector<TMirrorValue>& values = runs.back().Values;
         const size_t count = std::min(writes.size(), size_t(JournalRowWrites) - values.size());
         for (const TOracleWrite& w : writes.first(count))
@@ -261,7 +286,7 @@ void TOracleExportService::HandOver(std::vector<TMirrorBatch> rest)
     TMirrorBatch memoryOnly;
     for (const TMirrorBatch& part : handed)
         for (const TMirrorRun& run : part) {
-            TMirrorRun left{run.Workspace, run.Station, run.Sensor, run.Lane, {}};
+            TMirrorRun left{run.Workspace, run.Station, run.Sensor, run.Lane, {}, {}};
             for (const TMirrorValue& w : run.Values) {
                 if (w.Id < 0)
                     left.Values.push_back(w);
@@ -308,51 +333,124 @@ void TOracleExportService::WriteHandedOver(TMirrorTurn& turn)
         const TServerCall call(serverCallSince);
         connectError = connection.Connect(true);
     }
-    TUnwrittenValues unwritten;
-    std::vector<std::pair<size_t, size_t>> listed; // run and value, done with once the list is made
-    const auto list = [&](size_t run, size_t value, const QString& error) {
-        unwritten.Add(writes[run], writes[run].Values[value], error);
-        listed.emplace_back(run, value);
+    // A write's place in the turn: its run and its place in the run.
+    struct TPlace {
+        size_t Run = 0, Value = 0;
     };
-    bool lost = false;
-    for (size_t r = 0; r < writes.size() && !lost && !turn.Abandoned(); ++r) {
-        const TMirrorRun& run = writes[r];
-        for (size_t next = 0; next < run.Values.size() && !turn.Abandoned(); ++next) {
-            TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
-            QString error = Apply(run, run.Values[next], failure);
-            // A server that stopped answering for longer than the time limit answers again: once more.
-            if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut)
-                error = Apply(run, run.Values[next], failure);
-            if (error.isEmpty()) {
-                turn.Done(run, run.Values[next]);
+    // Writes kept before their store's commit and never marked stored (the process ended between):
+    // only those the store holds are written, the others are done with at once.
+    std::map<size_t, std::vector<bool>> held; // by run
+    for (size_t r = 0; r < writes.size() && !turn.Abandoned(); ++r) {
+        if (writes[r].StoreFolder.isEmpty())
+            continue;
+        held[r] = StoreHolds(writes[r]);
+        for (size_t i = 0; i < writes[r].Values.size(); ++i)
+            if (!held[r][i]) {
+                turn.Done(writes[r], writes[r].Values[i]);
                 ++handled;
+            }
+    }
+    // The first write from at on that is to be written.
+    const auto firstToWrite = [&](TPlace at) {
+        for (;;) {
+            if (at.Run >= writes.size())
+                return at;
+            if (at.Value >= writes[at.Run].Values.size()) {
+                at = {at.Run + 1, 0};
                 continue;
             }
-            if (failure == TSqlConnection::TFailure::Statement) {
-                list(r, next, error); // its own fault: the next value follows
-                continue;
-            }
-            // The connection is gone, or the server still does not answer in time: the attempt ends
-            // here, and the next one connects anew. Ending the program, the rest waits for the next
-            // start; otherwise it is listed.
-            connection.Disconnect();
-            if (!turn.Ending()) {
-                const QString reason = connectError.isEmpty() ? error : connectError;
-                for (size_t restRun = r, rest = next; restRun < writes.size(); ++restRun, rest = 0)
-                    for (; rest < writes[restRun].Values.size(); ++rest)
-                        list(restRun, rest, reason);
-            }
-            lost = true;
+            const auto unstored = held.find(at.Run);
+            if (unstored == held.end() || unstored->second[at.Value])
+                return at;
+            ++at.Value;
+        }
+    };
+    const auto after = [&](TPlace at) { return firstToWrite({at.Run, at.Value + 1}); };
+    const auto write = [&](TPlace at) -> const TMirrorValue& { return writes[at.Run].Values[at.Value]; };
+    TUnwrittenValues unwritten;
+    std::vector<TPlace> listed; // done with once the list is made
+    const auto list = [&](TPlace at, const QString& error) {
+        unwritten.Add(writes[at.Run], write(at), error);
+        listed.push_back(at);
+    };
+    const auto done = [&](TPlace at) {
+        turn.Done(writes[at.Run], write(at));
+        ++handled;
+    };
+    // The connection is gone, or the server still does not answer in time: the attempt ends
+    // here, and the next one connects anew. Ending the program, the rest waits for the next
+    // start; otherwise it is listed.
+    const auto lose = [&](TPlace from, const QString& error) {
+        connection.Disconnect();
+        if (turn.Ending())
+            return;
+        const QString reason = connectError.isEmpty() ? error : connectError;
+        for (TPlace at = firstToWrite(from); at.Run < writes.size(); at = after(at))
+            list(at, reason);
+    };
+    // One write on its own; false when the connection is lost.
+    const auto writeOne = [&](TPlace at) {
+        TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
+        QString error = Apply(writes[at.Run], write(at), failure);
+        // A server that stopped answering for longer than the time limit answers again: once more.
+        if (!error.isEmpty() && failure == TSqlConnection::TFailure::TimedOut)
+            error = Apply(writes[at.Run], write(at), failure);
+        if (error.isEmpty())
+            done(at);
+        else if (failure == TSqlConnection::TFailure::Statement)
+            list(at, error); // its own fault: the next value follows
+        else
+            lose(at, error);
+        return error.isEmpty() || failure == TSqlConnection::TFailure::Statement;
+    };
+    std::vector<TPlace> places;
+    std::vector<TOracleExport::TValueRow> rows;
+    bool connected = true;
+    for (TPlace next = firstToWrite({}); connected && next.Run < writes.size() && !turn.Abandoned();) {
+        if (write(next).Delete) {
+            connected = writeOne(next);
+            next = after(next);
+            continue;
+        }
+        // The values up to the next deletion go in one call.
+        places.clear();
+        rows.clear();
+        for (TPlace at = next; at.Run < writes.size() && !write(at).Delete && rows.size() < MirrorValuesPerCall;
+             at = after(at)) {
+            const TMirrorRun& run = writes[at.Run];
+            places.push_back(at);
+            rows.push_back({run.Station, run.Sensor, write(at).Time, float(write(at).Value), write(at).Flags});
+        }
+        TSqlConnection::TFailure failure = TSqlConnection::TFailure::None;
+        TSqlConnection::TRowsResult result;
+        {
+            const TServerCall call(serverCallSince);
+            result = connection.WriteValues(rows, &failure);
+        }
+        for (size_t i = 0; i < result.Done; ++i)
+            done(places[i]);
+        if (result.Error.isEmpty()) {
+            next = after(places.back());
+            continue;
+        }
+        if (failure == TSqlConnection::TFailure::Link) {
+            lose(places[result.Done], result.Error);
             break;
         }
+        // The values that failed, or may have been written after a failure, once more one by one,
+        // in their order (the procedure replaces): each refused one is listed and the next written.
+        const size_t redo = std::min(places.size(), std::max(result.Processed, result.Done + 1));
+        for (size_t i = result.Done; i < redo && connected && !turn.Abandoned(); ++i)
+            connected = writeOne(places[i]);
+        next = after(places[redo - 1]);
     }
     if (turn.Abandoned())
         return; // the program ended without this worker: nothing more is touched
     if (connection.IsConnected())
         ListExportLine(0, QString(), QString(), connection.Disconnect());
     unwritten.List();
-    for (const auto& [run, value] : listed)
-        turn.Done(writes[run], writes[run].Values[value]);
+    for (const TPlace& at : listed)
+        turn.Done(writes[at.Run], write(at));
     handled += qint64(listed.size());
     ListJournalNotices();
 }

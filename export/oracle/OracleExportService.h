@@ -29,6 +29,9 @@ inline constexpr std::chrono::seconds MirrorExitWait{10};
 // A writer's open batch hands its stored writes over once this many wait, so a long pool run
 // neither holds its values in memory nor keeps them from the database until it ends.
 inline constexpr size_t MirrorHandOverPart = 20000;
+// The worker writes up to this many values in one call, which the database's driver sends in few
+// round trips.
+inline constexpr size_t MirrorValuesPerCall = SqlRowsPerRoundTrip;
 
 class TOracleExportService : public IRawOracleExportService {
 public:
@@ -100,6 +103,9 @@ private:
     // block comes from take.
     static void AddToRuns(TMirrorBatch& runs, int workspace, const QString& station, const QString& sensor,
                           std::span<const TOracleWrite> writes, const std::function<std::vector<TMirrorValue>()>& take);
+    // Keeps the open batch's writes not kept yet; beforeStore: its writer's store has yet to
+    // commit them (they are marked stored later).
+    void Keep(bool beforeStore);
     // Marks the kept parts of open as held by its store.
     void MarkStored(TOpenBatch& open);
     // Every open batch's parts its store holds, in the order of their marks (under batchLock).
@@ -110,8 +116,9 @@ private:
     static void TellLeft(long long kept, const TMirrorBatch& memoryOnly);
     // The log line of a worker that did not end within limit.
     QString Unfinished(std::chrono::milliseconds limit, long long handledMeanwhile) const;
-    // The worker's turn, on one connection: a value that fails is listed and the next one
-    // written; a lost connection ends the turn and lists the rest (or keeps it, when ending).
+    // The worker's turn, on one connection, many values a call: a value that fails is listed and
+    // the next one written; a lost connection ends the turn and lists the rest (or keeps it, when
+    // ending).
     void WriteHandedOver(TMirrorTurn& turn);
     QString Apply(const TMirrorRun& run, const TMirrorValue& write, TSqlConnection::TFailure& failure);
     // The journal's failures, once there is an alarm list to take them.

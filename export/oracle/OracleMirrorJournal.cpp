@@ -49,24 +49,12 @@ QString SetAsideName(const QString& path)
     return {};
 }
 
-// A write of the previous layout: time, value (doubles), flags (32 bits), deleted (a byte),
-// little-endian, 21 bytes each; its rows have no WriteCount.
-constexpr int PackedWriteSize = 21;
-
-void Unpack(const char* in, TMirrorValue& w)
-{
-    w.Time = qFromLittleEndian<double>(in);
-    w.Value = qFromLittleEndian<double>(in + 8);
-    w.Flags = qFromLittleEndian<qint32>(in + 16);
-    w.Delete = in[20] != 0;
-}
-
 // The compact layout of a row's writes, exact for every value: per write a varint of flags,
 // deleted and how the value is held; a zigzag varint of the change of the step between the
 // times' bit patterns (a regular series costs a byte); the value as a decimal (a zigzag varint of
 // its digits and a count of decimals) where that gives back its very bits, else as a float where
-// that does, else as a double. About 5 instead of 21 bytes for a logger's values, so a synced
-// commit writes a quarter of the pages.
+// that does, else as a double. About 5 bytes for a logger's values instead of 21 for the plain
+// numbers, so a synced commit writes a quarter of the pages.
 constexpr int MaxCompactWriteSize = 10 + 10 + 10;
 enum TValueKind : quint64 { AsDouble = 0, AsFloat = 1, AsDecimal = 2 };
 constexpr int MaxDecimals = 6;
@@ -216,8 +204,8 @@ TMirrorBatch MergedById(TMirrorBatch a, TMirrorBatch b)
     const auto take = [&merged](TMirrorBatch& from, size_t& run, size_t& value) {
         TMirrorRun& source = from[run];
         if (merged.empty() || !merged.back().SameSensor(source.Workspace, source.Station, source.Sensor) ||
-            merged.back().Lane != source.Lane) {
-            merged.push_back({source.Workspace, source.Station, source.Sensor, source.Lane, {}});
+            merged.back().Lane != source.Lane || merged.back().StoreFolder != source.StoreFolder) {
+            merged.push_back({source.Workspace, source.Station, source.Sensor, source.Lane, {}, source.StoreFolder});
         }
         merged.back().Values.push_back(source.Values[value]);
         if (++value == source.Values.size()) {
@@ -268,6 +256,20 @@ bool TOracleMirrorJournal::Append(std::span<TMirrorRun> runs, TJournalLane lane)
         memory.push_back(run);
     }
     return false;
+}
+
+void TOracleMirrorJournal::Stored(const TMirrorBatch& runs, TJournalLane lane)
+{
+    // One Append's ids ascend without a write of the same file between them.
+    long long first = 0, last = 0;
+    for (const TMirrorRun& run : runs)
+        for (const TMirrorValue& w : run.Values)
+            if (w.Id > 0) {
+                first = first == 0 ? w.Id : std::min(first, w.Id);
+                last = std::max(last, w.Id);
+            }
+    if (first > 0)
+        File(lane).Stored(first, last);
 }
 
 void TOracleMirrorJournal::Remove(std::vector<long long> ids, TJournalLane lane)
@@ -351,8 +353,9 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
         if (Run("PRAGMA locking_mode=EXCLUSIVE") && Run("PRAGMA journal_mode=WAL") &&
             Run("PRAGMA synchronous=NORMAL") && Run("PRAGMA wal_autocheckpoint=0") && Run("BEGIN EXCLUSIVE") &&
             Run("CREATE TABLE IF NOT EXISTS Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER NOT NULL, Station TEXT "
-                "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB, WriteCount INTEGER)") &&
-            AddWriteCount() && Run("CREATE TABLE IF NOT EXISTS Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT NULL)") &&
+                "NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, WriteCount INTEGER NOT NULL)") &&
+            Run("CREATE TABLE IF NOT EXISTS Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT NULL)") &&
+            Run("CREATE TABLE IF NOT EXISTS Unstored(Id INTEGER PRIMARY KEY, Folder TEXT NOT NULL)") &&
             Run("COMMIT")) {
             logPages = 0;
             sqlite3_wal_hook(
@@ -362,14 +365,8 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
                     return SQLITE_OK;
                 },
                 &logPages);
-            TJournalStatement earlier(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'Pending'");
-            oneWriteRows = earlier.Handle != nullptr && sqlite3_step(earlier.Handle) == SQLITE_ROW &&
-                           sqlite3_column_int(earlier.Handle, 0) > 0;
             // New ids follow every id of both files.
-            const QByteArray lastOfRows = "COALESCE((SELECT MAX(Id + COALESCE(WriteCount, length(Writes) / " +
-                                          QByteArray::number(PackedWriteSize) + ") - 1) FROM Kept), 0)";
-            TJournalStatement last(
-                db, "SELECT MAX(" + lastOfRows + (oneWriteRows ? ", COALESCE((SELECT MAX(Id) FROM Pending), 0))" : ", 0)"));
+            TJournalStatement last(db, "SELECT COALESCE(MAX(Id + WriteCount - 1), 0) FROM Kept");
             if (last.Handle != nullptr && sqlite3_step(last.Handle) == SQLITE_ROW)
                 RaiseTo(lastId, sqlite3_column_int64(last.Handle, 0));
             return TOpened::Yes;
@@ -380,13 +377,6 @@ TOracleMirrorJournal::TFile::TOpened TOracleMirrorJournal::TFile::Connect()
     sqlite3_close(db);
     db = nullptr;
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? TOpened::Damaged : TOpened::No;
-}
-
-bool TOracleMirrorJournal::TFile::AddWriteCount()
-{
-    // Rows of the previous layout keep theirs empty, which is how they are told apart.
-    const TJournalStatement probe(db, "SELECT WriteCount FROM Kept LIMIT 0");
-    return probe.Handle != nullptr || Run("ALTER TABLE Kept ADD COLUMN WriteCount INTEGER");
 }
 
 bool TOracleMirrorJournal::TFile::Open()
@@ -415,21 +405,19 @@ bool TOracleMirrorJournal::TFile::ReadKept()
             ColumnString(check.Handle, 0) != QLatin1String("ok"))
             return false;
     }
-    TMirrorBatch earlier;
-    if (!ReadRows() || (oneWriteRows && !ReadOneWriteRows(earlier))) {
+    if (!ReadRows()) {
         kept.clear();
         rows.clear();
         return false;
     }
-    if (!earlier.empty())
-        kept = MergedById(std::move(kept), std::move(earlier));
     return true;
 }
 
 bool TOracleMirrorJournal::TFile::ReadRows()
 {
-    TJournalStatement select(db, "SELECT Kept.Id, Workspace, Station, Sensor, Writes, Kept.Done, Marks.Done, WriteCount FROM Kept "
-                                 "LEFT JOIN Marks ON Marks.Id = Kept.Id ORDER BY Kept.Id");
+    TJournalStatement select(db, "SELECT Kept.Id, Workspace, Station, Sensor, Writes, Marks.Done, WriteCount, Folder "
+                                 "FROM Kept LEFT JOIN Marks ON Marks.Id = Kept.Id LEFT JOIN Unstored ON "
+                                 "Unstored.Id = Kept.Id ORDER BY Kept.Id");
     if (select.Handle == nullptr)
         return false;
     int step = SQLITE_ROW;
@@ -438,32 +426,17 @@ bool TOracleMirrorJournal::TFile::ReadRows()
         const long long first = sqlite3_column_int64(s, 0);
         const int bytes = sqlite3_column_bytes(s, 4);
         const auto* packed = static_cast<const char*>(sqlite3_column_blob(s, 4));
-        // Marked done in the row itself (files of the previous version) or in its marks.
-        const int doneBytes = sqlite3_column_bytes(s, 5);
-        const auto* done = static_cast<const unsigned char*>(sqlite3_column_blob(s, 5));
-        const int markBytes = sqlite3_column_bytes(s, 6);
-        const auto* marks = static_cast<const unsigned char*>(sqlite3_column_blob(s, 6));
-        const auto isDone = [&](int i) {
-            return (i / 8 < doneBytes && (done[i / 8] >> (i % 8) & 1) != 0) ||
-                   (i / 8 < markBytes && (marks[i / 8] >> (i % 8) & 1) != 0);
-        };
-        const bool compact = sqlite3_column_type(s, 7) != SQLITE_NULL;
-        const long long count = compact ? sqlite3_column_int64(s, 7) : bytes / PackedWriteSize;
-        if (count <= 0 || count > JournalRowWrites || (!compact && bytes % PackedWriteSize != 0))
-            return false;
+        const int markBytes = sqlite3_column_bytes(s, 5);
+        const auto* marks = static_cast<const unsigned char*>(sqlite3_column_blob(s, 5));
+        const auto isDone = [&](int i) { return i / 8 < markBytes && (marks[i / 8] >> (i % 8) & 1) != 0; };
+        const long long count = sqlite3_column_int64(s, 6);
         std::vector<TMirrorValue> writes;
-        if (compact) {
-            if (!UnpackCompact(packed, packed + bytes, int(count), writes))
-                return false;
-        } else {
-            writes.resize(size_t(count));
-            for (int i = 0; i < count; ++i)
-                Unpack(packed + i * PackedWriteSize, writes[size_t(i)]);
-        }
+        if (count <= 0 || count > JournalRowWrites || !UnpackCompact(packed, packed + bytes, int(count), writes))
+            return false;
         TRow row;
         row.Count = int(count);
         row.Done.assign(size_t(row.Count), false);
-        TMirrorRun run{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3), lane, {}};
+        TMirrorRun run{sqlite3_column_int(s, 1), ColumnString(s, 2), ColumnString(s, 3), lane, {}, ColumnString(s, 7)};
         for (int i = 0; i < row.Count; ++i) {
             if (isDone(i)) {
                 row.Done[size_t(i)] = true;
@@ -480,26 +453,6 @@ bool TOracleMirrorJournal::TFile::ReadRows()
     return step == SQLITE_DONE;
 }
 
-bool TOracleMirrorJournal::TFile::ReadOneWriteRows(TMirrorBatch& earlier)
-{
-    TJournalStatement select(
-        db, "SELECT Id, Workspace, Station, Sensor, Time, Deleted, Flags, Value FROM Pending ORDER BY Id");
-    if (select.Handle == nullptr)
-        return false;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(select.Handle)) == SQLITE_ROW) {
-        sqlite3_stmt* s = select.Handle;
-        const int workspace = sqlite3_column_int(s, 1);
-        const QString station = ColumnString(s, 2), sensor = ColumnString(s, 3);
-        if (earlier.empty() || !earlier.back().SameSensor(workspace, station, sensor))
-            earlier.push_back({workspace, station, sensor, lane, {}});
-        earlier.back().Values.push_back({sqlite3_column_double(s, 4), sqlite3_column_int(s, 5) != 0,
-                                         sqlite3_column_int(s, 6), sqlite3_column_double(s, 7),
-                                         sqlite3_column_int64(s, 0)});
-    }
-    return step == SQLITE_DONE;
-}
-
 void TOracleMirrorJournal::TFile::SetAside()
 {
     // Its writes are not taken up piecemeal: the part that can be read would be written without
@@ -507,7 +460,6 @@ void TOracleMirrorJournal::TFile::SetAside()
     sqlite3_close(db);
     db = nullptr;
     rows.clear();
-    oneWriteRows = false;
     const QString aside = SetAsideName(path);
     const QString wal = path + QStringLiteral("-wal");
     if (aside.isEmpty() || !QFile::rename(path, aside) ||
@@ -570,14 +522,15 @@ bool TOracleMirrorJournal::TFile::Append(std::span<TMirrorRun> runs)
     bool ok = (!synced || Run("PRAGMA synchronous=FULL")) && Run("BEGIN");
     {
         TJournalStatement insert(db, "INSERT INTO Kept(Id, Workspace, Station, Sensor, Writes, WriteCount) VALUES (?, ?, ?, ?, ?, ?)");
-        ok = ok && insert.Handle != nullptr;
+        TJournalStatement unstored(db, "INSERT INTO Unstored(Id, Folder) VALUES (?, ?)");
+        ok = ok && insert.Handle != nullptr && unstored.Handle != nullptr;
         // A row per JournalRowWrites writes of a run at most.
         for (size_t r = 0; ok && r < runs.size(); ++r) {
             TMirrorRun& run = runs[r];
             run.Lane = lane;
             const std::span<TMirrorValue> values(run.Values);
             for (size_t first = 0; ok && first < values.size(); first += size_t(JournalRowWrites))
-                ok = InsertRow(insert.Handle, run,
+                ok = InsertRow(insert.Handle, unstored.Handle, run,
                                values.subspan(first, std::min(values.size() - first, size_t(JournalRowWrites))));
         }
     }
@@ -598,7 +551,7 @@ void TOracleMirrorJournal::TFile::Checkpoint(int pages)
         logPages = 0;
 }
 
-bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, const TMirrorRun& run,
+bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, sqlite3_stmt* unstored, const TMirrorRun& run,
                                             std::span<TMirrorValue> writes)
 {
     const long long first = lastId.fetch_add(qint64(writes.size())) + 1;
@@ -614,14 +567,43 @@ bool TOracleMirrorJournal::TFile::InsertRow(sqlite3_stmt* insert, const TMirrorR
     sqlite3_bind_text(insert, 4, sensor.constData(), int(sensor.size()), SQLITE_STATIC);
     sqlite3_bind_blob(insert, 5, packed.constData(), int(packed.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert, 6, qint64(writes.size()));
-    const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
+    bool inserted = sqlite3_step(insert) == SQLITE_DONE;
     sqlite3_clear_bindings(insert); // the bound texts go with this call
+    if (inserted && !run.StoreFolder.isEmpty()) {
+        const QByteArray folder = run.StoreFolder.toUtf8();
+        sqlite3_reset(unstored);
+        sqlite3_bind_int64(unstored, 1, first);
+        sqlite3_bind_text(unstored, 2, folder.constData(), int(folder.size()), SQLITE_STATIC);
+        inserted = sqlite3_step(unstored) == SQLITE_DONE;
+        sqlite3_clear_bindings(unstored);
+    }
     if (!inserted)
         return false;
     TRow& row = rows[first];
     row.Count = row.Left = int(writes.size());
     row.Done.assign(writes.size(), false);
     return true;
+}
+
+void TOracleMirrorJournal::TFile::Stored(long long first, long long last)
+{
+    // Not synced: a mark lost with the machine leaves the writes to be checked against the store.
+    const TWriterTurn turn(*this);
+    std::lock_guard guard(lock);
+    if (db == nullptr)
+        return;
+    TJournalStatement settle(db, "DELETE FROM Unstored WHERE Id BETWEEN ?1 AND ?2");
+    bool ok = settle.Handle != nullptr && Run("BEGIN");
+    if (ok) {
+        sqlite3_bind_int64(settle.Handle, 1, first);
+        sqlite3_bind_int64(settle.Handle, 2, last);
+        ok = sqlite3_step(settle.Handle) == SQLITE_DONE;
+    }
+    if (ok && Run("COMMIT"))
+        return;
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(db));
+    Run("ROLLBACK");
+    Fail(reason);
 }
 
 void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
@@ -632,14 +614,11 @@ void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
     writerDone.wait(guard, [this] { return writersWaiting == 0; });
     if (db == nullptr)
         return;
-    std::vector<long long> oneWriteIds;
     std::vector<long long> changed; // rows, by their first id
     for (long long id : ids) {
         auto row = rows.upper_bound(id);
-        if (row == rows.begin() || id >= std::prev(row)->first + std::prev(row)->second.Count) {
-            oneWriteIds.push_back(id);
-            continue;
-        }
+        if (row == rows.begin() || id >= std::prev(row)->first + std::prev(row)->second.Count)
+            continue; // gone already
         --row;
         const size_t index = size_t(id - row->first);
         if (row->second.Done[index])
@@ -649,14 +628,16 @@ void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
         if (changed.empty() || changed.back() != row->first)
             changed.push_back(row->first);
     }
-    bool ok = Run("BEGIN") && (!oneWriteRows || RemoveOneWriteRows(oneWriteIds));
+    bool ok = Run("BEGIN");
     {
         // A row part done with gets its marks in a small row of their own (rewriting the row of
         // the writes would write all of them again); a row done with goes with its marks.
         TJournalStatement remove(db, "DELETE FROM Kept WHERE Id = ?1");
         TJournalStatement unmark(db, "DELETE FROM Marks WHERE Id = ?1");
+        TJournalStatement settle(db, "DELETE FROM Unstored WHERE Id = ?1");
         TJournalStatement mark(db, "INSERT OR REPLACE INTO Marks(Id, Done) VALUES (?1, ?2)");
-        ok = ok && remove.Handle != nullptr && unmark.Handle != nullptr && mark.Handle != nullptr;
+        ok = ok && remove.Handle != nullptr && unmark.Handle != nullptr && settle.Handle != nullptr &&
+             mark.Handle != nullptr;
         const auto step = [](sqlite3_stmt* statement) {
             const bool done = sqlite3_step(statement) == SQLITE_DONE;
             sqlite3_reset(statement);
@@ -668,7 +649,8 @@ void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
             if (row->second.Left == 0) {
                 sqlite3_bind_int64(remove.Handle, 1, row->first);
                 sqlite3_bind_int64(unmark.Handle, 1, row->first);
-                ok = step(remove.Handle) && step(unmark.Handle);
+                sqlite3_bind_int64(settle.Handle, 1, row->first);
+                ok = step(remove.Handle) && step(unmark.Handle) && step(settle.Handle);
                 rows.erase(row);
                 continue;
             }
@@ -690,24 +672,6 @@ void TOracleMirrorJournal::TFile::Remove(const std::vector<long long>& ids)
     Fail(reason);
 }
 
-bool TOracleMirrorJournal::TFile::RemoveOneWriteRows(const std::vector<long long>& ids)
-{
-    // One deletion per run of consecutive ids, each id its own.
-    TJournalStatement remove(db, "DELETE FROM Pending WHERE Id BETWEEN ? AND ?");
-    bool ok = remove.Handle != nullptr;
-    for (size_t first = 0; ok && first < ids.size();) {
-        size_t last = first;
-        while (last + 1 < ids.size() && ids[last + 1] <= ids[last] + 1)
-            ++last;
-        sqlite3_reset(remove.Handle);
-        sqlite3_bind_int64(remove.Handle, 1, ids[first]);
-        sqlite3_bind_int64(remove.Handle, 2, ids[last]);
-        ok = sqlite3_step(remove.Handle) == SQLITE_DONE;
-        first = last + 1;
-    }
-    return ok;
-}
-
 long long TOracleMirrorJournal::TFile::Count()
 {
     std::lock_guard guard(lock);
@@ -716,11 +680,6 @@ long long TOracleMirrorJournal::TFile::Count()
         return count;
     for (const auto& [first, row] : rows)
         count += row.Left;
-    if (oneWriteRows) {
-        TJournalStatement select(db, "SELECT COUNT(*) FROM Pending");
-        if (select.Handle != nullptr && sqlite3_step(select.Handle) == SQLITE_ROW)
-            count += sqlite3_column_int64(select.Handle, 0);
-    }
     return count;
 }
 

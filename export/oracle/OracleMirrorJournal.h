@@ -49,6 +49,10 @@ struct TMirrorRun {
     QString Sensor;
     TJournalLane Lane = TJournalLane::Shared; // the file that keeps it
     std::vector<TMirrorValue> Values;
+    // Writes kept just before their writer's store commits them, until they are marked stored:
+    // the workspace folder whose store holds them. Taken up so from the file, the process ended in
+    // between, and only the writes that store holds are written.
+    QString StoreFolder;
     bool SameSensor(int workspace, const QString& station, const QString& sensor) const
     {
         return Workspace == workspace && Station == station && Sensor == sensor;
@@ -77,8 +81,11 @@ public:
     // What the files kept from earlier runs, in the order it was kept; given once.
     TMirrorBatch TakeKept();
     // Keeps the runs' writes in the lane's file and gives each its Id, ascending in their order, in
-    // one transaction. True when they are in the file, false when in memory only.
+    // one transaction; a run with a StoreFolder is kept as not yet stored. True when they are in
+    // the file, false when in memory only.
     bool Append(std::span<TMirrorRun> runs, TJournalLane lane = TJournalLane::Shared);
+    // The writes of these runs (of one Append, kept as not yet stored) are in their store now.
+    void Stored(const TMirrorBatch& runs, TJournalLane lane = TJournalLane::Shared);
     // The writes of these ids (of the lane's file, or in memory only) are done with.
     void Remove(std::vector<long long> ids, TJournalLane lane = TJournalLane::Shared);
     // The writes in the files, which the next start takes up.
@@ -93,10 +100,9 @@ public:
 
 private:
     // One SQLite file of kept writes: a row holds up to JournalRowWrites writes of one sensor,
-    // packed compactly (rows of the previous layout, 21 bytes a write and no WriteCount, are
-    // read alike), with the ids that follow its own; which of them are done with is in a small row of
-    // its own (Marks; files of the previous version marked them in the row itself, files of
-    // earlier versions held a row per write: they are taken up and emptied alike).
+    // packed compactly, with the ids that follow its own; which of them are done with is in a
+    // small row of its own (Marks). A row kept before its writer's store committed it has a row
+    // in Unstored, with the workspace folder, until it is marked stored.
     class TFile {
     public:
         TFile(const QString& path, TJournalLane lane, std::atomic<long long>& lastId, QStringList& notices,
@@ -104,6 +110,7 @@ private:
         ~TFile();
         TMirrorBatch TakeKept();
         bool Append(std::span<TMirrorRun> runs);
+        void Stored(long long first, long long last);
         void Remove(const std::vector<long long>& ids);
         long long Count();
         void Close();
@@ -120,16 +127,11 @@ private:
         TOpened Connect();
         // Connect, once, unless the file failed; whether it is open.
         bool Open();
-        // Gives a file of the previous layout the column that tells compact rows apart.
-        bool AddWriteCount();
         // Reads the kept writes of the file found at start; false when it cannot be read whole.
         bool ReadKept();
         bool ReadRows();
-        // The rows of earlier versions, into earlier.
-        bool ReadOneWriteRows(TMirrorBatch& earlier);
-        // Removes the ids of the rows of earlier versions.
-        bool RemoveOneWriteRows(const std::vector<long long>& ids);
-        bool InsertRow(sqlite3_stmt* insert, const TMirrorRun& run, std::span<TMirrorValue> values);
+        bool InsertRow(sqlite3_stmt* insert, sqlite3_stmt* unstored, const TMirrorRun& run,
+                       std::span<TMirrorValue> values);
         // Copies the log back into the file once it holds more than pages: the worker after its
         // marks at WorkerLogPages; a writer only at WriterLogPages, a bound for a worker that
         // fell far behind, so keeping a batch seldom waits for it.
@@ -163,7 +165,6 @@ private:
         QString lastError;
         TMirrorBatch kept; // read at start
         std::map<long long, TRow> rows; // by the first id
-        bool oneWriteRows = false; // the file holds rows of an earlier version
     };
     TFile& File(TJournalLane lane) { return lane == TJournalLane::Desk ? desk : shared; }
 

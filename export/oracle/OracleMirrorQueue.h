@@ -83,6 +83,8 @@ public:
     // transaction: before the writer's own store commits them. They are handed over later. Waits
     // for nothing but that file.
     void Keep(TMirrorBatch& writes, TJournalLane lane);
+    // The writes of one Keep, kept before their writer's store committed them, are stored now.
+    void Stored(const TMirrorBatch& writes, TJournalLane lane) { journal.Stored(writes, lane); }
     // What became of a hand-over: the worker writes it (the parts are then taken); or, once
     // finished, the parts stay with the caller, each write's Id telling whether the journal's
     // file keeps it for the next start (above 0) or nobody writes it (below 0: the file failed).

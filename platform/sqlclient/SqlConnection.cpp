@@ -4,6 +4,9 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
+#include <cstring>
+
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the ODBC wide characters must be UTF-16");
 
 namespace {
@@ -68,16 +71,6 @@ QString Failure(SQLSMALLINT type, SQLHANDLE handle, const char* what)
     return text.isEmpty() ? QString::fromLatin1(what) : text;
 }
 
-// A statement handle freed on every path.
-struct TStatement {
-    SQLHSTMT Handle = SQL_NULL_HSTMT;
-    ~TStatement()
-    {
-        if (Handle != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, Handle);
-    }
-};
-
 // The parameters' bound storage, kept until the statement has run.
 struct TBoundValues {
     std::vector<SQL_TIMESTAMP_STRUCT> Stamps;
@@ -125,6 +118,73 @@ SQLRETURN BindValue(SQLHSTMT statement, SQLUSMALLINT number, const TSqlValue& va
                             &bound.Integers.back(), 0, &bound.Lengths.back());
 }
 
+// One parameter's values of every row, bound as an array: each row's value at its place in the
+// column's buffer (texts each as long as the longest, with its own length).
+struct TBoundColumn {
+    std::vector<char> Buffer;
+    std::vector<SQLLEN> Lengths;
+    SQLLEN Width = 0;
+};
+
+// Binds place (0-based) of every row; false when a row holds another kind of value there.
+bool BindColumn(SQLHSTMT statement, size_t place, const std::vector<TSqlValues>& rows, TBoundColumn& column)
+{
+    const TSqlValue& first = rows.front()[place];
+    for (const TSqlValues& row : rows)
+        if (row.size() != rows.front().size() || row[place].index() != first.index())
+            return false;
+    const auto number = SQLUSMALLINT(place + 1);
+    column.Lengths.assign(rows.size(), 0);
+    const auto fill = [&](SQLLEN width, const auto& put) {
+        column.Width = width;
+        column.Buffer.assign(size_t(width) * rows.size(), '\0');
+        for (size_t r = 0; r < rows.size(); ++r)
+            put(rows[r][place], column.Buffer.data() + size_t(width) * r, column.Lengths[r]);
+    };
+    if (std::holds_alternative<TSqlTimestamp>(first)) {
+        fill(sizeof(SQL_TIMESTAMP_STRUCT), [](const TSqlValue& value, char* at, SQLLEN& length) {
+            const auto& t = std::get<TSqlTimestamp>(value);
+            const SQL_TIMESTAMP_STRUCT stamp{SQLSMALLINT(t.Year),   SQLUSMALLINT(t.Month),  SQLUSMALLINT(t.Day),
+                                             SQLUSMALLINT(t.Hour),  SQLUSMALLINT(t.Minute), SQLUSMALLINT(t.Second), 0};
+            std::memcpy(at, &stamp, sizeof stamp);
+            length = sizeof stamp;
+        });
+        return SQL_SUCCEEDED(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                              SQL_TYPE_TIMESTAMP, 19, 0, column.Buffer.data(), 0,
+                                              column.Lengths.data()));
+    }
+    if (std::holds_alternative<QString>(first)) {
+        qsizetype longest = 1;
+        for (const TSqlValues& row : rows)
+            longest = std::max(longest, std::get<QString>(row[place]).size());
+        fill(SQLLEN((longest + 1) * qsizetype(sizeof(SQLWCHAR))), [](const TSqlValue& value, char* at, SQLLEN& length) {
+            const auto& text = std::get<QString>(value);
+            length = SQLLEN(text.size() * qsizetype(sizeof(SQLWCHAR)));
+            std::memcpy(at, text.utf16(), size_t(length));
+        });
+        return SQL_SUCCEEDED(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                              SQLULEN(longest), 0, column.Buffer.data(), column.Width,
+                                              column.Lengths.data()));
+    }
+    if (std::holds_alternative<double>(first)) {
+        fill(sizeof(double), [](const TSqlValue& value, char* at, SQLLEN&) {
+            const double number_ = std::get<double>(value);
+            std::memcpy(at, &number_, sizeof number_);
+        });
+        // As a decimal: a driver that sends an array's values with their types (PostgreSQL's) would
+        // look for a procedure taking a double otherwise, where a number's parameter is a decimal.
+        // Six decimals keep everything of a single-precision value a value column keeps.
+        return SQL_SUCCEEDED(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DECIMAL, 15, 6,
+                                              column.Buffer.data(), 0, column.Lengths.data()));
+    }
+    fill(sizeof(SQLINTEGER), [](const TSqlValue& value, char* at, SQLLEN&) {
+        const SQLINTEGER integer = std::get<int>(value);
+        std::memcpy(at, &integer, sizeof integer);
+    });
+    return SQL_SUCCEEDED(SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0,
+                                          column.Buffer.data(), 0, column.Lengths.data()));
+}
+
 // The column's text, read in pieces; empty for NULL.
 QString ColumnText(SQLHSTMT statement, SQLUSMALLINT column)
 {
@@ -149,6 +209,19 @@ QString OdbcConnectString(const QString& dataSource, const QString& user, const 
     return QStringLiteral("DSN=%1;UID=%2;PWD=%3")
         .arg(ConnectValue(dataSource), ConnectValue(user), ConnectValue(password));
 }
+
+// A statement handle freed on every path.
+struct TSqlConnection::TStatement {
+    SQLHSTMT Handle = SQL_NULL_HSTMT;
+    TStatement() = default;
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+    ~TStatement()
+    {
+        if (Handle != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, Handle);
+    }
+};
 
 struct TSqlConnection::THandles {
     SQLHENV Environment = SQL_NULL_HENV;
@@ -188,7 +261,10 @@ QString TSqlConnection::Connect(const QString& dataSource, const QString& user, 
     const auto limit = reinterpret_cast<SQLPOINTER>(SQLULEN(timeLimit));
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_LOGIN_TIMEOUT, limit, 0);
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_CONNECTION_TIMEOUT, limit, 0);
-    const QString text = OdbcConnectString(dataSource, user, password);
+    // The PostgreSQL driver sends an array of parameters BatchSize rows a round trip (100 unless
+    // told); a driver that does not know the attribute connects all the same (a warning).
+    const QString text = OdbcConnectString(dataSource, user, password) +
+                         QStringLiteral(";BatchSize=%1").arg(SqlRowsPerRoundTrip);
     const SQLRETURN rc =
         SQLDriverConnectW(opened->Connection, nullptr, const_cast<SQLWCHAR*>(Wide(text)),
                           SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -248,28 +324,79 @@ TSqlConnection::TFailure TSqlConnection::LastFailure() const
     return lastFailure;
 }
 
-TSqlRows TSqlConnection::run(const QString& statement, const TSqlValues& parameters, bool fetch)
+QString TSqlConnection::prepare(const QString& statement, TStatement& s)
 {
-    std::lock_guard guard(lock);
-    TSqlRows result;
     lastFailure = TFailure::Link;
-    if (!handles) {
-        result.Error = QStringLiteral("Not connected to the database");
-        return result;
-    }
-    TStatement s;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, handles->Connection, &s.Handle))) {
-        result.Error = Failure(SQL_HANDLE_DBC, handles->Connection, "The statement cannot be created");
-        return result;
-    }
+    if (!handles)
+        return QStringLiteral("Not connected to the database");
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, handles->Connection, &s.Handle)))
+        return Failure(SQL_HANDLE_DBC, handles->Connection, "The statement cannot be created");
     lastFailure = TFailure::Statement;
     SQLSetStmtAttr(s.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeLimit)), 0);
     if (!SQL_SUCCEEDED(
             SQLPrepareW(s.Handle, const_cast<SQLWCHAR*>(Wide(statement)), SQLINTEGER(statement.size())))) {
         lastFailure = FailureKind(s.Handle, handles->Connection);
-        result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The statement cannot be prepared");
+        return Failure(SQL_HANDLE_STMT, s.Handle, "The statement cannot be prepared");
+    }
+    return {};
+}
+
+TSqlConnection::TRowsResult TSqlConnection::ExecuteRows(const QString& statement, const std::vector<TSqlValues>& rows)
+{
+    std::lock_guard guard(lock);
+    TRowsResult result;
+    if (rows.empty())
+        return result;
+    TStatement s;
+    result.Error = prepare(statement, s);
+    if (!result.Error.isEmpty())
+        return result;
+    std::vector<SQLUSMALLINT> status(rows.size(), SQL_PARAM_UNUSED);
+    SQLULEN processed = 0;
+    SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
+    SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAMSET_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN(rows.size())), 0))) {
+        result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The rows cannot be bound");
         return result;
     }
+    std::vector<TBoundColumn> columns(rows.front().size());
+    for (size_t place = 0; place < columns.size(); ++place) {
+        if (!BindColumn(s.Handle, place, rows, columns[place])) {
+            result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "A parameter cannot be bound");
+            return result;
+        }
+    }
+    const SQLRETURN rc = SQLExecute(s.Handle);
+    if (rc == SQL_SUCCESS) { // every row ran
+        result.Done = result.Processed = rows.size();
+        lastFailure = TFailure::None;
+        return result;
+    }
+    // Otherwise the rows' status tells: a driver may go on after a row that failed.
+    result.Processed = std::min(size_t(processed), rows.size());
+    while (result.Done < result.Processed &&
+           (status[result.Done] == SQL_PARAM_SUCCESS || status[result.Done] == SQL_PARAM_SUCCESS_WITH_INFO))
+        ++result.Done;
+    const bool ran = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+    if (ran && result.Done == rows.size()) {
+        lastFailure = TFailure::None;
+        return result;
+    }
+    lastFailure = ran ? TFailure::Statement : FailureKind(s.Handle, handles->Connection);
+    result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "A row of the statement failed");
+    return result;
+}
+
+TSqlRows TSqlConnection::run(const QString& statement, const TSqlValues& parameters, bool fetch)
+{
+    std::lock_guard guard(lock);
+    TSqlRows result;
+    TStatement s;
+    result.Error = prepare(statement, s);
+    if (!result.Error.isEmpty())
+        return result;
     TBoundValues bound(parameters.size());
     for (size_t i = 0; i < parameters.size(); ++i) {
         if (!SQL_SUCCEEDED(BindValue(s.Handle, SQLUSMALLINT(i + 1), parameters[i], bound))) {

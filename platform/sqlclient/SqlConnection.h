@@ -39,6 +39,9 @@ struct TSqlRows {
 // connection options. Holds the password: never log it.
 QString OdbcConnectString(const QString& dataSource, const QString& user, const QString& password);
 
+// The rows of an array of parameters a driver that can be told is asked to send in one round trip.
+inline constexpr int SqlRowsPerRoundTrip = 1024;
+
 class TSqlConnection {
 public:
     TSqlConnection();
@@ -63,6 +66,17 @@ public:
     QString Execute(const QString& statement, const TSqlValues& parameters = {});
     // Runs a query and returns its rows.
     TSqlRows Query(const QString& statement, const TSqlValues& parameters = {});
+    // Runs one statement once for each row of parameters, in their order, as an array of
+    // parameters (the driver sends many rows in one round trip). Every row holds the same kinds of
+    // values in the same places. Error is the failure's text, empty when every row ran; Done counts
+    // the rows from the first that ran without failure; the rows from Done up to Processed failed or
+    // may have run (a driver may go on after a failure), the rest never ran.
+    struct TRowsResult {
+        QString Error;
+        size_t Done = 0;
+        size_t Processed = 0;
+    };
+    TRowsResult ExecuteRows(const QString& statement, const std::vector<TSqlValues>& rows);
     // Why the last statement failed: the statement itself, its time limit, or the connection
     // (lost, or not open), which no further statement can use.
     enum class TFailure { None, Statement, TimedOut, Link };
@@ -70,7 +84,10 @@ public:
 
 private:
     struct THandles;
+    struct TStatement;
     TSqlRows run(const QString& statement, const TSqlValues& parameters, bool fetch);
+    // A statement prepared on the open connection (under lock); the error text, empty on success.
+    QString prepare(const QString& statement, TStatement& s);
 
     mutable std::mutex lock;
     std::unique_ptr<THandles> handles;

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -22,7 +21,7 @@ namespace {
 // One run of a sensor's writes.
 TMirrorBatch Writes(const QString& sensor, int count)
 {
-    TMirrorRun run{1, "0000000012", sensor, TJournalLane::Shared, {}};
+    TMirrorRun run{1, "0000000012", sensor, TJournalLane::Shared, {}, {}};
     for (int i = 0; i < count; ++i)
         run.Values.push_back({46000.25 + i, i % 2 == 1, 0x4000, -1.5 * i});
     return {run};
@@ -184,6 +183,20 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
                        SQLITE_OK);
              sqlite3_close(db);
          }},
+        {"rows without their count of writes",
+         [](const QString& path) {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "PRAGMA journal_mode=WAL; CREATE TABLE Kept(Id INTEGER PRIMARY KEY, Workspace "
+                                    "INTEGER NOT NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT "
+                                    "NULL, Done BLOB); CREATE TABLE Marks(Id INTEGER PRIMARY KEY, Done BLOB NOT "
+                                    "NULL); CREATE TABLE Unstored(Id INTEGER PRIMARY KEY, Folder TEXT NOT NULL); "
+                                    "INSERT INTO Kept VALUES (5, 1, '0000000012', '0001', zeroblob(21), NULL)",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
     };
     for (const auto& c : cases) {
         QTemporaryDir folder;
@@ -222,7 +235,7 @@ TEST(OracleMirrorJournalTest, ADamagedJournalIsSetAsideAndANewOneBegun)
 TEST(OracleMirrorJournalTest, WritesComeBackExactlyWhateverTheirTimesValuesAndFlags)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    TMirrorRun run{2, "0000000012", "0003", TJournalLane::Shared, {}};
+    TMirrorRun run{2, "0000000012", "0003", TJournalLane::Shared, {}, {}};
     const TMirrorValue writes[] = {
         {46000.0 + 1.0 / 1440, false, 0, 1.0f / 3},          // a float value
         {46000.0 + 2.0 / 1440, false, 0, 1.0 / 3},           // a value only a double holds
@@ -259,83 +272,34 @@ TEST(OracleMirrorJournalTest, WritesComeBackExactlyWhateverTheirTimesValuesAndFl
     EXPECT_EQ(Ids(read), Ids(kept));
 }
 
-// A file of the previous version (a row per block of writes, its done marks in the row itself) is
-// taken up without what it marked done, and its rows leave it as they are done with.
-TEST(OracleMirrorJournalTest, AFileOfThePreviousVersionIsTakenUpWithoutWhatItMarkedDone)
+// Writes kept just before their store commits them come back with the store's folder until they
+// are marked stored, each Append's on its own; a run taken up so is never merged with its neighbour.
+TEST(OracleMirrorJournalTest, WritesKeptBeforeTheirStoreCommitComeBackAsSuchUntilMarkedStored)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath("OraclePending.sqlite");
-    {
-        QByteArray packed(42, '\0'); // two writes: time, value, flags, deleted
-        qToLittleEndian(46000.25, packed.data());
-        qToLittleEndian(2.5, packed.data() + 21);
-        qToLittleEndian(46000.5, packed.data() + 21);
-        qToLittleEndian(-1.5, packed.data() + 29);
-        qToLittleEndian(qint32(0x4000), packed.data() + 37);
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL; CREATE TABLE Kept(Id INTEGER PRIMARY KEY, Workspace INTEGER "
-                               "NOT NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Writes BLOB NOT NULL, Done BLOB)",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* insert = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO Kept VALUES (5, 1, '0000000012', '0001', ?, x'01')", -1, &insert,
-                                     nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_blob(insert, 1, packed.constData(), int(packed.size()), SQLITE_STATIC);
-        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
-    }
-    TMirrorBatch later = Writes("0002", 3);
+    TMirrorBatch first = Writes("0001", 3), second = Writes("0001", 2), stored = Writes("0001", 2);
+    first[0].StoreFolder = second[0].StoreFolder = "/data/ws1/";
+    for (size_t i = 0; i < second[0].Values.size(); ++i)
+        second[0].Values[i].Time += 10;
     {
         TOracleMirrorJournal journal(path);
-        const TMirrorBatch earlier = journal.TakeKept();
-        EXPECT_EQ(Described(earlier), QStringList{"1 0000000012/0001 46000.50 0 16384 -1.5"});
-        EXPECT_EQ(Ids(earlier), std::vector<long long>{6});
-        ASSERT_TRUE(journal.Append(later));
-        EXPECT_GT(Id(later, 0), 6);
-        journal.Remove({6, Id(later, 1)});
-        EXPECT_EQ(journal.Count(), 2);
+        ASSERT_TRUE(journal.Append(first));
+        ASSERT_TRUE(journal.Append(stored));
+        ASSERT_TRUE(journal.Append(second));
+        journal.Stored(first);
     }
-    TOracleMirrorJournal next(path);
-    EXPECT_EQ(Described(next.TakeKept()), (QStringList{Described(later)[0], Described(later)[2]}));
-}
-
-// A file of the earlier version (a row per write) is taken up, new writes follow its ids, and its
-// rows leave it as they are done with.
-TEST(OracleMirrorJournalTest, AFileOfTheEarlierVersionIsTakenUpAndEmptied)
-{
-    QTemporaryDir folder;
-    const QString path = folder.filePath("OraclePending.sqlite");
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "PRAGMA journal_mode=WAL; CREATE TABLE Pending(Id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "Workspace INTEGER NOT NULL, Station TEXT NOT NULL, Sensor TEXT NOT NULL, Time REAL NOT "
-                               "NULL, Deleted INTEGER NOT NULL, Flags INTEGER NOT NULL, Value REAL NOT NULL); "
-                               "INSERT INTO Pending VALUES (7, 1, '0000000012', '0001', 46000.25, 0, 16384, 2.5); "
-                               "INSERT INTO Pending VALUES (9, 1, '0000000012', '0001', 46000.5, 1, 0, 0);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    TMirrorBatch later = Writes("0002", 2);
     {
         TOracleMirrorJournal journal(path);
-        const TMirrorBatch earlier = journal.TakeKept();
-        EXPECT_EQ(Described(earlier), (QStringList{"1 0000000012/0001 46000.25 0 16384 2.5",
-                                                   "1 0000000012/0001 46000.50 1 0 0"}));
-        ASSERT_TRUE(journal.Append(later));
-        EXPECT_GT(Id(later, 0), 9);
-        EXPECT_EQ(journal.Count(), 4);
-        journal.Remove(Ids(earlier));
-        EXPECT_EQ(journal.Count(), 2);
+        const TMirrorBatch kept = journal.TakeKept();
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[0].StoreFolder, "");
+        EXPECT_EQ(kept[0].Values.size(), 5u);
+        EXPECT_EQ(kept[1].StoreFolder, "/data/ws1/");
+        EXPECT_EQ(Described(kept), Described(first) + Described(stored) + Described(second));
+        journal.Remove(Ids(second)); // its mark goes with it
     }
-    TOracleMirrorJournal next(path);
-    EXPECT_EQ(Described(next.TakeKept()), Described(later));
+    EXPECT_EQ(QueryFile(path, "SELECT COUNT(*) FROM Unstored"), "0");
 }
 
 // The desk's file and the shared one are taken up as one, in the order the writes were kept:
@@ -379,7 +343,8 @@ TEST(OracleMirrorJournalTest, ARowKeepsItsWritesInTheCompactLayoutByteForByte)
                        {46000.0 + 2.0 / 1440, false, 0, 12.34},
                        {46000.0 + 3.0 / 1440, false, 0x4000, 1.0 / 3},
                        {46000.0 + 4.0 / 1440, true, 0, 0},
-                       {46000.0 + 5.0 / 1440, false, 1, -0.5}}}};
+                       {46000.0 + 5.0 / 1440, false, 1, -0.5}},
+                      {}}};
     {
         TOracleMirrorJournal journal(path);
         ASSERT_TRUE(journal.Append(run));

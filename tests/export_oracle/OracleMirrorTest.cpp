@@ -189,7 +189,8 @@ TEST_F(OracleMirrorTest, ALostConnectionListsEveryValueNotWrittenWithItsSensorAn
     REQUIRE_PG_TEST_SERVER(server);
     Prepare(*server);
     TOracleExportService service(folder.path());
-    // One import of two sensors; the session ends at the sixth value of the first.
+    // One import of two sensors; the session ends at the sixth value of the first, and the values
+    // sent with it in one call are not written either.
     std::vector<double> first = Values(10);
     first[5] = DropsTheConnection;
     service.BeginBatch();
@@ -199,11 +200,11 @@ TEST_F(OracleMirrorTest, ALostConnectionListsEveryValueNotWrittenWithItsSensorAn
         service.WriteValue(1, Station, "0002", 1, 0, 1, Day + i / 96.0);
     service.EndBatch();
     ASSERT_TRUE(WaitUntil([&] { return service.MirrorsWritten(); }, 60000));
-    EXPECT_EQ(Rows("0001"), "5");
+    EXPECT_EQ(Rows("0001"), "0");
     EXPECT_EQ(Rows("0002"), "0");
     const QStringList listed = alarms.Entries();
     ASSERT_EQ(listed.size(), 2) << listed.join('\n').toStdString();
-    EXPECT_TRUE(listed[0].startsWith(Station + "/0001 " + Unwritten(5, 5, 9))) << listed[0].toStdString();
+    EXPECT_TRUE(listed[0].startsWith(Station + "/0001 " + Unwritten(10, 0, 9))) << listed[0].toStdString();
     EXPECT_TRUE(listed[1].startsWith(Station + "/0002 " + Unwritten(10, 0, 9))) << listed[1].toStdString();
     EXPECT_EQ(service.KeptMirrors(), 0);
 
@@ -386,7 +387,7 @@ TEST_F(OracleMirrorTest, KeptRowsLeaveTheJournalAsTheirPartIsWritten)
     const QString path = folder.filePath("OraclePending.sqlite");
     {
         // A part written, and the statement after it sleeps; the part's rows are gone.
-        TMirrorBatch earlier{{1, Station, "0001", TJournalLane::Shared, {}}};
+        TMirrorBatch earlier{{1, Station, "0001", TJournalLane::Shared, {}, {}}};
         for (int i = 0; i < int(MirrorDonePart) + 2000; ++i)
             earlier[0].Values.push_back({Day + i / 96.0, false, 0, i == int(MirrorDonePart) + 500 ? SleepsAWhile : 1});
         TOracleMirrorJournal journal(path);

@@ -14,6 +14,7 @@
 #include "intake/ui/RohDatForm.h"
 #include "shell/command/CommandServer.h"
 #include "tests/intake_raw/RawTransferTestUtil.h"
+#include "tests/pgserver/PgRelay.h"
 #include "tests/pgserver/PgTestServer.h"
 #include "tests/shell_command/CommandPeer.h"
 #include "tests/support/EventLoopProbe.h"
@@ -28,8 +29,10 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <signal.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace rawtest;
 
@@ -192,6 +195,109 @@ TEST_F(OracleRawTransferTest, ATransferKilledAtAnyMomentLeavesEveryStoredDayInTh
             ++kept[std::ceil(w.Time - 1e-6) - 1];
     for (const TStoredRow& day : days)
         EXPECT_EQ(kept[day.Day], 96) << DisplayDateText(day.Day).toStdString() << " of " << days.size();
+}
+
+namespace {
+
+// Stops its writer for good at the second group of days kept just before the store commits it,
+// and says so through signal: the process is killed there.
+class TStopAtSecondKeep : public TOracleExportService {
+public:
+    TStopAtSecondKeep(const QString& folder, int signal) : TOracleExportService(folder), signal(signal) {}
+    void KeepBatch() override
+    {
+        TOracleExportService::KeepBatch();
+        if (++keeps < 2)
+            return;
+        (void)write(signal, "k", 1);
+        for (;;)
+            pause();
+    }
+
+private:
+    int signal;
+    int keeps = 0;
+};
+
+} // namespace
+
+// A transfer is killed after the journal kept a group of days and before its store committed
+// them: the next start writes what the store holds, and nothing of the group the store never got
+// (its peer got no reply and sends it again).
+TEST_F(OracleRawTransferTest, ATransferKilledBetweenTheJournalAndTheStoreCommitLeavesTheCentralTableAsTheStore)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    WriteSettings(server->DataSource, server->User, server->Password);
+    TSqlConnection check;
+    {
+        TOracleExportService setup(settingsFolder.path());
+        ASSERT_EQ(check.Connect(server->DataSource, server->User, server->Password), "");
+        EmptyTable(setup, check, "Rohwerte");
+    }
+    QByteArray text = RawHeader;
+    for (QDate day(2018, 1, 1); day < QDate(2020, 1, 1); day = day.addDays(1))
+        text += QuarterHourDay(day.toString("dd.MM.yy").toLatin1().constData());
+    text += "K23      0 1\r\n";
+    int signal[2];
+    ASSERT_EQ(pipe(signal), 0);
+    const int child = StartChildProcess([&] {
+        close(signal[0]);
+        TStopAtSecondKeep service(settingsFolder.path(), signal[1]);
+        TService<IRawOracleExportService>::Register(&service);
+        InWorker([&] { Transfer(ws, text); });
+        return 1; // the transfer ended before its second group
+    });
+    close(signal[1]);
+    char kept = 0;
+    const bool stopped = read(signal[0], &kept, 1) == 1; // or the child's end
+    close(signal[0]);
+    kill(child, SIGKILL);
+    EXPECT_EQ(WaitChildProcess(child), -1);
+    ASSERT_TRUE(stopped);
+
+    const std::vector<TStoredRow> days = ReadStore(ws, "0001");
+    ASSERT_FALSE(days.empty());
+    {
+        std::set<double> stored;
+        for (const TStoredRow& day : days)
+            stored.insert(day.Day);
+        size_t unstored = 0;
+        TOracleMirrorJournal journal(settingsFolder.filePath("OraclePending.sqlite"));
+        for (const TMirrorRun& run : journal.TakeKept())
+            for (const TMirrorValue& w : run.Values)
+                unstored += stored.count(std::ceil(w.Time - 1e-6) - 1) == 0 ? 1 : 0;
+        ASSERT_GT(unstored, 0u) << "the journal keeps days the store never got";
+    }
+    auto service = Service(server->DataSource, *server);
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
+    EXPECT_EQ(alarms.entries, QStringList());
+    EXPECT_EQ(service->KeptMirrors(), 0);
+    const QString end = QDate(1899, 12, 30).addDays(qint64(days.back().Day) + 1).toString("yyyy-MM-dd");
+    const TSqlRows rows = check.Query("SELECT COUNT(*), MIN(\"Zeit\"), MAX(\"Zeit\") FROM \"Rohwerte\"");
+    ASSERT_EQ(rows.Rows.size(), 1u) << rows.Error.toStdString();
+    EXPECT_EQ(rows.Rows[0], (QStringList{QString::number(days.size() * 96), "2018-01-01 00:15:00", end + " 00:00:00"}));
+}
+
+// The worker writes many values in one round trip: over a link of some milliseconds a long
+// transfer would otherwise take a round trip per value.
+TEST_F(OracleRawTransferTest, AWorkersLongTransferReachesTheCentralTableInFewRoundTrips)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    const TPgRelay relay(*server, std::chrono::microseconds(0));
+    ASSERT_TRUE(relay.Listening());
+    auto service = Service(server->RelayDataSource, *server);
+    TSqlConnection check;
+    ConnectToEmptyTable(*service, check, *server);
+    QByteArray text = RawHeader;
+    for (QDate day(2026, 1, 1); day < QDate(2026, 1, 21); day = day.addDays(1))
+        text += QuarterHourDay(day.toString("dd.MM.yy").toLatin1().constData());
+    text += "K23      0 1\r\n";
+    const long long before = relay.Requests();
+    InWorker([&] { EXPECT_EQ(Transfer(ws, text).Code, ""); });
+    ASSERT_TRUE(WaitUntil([&] { return service->MirrorsWritten(); }, 60000));
+    EXPECT_EQ(alarms.entries, QStringList());
+    EXPECT_EQ(RowCount(check, "Rohwerte"), "1920");
+    EXPECT_LT(relay.Requests() - before, 100);
 }
 
 TEST_F(OracleRawTransferTest, AWorkersNestedBatchesAreHandedOverAtTheOutermostEnd)

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -261,10 +262,15 @@ private:
     bool WriteOdbcFiles(const QString& driver)
     {
         const QString odbcinst = QStringLiteral("[VantorTestDriver]\nDriver=%1\n").arg(driver);
-        const QString odbc = QStringLiteral("[%1]\nDriver=VantorTestDriver\nServername=127.0.0.1\nPort=%2\n"
-                                            "Database=postgres\nSSLmode=disable\n")
-                                 .arg(Server.DataSource)
-                                 .arg(Server.Port);
+        Server.RelayDataSource = Server.DataSource + QStringLiteral("Relay");
+        Server.RelayPort = FreeLoopbackPort();
+        QString odbc;
+        for (const auto& [name, port] : {std::pair{Server.DataSource, Server.Port},
+                                         std::pair{Server.RelayDataSource, Server.RelayPort}})
+            odbc += QStringLiteral("[%1]\nDriver=VantorTestDriver\nServername=127.0.0.1\nPort=%2\n"
+                                   "Database=postgres\nSSLmode=disable\n")
+                        .arg(name)
+                        .arg(port);
         if (!WriteText(folder.filePath(QStringLiteral("odbcinst.ini")), odbcinst) ||
             !WriteText(folder.filePath(QStringLiteral("odbc.ini")), odbc)) {
             Failure = QStringLiteral("The ODBC files of the test server cannot be written");

@@ -15,6 +15,10 @@ struct TPgTestServer {
     QString Password;
     int Port = 0;
     long long ProcessId = 0; // the server's main process (tests freeze it with SIGSTOP)
+    // A second data source of the same server, reached through RelayPort, where a TPgRelay
+    // (PgRelay.h) forwards to Port once started.
+    QString RelayDataSource;
+    int RelayPort = 0;
 };
 
 // Freezes the server while it lives, its main process and every process it started (the

@@ -101,6 +101,43 @@ TEST_F(SqlServerTest, ProceduresAreCreatedAndCalledWithTypedParameters)
     EXPECT_EQ(rows.Rows[0], (QStringList{"0000000001", "2.25"}));
 }
 
+// Rows of parameters run in their order as one array; a row that fails tells how far they ran,
+// and the rows before it stay written.
+TEST_F(SqlServerTest, RowsOfParametersRunInOrderAndAFailureTellsHowFarTheyRan)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ASSERT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(db.Execute("CREATE TABLE r_target (t TIMESTAMP(0) PRIMARY KEY, s VARCHAR(12), v NUMERIC(10,2), n INTEGER)"),
+              "");
+    const auto row = [](int i, double v) {
+        return TSqlValues{TSqlTimestamp{2020, 1, 1 + i / 1440, i / 60 % 24, i % 60, 0}, QString(i % 7, QChar('x')), v,
+                          i};
+    };
+    std::vector<TSqlValues> rows;
+    for (int i = 0; i < 700; ++i)
+        rows.push_back(row(i, i * 0.5));
+    const TSqlConnection::TRowsResult all = db.ExecuteRows("INSERT INTO r_target VALUES (?, ?, ?, ?)", rows);
+    EXPECT_EQ(all.Error, "");
+    EXPECT_EQ(all.Done, 700u);
+    EXPECT_EQ(db.LastFailure(), TSqlConnection::TFailure::None);
+    TSqlRows read = db.Query("SELECT COUNT(*), SUM(v), MAX(LENGTH(s)), SUM(n) FROM r_target");
+    ASSERT_EQ(read.Rows.size(), 1u) << read.Error.toStdString();
+    EXPECT_EQ(read.Rows[0], (QStringList{"700", "122325.00", "6", "244650"}));
+
+    // Row 450 holds a value the column refuses.
+    ASSERT_EQ(db.Execute("DELETE FROM r_target"), "");
+    rows[450] = row(450, 1e12);
+    const TSqlConnection::TRowsResult failed = db.ExecuteRows("INSERT INTO r_target VALUES (?, ?, ?, ?)", rows);
+    EXPECT_NE(failed.Error, "");
+    EXPECT_EQ(db.LastFailure(), TSqlConnection::TFailure::Statement);
+    EXPECT_LE(failed.Done, 450u);
+    EXPECT_GT(failed.Processed, 450u);
+    read = db.Query("SELECT COUNT(*), MAX(n) FROM r_target WHERE n < ?", {int(failed.Done)});
+    ASSERT_EQ(read.Rows.size(), 1u);
+    EXPECT_EQ(read.Rows[0][0], QString::number(failed.Done));
+    EXPECT_NE(db.ExecuteRows("INSERT INTO r_target VALUES (?, ?)", {{1, 2.0}, {QString("a"), 2.0}}).Error, "");
+}
+
 TEST_F(SqlServerTest, AWrongPasswordOrSourceIsAnErrorTextAndLeavesNoConnection)
 {
     REQUIRE_PG_TEST_SERVER(server);
