@@ -1,4 +1,5 @@
 #include "WebClient.h"
+#include "automation/web/FairTurns.h"
 #include "automation/web/HttpServer.h"
 #include "automation/web/WebLogin.h"
 #include "automation/web/WebLoginPages.h"
@@ -421,7 +422,6 @@ TEST_F(WebLoginTest, AUserNotKnownBeforeRetryingEverySecondGetsInWhileAddressesG
         WebLoginThrottle().End(address, "admin", false);
     }
     std::atomic<bool> stop{false};
-    std::atomic<int> answered{0};
     std::vector<std::thread> guessers;
     for (int i = 0; i < Guessers; ++i)
         guessers.emplace_back([&, i] {
@@ -429,11 +429,11 @@ TEST_F(WebLoginTest, AUserNotKnownBeforeRetryingEverySecondGetsInWhileAddressesG
                 TWebClient client(server->Port(), GuesserAddress(i));
                 client.Send("POST /GETSID.HTM HTTP/1.0\r\nContent-Length: 20\r\n\r\nuser=admin&pwd=guess");
                 client.ReadToEnd();
-                ++answered;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
-    EXPECT_TRUE(PumpUntil([&] { return answered >= Guessers; })) << "the guessers are under way";
+    // The user comes when the places of those that yield are all taken.
+    EXPECT_TRUE(PumpUntil([&] { return server->WaitingTurns() >= TFairTurns::TLimits().YieldingWaiting; }));
     bool loggedIn = false;
     QElapsedTimer trying;
     trying.start();
