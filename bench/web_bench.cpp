@@ -13,9 +13,11 @@
 // address announce the largest body and send it slowly, against the logins answered without them;
 // the rate of 40 right logins of one user who logged in rightly before, one after the other, while
 // 64 or 1,000 addresses guess passwords in a loop and while 1,000 fresh addresses guess once each
-// (all of 127.0.0.0/8), and one address's short script pages answered while 32 addresses keep two
-// sleeping script pages each, each against the same without them; and the resident memory kept once 16
-// clients that never read their text pages of the period have been ended by the reply time.
+// (all of 127.0.0.0/8), and the same of a user whose address has not logged in rightly before,
+// trying again a second after it is told to come back later, while 64 addresses guess; one
+// address's short script pages answered while 32 addresses keep two sleeping script pages each,
+// each against the same without them; and the resident memory kept once 16 clients that never
+// read their text pages of the period have been ended by the reply time.
 // Usage: web_bench [--help] [--quick] [requests [concurrency]]
 // (--quick: 500 requests, 8 concurrent, shorter and smaller attacks).
 
@@ -418,7 +420,7 @@ TLoginLoop LoginLoop(uint16_t port, int seconds)
                                                    "user=bench&pwd=guess+" + QByteArray::number(i));
                 (reply.contains("Unknown username or password") ? refused
                  : reply.contains("Too many failed logins")     ? locked
-                 : reply.contains("try again later")            ? later
+                 : reply.contains("Too many logins are waiting")  ? later
                                                                 : other)++;
             }
             ++ended;
@@ -572,7 +574,7 @@ public:
                     const QByteArray reply = PostLogin(port, addresses[next], "/GETSID.HTM",
                                                        "user=bench&pwd=guess" + QByteArray::number(round));
                     ++asked;
-                    if (reply.contains("try again later") && !reply.contains("failed logins"))
+                    if (reply.contains("Too many logins are waiting"))
                         ++told;
                     if (reply.startsWith("ERROR: Unknown username or password")) {
                         ++checked;
@@ -610,15 +612,23 @@ struct TGuessing {
     int Threads = 0; // of guessers that guess once
 };
 
-// count right logins of one user (GETSID.HTM) who logged in rightly before, each as soon as the one
-// before has been answered, with or without guessers (measured once the attack is under way: as
-// many guesses have been answered as there are guessers' threads). A fixed count, so the rate does
-// not hang on how many logins fit in a window; at most ten minutes.
-TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guessing)
+// The user of LoginsWhileGuessing: whether its address logged in rightly before, and when it tries
+// again after it was told to come back later (0: it does not; that login is not answered).
+struct TLoginUser {
+    bool Known = true;
+    int RetryMs = 0;
+};
+
+// count right logins of one user (GETSID.HTM), each as soon as the one before has been answered,
+// with or without guessers (measured once the attack is under way: as many guesses have been
+// answered as there are guessers' threads). A fixed count, so the rate does not hang on how many
+// logins fit in a window; at most ten minutes.
+TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guessing, const TLoginUser& who = {})
 {
     TBenchWebUser user;
     const uint32_t userAddress = htonl(0x7F000032);
-    PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
+    if (who.Known)
+        PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
     std::optional<TGuessers> guessers;
     if (!guessing.Addresses.empty()) {
         const int threads = guessing.Once ? guessing.Threads : int(guessing.Addresses.size());
@@ -640,8 +650,14 @@ TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guess
         for (int i = 0; i < count && elapsed.elapsed() < 600000; ++i) {
             QElapsedTimer one;
             one.start();
-            if (PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
-                ++logins.Answered;
+            for (;;) {
+                const QByteArray reply = PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
+                if (reply.startsWith("SID:"))
+                    ++logins.Answered;
+                if (who.RetryMs <= 0 || !reply.contains("Too many logins are waiting") || elapsed.elapsed() >= 600000)
+                    break;
+                QThread::msleep(who.RetryMs);
+            }
             times.push_back(one.elapsed());
         }
         ++ended;
@@ -772,7 +788,9 @@ int main(int argc, char** argv)
             "40 right logins of one user who logged in rightly before, one after the other, answered\n"
             "per second with 64 addresses guessing passwords in a loop against without them (target:\n"
             ">= 0.9), with 1,000 addresses guessing in a loop, and with 1,000 fresh addresses guessing\n"
-            "once each, 64 at a time (targets: >= 0.8; all guessers in 127.0.0.0/8); one address's short\n"
+            "once each, 64 at a time (targets: >= 0.8; all guessers in 127.0.0.0/8), and the same of a\n"
+            "user whose address has not logged in rightly before, trying again a second after each\n"
+            "\"try again\" answer, with 64 addresses guessing against without them (target: >= 0.5); one address's short\n"
             "script pages with 32 addresses keeping two pages each that sleep for a second, against\n"
             "those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
@@ -897,6 +915,10 @@ int main(int argc, char** argv)
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F010001, manyGuessers)});
     const TUserLogins freshUser =
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F020001, manyGuessers), true, guessers});
+    const TLoginUser newUser{false, 1000};
+    const TUserLogins calmNewUser = LoginsWhileGuessing(server.Port(), userLogins, {}, newUser);
+    const TUserLogins guessedNewUser =
+        LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F030001, guessers)}, newUser);
     RegisterWebPageService(false);
     std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d told to "
                 "try again later, %d other; longest stall of the user-interface thread %lld ms (target < 100)\n",
@@ -909,12 +931,15 @@ int main(int argc, char** argv)
          {std::pair<const char*, TUserLogins>("without guessers", calmUser),
           std::pair<const char*, TUserLogins>("with 64 addresses guessing", guessedUser),
           std::pair<const char*, TUserLogins>(looping.constData(), loopedUser),
-          std::pair<const char*, TUserLogins>(fresh.constData(), freshUser)})
+          std::pair<const char*, TUserLogins>(fresh.constData(), freshUser),
+          std::pair<const char*, TUserLogins>("not known before, retrying every second, without guessers", calmNewUser),
+          std::pair<const char*, TUserLogins>("not known before, retrying every second, with 64 addresses guessing",
+                                              guessedNewUser)})
         std::printf("%d right logins of one user one after the other %s: %d answered in %.1f s (%.2f/s), "
                     "median %lld ms, longest %lld ms; guesses checked %.1f/s, told to try again later %d\n",
                     userLogins, what, logins.Answered, logins.Seconds, logins.AnsweredPerSecond(),
                     logins.MedianMs, logins.LongestMs, logins.GuessesCheckedPerSecond, logins.GuessesTold);
-    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0;
+    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0 || calmNewUser.Answered == 0;
 
     // Script pages: another user's short page while others keep pages waiting that sleep.
     for (const auto& [name, text] :
@@ -997,6 +1022,9 @@ int main(int argc, char** argv)
                       loopedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
     bench::PrintRatio(("logins answered while " + manyLabel + " fresh addresses each guess once / calm").constData(),
                       freshUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
+    bench::PrintRatio("logins answered for a user not known before, retrying every second, while 64 addresses "
+                      "guess / calm",
+                      guessedNewUser.AnsweredPerSecond() / calmNewUser.AnsweredPerSecond(), "answered/s, target >= 0.5");
     bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
                       double(sleptScripts) / calmScripts, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,

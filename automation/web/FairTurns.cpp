@@ -1,6 +1,7 @@
 #include "automation/web/FairTurns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <thread>
 #include <tuple>
@@ -9,14 +10,18 @@ namespace {
 
 // How often a waiter asks whether it should give up its wait.
 constexpr auto LeaveCheckInterval = std::chrono::milliseconds(100);
+// The wait a client that yields is told, and how long after it its place is kept for it.
+constexpr int LongestLaterSeconds = 60;
+constexpr auto KeptBeyondWait = std::chrono::seconds(10);
 
 } // namespace
 
 struct TFairTurns::TWaiter {
     bool TakingBack = false; // a holder that gave its slot up for a while
-    bool Yields = false;
+    int Yields = 0;
     bool Granted = false;
     bool PushedOut = false;
+    uint64_t PlaceWhenOut = 0; // its address's place when it was pushed out
 };
 
 struct TFairTurns::TAddress {
@@ -27,15 +32,21 @@ struct TFairTurns::TAddress {
     uint64_t Place = 0; // its place in the round: the lowest is served first
 };
 
-TFairTurns::TTurn::TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, bool yields)
-    : owner(owner), address(std::move(address)), outcome(outcome), yields(yields),
+struct TFairTurns::TKept {
+    int Yields = 0;
+    uint64_t Place = 0;
+    TTime Until;
+};
+
+TFairTurns::TTurn::TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, int yields, int laterSeconds)
+    : owner(owner), address(std::move(address)), outcome(outcome), yields(yields), laterSeconds(laterSeconds),
       held(outcome == TOutcome::Granted)
 {
 }
 
 TFairTurns::TTurn::TTurn(TTurn&& other) noexcept
     : owner(std::exchange(other.owner, nullptr)), address(std::move(other.address)), outcome(other.outcome),
-      yields(other.yields), held(other.held)
+      yields(other.yields), laterSeconds(other.laterSeconds), held(other.held)
 {
 }
 
@@ -63,7 +74,7 @@ void TFairTurns::TTurn::TakeBack()
 
 TFairTurns::TFairTurns(TLimits limits)
     : limits{std::max(1, limits.Slots), std::clamp(limits.SlotsPerAddress, 1, std::max(1, limits.Slots)),
-             std::max(1, limits.Waiting)},
+             std::max(1, limits.Waiting), std::max(1, limits.YieldingWaiting), limits.YieldingWait},
       free(this->limits.Slots)
 {
 }
@@ -71,17 +82,22 @@ TFairTurns::TFairTurns(TLimits limits)
 TFairTurns::~TFairTurns() = default;
 
 TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
-                                   const std::function<bool()>& leave, bool yields)
+                                   const std::function<bool()>& leave, int yields)
 {
     using TClock = std::chrono::steady_clock;
     const auto start = TClock::now();
     if (start >= deadline)
         return {this, address, TOutcome::TimedOut, yields};
     std::unique_lock guard(lock);
+    const uint64_t keptPlace = yields ? takeKept(address, start) : 0;
     // Those that yield never take a place beyond their bound, nor wait long: held up behind one
     // slot, they would otherwise hold the server's connections.
-    if (yields && waitingYielding >= limits.YieldingWaiting)
-        return {this, address, TOutcome::Later, yields};
+    if (yields && waitingYielding >= limits.YieldingWaiting) {
+        const auto known = addresses.find(address);
+        const uint64_t place = keptPlace ? keptPlace : known != addresses.end() ? known->second.Place : ++places;
+        if (!makeYieldingRoom(yields, place))
+            return {this, address, TOutcome::Later, yields, keepPlace(address, yields, place, start)};
+    }
     if (!yields && waiting >= limits.Waiting && !makeRoom(address))
         return {this, address, TOutcome::Refused, yields};
     // One that yields waits a short while only, unless it is next of them (it waits out the rest).
@@ -89,6 +105,8 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
     auto waiter = std::make_shared<TWaiter>();
     waiter->Yields = yields;
     const auto entry = enter(address);
+    if (keptPlace)
+        entry->second.Place = std::min(entry->second.Place, keptPlace);
     entry->second.Waiters.push_back(waiter);
     ++(yields ? waitingYielding : waiting);
     grantFree();
@@ -121,11 +139,80 @@ TFairTurns::TTurn TFairTurns::Take(const QByteArray& address, std::chrono::stead
     }
     if (waiter->Granted)
         return {this, address, TOutcome::Granted, yields};
-    if (waiter->PushedOut)
-        return {this, address, TOutcome::Refused, yields};
-    // Still waiting at the deadline, or given up: it leaves the queue.
-    dropWaiter(entry, waiter);
-    return {this, address, outcome, yields};
+    uint64_t place = waiter->PlaceWhenOut;
+    if (waiter->PushedOut) {
+        // Its entry may be gone already, or left idle.
+        if (const auto found = addresses.find(address); found != addresses.end())
+            forgetIfIdle(found);
+        outcome = yields ? TOutcome::Later : TOutcome::Refused;
+    } else {
+        // Still waiting at the deadline, or given up: it leaves the queue (its entry lives on
+        // while it waits).
+        place = entry->second.Place;
+        dropWaiter(entry, waiter);
+    }
+    return {this, address, outcome, yields, yields ? keepPlace(address, yields, place, TClock::now()) : 0};
+}
+
+uint64_t TFairTurns::takeKept(const QByteArray& address, TTime now)
+{
+    const auto found = kept.find(address);
+    if (found == kept.end())
+        return 0;
+    const uint64_t place = found->second.Until > now ? found->second.Place : 0;
+    kept.erase(found);
+    return place;
+}
+
+int TFairTurns::keepPlace(const QByteArray& address, int yields, uint64_t place, TTime now)
+{
+    const auto before = [&](int otherYields, uint64_t otherPlace) {
+        return std::tuple(otherYields, otherPlace) < std::tuple(yields, place);
+    };
+    // Its turn comes after those placed before it, waiting or kept, and the one that holds the slot.
+    int ahead = yielding;
+    for (const auto& [other, entry] : addresses)
+        for (const auto& waiter : entry.Waiters)
+            if (waiter->Yields && !waiter->TakingBack && other != address && before(waiter->Yields, entry.Place))
+                ++ahead;
+    std::erase_if(kept, [&](const auto& entry) { return entry.second.Until <= now; });
+    for (const auto& [other, entry] : kept)
+        if (before(entry.Yields, entry.Place))
+            ++ahead;
+    // Each turn that yields holds its slot and then rests as long.
+    const double turnSeconds = 2 * std::chrono::duration<double>(yieldingHeld).count();
+    const int seconds = std::clamp(int(std::ceil(ahead * turnSeconds)), 1, LongestLaterSeconds);
+    if (int(kept.size()) >= KeptPlaces && !kept.contains(address)) {
+        const auto last = std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+            return std::tuple(a.second.Yields, a.second.Place) < std::tuple(b.second.Yields, b.second.Place);
+        });
+        if (!before(last->second.Yields, last->second.Place))
+            kept.erase(last);
+    }
+    if (int(kept.size()) < KeptPlaces || kept.contains(address))
+        kept[address] = {yields, place, now + std::chrono::seconds(seconds) + KeptBeyondWait};
+    return seconds;
+}
+
+bool TFairTurns::makeYieldingRoom(int yields, uint64_t place)
+{
+    std::shared_ptr<TWaiter> last;
+    TAddress* lastEntry = nullptr;
+    for (auto& [address, entry] : addresses)
+        for (const auto& waiter : entry.Waiters)
+            if (waiter->Yields && !waiter->TakingBack &&
+                (!last || std::tuple(waiter->Yields, entry.Place) > std::tuple(last->Yields, lastEntry->Place))) {
+                last = waiter;
+                lastEntry = &entry;
+            }
+    if (!last || std::tuple(last->Yields, lastEntry->Place) <= std::tuple(yields, place))
+        return false;
+    last->PushedOut = true;
+    last->PlaceWhenOut = lastEntry->Place;
+    std::erase(lastEntry->Waiters, last);
+    --waitingYielding;
+    changed.notify_all();
+    return true;
 }
 
 void TFairTurns::dropWaiter(std::map<QByteArray, TAddress>::iterator entry, const std::shared_ptr<TWaiter>& waiter)
@@ -152,7 +239,7 @@ std::map<QByteArray, TFairTurns::TAddress>::iterator TFairTurns::enter(const QBy
     return entry;
 }
 
-void TFairTurns::release(const QByteArray& address, bool yields)
+void TFairTurns::release(const QByteArray& address, int yields)
 {
     std::lock_guard guard(lock);
     const auto entry = addresses.find(address);
@@ -160,7 +247,8 @@ void TFairTurns::release(const QByteArray& address, bool yields)
     if (yields) {
         --yielding;
         const auto now = std::chrono::steady_clock::now();
-        yieldingRestsUntil = now + (now - yieldingSince);
+        yieldingHeld = now - yieldingSince;
+        yieldingRestsUntil = now + yieldingHeld;
     }
     entry->second.Place = ++places;
     ++free;
@@ -170,7 +258,7 @@ void TFairTurns::release(const QByteArray& address, bool yields)
         changed.notify_all(); // the waiters that yield wait for the rest's end now
 }
 
-void TFairTurns::takeBack(const QByteArray& address, bool yields)
+void TFairTurns::takeBack(const QByteArray& address, int yields)
 {
     std::unique_lock guard(lock);
     auto waiter = std::make_shared<TWaiter>();
@@ -259,7 +347,8 @@ bool TFairTurns::nextYielding(const TWaiter& waiter) const
                                         [](const auto& other) { return other->Yields && !other->TakingBack; });
         if (first == candidate.Waiters.end())
             continue;
-        if (!next || std::tuple(candidate.Held, candidate.Place) < std::tuple(next->Held, next->Place)) {
+        if (!next || std::tuple(candidate.Held, (*first)->Yields, candidate.Place) <
+                         std::tuple(next->Held, nextWaiter->Yields, next->Place)) {
             next = &candidate;
             nextWaiter = first->get();
         }

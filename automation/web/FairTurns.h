@@ -12,6 +12,8 @@
 // still slows it (password hashes share the memory's bandwidth). Those that yield wait in a small
 // queue of their own, never beyond its bound, and only a short while: a crowd of them gets an
 // answer at once rather than holding the server's connections while it waits for that one slot.
+// One told so keeps its address's place among them for a while, with the time its turn is likely
+// to come: its client comes back then and is served before those that came after it.
 
 #include <QByteArray>
 #include <chrono>
@@ -41,6 +43,8 @@ public:
         Later,    // it yields and found no place among those that yield, or no turn within YieldingWait
                   // while others that yield were before it
     };
+    // Addresses whose place among the waiters that yield is kept while their clients are away.
+    static constexpr int KeptPlaces = 4096;
 
     struct TWaiter;
     // A granted turn holds its slot until it is destroyed.
@@ -52,6 +56,9 @@ public:
         TTurn& operator=(const TTurn&) = delete;
         TTurn& operator=(TTurn&&) = delete;
         TOutcome Outcome() const { return outcome; }
+        // Of a turn that yields and was not granted: in how many seconds (1 to 60) its address's
+        // turn is likely to come. Its place is kept till a while after.
+        int LaterSeconds() const { return laterSeconds; }
         // Of a granted turn: gives the slot up while its holder waits on something outside, and
         // takes it back after. The holder had its place already, so taking back is never refused
         // and has no deadline: it waits for the holders before it, whose work is bounded by their
@@ -61,11 +68,12 @@ public:
 
     private:
         friend class TFairTurns;
-        TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, bool yields);
+        TTurn(TFairTurns* owner, QByteArray address, TOutcome outcome, int yields, int laterSeconds = 0);
         TFairTurns* owner;
         QByteArray address;
         TOutcome outcome;
-        bool yields;
+        int yields;
+        int laterSeconds;
         bool held;
     };
 
@@ -75,21 +83,33 @@ public:
     TFairTurns& operator=(const TFairTurns&) = delete;
 
     // Waits until a slot is granted to address, at most until deadline; leave is asked now and
-    // then while it waits, and true gives the wait up (Refused). A waiter that yields (a login of
-    // an address that failed lately) is served after the addresses whose next waiter does not,
-    // among equal holders, and only while no other turn that yields holds a slot or rests after
-    // one, so that they never keep the others waiting and slow them little; one that finds no
-    // place or no turn soon is told to come back Later. A waiter that may not start now never
-    // holds up the waiters of its address behind it that may.
+    // then while it waits, and true gives the wait up (Refused). A waiter that yields (yields above
+    // 0: a login of an address that failed lately) is served after the addresses whose next waiter
+    // does not, among equal holders, and only while no other turn that yields holds a slot or
+    // rests after one, so that they never keep the others waiting and slow them little; among
+    // those, a higher yields waits behind a lower. One that finds no place or no turn soon is told
+    // to come back Later, and its address keeps its place: when it comes back in time it takes
+    // that place again, in a full queue the place of the waiter placed last. A waiter that may not
+    // start now never holds up the waiters of its address behind it that may.
     TTurn Take(const QByteArray& address, std::chrono::steady_clock::time_point deadline,
-               const std::function<bool()>& leave = {}, bool yields = false);
+               const std::function<bool()>& leave = {}, int yields = 0);
     // Turns waited for now, of all addresses (taken back ones too).
     int Waiting() const;
 
 private:
     struct TAddress;
-    void release(const QByteArray& address, bool yields);
-    void takeBack(const QByteArray& address, bool yields);
+    struct TKept;
+    using TTime = std::chrono::steady_clock::time_point;
+    void release(const QByteArray& address, int yields);
+    void takeBack(const QByteArray& address, int yields);
+    // Under lock: the place kept for address, taken out of the kept ones; 0 when none (places
+    // count from 1).
+    uint64_t takeKept(const QByteArray& address, TTime now);
+    // Under lock: keeps address's place among those that yield; the seconds it is told to wait.
+    int keepPlace(const QByteArray& address, int yields, uint64_t place, TTime now);
+    // Under lock: makes room among the waiters that yield for a newcomer of that rank; false when
+    // every one of them is before it.
+    bool makeYieldingRoom(int yields, uint64_t place);
     // Under lock: the address's entry, with its place at the end of the round when it is new.
     std::map<QByteArray, TAddress>::iterator enter(const QByteArray& address);
     // Under lock: grants the free slots to the waiters whose turn it is.
@@ -109,10 +129,12 @@ private:
     mutable std::mutex lock;
     std::condition_variable changed;
     std::map<QByteArray, TAddress> addresses;
+    std::map<QByteArray, TKept> kept;
     int free;
     int yielding = 0;    // slots the turns that yield hold
     std::chrono::steady_clock::time_point yieldingSince;       // the yielding turn's start
     std::chrono::steady_clock::time_point yieldingRestsUntil;  // no yielding newcomer starts before
+    std::chrono::steady_clock::duration yieldingHeld{};       // how long the last one held its slot
     int waiting = 0;     // newcomers that do not yield, which the queue's bound counts
     int waitingYielding = 0; // newcomers that yield, which their own bound counts
     int takingBack = 0;  // holders taking their slot back

@@ -3,10 +3,12 @@
 #include "automation/web/BodyBudget.h"
 #include "automation/web/CgiRunner.h"
 #include "automation/web/ContentTypes.h"
+#include "automation/web/DescriptorShare.h"
 #include "automation/web/FairTurns.h"
 #include "automation/web/HttpMessage.h"
 #include "automation/web/PacedPeers.h"
 #include "automation/web/PageWorkQueue.h"
+#include "automation/web/RefusedConnections.h"
 #include "automation/web/RequestClock.h"
 #include "automation/web/StaticFiles.h"
 #include "automation/web/WebPages.h"
@@ -39,10 +41,10 @@ constexpr int WritePiece = 16384;
 constexpr int StopWaitMs = 10000;
 constexpr int ThreadKeepMs = 30000;
 // Peer addresses told to come back later that are remembered, and connections of them that the
-// listener holds until their time at once (beyond: served at once as any other), but never more
-// than leave half the process's descriptors to the rest.
+// listener holds until their time, together with the refused ones it closes, at once (beyond:
+// served at once as any other), but never more than the descriptors leave (DescriptorShare).
 constexpr int PacedAddresses = 4096;
-constexpr int64_t HeldConnections = 1024;
+constexpr size_t HeldConnections = 1024;
 
 constexpr int64_t NotWaiting = -1;
 constexpr int64_t Evicted = -2;
@@ -704,12 +706,12 @@ TWebPageRequest TConnection::pageRequest(const TExchange& exchange) const
             state->PagesStop.get_token()};
 }
 
-// Beyond the connection limit the listener answers at once and closes.
-void RefuseConnection(int fd)
+// Beyond the connection limit the listener answers at once; the connection is closed once its
+// client has sent its request (linger), or at once.
+void RefuseConnection(TRefusedConnections& refused, int fd, bool linger)
 {
-    const QByteArray reply = StatusPage(503, "Service Unavailable");
-    send(fd, reply.constData(), size_t(reply.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::close(fd);
+    static const QByteArray reply = StatusPage(503, "Service Unavailable");
+    refused.Refuse(fd, reply.constData(), size_t(reply.size()), linger);
 }
 
 // At the connection limit: shuts down the connection that has waited longest for its request
@@ -765,8 +767,10 @@ void RunConnectionThread(const std::shared_ptr<TWebServerState>& state)
     }
 }
 
-// Gives an accepted connection its slot and a thread to serve it, or refuses it.
-void AdmitConnection(const std::shared_ptr<TWebServerState>& state, int fd, uint32_t address)
+// Gives an accepted connection its slot and a thread to serve it, or refuses it (linger: see
+// RefuseConnection).
+void AdmitConnection(const std::shared_ptr<TWebServerState>& state, int fd, uint32_t address,
+                     TRefusedConnections& refused, bool linger)
 {
     std::lock_guard guard(state->Lock);
     const TWebServerLimits& limits = state->Settings.Limits;
@@ -774,7 +778,7 @@ void AdmitConnection(const std::shared_ptr<TWebServerState>& state, int fd, uint
     const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
     if (state->Stopping || fromAddress >= limits.ConnectionsPerAddress ||
         (state->Live >= limits.Connections && !MakeRoom(*state))) {
-        RefuseConnection(fd);
+        RefuseConnection(refused, fd, linger);
         return;
     }
     ++state->LiveByAddress[address];
@@ -790,7 +794,7 @@ void AdmitConnection(const std::shared_ptr<TWebServerState>& state, int fd, uint
     } catch (const std::system_error&) {
         state->Accepted.pop_back();
         ReleaseConnectionSlot(*state, address);
-        RefuseConnection(fd);
+        RefuseConnection(refused, fd, linger);
     }
 }
 
@@ -798,18 +802,28 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
 {
     // Connections of addresses told to come back later, by the time they may.
     std::multimap<TSteadyTime, std::pair<int, uint32_t>> held;
+    TRefusedConnections refused(state->HeldBound);
+    // Held and refused ones share the descriptors left to them.
+    const auto mayKeep = [&] { return held.size() + refused.Count() < state->HeldBound; };
+    std::vector<pollfd> watched;
     while (!state->Stopping) {
         auto now = std::chrono::steady_clock::now();
         while (!held.empty() && held.begin()->first <= now) {
             const auto [fd, address] = held.begin()->second;
             held.erase(held.begin());
-            AdmitConnection(state, fd, address);
+            AdmitConnection(state, fd, address, refused, mayKeep());
         }
+        std::optional<TSteadyTime> next = refused.NextEnd();
+        if (!held.empty())
+            next = std::min(next.value_or(held.begin()->first), held.begin()->first);
         const int waitMs =
-            held.empty() ? -1
-                         : int(std::chrono::ceil<std::chrono::milliseconds>(held.begin()->first - now).count());
-        pollfd watched{state->ListenFd, POLLIN, 0};
-        if (poll(&watched, 1, waitMs) <= 0)
+            next ? int(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(*next - now).count())) : -1;
+        watched.assign(1, pollfd{state->ListenFd, POLLIN, 0});
+        refused.Watch(watched);
+        const int ready = poll(watched.data(), watched.size(), waitMs);
+        now = std::chrono::steady_clock::now();
+        refused.Serve(watched, 1, now);
+        if (ready <= 0 || watched[0].revents == 0)
             continue;
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
@@ -826,16 +840,15 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const uint32_t address = peer.sin_addr.s_addr;
-        now = std::chrono::steady_clock::now();
-        if (held.size() < state->HeldBound)
+        if (mayKeep())
             if (const std::optional<TSteadyTime> until = state->Paced.Until(address, now)) {
                 held.emplace(*until, std::pair(fd, address));
                 continue;
             }
-        AdmitConnection(state, fd, address);
+        AdmitConnection(state, fd, address, refused, mayKeep());
     }
     for (const auto& [until, connection] : held)
-        RefuseConnection(connection.first);
+        RefuseConnection(refused, connection.first, false);
 }
 
 // Pages and bodies are large blocks built and freed by many connection threads. The allocator
@@ -895,16 +908,18 @@ TWebServer::~TWebServer()
 
 namespace {
 
-// How many connections the listener may hold: those it holds wait on descriptors alone, and
-// connections and files need the rest.
-size_t HeldConnectionBound(int connections)
+// The connections the descriptors allow, and those the listener may hold (a lowered limit is
+// written to the program log once: the server then refuses more than its settings say).
+void ShareOutDescriptors(TWebServerState& state)
 {
-    rlimit files{};
-    const int64_t descriptors =
-        getrlimit(RLIMIT_NOFILE, &files) != 0 ? 1024
-        : files.rlim_cur == RLIM_INFINITY     ? HeldConnections * 4
-                                              : int64_t(std::min<rlim_t>(files.rlim_cur, HeldConnections * 4));
-    return size_t(std::clamp<int64_t>(descriptors / 2 - connections, 0, HeldConnections));
+    const int configured = state.Settings.Limits.Connections;
+    const TDescriptorShare share = ShareProcessDescriptors(configured, HeldConnections);
+    state.HeldBound = share.Held;
+    state.Settings.Limits.Connections = share.Connections;
+    if (share.Connections < configured)
+        LogProgramLine(QStringLiteral("Web server: %1 connections at most, as many as the process's limit of "
+                                      "open files leaves room for")
+                           .arg(share.Connections));
 }
 
 }  // namespace
@@ -912,7 +927,7 @@ size_t HeldConnectionBound(int connections)
 bool TWebServer::Start(QString& error)
 {
     MapLargeBlocksApart();
-    state->HeldBound = HeldConnectionBound(state->Settings.Limits.Connections);
+    ShareOutDescriptors(*state);
     state->ContentTypes.Load(state->Settings.MediaTypesFile);
     state->Root = std::make_unique<TWebRoot>(state->Settings.WebRoot, state->ContentTypes);
     bool isCgi = false;

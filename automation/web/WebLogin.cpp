@@ -58,6 +58,13 @@ bool HasNameAndPassword(const QByteArray& body)
     return !QueryParameter(body, "user").isEmpty() && !QueryParameter(body, "pwd").isEmpty();
 }
 
+// The account a form tries, as its failures are counted: the name as a browser sends it, so that
+// both ways of reading a "+" count against one account, in lower case as names are compared.
+QByteArray LoginAccount(const QByteArray& body)
+{
+    return FormValue(body, "user", true).toLower().toUtf8();
+}
+
 std::optional<QString> VerifyLoginForm(const QByteArray& body)
 {
     const QString user = FormValue(body, "user", false);
@@ -82,9 +89,23 @@ void TWebLoginThrottle::Reset(const TWebLoginLimits& newLimits)
     known.clear();
 }
 
+void TWebLoginThrottle::SetLimits(const TWebLoginLimits& newLimits)
+{
+    std::lock_guard guard(lock);
+    limits = newLimits;
+    while (int(crowdFailures.size()) > std::max(1, limits.CrowdFailures))
+        crowdFailures.pop_front();
+    trimKnown();
+}
+
 int TWebLoginThrottle::recentFailures(const TAddress& entry, int64_t now) const
 {
-    return now - entry.LastFailure >= limits.LockMs ? 0 : entry.Failures;
+    if (now - entry.LastFailure >= limits.LockMs)
+        return 0;
+    int failures = 0;
+    for (const auto& [account, count] : entry.Failures)
+        failures += count;
+    return failures;
 }
 
 bool TWebLoginThrottle::refuses(const TAddress& entry, int64_t now) const
@@ -131,7 +152,7 @@ bool TWebLoginThrottle::Begin(const QByteArray& address)
     if (refuses(entry, now))
         return false;
     if (now - entry.LastFailure >= limits.LockMs)
-        entry.Failures = 0;
+        entry.Failures.clear();
     ++entry.Running;
     return true;
 }
@@ -173,13 +194,13 @@ bool TWebLoginThrottle::FailedLately(const QByteArray& address)
     return failedLately(address, now);
 }
 
-bool TWebLoginThrottle::Yields(const QByteArray& address)
+int TWebLoginThrottle::Yields(const QByteArray& address)
 {
     const int64_t now = clock();
     std::lock_guard guard(lock);
     if (failedLately(address, now))
-        return true;
-    return failuresRunHigh(now) && !knownLately(address, now);
+        return YieldsFailed;
+    return failuresRunHigh(now) && !knownLately(address, now) ? YieldsUnknown : 0;
 }
 
 std::shared_ptr<void> TWebLoginThrottle::Expect(const QByteArray& address)
@@ -198,13 +219,17 @@ std::shared_ptr<void> TWebLoginThrottle::Expect(const QByteArray& address)
 void TWebLoginThrottle::rememberKnown(const QByteArray& address, int64_t now)
 {
     known[address] = now;
-    if (known.size() <= size_t(std::max(1, limits.KnownAddresses)))
-        return;
-    known.erase(std::min_element(known.begin(), known.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; }));
+    trimKnown();
 }
 
-void TWebLoginThrottle::End(const QByteArray& address, bool accepted)
+void TWebLoginThrottle::trimKnown()
+{
+    while (known.size() > size_t(std::max(1, limits.KnownAddresses)))
+        known.erase(std::min_element(known.begin(), known.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; }));
+}
+
+void TWebLoginThrottle::End(const QByteArray& address, const QByteArray& account, bool accepted)
 {
     const int64_t now = clock();
     std::lock_guard guard(lock);
@@ -213,20 +238,23 @@ void TWebLoginThrottle::End(const QByteArray& address, bool accepted)
         return;
     TAddress& entry = found->second;
     --entry.Running;
+    if (now - entry.LastFailure >= limits.LockMs)
+        entry.Failures.clear();
     if (accepted) {
-        entry.Failures = 0;
+        entry.Failures.erase(account);
         rememberKnown(address, now);
     } else {
         crowdFailures.push_back(now);
         if (int(crowdFailures.size()) > std::max(1, limits.CrowdFailures))
             crowdFailures.pop_front();
         entry.LastFailure = now;
-        if (++entry.Failures >= limits.Failures) {
-            entry.Failures = 0;
+        ++entry.Failures[account];
+        if (recentFailures(entry, now) >= limits.Failures) {
+            entry.Failures.clear();
             entry.LockedUntil = now + limits.LockMs;
         }
     }
-    if (entry.Running == 0 && entry.Failures == 0 && entry.LockedUntil <= now)
+    if (entry.Running == 0 && entry.Failures.empty() && entry.LockedUntil <= now)
         addresses.erase(found);
 }
 
@@ -245,17 +273,18 @@ TWebLogin LogInWithWebForm(const QByteArray& body, const QByteArray& address)
         return {TWebLoginOutcome::Refused, {}};
     if (!throttle.Begin(address))
         return {TWebLoginOutcome::Locked, {}};
+    const QByteArray account = LoginAccount(body);
     TWebLogin login;
     try {
         if (const std::optional<QString> user = VerifyLoginForm(body))
             login.Sid = CreateWebSession(*user);
     } catch (...) {
-        throttle.End(address, false);
+        throttle.End(address, account, false);
         throw;
     }
     // A user removed while the hash ran gets no session: refused as any other.
     const bool accepted = !login.Sid.isEmpty();
-    throttle.End(address, accepted);
+    throttle.End(address, account, accepted);
     login.Outcome = accepted ? TWebLoginOutcome::Accepted : TWebLoginOutcome::Refused;
     return login;
 }

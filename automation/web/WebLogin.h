@@ -2,8 +2,9 @@
 
 // Logging in to the web server. A password hash takes a good part of a second and much memory, so
 // a login is checked in its connection's thread, never in the user-interface thread. The failed
-// logins of each peer address are counted: an address that keeps guessing is refused for a while
-// without a hash, so a loop of guesses costs neither the desktop nor other users their turn; while
+// logins of each peer address are counted by the account they tried: an address that keeps guessing
+// is refused for a while without a hash, so a loop of guesses costs neither the desktop nor other
+// users their turn, and a right login to one account forgets only the failures against it; while
 // failures run high across addresses, the addresses that logged in rightly lately keep their turn
 // before all others. A refusal does not tell whether the name exists.
 
@@ -24,9 +25,9 @@ struct TWebLoginLimits {
     // while there is none: no address ever guesses uncounted.
     int Addresses = 4096;
     // Failed logins of all addresses together within LockMs from which on failures run high: then
-    // a login of an address that has not logged in rightly within KnownMs yields as one of an
-    // address that failed lately, so that a crowd of fresh addresses guessing once each does not
-    // hold up the known users. The logins of such addresses still on their way to their check
+    // a login of an address that has not logged in rightly within KnownMs yields too (before
+    // those of addresses that failed lately), so that a crowd of fresh addresses guessing once
+    // each does not hold up the known users. The logins of such addresses still on their way to their check
     // count as failures here, so a burst of them yields before its first failures are known.
     int CrowdFailures = 20;
     int KnownMs = 7 * 24 * 3600 * 1000;
@@ -43,6 +44,9 @@ public:
     explicit TWebLoginThrottle(TClock clock = {});
     // New limits and no address counted (the logins on their way to their check stay counted).
     void Reset(const TWebLoginLimits& limits);
+    // New limits for a new start of the server: the addresses' failures, locks and right logins
+    // are kept, as a restart tells nothing new about them.
+    void SetLimits(const TWebLoginLimits& limits);
     // Starts a login of address; false, starting none, while the address is refused: for LockMs
     // after its Failures-th failure, while its logins under way and its recent failures together
     // reach Failures, and while the table is full of addresses that hold their place.
@@ -51,23 +55,28 @@ public:
     bool Refuses(const QByteArray& address);
     // Whether address has failed within LockMs (or is refused for its failures).
     bool FailedLately(const QByteArray& address);
-    // Whether a login of address waits behind the work of others: it failed lately, or failures
-    // run high and it has not logged in rightly lately.
-    bool Yields(const QByteArray& address);
-    // Ends a login that Begin started; an accepted one forgets the address's failures.
-    void End(const QByteArray& address, bool accepted);
+    // How far a login of address waits behind the work of others (TFairTurns' yields): 0 not at
+    // all; YieldsUnknown while failures run high and it has not logged in rightly lately;
+    // YieldsFailed, behind those too, when it failed lately.
+    static constexpr int YieldsUnknown = 1;
+    static constexpr int YieldsFailed = 2;
+    int Yields(const QByteArray& address);
+    // Ends a login that Begin started, which tried account (the name in lower case); an accepted
+    // one forgets the address's failures against that account only.
+    void End(const QByteArray& address, const QByteArray& account, bool accepted);
     // A login of address on its way to its check: counted while the result lives when the address
     // has not logged in rightly within KnownMs (see CrowdFailures).
     std::shared_ptr<void> Expect(const QByteArray& address);
 
 private:
     struct TAddress {
-        int Failures = 0;
+        std::map<QByteArray, int> Failures; // by account; they lock together
         int Running = 0;
         int64_t LastFailure = 0;
         int64_t LockedUntil = 0;
     };
     // Under lock.
+    void trimKnown();
     int recentFailures(const TAddress& entry, int64_t now) const;
     bool refuses(const TAddress& entry, int64_t now) const;
     bool holdsPlace(const TAddress& entry, int64_t now) const;
@@ -97,6 +106,7 @@ enum class TWebLoginOutcome { Accepted, Refused, Locked, Later };
 struct TWebLogin {
     TWebLoginOutcome Outcome = TWebLoginOutcome::Refused;
     QByteArray Sid;  // the new session's id when accepted
+    int WaitSeconds = 0; // Later: how long its client should wait before it tries again
 };
 
 // Checks the name ("user") and password ("pwd") a login form (body) sent from address and makes

@@ -34,7 +34,8 @@ namespace {
 constexpr int LoginRefusedTextId = 9471;
 constexpr int LoginLockedTextId = 9472;
 constexpr int LoginLaterTextId = 9478;
-// When a login that found no turn soon is told to try again.
+// When a login that found no turn soon is told to try again, where the turns do not tell when its
+// own is likely to come.
 constexpr int LoginRetrySeconds = 5;
 constexpr int LoggedOutTextId = 939;
 
@@ -92,12 +93,12 @@ TWebPageReply HtmlReply(const QByteArray& body)
 struct TLoginTexts {
     QString Refused;
     QString Locked;
-    QString Later;
-    const QString& For(const TWebLogin& login) const
+    QString Later; // "~" stands for the seconds to wait
+    QString For(const TWebLogin& login) const
     {
         switch (login.Outcome) {
         case TWebLoginOutcome::Locked: return Locked;
-        case TWebLoginOutcome::Later: return Later;
+        case TWebLoginOutcome::Later: return QString(Later).replace(u'~', QString::number(login.WaitSeconds));
         case TWebLoginOutcome::Accepted:
         case TWebLoginOutcome::Refused: break;
         }
@@ -107,8 +108,9 @@ struct TLoginTexts {
 
 TWebPageReply CheckLogPage(const TWebLogin& login, const TLoginTexts& texts)
 {
-    constexpr int ReturnSeconds = 3;
-    return HtmlReply(login.Sid.isEmpty() ? BuildReturnToLoginPage(texts.For(login), ReturnSeconds)
+    // One told to wait sees the login page again once the wait is over.
+    const int returnSeconds = std::max(3, login.WaitSeconds);
+    return HtmlReply(login.Sid.isEmpty() ? BuildReturnToLoginPage(texts.For(login), returnSeconds)
                                          : BuildFramePage(login.Sid));
 }
 
@@ -128,7 +130,7 @@ TLoginTexts LoginTexts()
 // an address that failed lately (or, while
 // failures run high, of one that has not logged in rightly lately) waits behind the work of others,
 // so a crowd of guessing addresses does not hold up other users; when it finds no turn soon its
-// client is told to try again later.
+// client is told when to try again, when its address's turn is likely to come.
 TWebPageReply LoginReply(const TWebPageRequest& request, TLoginPage page)
 {
     const TLoginTexts texts = LoginTexts();
@@ -138,9 +140,10 @@ TWebPageReply LoginReply(const TWebPageRequest& request, TLoginPage page)
     const std::shared_ptr<void> expected = WebLoginThrottle().Expect(request.RemoteAddress);
     reply.Outside = [body = request.Body, address = request.RemoteAddress, texts, page,
                      expected]() -> std::optional<TWebPageReply> { return page(LogInWithWebForm(body, address), texts); };
-    reply.OutsideLater = [texts, page, expected] {
-        TWebPageReply later = page(TWebLogin{TWebLoginOutcome::Later, {}}, texts);
-        later.RetryAfterSeconds = LoginRetrySeconds;
+    reply.OutsideLater = [texts, page, expected](int seconds) {
+        const int wait = seconds > 0 ? seconds : LoginRetrySeconds;
+        TWebPageReply later = page(TWebLogin{TWebLoginOutcome::Later, {}, wait}, texts);
+        later.RetryAfterSeconds = wait;
         return later;
     };
     return reply;

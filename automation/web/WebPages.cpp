@@ -22,9 +22,11 @@ std::optional<TWebPageReply> FinishWebPage(std::optional<TWebPageReply> page, co
         // Work that yields and can say so tells its client to come back later, whatever kept it
         // from its turn: a crowd of guessers' time-outs fills no log.
         case TFairTurns::TOutcome::TimedOut:
-            return page->OutsideYields && page->OutsideLater ? page->OutsideLater() : TWebPageReply::OutOfTime();
+            return page->OutsideYields && page->OutsideLater ? page->OutsideLater(turn.LaterSeconds())
+                                                             : TWebPageReply::OutOfTime();
         case TFairTurns::TOutcome::Refused:
-        case TFairTurns::TOutcome::Later: return page->OutsideLater ? page->OutsideLater() : TWebPageReply::Busy();
+        case TFairTurns::TOutcome::Later:
+            return page->OutsideLater ? page->OutsideLater(turn.LaterSeconds()) : TWebPageReply::Busy();
         }
         // A script that sleeps or waits for a peer or the desktop leaves the turn to others meanwhile.
         const THeldTurn held([&turn] { turn.GiveUp(); }, [&turn] { turn.TakeBack(); });

@@ -53,10 +53,12 @@ struct TWebPageReply {
         Script, // the one turn of page scripts
     };
     TTurn OutsideTurn = TTurn::Work;
-    // The work waits behind that of others for its turn (a login of an address that failed lately),
-    // and what is sent in its place when it finds no turn soon (the busy reply when not given).
-    bool OutsideYields = false;
-    std::function<TWebPageReply()> OutsideLater;
+    // How far the work waits behind that of others for its turn (TFairTurns' yields: 0 not at all;
+    // a login of an address that failed lately), and what is sent in its place when it finds no
+    // turn soon, given the seconds its client should wait (0: not known; the busy reply when not
+    // given).
+    int OutsideYields = 0;
+    std::function<TWebPageReply(int seconds)> OutsideLater;
 };
 
 class IWebPageService {

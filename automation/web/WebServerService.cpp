@@ -38,7 +38,8 @@ public:
         if (!WriteWebRootPictures(QString::fromUtf8(settings.WebRoot)))
             LogProgramLine(QStringLiteral("Web server: the pictures of %1 could not be written")
                                .arg(QString::fromUtf8(settings.WebRoot)));
-        WebLoginThrottle().Reset({settings.Limits.LoginFailures, settings.Limits.LoginLockMs});
+        // A restart (the setting turned off and on) keeps what the throttle knows of the addresses.
+        WebLoginThrottle().SetLimits({settings.Limits.LoginFailures, settings.Limits.LoginLockMs});
         auto candidate = std::make_unique<TWebServer>(settings);
         QString error;
         if (!candidate->Start(error)) {

@@ -24,7 +24,7 @@ using TOutcome = TFairTurns::TOutcome;
 class TWaiter {
 public:
     TWaiter(TFairTurns& turns, const QByteArray& address,
-            TClock::time_point deadline = TClock::now() + std::chrono::minutes(1), bool yields = false)
+            TClock::time_point deadline = TClock::now() + std::chrono::minutes(1), int yields = 0)
         : thread([this, &turns, address, deadline, yields] {
               const TFairTurns::TTurn turn = turns.Take(address, deadline, {}, yields);
               outcome.set_value(turn.Outcome());
@@ -362,6 +362,42 @@ TEST(FairTurnsTest, WaitersThatYieldFindAFewPlacesAndAShortWaitThenComeBackLater
         EXPECT_EQ(waiter->Outcome(), TOutcome::Granted);
         waiter->Release();
     }
+}
+
+// One told to come back later keeps its address's place among those that yield, and is told when
+// to: coming back, it takes that place again, in a full queue in place of one that came after it;
+// and one that yields less goes before them all.
+TEST(FairTurnsTest, OneToldToComeBackLaterKeepsItsPlaceAmongThoseThatYield)
+{
+    TFairTurns turns({1, 1, 32, 1, std::chrono::milliseconds(200)});
+    const auto deadline = TClock::now() + std::chrono::minutes(1);
+    auto holder = std::make_unique<TWaiter>(turns, A);
+    ASSERT_EQ(holder->Outcome(), TOutcome::Granted);
+    const auto queue = [&](const char* address, int yields) {
+        const int before = turns.Waiting();
+        auto waiter = std::make_unique<TWaiter>(turns, address, deadline, yields);
+        EXPECT_TRUE(WaitUntil([&] { return turns.Waiting() == before + 1 || waiter->Decided(); }));
+        return waiter;
+    };
+    const std::unique_ptr<TWaiter> first = queue("10.0.0.1", 2);
+    for (const char* address : {"10.0.0.2", "10.0.0.3"}) {
+        const TFairTurns::TTurn told = turns.Take(address, deadline, {}, 2);
+        EXPECT_EQ(told.Outcome(), TOutcome::Later) << address;
+        EXPECT_GE(told.LaterSeconds(), 1) << address;
+    }
+    holder.reset();
+    EXPECT_EQ(first->Outcome(), TOutcome::Granted);
+    // Each newcomer below takes the place of the one before it, which is told to come back.
+    const std::unique_ptr<TWaiter> third = queue("10.0.0.3", 2);
+    const auto second = std::make_unique<TWaiter>(turns, "10.0.0.2", deadline, 2);
+    EXPECT_EQ(third->Outcome(), TOutcome::Later) << "the place it came back to belongs to one before it";
+    first->Release();
+    EXPECT_EQ(second->Outcome(), TOutcome::Granted);
+    const std::unique_ptr<TWaiter> thirdAgain = queue("10.0.0.3", 2);
+    const auto unknown = std::make_unique<TWaiter>(turns, "10.0.0.9", deadline, 1);
+    EXPECT_EQ(thirdAgain->Outcome(), TOutcome::Later);
+    second->Release();
+    EXPECT_EQ(unknown->Outcome(), TOutcome::Granted);
 }
 
 // A page of an address whose login waits behind the guessers' rest is not held up by that login:

@@ -6,6 +6,7 @@
 #include "WebClient.h"
 #include "automation/web/WebPages.h"
 #include "core/base/ServiceRegistry.h"
+#include "tests/support/LoopbackConnect.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,17 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <utime.h>
 #include <vector>
@@ -326,6 +332,34 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
     EXPECT_EQ(Get("/a.txt").Status, 200);
 }
 
+// A connection refused at the limit gets its 503 and then an orderly end, also while its client
+// is still sending its request: closed with the request unread, it would be reset, and the client
+// would fail sending or lose the reply.
+TEST_F(HttpServerTest, ARefusedConnectionGetsIts503BeforeItIsClosedNotAReset)
+{
+    limits.ConnectionsPerAddress = 1;
+    Start();
+    TWebClient holder(server->Port());
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
+    const int fd = ConnectLoopback(server->Port());
+    ASSERT_GE(fd, 0);
+    const QByteArray header = "POST /a.txt HTTP/1.0\r\nContent-Length: 3000\r\n\r\n";
+    const QByteArray body(3000, 'b');
+    EXPECT_EQ(send(fd, header.constData(), size_t(header.size()), MSG_NOSIGNAL), header.size());
+    pollfd watched{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&watched, 1, 20000), 1) << "the 503 comes";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // a reset would have come by now
+    EXPECT_EQ(send(fd, body.constData(), size_t(body.size()), MSG_NOSIGNAL), body.size()) << std::strerror(errno);
+    QByteArray reply;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (poll(&watched, 1, 20000) == 1 && (n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+        reply.append(buffer, n);
+    EXPECT_EQ(n, 0) << "an orderly end, not " << std::strerror(errno);
+    EXPECT_TRUE(reply.startsWith("HTTP/1.0 503 Service Unavailable\r\n")) << reply.toStdString();
+    ::close(fd);
+}
+
 TEST_F(HttpServerTest, ATricklingClientMeetsTheHeaderDeadline)
 {
     limits.HeaderTimeoutMs = 300;
@@ -564,6 +598,51 @@ TEST_F(HttpServerTest, HundredsOfIdleConnectionsLeaveTheServerWorking)
     EXPECT_EQ(ParseReply(last.ReadToEnd()).Body, "plain text\n");
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
     EXPECT_EQ(Get("/a.txt").Status, 200);
+}
+
+// Under a low limit of open files, clients that connect and stay silent take no more connections
+// than the descriptors leave room for: the listener never runs out of descriptors, so a user who
+// comes a second later is served in place of the one that waited longest, not once their header
+// time has run out.
+TEST_F(HttpServerTest, SilentClientsUnderALowLimitOfOpenFilesLeaveAUserServed)
+{
+    limits.HeaderTimeoutMs = 120000;
+    limits.RequestTimeoutMs = 120000;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(256, saved.rlim_cur);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct TRestore {
+        rlimit limit;
+        ~TRestore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    Start();
+    // The silent clients live in a process of their own, whose descriptors this one's limit does not
+    // count: 300 of them from 6 addresses, each within its address's share.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const uint16_t port = server->Port();
+    const pid_t clients = fork();
+    ASSERT_GE(clients, 0);
+    if (clients == 0) {
+        setrlimit(RLIMIT_NOFILE, &saved);
+        for (int i = 0; i < 300; ++i)
+            ConnectLoopback(port, htonl(0x7F000002 + uint32_t(i / 50)));
+        (void)!write(ready[1], "x", 1);
+        for (;;)
+            pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(limits.WaitingEvictMs + 500));
+    TWebClient user(server->Port());
+    user.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ParseReply(user.ReadToEnd()).Body, "plain text\n");
+    kill(clients, SIGKILL);
+    waitpid(clients, nullptr, 0);
 }
 
 TEST_F(HttpServerTest, SilentConnectionsAreShutDownAndStopEndsTheRest)

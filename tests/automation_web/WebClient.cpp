@@ -39,12 +39,14 @@ bool TWebClient::Answered(int timeoutMs)
     return poll(&watched, 1, timeoutMs) > 0;
 }
 
-QByteArray TWebClient::ReadToEnd()
+QByteArray TWebClient::ReadToEnd(int timeoutMs)
 {
+    if (fd < 0)
+        return {};
     char buffer[65536];
     for (;;) {
         pollfd watched{fd, POLLIN, 0};
-        if (poll(&watched, 1, TimeoutMs) <= 0)
+        if (poll(&watched, 1, timeoutMs) <= 0)
             return {};
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)

@@ -17,7 +17,7 @@ public:
     // up to the end when there is no Content-Length).
     QByteArray ReadReply(bool headOnly = false);
     // Everything until the server closes; empty when it does not close within the time-out.
-    QByteArray ReadToEnd();
+    QByteArray ReadToEnd(int timeoutMs = 30000);
     // Whether the server closed the connection (waits up to the time-out).
     bool ClosedByServer();
     // Whether the server sent something (or closed) within timeoutMs.

@@ -1,4 +1,5 @@
 #include "WebClient.h"
+#include "automation/web/FairTurns.h"
 #include "automation/web/HttpServer.h"
 #include "automation/web/WebLogin.h"
 #include "automation/web/WebLoginPages.h"
@@ -237,6 +238,25 @@ TEST_F(WebLoginTest, ALoginWithoutAPasswordIsRefusedUncounted)
     EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim").Body.startsWith("SID:"));
 }
 
+// Guesses at another account between the right logins of an address's own user add up to its lock;
+// its own mistakes are forgotten once it logs in rightly.
+TEST_F(WebLoginTest, AnAddressThatAlsoLogsInRightlyIsLockedOutForGuessingAnotherAccount)
+{
+    SetWebUserList({{1, "admin", HashWebPassword("geheim"), true}, {2, "operator", HashWebPassword("dienst"), true}});
+    loginLimits = {3, 600000};
+    WebLoginThrottle().Reset(loginLimits);
+    const QByteArray refused = "ERROR: Unknown username or password";
+    const QByteArray locked = "ERROR: Too many failed logins from this address; try again later.";
+    const QByteArray right = "user=admin&pwd=geheim";
+    const std::pair<const char*, QByteArray> steps[] = {
+        {"user=admin&pwd=falsch", refused},  {"user=ADMIN&pwd=falsch", refused}, {right, "SID:"},
+        {"user=operator&pwd=a", refused},    {"user=Operator&pwd=b", refused},   {right, "SID:"},
+        {"user=OPERATOR&pwd=c", refused},    {right, locked},                    {"user=operator&pwd=dienst", locked},
+    };
+    for (const auto& [body, answer] : steps)
+        EXPECT_TRUE(Post("/GETSID.HTM", body).Body.startsWith(answer)) << body;
+}
+
 // Whether the server lets a login from address wait behind the work of others.
 bool LoginYields(const QByteArray& address)
 {
@@ -263,6 +283,16 @@ TEST_F(WebLoginTest, WhileFailuresRunHighANewAddressWaitsAsAFailedOneAndAKnownOn
     EXPECT_TRUE(LoginYields("127.0.0.9"));
     EXPECT_TRUE(LoginYields("127.0.0.16")) << "failed lately";
     EXPECT_FALSE(LoginYields("127.0.0.5"));
+}
+
+// A reply that tells a login to come back later says when, in its page and its header.
+void ExpectToldWhenToComeBack(const TParsedReply& reply)
+{
+    EXPECT_EQ(reply.Status, 503) << reply.Body.toStdString();
+    const QByteArray seconds = reply.Headers.value("retry-after");
+    EXPECT_TRUE(seconds.toInt() >= 1 && seconds.toInt() <= 60) << seconds.toStdString();
+    EXPECT_TRUE(reply.Body.contains("Too many logins are waiting; try again in " + seconds + " s."))
+        << reply.Body.toStdString();
 }
 
 // A loopback address of this test's guessers (network order).
@@ -296,8 +326,9 @@ TEST_F(WebLoginTest, ABurstOfFreshAddressesYieldsBeforeAnyOfItsGuessesIsChecked)
 
 // More addresses than the server has connections log in wrongly in a loop, each failed lately so
 // that its logins wait behind the guessers' one slot. One that finds no turn soon is told at once
-// to try again later (503 with Retry-After, its connection closed), so they never hold all the
-// connections: every login of a user who logged in rightly before is answered meanwhile.
+// when to try again (503 with Retry-After, its connection closed; one that comes back sooner waits
+// in the listener till then), so they never hold all the connections: every login of a user who
+// logged in rightly before is answered meanwhile.
 TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUserTheConnections)
 {
     TWebServerLimits limits;
@@ -309,11 +340,12 @@ TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUse
     for (int i = 0; i < Guessers; ++i) {
         const QByteArray address = AddressToText(GuesserAddress(i));
         ASSERT_TRUE(WebLoginThrottle().Begin(address));
-        WebLoginThrottle().End(address, false);
+        WebLoginThrottle().End(address, "admin", false);
     }
     struct TAnswer {
         TParsedReply Reply;
         int64_t Ms = 0;
+        int ToldBefore = 0; // the seconds its guesser's answer before told it to wait
     };
     std::mutex lock;
     std::vector<TAnswer> answers;
@@ -323,12 +355,16 @@ TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUse
     for (int i = 0; i < Guessers; ++i)
         guessers.emplace_back([&, i] {
             // Bounded in count as well as by the test's end.
+            int told = 0;
             for (int round = 0; round < 200 && !stop; ++round) {
                 QElapsedTimer clock;
                 clock.start();
                 TWebClient client(server->Port(), GuesserAddress(i));
                 client.Send("POST /CHECKLOG.HTM HTTP/1.0\r\nContent-Length: 20\r\n\r\nuser=admin&pwd=guess");
-                TAnswer answer{ParseReply(client.ReadToEnd()), clock.elapsed()};
+                TAnswer answer{ParseReply(client.ReadToEnd(90000)), clock.elapsed(), told};
+                if (stop)
+                    break;
+                told = answer.Reply.Headers.value("retry-after").toInt();
                 {
                     std::lock_guard guard(lock);
                     answers.push_back(std::move(answer));
@@ -345,6 +381,7 @@ TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUse
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(Post("/GETSID.HTM", "user=admin&pwd=geheim", user).Body.startsWith("SID:")) << i;
     stop = true;
+    server->Stop(); // answers the guessers' connections held until their time
     EXPECT_TRUE(PumpUntil([&] { return ended == Guessers; }, 60000));
     for (std::thread& guesser : guessers)
         guesser.join();
@@ -355,17 +392,64 @@ TEST_F(WebLoginTest, AddressesLoopingWrongPasswordsAreToldToTryLaterAndLeaveAUse
                         answer.Reply.Body.contains("Too many failed logins"));
             continue;
         }
-        // At most its short wait for a turn, never its page's whole time.
-        EXPECT_LT(answer.Ms, 10000);
+        // At most the wait it was told before and its short wait for a turn, never its page's
+        // whole time.
+        EXPECT_LT(answer.Ms, 1000 * answer.ToldBefore + 10000);
         EXPECT_EQ(answer.Reply.Status, 503) << answer.Reply.Body.toStdString();
         // Refused by the listener at once, at a moment when the others held every connection.
         if (answer.Reply.Body.contains("Service Unavailable"))
             continue;
         ++later;
-        EXPECT_EQ(answer.Reply.Headers.value("retry-after"), "5") << answer.Reply.Body.toStdString();
-        EXPECT_TRUE(answer.Reply.Body.contains("Too many logins are waiting; try again later."));
+        ExpectToldWhenToComeBack(answer.Reply);
     }
     EXPECT_GT(later, 0);
+}
+
+// A user at an address that has not logged in rightly tries while many addresses keep guessing, so
+// that failures run high and the guessers' logins fill the places of those that wait behind
+// others. Told how long to wait, it tries again every second, sooner than told, as people do, and
+// gets in: its place is kept, and it goes before addresses that failed.
+TEST_F(WebLoginTest, AUserNotKnownBeforeRetryingEverySecondGetsInWhileAddressesGuess)
+{
+    SetWebUserList({{1, "admin", CostlyHash("geheim"), true}, {2, "gast", HashWebPassword("gast"), true}});
+    loginLimits.Failures = 1000000;
+    loginLimits.CrowdFailures = 4;
+    WebLoginThrottle().Reset(loginLimits);
+    constexpr int Guessers = 32;
+    for (int i = 0; i < Guessers; ++i) {
+        const QByteArray address = AddressToText(GuesserAddress(i));
+        ASSERT_TRUE(WebLoginThrottle().Begin(address));
+        WebLoginThrottle().End(address, "admin", false);
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < Guessers; ++i)
+        guessers.emplace_back([&, i] {
+            for (int round = 0; round < 1000 && !stop; ++round) {
+                TWebClient client(server->Port(), GuesserAddress(i));
+                client.Send("POST /GETSID.HTM HTTP/1.0\r\nContent-Length: 20\r\n\r\nuser=admin&pwd=guess");
+                client.ReadToEnd();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    // The user comes when the places of those that yield are all taken.
+    EXPECT_TRUE(PumpUntil([&] { return server->WaitingTurns() >= TFairTurns::TLimits().YieldingWaiting; }));
+    bool loggedIn = false;
+    QElapsedTimer trying;
+    trying.start();
+    while (!loggedIn && trying.elapsed() < 30000) {
+        const TParsedReply reply = Post("/GETSID.HTM", "user=gast&pwd=gast", htonl(0x7F000009));
+        loggedIn = reply.Body.startsWith("SID:");
+        if (!loggedIn) {
+            ExpectToldWhenToComeBack(reply);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+    EXPECT_TRUE(loggedIn);
+    stop = true;
+    server->Stop(); // answers the guessers' connections held until their time
+    for (std::thread& guesser : guessers)
+        guesser.join();
 }
 
 TEST_F(WebLoginTest, TheMultigraphPageAsksForItsPictureWithItsSession)
@@ -404,31 +488,31 @@ TEST(WebLoginThrottleTest, FailuresRefuseAnAddressForAWhileAndASuccessForgetsThe
     auto fail = [&](const QByteArray& address, int times) {
         for (int i = 0; i < times; ++i) {
             ASSERT_TRUE(throttle.Begin(address));
-            throttle.End(address, false);
+            throttle.End(address, "admin", false);
         }
     };
     fail("a", 2);
     ASSERT_TRUE(throttle.Begin("a"));
-    throttle.End("a", true);
+    throttle.End("a", "admin", true);
     fail("a", 2);
     now += 1000;  // failures this old are forgotten
     fail("a", 2);
     ASSERT_TRUE(throttle.Begin("a"));
-    throttle.End("a", false);
+    throttle.End("a", "admin", false);
     EXPECT_FALSE(throttle.Begin("a"));
     EXPECT_TRUE(throttle.Begin("b")) << "another address is not refused";
-    throttle.End("b", true);
+    throttle.End("b", "admin", true);
     now += 999;
     EXPECT_FALSE(throttle.Begin("a"));
     now += 1;
     EXPECT_TRUE(throttle.Begin("a"));
-    throttle.End("a", true);
+    throttle.End("a", "admin", true);
 
     // Logins under way count, so one address cannot run more hashes at once than it may fail.
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(throttle.Begin("c"));
     EXPECT_FALSE(throttle.Begin("c"));
-    throttle.End("c", true);
+    throttle.End("c", "admin", true);
     EXPECT_TRUE(throttle.Begin("c"));
 }
 
@@ -441,7 +525,7 @@ TEST(WebLoginThrottleTest, AFullTableMakesRoomFromAddressesWithoutALockOrRefuses
     throttle.Reset({2, 1000, 3});
     auto fail = [&](const QByteArray& address) {
         ASSERT_TRUE(throttle.Begin(address)) << address.constData();
-        throttle.End(address, false);
+        throttle.End(address, "admin", false);
         ++now;
     };
     EXPECT_FALSE(throttle.FailedLately("locked"));
@@ -456,10 +540,30 @@ TEST(WebLoginThrottleTest, AFullTableMakesRoomFromAddressesWithoutALockOrRefuses
     ASSERT_TRUE(throttle.Begin("newer"));
     fail("first");
     EXPECT_TRUE(throttle.Refuses("second")) << "every place is held: locked, logging in, locked";
-    throttle.End("newer", false);
+    throttle.End("newer", "admin", false);
     for (int i = 0; i < 20; ++i)
         EXPECT_FALSE(throttle.Begin("second")) << i;
     now += 1000; // the locks have ended, and their places are free again
     EXPECT_TRUE(throttle.Begin("second"));
-    throttle.End("second", true);
+    throttle.End("second", "admin", true);
+}
+
+// A new start of the server within the program keeps what the throttle knows: an address whose
+// user logged in rightly keeps its turn while failures run high, and a locked address stays locked.
+TEST(WebLoginThrottleTest, ANewStartOfTheServerKeepsTheKnownAndTheLockedAddresses)
+{
+    int64_t now = 0;
+    TWebLoginThrottle throttle([&] { return now; });
+    const TWebLoginLimits limits{2, 1000, 4096, 2};
+    throttle.Reset(limits);
+    ASSERT_TRUE(throttle.Begin("user"));
+    throttle.End("user", "admin", true);
+    for (int i = 0; i < limits.Failures; ++i) {
+        ASSERT_TRUE(throttle.Begin("guesser"));
+        throttle.End("guesser", "admin", false);
+    }
+    throttle.SetLimits(limits);
+    EXPECT_FALSE(throttle.Begin("guesser"));
+    EXPECT_EQ(throttle.Yields("user"), 0);
+    EXPECT_EQ(throttle.Yields("newcomer"), TWebLoginThrottle::YieldsUnknown);
 }
