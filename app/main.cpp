@@ -9,9 +9,8 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/DatabaseSessions.h"
-#include "core/ui/PostedMessages.h"
 #include "core/ui/ProgramEnd.h"
-#include "core/ui/QuestionBox.h"
+#include "core/ui/ProgramMessageBoxes.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 #include "platform/settings/ProtectedText.h"
@@ -30,11 +29,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QMutex>
 #include <QPointer>
 #include <QTextStream>
-#include <QThread>
 #include <csignal>
 #include <cstdio>
 
@@ -84,10 +81,8 @@ void InstallProgramLog()
     });
 }
 
-// User messages become message boxes in the user-interface thread; a worker thread only posts
-// its message and never waits for the box; posted boxes open one after another, so none opens
-// over another one unread. Without a screen (the offscreen platform) nobody could close a box, so
-// the message goes to stderr.
+// User messages become message boxes in the user-interface thread. Without a screen (the
+// offscreen platform) nobody could close a box, so the message goes to stderr.
 void InstallMessageBoxes()
 {
     const QString platform = QGuiApplication::platformName();
@@ -98,29 +93,7 @@ void InstallMessageBoxes()
         });
         return;
     }
-    SetMessageSink([](const QString& text) {
-        auto show = [text] { QMessageBox::information(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text); };
-        if (QThread::currentThread() == qApp->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(qApp, [show] { ShowPostedInTurn(show); }, Qt::QueuedConnection);
-    });
-    SetTimedMessageSink([](const QString& caption, const QString& text, int seconds) {
-        auto show = [caption, text, seconds] { ShowTimedMessage(caption, text, seconds); };
-        if (QThread::currentThread() == qApp->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(qApp, [show] { ShowPostedInTurn(show); }, Qt::QueuedConnection);
-    });
-    // A question waits for its answer; from a worker thread it is asked in the user-interface thread.
-    SetQuestionSink([](const TQuestion& question) {
-        auto ask = [question] { return AskInQuestionBox(question, QApplication::activeWindow()); };
-        if (QThread::currentThread() == qApp->thread())
-            return ask();
-        bool answer = false;
-        QMetaObject::invokeMethod(qApp, [&] { answer = ask(); }, Qt::BlockingQueuedConnection);
-        return answer;
-    });
+    InstallProgramMessageBoxes();
 }
 
 int RunProgram()

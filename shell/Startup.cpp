@@ -355,7 +355,8 @@ bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmLis
     return true;
 }
 
-bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::function<bool()>& closeOtherWindows)
+bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::function<bool()>& askOtherWindows,
+                        const std::function<bool()>& closeOtherWindows)
 {
     IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get();
     // No job starts while the question is open (the heartbeat goes on ticking), nor once the
@@ -367,9 +368,12 @@ bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::functio
             ShowMessage(LangText(JobsStillRunningText));
             return false;
         }
+        if (ProgramOptions.Close_Query && (!confirm || !confirm()))
+            return false;
+        // Every window is asked before any closes: one that refuses leaves them all as they were.
+        if (askOtherWindows && !askOtherWindows())
+            return false;
         if (ProgramOptions.Close_Query) {
-            if (!confirm || !confirm())
-                return false;
             if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get(); graphs && !graphs->CloseAllGraphWindows())
                 return false;
         }

@@ -88,10 +88,12 @@ void RunCreateHandler(TStoredWindowBounds& bounds);
 bool RunShowHandler(const QStringList& parameters, TStationTree* tree, TAlarmList& alarms, THeartbeat& heartbeat);
 
 // The close query: false while jobs run (text 727 shown); with Close_Query the user is asked
-// (confirm) and open graph windows are closed on yes, false when one refuses; then the program's
-// other windows are closed (closeOtherWindows, false when one refuses). No job starts from the
-// question on; when the result is false, jobs start again.
-bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::function<bool()>& closeOtherWindows = {});
+// (confirm); then every other window of the program is asked (askOtherWindows, false when one
+// refuses, and no window has closed); only then are the graph windows closed (with Close_Query)
+// and the other windows (closeOtherWindows, false when one still refuses). No job starts from
+// the question on; when the result is false, jobs start again.
+bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::function<bool()>& askOtherWindows = {},
+                        const std::function<bool()>& closeOtherWindows = {});
 
 // The main window's destruction: stops the heartbeat and the services, records the user as
 // inactive in the loaded workspaces and frees the tree.

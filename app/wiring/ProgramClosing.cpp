@@ -40,10 +40,21 @@ bool JobWorkersEnded()
     return !jobs || jobs->JobWorkersEnded();
 }
 
+// While the program closes no box opens: a box, or a question, of work that ends meanwhile would
+// hold the closing until someone answers it.
+class TClosingMessagesScope {
+public:
+    TClosingMessagesScope() { SetClosingMessages(true); }
+    ~TClosingMessagesScope() { SetClosingMessages(false); }
+    TClosingMessagesScope(const TClosingMessagesScope&) = delete;
+    TClosingMessagesScope& operator=(const TClosingMessagesScope&) = delete;
+};
+
 } // namespace
 
 bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadlineTimer& bound)
 {
+    const TClosingMessagesScope closingMessages;
     THeartbeat& heartbeat = mainWindow->Heartbeat();
     StopTakingWork(heartbeat);
     const bool ended = ServeEventsUntil(

@@ -679,9 +679,14 @@ bool TUV3KomMainDlgFrm::OpenLinkWindow(TLinkWindow window, TLinkSession& session
     return true;
 }
 
+bool TUV3KomMainDlgFrm::MayCloseWindow()
+{
+    return !running;
+}
+
 void TUV3KomMainDlgFrm::closeEvent(QCloseEvent* event)
 {
-    if (running) {
+    if (!MayCloseWindow()) {
         event->ignore();
         return;
     }

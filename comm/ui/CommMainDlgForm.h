@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/ProgramEnd.h"
 #include "comm/manual/ManualCommRun.h"
 #include "comm/records/CommRecords.h"
 #include "core/ui/FormTranslation.h"
@@ -30,7 +31,7 @@ class TUV3KomPortDlgFrm;
 // or operates the logger through a manual run in a thread of its own; data-logging PCs and
 // handhelds show their raw files instead of sensors. The window owns the run's status line and
 // cancel flag; it cannot be closed while a run is active.
-class TUV3KomMainDlgFrm : public QDialog, public TTranslatableForm, public IManualCommOwner {
+class TUV3KomMainDlgFrm : public QDialog, public TTranslatableForm, public IManualCommOwner, public IWindowCloseQuery {
     Q_OBJECT
 public:
     TUV3KomMainDlgFrm(int workspace, const QString& workspaceFolder, const QString& station, QWidget* owner = nullptr);
@@ -67,6 +68,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
 private:
     void BuildControls();

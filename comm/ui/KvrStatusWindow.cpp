@@ -224,9 +224,14 @@ void TKvrStatusWindow::SetCaption(const QString& caption)
         setWindowTitle(caption);
 }
 
+bool TKvrStatusWindow::MayCloseWindow()
+{
+    return !running;
+}
+
 void TKvrStatusWindow::closeEvent(QCloseEvent* event)
 {
-    if (running)
+    if (!MayCloseWindow())
         event->ignore();
     else
         event->accept();

@@ -5,6 +5,7 @@
 // run's closing information. Runs reach it through the driver's status display, which queues
 // every update into the user-interface thread, so a transfer never waits for the window.
 
+#include "core/ui/ProgramEnd.h"
 #include "comm/kvr7000/KvrTransfer.h"
 
 #include <QWidget>
@@ -19,7 +20,7 @@ class QProgressBar;
 class QSlider;
 class QTimeEdit;
 
-class TKvrStatusWindow : public QWidget {
+class TKvrStatusWindow : public QWidget, public IWindowCloseQuery {
     Q_OBJECT
 public:
     static constexpr int LampCount = 7;
@@ -41,6 +42,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
 private:
     QGroupBox* BuildClockGroup();

@@ -1,8 +1,13 @@
 #include "core/base/MessageService.h"
 
+#include "core/base/DateHelpers.h"
+#include "core/base/ProgramClosing.h"
+#include "core/base/Services.h"
+
 #include <QDebug>
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 
 namespace {
 using TTextSink = std::function<void(const QString&)>;
@@ -12,6 +17,15 @@ TTextSink messageSink;
 TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
 TQuestionSink questionSink;
 TTimedMessageSink timedSink;
+
+std::atomic<bool> closing{false};
+
+void LogWhileClosing(const QString& text)
+{
+    LogProgramLine(QStringLiteral("Message while the program closes: ") + text);
+    if (IAlarmListService* list = TService<IAlarmListService>::Get())
+        list->AddAlarmListEntry(0, 0, NowDateTime(), 0, QString(), QString(), text, 0, 0, 0);
+}
 
 // The sink is called outside the lock, so it may itself show a message or log a line.
 void CallSink(const TTextSink& slot, const QString& text)
@@ -36,6 +50,10 @@ Sink ReplaceSink(Sink& slot, Sink sink)
 
 void ShowMessage(const QString& text)
 {
+    if (closing) {
+        LogWhileClosing(text);
+        return;
+    }
     CallSink(messageSink, text);
 }
 
@@ -46,6 +64,10 @@ TMessageSink SetMessageSink(TMessageSink sink)
 
 void ShowSelfClosingMessage(const QString& caption, const QString& text, int seconds)
 {
+    if (closing) {
+        LogWhileClosing(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+        return;
+    }
     TTimedMessageSink sink;
     {
         QMutexLocker lock(&sinkMutex);
@@ -64,6 +86,10 @@ TTimedMessageSink SetTimedMessageSink(TTimedMessageSink sink)
 
 bool AskUser(const TQuestion& question)
 {
+    if (closing) {
+        LogProgramLine(QStringLiteral("Question while the program closes, answered No: ") + question.Text);
+        return false;
+    }
     TQuestionSink sink;
     {
         QMutexLocker lock(&sinkMutex);
@@ -87,6 +113,16 @@ TQuestionSink SetQuestionSink(std::function<bool(const QString& text)> sink)
     if (!sink)
         return SetQuestionSink(TQuestionSink());
     return SetQuestionSink(TQuestionSink([sink](const TQuestion& question) { return sink(question.Text); }));
+}
+
+void SetClosingMessages(bool on)
+{
+    closing = on;
+}
+
+bool ClosingMessages()
+{
+    return closing;
 }
 
 void LogProgramLine(const QString& line)

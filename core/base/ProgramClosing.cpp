@@ -2,6 +2,7 @@
 
 #include "core/base/MessageService.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +19,9 @@ constexpr qint64 PassMs = 20;
 
 bool ServeEventsUntil(const std::function<bool()>& ended, const QDeadlineTimer& deadline)
 {
+    // What is pending is served even when everything has ended already: a peer's bytes that
+    // arrived before the closing began are read, and its refused request answered.
+    QCoreApplication::processEvents();
     while (!ended()) {
         if (deadline.hasExpired())
             return false;

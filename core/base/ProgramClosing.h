@@ -11,8 +11,16 @@
 constexpr int ProgramClosingBoundMs = 10000;
 
 // Runs the calling thread's event loop until ended() holds or the deadline passes; whether it
-// holds. ended is asked at least every 20 ms.
+// holds. The events pending when it is called are served first, whatever ended says; ended is
+// asked at least every 20 ms.
 bool ServeEventsUntil(const std::function<bool()>& ended, const QDeadlineTimer& deadline);
+
+// Once the program's closing has begun nobody answers a box: the message service sends a message
+// to the program log and the alarm list, and logs a question and answers it with No, the answer
+// that changes nothing, so that no box, not even one a worker posted before, holds the closing
+// past its bound. The program's sinks ask ClosingMessages again when a posted box would open.
+void SetClosingMessages(bool on);
+bool ClosingMessages();
 
 // Ends the process at once, for work still running once the closing's bound has passed: no
 // destructor and no library's cleanup runs under it (a database client library's cleanup would

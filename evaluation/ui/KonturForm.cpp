@@ -328,13 +328,20 @@ void TKonturForm::SetConfigName(const QString& name)
     UpdateCaption();
 }
 
+bool TKonturForm::MayCloseWindow()
+{
+    if (modified && !configName.isEmpty() && sensorList->count() > 0 && !levels.Empty() &&
+        AskQuestion(LangText(NotSavedText) + QLatin1Char('\n') + LangText(SaveNowText)))
+        SaveConfiguration();
+    return true;
+}
+
 void TKonturForm::closeEvent(QCloseEvent* event)
 {
     computation.Cancel();
     computation.Wait();
-    if (modified && !configName.isEmpty() && sensorList->count() > 0 && !levels.Empty() &&
-        AskQuestion(LangText(NotSavedText) + QLatin1Char('\n') + LangText(SaveNowText)))
-        SaveConfiguration();
+    if (!ClosingAgreed(this))
+        MayCloseWindow();
     event->accept();
 }
 

@@ -9,6 +9,7 @@
 // (level list) and KonturFormConfig.cpp (named configurations). Scripts draw contour maps through
 // the script function of their own, not through this window.
 
+#include "core/ui/ProgramEnd.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
 #include "evaluation/contour/ContourConfig.h"
@@ -49,7 +50,7 @@ struct TContourWindowHooks {
     std::function<std::optional<TMapExtent>()> MapExtent;
 };
 
-class TKonturForm : public QWidget, public TTranslatableForm, public IContourConfigLoader {
+class TKonturForm : public QWidget, public TTranslatableForm, public IContourConfigLoader, public IWindowCloseQuery {
 public:
     TKonturForm(QWidget* owner, const TContourWindowHooks& hooks);
     ~TKonturForm() override;
@@ -92,6 +93,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

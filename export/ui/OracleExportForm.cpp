@@ -255,9 +255,14 @@ void TORACLEExportForm::RunInWorker(std::function<QString()> command, std::funct
                    });
 }
 
+bool TORACLEExportForm::MayCloseWindow()
+{
+    return !commands.Running();
+}
+
 void TORACLEExportForm::closeEvent(QCloseEvent* event)
 {
-    if (commands.Running()) {
+    if (!MayCloseWindow()) {
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 // the station and sensor master-data tables, with the commands that create the tables and the
 // insert procedure and copy the master data of workspace 1. Its texts are German only.
 
+#include "core/ui/ProgramEnd.h"
 #include "export/oracle/OracleConfiguration.h"
 #include "intake/ui/WindowWorker.h"
 
@@ -20,7 +21,7 @@ class TOracleExport;
 class TOracleExportService;
 class TTreeNode;
 
-class TORACLEExportForm : public QDialog {
+class TORACLEExportForm : public QDialog, public IWindowCloseQuery {
 public:
     TORACLEExportForm(QWidget* owner, TOracleExportService& service);
 
@@ -50,6 +51,7 @@ private:
 protected:
     // Not while a command waits for the database.
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
 private:
     // Runs a command on the window's settings (not saved) and reports its outcome.

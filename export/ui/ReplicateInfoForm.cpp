@@ -225,10 +225,15 @@ void TReplicateInfoForm::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
-void TReplicateInfoForm::closeEvent(QCloseEvent* event)
+bool TReplicateInfoForm::MayCloseWindow()
 {
     // The run holds its tables and this window's controls until it returns.
-    if (running)
+    return !running;
+}
+
+void TReplicateInfoForm::closeEvent(QCloseEvent* event)
+{
+    if (!MayCloseWindow())
         event->ignore();
     else
         QWidget::closeEvent(event);

@@ -4,6 +4,7 @@
 // workspace), a time range and a mirrored destination workspace; Start copies the entries of the
 // range while Abbrechen may stop the run before the next sensor.
 
+#include "core/ui/ProgramEnd.h"
 #include <QWidget>
 #include <functional>
 
@@ -16,7 +17,7 @@ class QPushButton;
 class QTimeEdit;
 class TTreeNode;
 
-class TReplicateInfoForm : public QWidget {
+class TReplicateInfoForm : public QWidget, public IWindowCloseQuery {
 public:
     // The workspace is the source; destination and start come from the last run.
     TReplicateInfoForm(QWidget* owner, int workspace);
@@ -38,6 +39,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -381,20 +381,28 @@ void TGraphForm::RaiseShownCurveChanged()
         program->OnShownCurveChanged();
 }
 
-void TGraphForm::closeEvent(QCloseEvent* event)
+bool TGraphForm::MayCloseWindow()
 {
     // Saving is only offered where a save command is joined.
     const TGraphCloseInput closing{SensorCount(), !multiGraphName.isEmpty() && SaveMultiGraph, multiGraphSaved,
                                    editorBox->Active() && editorBox->Modified()};
     switch (GraphCloseStep(closing, AskSaveMultiGraph, AskQuestion)) {
     case TGraphCloseStep::KeepOpen:
-        event->ignore();
-        return;
+        return false;
     case TGraphCloseStep::SaveAndClose:
         SaveMultiGraph();
-        break;
+        return true;
     case TGraphCloseStep::Close:
-        break;
+        return true;
+    }
+    return true;
+}
+
+void TGraphForm::closeEvent(QCloseEvent* event)
+{
+    if (!ClosingAgreed(this) && !MayCloseWindow()) {
+        event->ignore();
+        return;
     }
     editorBox->Close(false); // the question above covered its changes
     StationTreeDock::Release(*this);

@@ -6,6 +6,7 @@
 // compute comes from the graph window logic (graph/window). The definitions are split by job over
 // GraphForm*.cpp; the declarations below are grouped the same way.
 
+#include "core/ui/ProgramEnd.h"
 #include "core/ui/FormTranslation.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
@@ -68,7 +69,7 @@ struct TGraphNote {
     QPoint Anchor{0, PlotY1}; // logical units
 };
 
-class TGraphForm : public QWidget, public TTranslatableForm {
+class TGraphForm : public QWidget, public TTranslatableForm, public IWindowCloseQuery {
     Q_OBJECT // the main window finds its evaluation windows by their class name
 
 public:
@@ -421,6 +422,7 @@ private:
     void RaiseRulerMoved(double time);
     void RaiseShownCurveChanged();
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
     // ---- Controls laid out (GraphFormPanels.cpp).
     void BuildControls();

@@ -578,10 +578,17 @@ void TRohDatForm::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+bool TRohDatForm::MayCloseWindow()
+{
+    // The conversion ends after its current file; the window closes once it has.
+    if (converting)
+        stopRequested = true;
+    return !converting;
+}
+
 void TRohDatForm::closeEvent(QCloseEvent* event)
 {
-    if (converting) {
-        stopRequested = true;
+    if (!MayCloseWindow()) {
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 // file. The work itself is done by the pool logic (intake/pool); the window lists, asks and
 // reports.
 
+#include "core/ui/ProgramEnd.h"
 #include "core/ui/FormTranslation.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "intake/pool/RawFilePreview.h"
@@ -33,7 +34,7 @@ class QTimer;
 // read (its "M" rows).
 enum class TRohDatMode { Interactive, Auto, ManualRead };
 
-class TRohDatForm : public QDialog, public TTranslatableForm {
+class TRohDatForm : public QDialog, public TTranslatableForm, public IWindowCloseQuery {
     Q_OBJECT
 public:
     TRohDatForm(int workspace, const QString& workspacePath, TRawPoolTargets targets, QWidget* parent = nullptr);
@@ -75,6 +76,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
 private:
     void FillGrid();

@@ -785,11 +785,26 @@ void TScriptEditorForm::DebugStep(TProgram* prog, TExpr* statement)
             EnterPause(statement);
         }
     }
-    while (paused && PausedProgram() != nullptr) {
+    // The run at the statement; a stop from elsewhere (the script manager, a caller) ends the
+    // pause as the editor's own Stop does.
+    TProgramRun* current = TProgramRun::OfThisThread();
+    const auto stopped = [current] { return current != nullptr && current->WasStopped(); };
+    while (paused && PausedProgram() != nullptr && !stopped()) {
         QEventLoop loop;
         pauseLoop = &loop;
-        loop.exec();
+        if (current != nullptr) {
+            current->SetStopWaker([&loop] { QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection); });
+        }
+        if (!stopped()) {
+            loop.exec();
+        }
+        if (current != nullptr) {
+            current->SetStopWaker({});
+        }
         pauseLoop = nullptr;
+    }
+    if (paused && stopped()) {
+        Resume();
     }
     debugger->SetCurrentLine(-1);
     sinceEvents.restart();
@@ -1098,18 +1113,26 @@ bool TScriptEditorForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TScriptEditorForm::closeEvent(QCloseEvent* event)
+bool TScriptEditorForm::MayCloseWindow()
 {
+    // A running script refuses before its changes are asked for: they stay either way.
+    if (running || paused || externalProgram != nullptr) {
+        ShowMessage(LangText(ScriptRunningText));
+        return false;
+    }
     if (IsModified() && !source->text().trimmed().isEmpty()) {
         const QMessageBox::StandardButton answer =
             AskSaveChanges(LangText(ChangedNotSavedText) + QLatin1Char('\n') + LangText(SaveNowText));
         if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !Save())) {
-            event->ignore();
-            return;
+            return false;
         }
     }
-    if (running || paused || externalProgram != nullptr) {
-        ShowMessage(LangText(ScriptRunningText));
+    return true;
+}
+
+void TScriptEditorForm::closeEvent(QCloseEvent* event)
+{
+    if (!ClosingAgreed(this) && !MayCloseWindow()) {
         event->ignore();
         return;
     }

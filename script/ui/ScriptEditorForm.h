@@ -6,6 +6,7 @@
 // user-interface thread; while a debugged run is paused the editor waits in a nested event loop,
 // so its own commands (Pause, Stop, the steps, the watch list) keep working.
 
+#include "core/ui/ProgramEnd.h"
 #include "core/ui/FormTranslation.h"
 #include "script/engine/debug/Debugger.h"
 #include "script/env/ScriptCompletion.h"
@@ -34,7 +35,7 @@ class TScriptEngine;
 class TSourceEdit;
 class TWatchListForm;
 
-class TScriptEditorForm : public QMainWindow, public TTranslatableForm {
+class TScriptEditorForm : public QMainWindow, public TTranslatableForm, public IWindowCloseQuery {
     Q_OBJECT
 public:
     TScriptEditorForm(int workspace, QWidget* parent = nullptr);
@@ -96,6 +97,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -191,10 +191,15 @@ void TScriptForm::CloseWindow(bool byContext)
     close();
 }
 
-void TScriptForm::closeEvent(QCloseEvent* event)
+bool TScriptForm::MayCloseWindow()
 {
     TProgramRun* program = LiveProgram();
-    if (!ClosedByContext && program != nullptr && program->IsRunning()) {
+    return ClosedByContext || program == nullptr || !program->IsRunning();
+}
+
+void TScriptForm::closeEvent(QCloseEvent* event)
+{
+    if (!MayCloseWindow()) {
         event->ignore();
         return;
     }

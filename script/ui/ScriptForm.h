@@ -5,6 +5,7 @@
 // keeps its program alive after the main block (through the context) and never calls a program
 // that has been freed or that runs in another thread.
 
+#include "core/ui/ProgramEnd.h"
 #include "script/env/ScriptWindows.h"
 
 #include <QKeyEvent>
@@ -25,7 +26,7 @@ class QPlainTextEdit;
 
 class QTimer;
 
-class TScriptForm : public QMainWindow, public IScriptWindow {
+class TScriptForm : public QMainWindow, public IScriptWindow, public IWindowCloseQuery {
 public:
     TScriptForm(const std::shared_ptr<TScriptContext>& context, TProgramRun& program, const QString& name,
                 const QString& caption, int width, int height);
@@ -55,6 +56,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

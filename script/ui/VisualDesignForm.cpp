@@ -537,17 +537,25 @@ bool TVisualDesignForm::SaveDesignFile(const QString& fileName)
     return true;
 }
 
-void TVisualDesignForm::closeEvent(QCloseEvent* event)
+bool TVisualDesignForm::MayCloseWindow()
 {
     if (changed) {
         const QMessageBox::StandardButton answer = AskSaveChanges(LangText(SaveChangesText));
         if (answer == QMessageBox::Cancel) {
-            event->ignore();
-            return;
+            return false;
         }
         if (answer == QMessageBox::Yes) {
             host.WriteBack(CreateDesignCode(design));
         }
+    }
+    return true;
+}
+
+void TVisualDesignForm::closeEvent(QCloseEvent* event)
+{
+    if (!ClosingAgreed(this) && !MayCloseWindow()) {
+        event->ignore();
+        return;
     }
     if (palette) {
         palette->close();

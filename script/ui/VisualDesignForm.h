@@ -6,6 +6,7 @@
 // palette adds controls. Closing after a change offers to write the design back into the
 // editor's script; closing without one leaves the script as it was.
 
+#include "core/ui/ProgramEnd.h"
 #include "script/env/DesignerTools.h"
 
 #include <QMessageBox>
@@ -26,7 +27,7 @@ struct TDesignerHost {
     std::function<void(const QString& source, const QString& procedure)> ShowHandler;
 };
 
-class TVisualDesignForm : public QWidget {
+class TVisualDesignForm : public QWidget, public IWindowCloseQuery {
     Q_OBJECT
 public:
     // design is what the editor read from its block.
@@ -68,6 +69,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
 private:
     QWidget* MakeWidget(const TDesignControl& control);

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -115,10 +116,15 @@ void TCommandServer::StopTaking()
     server.close();
     takingRequests = false;
     stopRequested->store(true);
-    // What a peer sent before, and has not been read, may be the rest of its import.
+    // An import a peer is still sending is answered now, with what it sent and was not read yet:
+    // the closing may have no further pass of the event loop before the interface goes.
+    std::vector<QTcpSocket*> open;
     for (const auto& [socket, peer] : peers)
-        if (peer.Allowed && !peer.Answering && socket->bytesAvailable() > 0)
-            QTimer::singleShot(0, socket, [this, socket = socket] { Read(socket); });
+        if (peer.Allowed && !peer.Answering)
+            open.push_back(socket);
+    for (QTcpSocket* socket : open)
+        if (const auto found = peers.find(socket); found != peers.end())
+            ReadWhileClosing(socket, found->second);
 }
 
 void TCommandServer::ReadWhileClosing(QTcpSocket* socket, TPeer& peer)
@@ -126,9 +132,11 @@ void TCommandServer::ReadWhileClosing(QTcpSocket* socket, TPeer& peer)
     const QByteArray chunk = socket->readAll();
     if (peer.ToldClosing)
         return;
-    const TChunkOutcome outcome = peer.Conversation.Receive(chunk);
-    const bool import = peer.Conversation.BegunRequest() == "IMPORT" ||
-                        (outcome.Request && outcome.Request->Name == "IMPORT");
+    bool import = peer.Conversation.BegunRequest() == "IMPORT";
+    if (!chunk.isEmpty()) {
+        const TChunkOutcome outcome = peer.Conversation.Receive(chunk);
+        import = peer.Conversation.BegunRequest() == "IMPORT" || (outcome.Request && outcome.Request->Name == "IMPORT");
+    }
     if (!import)
         return;
     // Answered once, while the peer may still be sending: the connection stays open for the rest,

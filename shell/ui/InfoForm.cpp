@@ -389,14 +389,17 @@ void TInfoForm::Erase()
     close();
 }
 
+bool TInfoForm::MayCloseWindow()
+{
+    // A taken time keeps the editor open with its edits, so nothing the user typed is lost.
+    return !((isNew || modified) && CurrentRights.Edit && AskQuestion(LangText(492))) || StoreEntry();
+}
+
 void TInfoForm::closeEvent(QCloseEvent* event)
 {
-    if ((isNew || modified) && CurrentRights.Edit && AskQuestion(LangText(492))) {
-        // A taken time keeps the editor open with its edits, so nothing the user typed is lost.
-        if (!StoreEntry()) {
-            event->ignore();
-            return;
-        }
+    if (!ClosingAgreed(this) && !MayCloseWindow()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }

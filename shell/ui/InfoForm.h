@@ -5,6 +5,7 @@
 // Saving refuses a time that holds another entry and then keeps the editor open with its edits.
 // The editor opens centred on the screen and releases itself when closed.
 
+#include "core/ui/ProgramEnd.h"
 #include "shell/info/InfoData.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QTimeEdit;
 
-class TInfoForm : public QWidget {
+class TInfoForm : public QWidget, public IWindowCloseQuery {
     Q_OBJECT
 public:
     // An existing entry (entry given) or a new one of the kind; values are shown with the
@@ -47,6 +48,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
 
 private:
     void BuildInfoPanel();

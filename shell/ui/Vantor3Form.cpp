@@ -317,8 +317,9 @@ bool TVantor3Form::MayEndDialUp()
 
 void TVantor3Form::closeEvent(QCloseEvent* event)
 {
-    if (startSucceeded &&
-        (!MayEndDialUp() || !MayCloseMainWindow(ConfirmClose, [this] { return CloseOtherWindows(this); }))) {
+    TOtherWindowsEnd others(this);
+    if (startSucceeded && (!MayEndDialUp() || !MayCloseMainWindow(ConfirmClose, [&others] { return others.AllAgree(); },
+                                                                  [&others] { return others.CloseAll(); }))) {
         event->ignore();
         return;
     }

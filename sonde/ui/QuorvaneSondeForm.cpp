@@ -332,10 +332,18 @@ bool TQuorvaneSondeForm::FormKeyDown(const QKeyEvent& key)
     return false;
 }
 
-void TQuorvaneSondeForm::closeEvent(QCloseEvent* event)
+bool TQuorvaneSondeForm::MayCloseWindow()
 {
     if (onlinePage->Monitoring()) {
         ShowMessage(LangText(978));
+        return false;
+    }
+    return true;
+}
+
+void TQuorvaneSondeForm::closeEvent(QCloseEvent* event)
+{
+    if (!MayCloseWindow()) {
         event->ignore();
         return;
     }

@@ -4,6 +4,7 @@
 // connects and logs in; afterwards every tick does the shown page's step. Every sonde exchange
 // runs on the sonde's worker (TSondeSession), so the window stays responsive while it waits.
 
+#include "core/ui/ProgramEnd.h"
 #include "core/base/Services.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/window/SondeWindowState.h"
@@ -27,7 +28,7 @@ class TSondeSoftwarePage;
 class TSondeSettingsPage;
 class TSondeSystemPage;
 
-class TQuorvaneSondeForm : public QWidget, public TTranslatableForm {
+class TQuorvaneSondeForm : public QWidget, public TTranslatableForm, public IWindowCloseQuery {
     Q_OBJECT
 public:
     explicit TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget* parent = nullptr);
@@ -48,6 +49,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool MayCloseWindow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -14,6 +14,8 @@
 #include "automation/web/WebDataPages.h"
 #include "automation/web/WebPages.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
@@ -23,10 +25,12 @@
 #include "core/series/NewValues.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ProgramMessageBoxes.h"
 #include "platform/settings/Registry.h"
 #include "shell/ExampleWorkspace.h"
 #include "shell/Startup.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/command/CommandReplies.h"
 #include "shell/command/CommandSocketService.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
@@ -36,11 +40,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <arpa/inet.h>
 #include <atomic>
 #include <future>
@@ -87,8 +94,8 @@ protected:
     {
         return dynamic_cast<TCommandSocketService*>(TService<ICommandSocketService>::Get())->Server().Port();
     }
-    // Sends an IMPORT of Lines values every 15 minutes from tomorrow on, after the stored series.
-    void SendImport()
+    // An IMPORT of Lines values every 15 minutes from tomorrow on, after the stored series.
+    static QByteArray ImportRequest()
     {
         QByteArray data = "<STATION>" + ImportStation.toLatin1() + "</STATION><SENSOR>" + ImportSensor.toLatin1() +
                           "</SENSOR>\r\n";
@@ -97,11 +104,18 @@ protected:
                      ';' + QString::number(i % 50))
                         .toLatin1() +
                     "\r\n";
-        peer.connectToHost(QStringLiteral("127.0.0.1"), quint16(CommandPort()));
-        ASSERT_TRUE(peer.waitForConnected(5000));
-        peer.write("<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>");
+        return "<IMPORT><WORKSPACE>1</WORKSPACE><DATA>" + data + "</DATA></IMPORT>";
+    }
+    void Send(const QByteArray& bytes)
+    {
+        if (peer.state() != QAbstractSocket::ConnectedState) {
+            peer.connectToHost(QStringLiteral("127.0.0.1"), quint16(CommandPort()));
+            ASSERT_TRUE(peer.waitForConnected(5000));
+        }
+        peer.write(bytes);
         ASSERT_TRUE(peer.waitForBytesWritten(5000));
     }
+    void SendImport() { Send(ImportRequest()); }
     static double FirstImported() { return TodayDate() + 1; }
     static double LastImported() { return FirstImported() + (Lines - 1) / 96.0; }
     // The values stored at the imported times.
@@ -283,6 +297,29 @@ TEST_F(ProgramClosingTest, TheExitWithAPeersImportMirroringToAFrozenServerReturn
     EXPECT_EQ(mirror.Written(), Lines);
 }
 
+// A peer is still sending its import as the exit begins: one chunk the program has read, one it
+// has not. Before its connection goes it is told, once, with the reply of an import stopped
+// before it stored, and nothing is stored.
+TEST_F(ProgramClosingTest, APeerStillSendingItsImportAsTheExitBeginsIsToldBeforeItsConnectionGoes)
+{
+    const QByteArray request = ImportRequest();
+    auto& server = dynamic_cast<TCommandSocketService*>(TService<ICommandSocketService>::Get())->Server();
+    bool handled = false;
+    QObject::connect(&server, &TCommandServer::ChunkHandled, [&] { handled = true; });
+    Send(request.left(1000));
+    ASSERT_TRUE(PumpUntil([&] { return handled; }));
+    Send(request.mid(1000, 1000));
+    QByteArray reply;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { reply += peer.readAll(); });
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    PumpUntil([&] { return peer.state() != QAbstractSocket::ConnectedState; });
+    reply += peer.readAll();
+    const QByteArray refused = "<RESULT>-" + WireBytes(LangText(8130)) + "</RESULT>";
+    EXPECT_TRUE(reply.endsWith(refused)) << reply.toStdString();
+    EXPECT_EQ(reply.count("<RESULT>"), 1) << reply.toStdString();
+    EXPECT_EQ(ImportedValuesStored(), 0);
+}
+
 namespace {
 
 // What a job of the test saw: its worker runs until it is asked to stop; its Stop, posted to the
@@ -292,6 +329,9 @@ struct TJobRun {
     std::atomic<bool> working{false};
     std::atomic<bool> stopAsked{false};
     bool stoppedWithWorkspaceLoaded = false;
+    // What the worker does as it begins, and once it was asked to stop, before it ends.
+    std::function<void()> wayIn;
+    std::function<void()> wayOut;
 };
 
 class TWorkingJob : public TJob {
@@ -304,7 +344,11 @@ public:
             *this,
             [run = run] {
                 run->working = true;
+                if (run->wayIn)
+                    run->wayIn();
                 WaitUntil([&] { return run->stopAsked.load(); }, 30000);
+                if (run->wayOut)
+                    run->wayOut();
             },
             [run = run] { run->stopAsked = true; });
         return ThreadHandle->Resume();
@@ -338,6 +382,107 @@ TEST_F(ProgramClosingTest, TheExitWithAJobRunningStopsItsWorkerBeforeTheWorkspac
     EXPECT_LT(closing.elapsed(), ProgramClosingBoundMs);
     EXPECT_TRUE(run->stopAsked);
     EXPECT_TRUE(run->stoppedWithWorkspaceLoaded) << "the workspace was freed under the job";
+}
+
+namespace {
+
+// Counts the boxes that open and closes each one after closeAfterMs, so that a box nobody answers
+// holds a test no longer than that.
+class TBoxWatch : public QObject {
+public:
+    explicit TBoxWatch(int closeAfterMs) : closeAfterMs(closeAfterMs) { qApp->installEventFilter(this); }
+    ~TBoxWatch() override { qApp->removeEventFilter(this); }
+    int opened = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog && dialog->isWindow()) {
+            ++opened;
+            QTimer::singleShot(closeAfterMs, dialog, &QDialog::reject);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const int closeAfterMs;
+};
+
+// The program's boxes in place of the test's sinks, and the program log recorded, while it lives.
+struct TProgramBoxes {
+    TProgramBoxes()
+        : messages(SetMessageSink({})), timed(SetTimedMessageSink({})), questions(SetQuestionSink(TQuestionSink())),
+          log(SetProgramLogSink([this](const QString& line) {
+              const QMutexLocker lock(&mutex);
+              lines << line;
+          }))
+    {
+        InstallProgramMessageBoxes();
+    }
+    ~TProgramBoxes()
+    {
+        SetMessageSink(messages);
+        SetTimedMessageSink(timed);
+        SetQuestionSink(questions);
+        SetProgramLogSink(log);
+    }
+    QStringList Lines()
+    {
+        const QMutexLocker lock(&mutex);
+        return lines;
+    }
+    TMessageSink messages;
+    TTimedMessageSink timed;
+    TQuestionSink questions;
+    TProgramLogSink log;
+    QMutex mutex;
+    QStringList lines;
+};
+
+} // namespace
+
+// A job's worker speaks as the program closes, as a transfer or a logger link does: a message and
+// a question it posted before the exit began, and a message, a self-closing message and a question
+// on its way out. No box opens, so nobody's answer holds the closing; the messages reach the
+// program log and each question is answered No.
+TEST_F(ProgramClosingTest, AWorkersMessagesAndQuestionsWhileTheExitWaitsOpenNoBoxAndHoldNothing)
+{
+    TProgramBoxes boxes;
+    const TBoxWatch watch(3000);
+    auto run = std::make_shared<TJobRun>();
+    std::atomic<bool> asking{false};
+    std::atomic<int> answers{0};
+    std::atomic<int> yes{0};
+    const auto ask = [&](const char* text) {
+        yes += AskQuestion(QLatin1String(text)) ? 1 : 0;
+        ++answers;
+    };
+    run->wayIn = [&] {
+        ShowMessage(QStringLiteral("the link is slow"));
+        asking = true;
+        ask("Wait for the link?");
+    };
+    run->wayOut = [&] {
+        ShowMessage(QStringLiteral("the link broke"));
+        ShowSelfClosingMessage(QStringLiteral("Transfer"), QStringLiteral("the file is unreadable"), 5);
+        ask("Try the link again?");
+    };
+    TJob* job = jobs.AddJob(std::make_unique<TWorkingJob>(run));
+    job->SetState(jsRunning);
+    ASSERT_TRUE(job->Start());
+    ASSERT_TRUE(WaitUntil([&] { return asking.load(); }));
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_EQ(watch.opened, 0);
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(yes, 0);
+    const QString log = boxes.Lines().join('\n');
+    for (const char* said : {"the link is slow", "Wait for the link?", "the link broke",
+                             "Transfer: the file is unreadable", "Try the link again?"})
+        EXPECT_TRUE(log.contains(QLatin1String(said))) << said << " not logged:\n" << log.toStdString();
 }
 
 // The exit drill: a program hands values to the central database's worker while the database is

@@ -17,6 +17,10 @@
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/GraphWindowService.h"
+#include "core/stations/StationTree.h"
+#include "script/ui/ScriptEditorForm.h"
+#include "script/ui/SourceEdit.h"
+#include "shell/ui/SensorDialog.h"
 #include "platform/settings/Registry.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/Vantor3Form.h"
@@ -26,6 +30,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -60,6 +67,16 @@ QStringList CountingWindows(const QWidget* mainWindow)
             shown << QLatin1String(window->metaObject()->className());
     shown.sort();
     return shown;
+}
+
+// Types text into line as its user would, key by key.
+void TypeInto(QLineEdit* line, const QString& text)
+{
+    line->setFocus();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(line, &press);
+    }
 }
 
 const QString Station = QStringLiteral("0000001001");
@@ -104,6 +121,14 @@ protected:
         QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
         giveUp.start(giveUpMs);
         return QApplication::exec() == 0;
+    }
+    template <class Window>
+    static Window* ShownWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<Window*>(window); found && found->isVisible())
+                return found;
+        return nullptr;
     }
     static TGraphForm* OpenGraph()
     {
@@ -191,6 +216,80 @@ TEST_F(WindowExitTest, AGraphWindowThatKeepsItsChangesStopsTheExitWithTheMainWin
     answer = true;
     EXPECT_TRUE(ExitEndsTheEventLoop());
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(CountingWindows(form), QStringList());
+    SetQuestionSink(previous);
+}
+
+// The exit while the script editor runs a script, with a graph window and a dialog holding typed
+// input open: the editor refuses ("Script is currently running"), and every other window is still
+// there as it was, the dialog with its text; once the run has ended the exit ends the program.
+TEST_F(WindowExitTest, AnExitTheScriptEditorRefusesLeavesEveryOtherWindowAsItWas)
+{
+    QPointer<TGraphForm> graph = OpenGraph();
+    ASSERT_NE(graph, nullptr);
+    TShellWindowRequest request;
+    request.Workspace = 1;
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::ScriptEditor, request));
+    QPointer<TScriptEditorForm> editor = ShownWindow<TScriptEditorForm>();
+    ASSERT_NE(editor, nullptr);
+    editor->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+    editor->Source()->setText(QStringLiteral("var i: Integer;\r\nwhile True do i := i + 1;\r\n"));
+    QDialog typed;
+    auto* line = new QLineEdit(&typed);
+    typed.show();
+    TypeInto(line, QStringLiteral("Pegel"));
+
+    // The dialog's question, whenever it comes, is answered Yes: the editor keeps it open anyway.
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    bool refusedWhileRunning = false;
+    QTimer::singleShot(0, editor, [&] { editor->findChild<QAction*>(QStringLiteral("ExecuteButton"))->trigger(); });
+    // Inside the run, once the exit was tried: the run is stopped.
+    QTimer::singleShot(300, form, [&] {
+        refusedWhileRunning = form->isVisible();
+        editor->findChild<QAction*>(QStringLiteral("StopButton"))->trigger();
+    });
+    EXPECT_FALSE(ExitEndsTheEventLoop(1000));
+    EXPECT_TRUE(refusedWhileRunning);
+    EXPECT_TRUE(graph && graph->isVisible()) << "the graph window was closed by an exit that did not happen";
+    EXPECT_TRUE(typed.isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("Pegel"));
+    EXPECT_TRUE(editor && editor->isVisible());
+
+    EXPECT_TRUE(ExitEndsTheEventLoop());
+    EXPECT_EQ(CountingWindows(form), QStringList());
+    SetQuestionSink(previous);
+}
+
+// Text typed into a new sensor's dialog counts as a change: the exit asks whether it may be
+// dropped. No keeps the dialog with its text and the main window; Yes ends the program.
+TEST_F(WindowExitTest, TextTypedIntoANewSensorsDialogIsNotDroppedWithoutAQuestion)
+{
+    TShellWindowRequest request;
+    request.Workspace = 1;
+    request.Station = Station;
+    request.Node = FindStationNode(form->StationTree(), 1, Station);
+    ASSERT_NE(request.Node, nullptr);
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::SensorDialog, request));
+    QPointer<TSensorDialog> dialog = ShownWindow<TSensorDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("Name_Edit"));
+    ASSERT_NE(name, nullptr);
+    TypeInto(name, QStringLiteral("Pegel Nord"));
+
+    QStringList asked;
+    bool answer = false;
+    const TQuestionSink previous = SetQuestionSink([&](const QString& text) {
+        asked << text;
+        return answer;
+    });
+    EXPECT_FALSE(ExitEndsTheEventLoop(1000));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().startsWith(dialog->windowTitle())) << asked.front().toStdString();
+    EXPECT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Pegel Nord"));
+    EXPECT_TRUE(form->isVisible());
+    answer = true;
+    EXPECT_TRUE(ExitEndsTheEventLoop());
     EXPECT_EQ(CountingWindows(form), QStringList());
     SetQuestionSink(previous);
 }

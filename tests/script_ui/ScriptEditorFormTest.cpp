@@ -11,12 +11,14 @@
 #include "script/env/ScriptScrambler.h"
 #include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/ScriptForm.h"
+#include "script/ui/ScriptManagerForm.h"
 #include "script/ui/SourceEdit.h"
 #include "script/ui/WatchListForm.h"
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -385,6 +388,68 @@ TEST_F(ScriptEditorFormTest, StopEndsAnEndlessRunWithoutDebugMode)
     EXPECT_FALSE(watchdogStopped);
     EXPECT_TRUE(Result().contains("Script was stopped. [line: 2")) << Result().toStdString();
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+}
+
+// A run paused in the debugger is stopped from the script manager: the pause ends and the run with
+// it. A watchdog stops it from the editor should the manager's Stop not reach it.
+TEST_F(ScriptEditorFormTest, StopInTheScriptManagerEndsARunPausedInTheDebugger)
+{
+    editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(1);
+    TScriptManagerForm manager;
+    WhenPaused([&] {
+        manager.RefreshList();
+        auto* list = manager.findChild<QTreeWidget*>("ListView");
+        const auto rows = list->findItems("---", Qt::MatchExactly);
+        ASSERT_FALSE(rows.isEmpty());
+        list->setCurrentItem(rows.first());
+        manager.findChild<QPushButton*>("KillButton")->click();
+    });
+    bool watchdog = false;
+    QTimer::singleShot(3000, editor, [&] {
+        watchdog = true;
+        Action("StopButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_FALSE(watchdog) << "the manager's Stop did not end the pause";
+    EXPECT_FALSE(editor->IsPaused());
+    EXPECT_TRUE(Result().contains("Script was stopped.")) << Result().toStdString();
+    EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+}
+
+// Another editor's run began above this one's on the user-interface thread (its Execute pressed
+// while this one ran): this one's Stop ends both at once, since it gets control back only once the
+// other has returned. A watchdog stops the other run should the Stop not reach it.
+TEST_F(ScriptEditorFormTest, StopOfARunWithAnotherEditorsRunAboveItEndsItAtOnce)
+{
+    const char* endless = "var i: Integer;\r\nwhile True do i := i + 1;\r\n";
+    QPointer<TScriptEditorForm> upper = new TScriptEditorForm(TWorkspaceFixture::Workspace);
+    upper->show();
+    upper->Source()->setText(endless);
+    editor->Source()->setText(endless);
+    const auto upperAction = [&](const char* name) { return upper->findChild<QAction*>(name); };
+    QElapsedTimer sinceStop;
+    // Fires inside this editor's run, and then inside the other's.
+    QTimer::singleShot(50, upper, [&] { upperAction("ExecuteButton")->trigger(); });
+    QTimer::singleShot(300, editor, [&] {
+        sinceStop.start();
+        Action("StopButton")->trigger();
+    });
+    bool watchdog = false;
+    QTimer::singleShot(3000, upper, [&] {
+        watchdog = true;
+        upperAction("StopButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    const qint64 took = sinceStop.elapsed();
+    EXPECT_FALSE(watchdog) << "the other editor's run held this one's Stop";
+    EXPECT_LT(took, 1000);
+    EXPECT_TRUE(Result().contains("Script was stopped.")) << Result().toStdString();
+    EXPECT_TRUE(upperAction("ExecuteButton")->isEnabled());
+    EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+    upper->Source()->setModified(false);
+    delete upper;
 }
 
 TEST_F(ScriptEditorFormTest, GraphPluginRunIsHandedToAnEditorInDebugModeAndPausesAtItsStart)

@@ -186,10 +186,12 @@ void TProgramRun::Stop()
 {
     const std::lock_guard lock(RunningMutex);
     // Callers are compared, never followed: a run kept for its windows may outlive its caller.
+    // A run that began above a stopped one on its thread (another editor's, started while this
+    // one let events through) goes too: the stopped run gets control back only once it returns.
     std::vector<TProgramRun*> stopped{this};
     for (std::size_t next = 0; next < stopped.size(); ++next) {
         for (TProgramRun* run : RunningList) {
-            if (run->ParentProgram == stopped[next] &&
+            if ((run->ParentProgram == stopped[next] || run->BelowOnThread == stopped[next]) &&
                 std::find(stopped.begin(), stopped.end(), run) == stopped.end()) {
                 stopped.push_back(run);
             }
@@ -497,9 +499,12 @@ void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
         if (std::find(RunningList.begin(), RunningList.end(), this) == RunningList.end()) {
             RunningList.push_back(this);
         }
-        // A caller stopped before this run was listed stops it too.
-        if (ParentProgram != nullptr && ParentProgram->StopRequested.load(std::memory_order_relaxed)) {
-            RequestStop();
+        BelowOnThread = ThisThreadRun != this ? ThisThreadRun : nullptr;
+        // A caller, or a run below on this thread, stopped before this run was listed stops it too.
+        for (const TProgramRun* below : {ParentProgram, BelowOnThread}) {
+            if (below != nullptr && below->StopRequested.load(std::memory_order_relaxed)) {
+                RequestStop();
+            }
         }
     }
     NotifyRunList(TRunListChange::Programs);
@@ -513,6 +518,10 @@ void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
         const TScriptRunningScope scriptRunning;
         const TThisThreadRunScope thisThread(this);
         RunMain();
+    }
+    {
+        const std::lock_guard lock(RunningMutex);
+        BelowOnThread = nullptr;
     }
     terminator.reset();
     Running = false;

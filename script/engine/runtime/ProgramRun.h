@@ -66,7 +66,8 @@ public:
     void FinishRun();
 
     // Also stops the runs this one started (ExecScript), however deep: a time-out that ends a page
-    // or a job ends what it is waiting for.
+    // or a job ends what it is waiting for; and the runs that began above it on its thread while
+    // it let events through, which it could not return through.
     void Stop();
     void SetPaused(bool paused);
     // Waits so long, or less when a stop is requested meanwhile: a time-out or a stop ends a
@@ -219,6 +220,9 @@ private:
     std::unique_ptr<TProgram> Prog;
     TStack* DataStack;
     std::unique_ptr<TResult> RunResult;
+    // While the main block runs: the run this thread was executing when it began (compared,
+    // never followed; guarded by the running list's lock).
+    TProgramRun* BelowOnThread = nullptr;
     std::atomic<bool> StopRequested{false};
     // When the stop was first requested (steady clock, ms); 0 while none was.
     std::atomic<std::int64_t> StopRequestedAtMs{0};
