@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QPushButton;
 class QTimeEdit;
 
 class TExecuteConfigForm : public QDialog {
@@ -30,6 +31,9 @@ private:
     QTimeEdit* StartClock;
     QDateEdit* EndDate;
     QTimeEdit* EndClock;
+    QPushButton* OkButton = nullptr;
+    // A run lets the user-interface thread handle its events; OK must not start another inside it.
+    bool Running = false;
 };
 
 // Opens TShellWindow::ScriptConfigExecute with the execute dialog (on: registers, off: removes).

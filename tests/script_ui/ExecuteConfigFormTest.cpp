@@ -5,6 +5,8 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/RunningPrograms.h"
 #include "script/ui/ExecuteConfigForm.h"
 #include "tests/core/WorkspaceFixture.h"
 
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +83,32 @@ TEST_F(ExecuteConfigFormTest, OkRunsTheChosenConfigurationAndStaysOpen)
     EXPECT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(Output("broken.txt"), "<none>");
+}
+
+TEST_F(ExecuteConfigFormTest, OkPressedAgainWhileARunGoesStartsNoSecondRun)
+{
+    TMessageCapture messages;
+    TExecuteConfigForm form(1);
+    ASSERT_TRUE(form.LoadConfigurations());  // creates SCR_CFG
+    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
+    ASSERT_TRUE(form.LoadConfigurations());
+    form.show();
+    auto* ok = form.findChild<QPushButton*>("OKButton");
+    // With the script manager open, a run lets the window's events through: the user can press OK
+    // again, and then stops what runs.
+    const TEventPumpingScope pumping;
+    size_t mostRuns = 0;
+    QTimer::singleShot(0, &form, [ok] { ok->click(); });
+    QTimer::singleShot(100, &form, [&mostRuns] {
+        const std::vector<TRunningProgramRow> rows = RunningProgramRows();
+        mostRuns = rows.size();
+        for (const TRunningProgramRow& row : rows)
+            StopRunningProgram(row.Serial);
+    });
+    ok->click();
+    EXPECT_EQ(mostRuns, 1u);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(RunningProgramRows().empty());
 }
 
 TEST_F(ExecuteConfigFormTest, TheMainWindowOpensItForTheCurrentWorkspace)
