@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -120,7 +121,10 @@ void RegisterExecuteConfigWindow(bool on)
                             TExecuteConfigForm form(CurrentWorkspace);
                             if (!form.LoadConfigurations())
                                 return false;
-                            form.exec();
+                            QEventLoop untilClosed;
+                            QObject::connect(&form, &QDialog::finished, &untilClosed, &QEventLoop::quit);
+                            form.show();
+                            untilClosed.exec();
                             return true;
                         })
                            : TShellWindowOpener());

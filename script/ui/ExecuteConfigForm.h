@@ -32,9 +32,11 @@ private:
     QDateEdit* EndDate;
     QTimeEdit* EndClock;
     QPushButton* OkButton = nullptr;
-    // A run lets the user-interface thread handle its events; OK must not start another inside it.
-    bool Running = false;
+    // A run lets the user-interface thread handle its events; OK, here or in another execute
+    // dialog, must not start another inside it.
+    static inline bool Running = false;
 };
 
 // Opens TShellWindow::ScriptConfigExecute with the execute dialog (on: registers, off: removes).
+// The dialog blocks no other window, so the script manager can stop the run it started.
 void RegisterExecuteConfigWindow(bool on);

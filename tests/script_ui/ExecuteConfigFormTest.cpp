@@ -10,6 +10,7 @@
 #include "script/ui/ExecuteConfigForm.h"
 #include "tests/core/WorkspaceFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -108,6 +109,39 @@ TEST_F(ExecuteConfigFormTest, OkPressedAgainWhileARunGoesStartsNoSecondRun)
     ok->click();
     EXPECT_EQ(mostRuns, 1u);
     EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(RunningProgramRows().empty());
+}
+
+TEST_F(ExecuteConfigFormTest, ItsRunCanBeStoppedFromAnotherWindow)
+{
+    TMessageCapture messages;
+    TExecuteConfigForm(1).LoadConfigurations();  // creates SCR_CFG
+    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
+    RegisterExecuteConfigWindow(true);
+    const TEventPumpingScope pumping;
+    bool modal = true;
+    size_t stopped = 0;
+    // The opener waits until the dialog closes: start the run, look from inside it whether a
+    // modal window keeps the script manager from Stop, stop the run, then close the dialog.
+    QTimer::singleShot(0, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<QDialog*>(window); form && form->objectName() == "ExecuteConfigForm")
+                form->findChild<QPushButton*>("OKButton")->click();
+    });
+    QTimer::singleShot(100, [&] {
+        modal = QApplication::activeModalWidget() != nullptr;
+        for (const TRunningProgramRow& row : RunningProgramRows())
+            stopped += StopRunningProgram(row.Serial) ? 1 : 0;
+    });
+    QTimer::singleShot(300, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "ExecuteConfigForm")
+                window->close();
+    });
+    EXPECT_TRUE(OpenShellWindow(TShellWindow::ScriptConfigExecute, {}));
+    RegisterExecuteConfigWindow(false);
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(stopped, 1u);
     EXPECT_TRUE(RunningProgramRows().empty());
 }
 
