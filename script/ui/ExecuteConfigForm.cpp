@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -65,11 +66,11 @@ TExecuteConfigForm::TExecuteConfigForm(int workspace, QWidget* parent)
     layout->addWidget(EndDate, 2, 1);
     layout->addWidget(EndClock, 2, 2);
     auto* buttons = Named(new QDialogButtonBox(this), "ButtonBox");
-    auto* ok = Named(buttons->addButton(LangText(OkText), QDialogButtonBox::AcceptRole), "OKButton");
+    OkButton = Named(buttons->addButton(LangText(OkText), QDialogButtonBox::AcceptRole), "OKButton");
     auto* cancel = Named(buttons->addButton(LangText(CancelText), QDialogButtonBox::RejectRole), "CancelButton");
-    ok->setDefault(true);
+    OkButton->setDefault(true);
     layout->addWidget(buttons, 3, 0, 1, 3);
-    connect(ok, &QPushButton::clicked, this, &TExecuteConfigForm::RunChosen);
+    connect(OkButton, &QPushButton::clicked, this, &TExecuteConfigForm::RunChosen);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ConfigBox->setMinimumWidth(240);
 }
@@ -95,15 +96,21 @@ TDateTime TExecuteConfigForm::EndTime() const { return Combined(EndDate, EndCloc
 
 void TExecuteConfigForm::RunChosen()
 {
-    if (ConfigBox->currentIndex() < 0)
+    if (Running || ConfigBox->currentIndex() < 0)
         return;
     TScriptConfigRun run;
     run.Workspace = Workspace;
     run.ConfigIndex = ConfigBox->currentData().toInt();
     run.Start = StartTime();
     run.End = EndTime();
+    Running = true;
+    OkButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const auto restore = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        OkButton->setEnabled(true);
+        Running = false;
+    });
     RunScriptConfiguration(run);
 }
 
@@ -114,7 +121,10 @@ void RegisterExecuteConfigWindow(bool on)
                             TExecuteConfigForm form(CurrentWorkspace);
                             if (!form.LoadConfigurations())
                                 return false;
-                            form.exec();
+                            QEventLoop untilClosed;
+                            QObject::connect(&form, &QDialog::finished, &untilClosed, &QEventLoop::quit);
+                            form.show();
+                            untilClosed.exec();
                             return true;
                         })
                            : TShellWindowOpener());

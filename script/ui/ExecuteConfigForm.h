@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QPushButton;
 class QTimeEdit;
 
 class TExecuteConfigForm : public QDialog {
@@ -30,7 +31,12 @@ private:
     QTimeEdit* StartClock;
     QDateEdit* EndDate;
     QTimeEdit* EndClock;
+    QPushButton* OkButton = nullptr;
+    // A run lets the user-interface thread handle its events; OK, here or in another execute
+    // dialog, must not start another inside it.
+    static inline bool Running = false;
 };
 
 // Opens TShellWindow::ScriptConfigExecute with the execute dialog (on: registers, off: removes).
+// The dialog blocks no other window, so the script manager can stop the run it started.
 void RegisterExecuteConfigWindow(bool on);

@@ -5,14 +5,18 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
+#include "script/engine/runtime/ProgramRun.h"
+#include "script/env/RunningPrograms.h"
 #include "script/ui/ExecuteConfigForm.h"
 #include "tests/core/WorkspaceFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +84,65 @@ TEST_F(ExecuteConfigFormTest, OkRunsTheChosenConfigurationAndStaysOpen)
     EXPECT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(Output("broken.txt"), "<none>");
+}
+
+TEST_F(ExecuteConfigFormTest, OkPressedAgainWhileARunGoesStartsNoSecondRun)
+{
+    TMessageCapture messages;
+    TExecuteConfigForm form(1);
+    ASSERT_TRUE(form.LoadConfigurations());  // creates SCR_CFG
+    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
+    ASSERT_TRUE(form.LoadConfigurations());
+    form.show();
+    auto* ok = form.findChild<QPushButton*>("OKButton");
+    // With the script manager open, a run lets the window's events through: the user can press OK
+    // again, and then stops what runs.
+    const TEventPumpingScope pumping;
+    size_t mostRuns = 0;
+    QTimer::singleShot(0, &form, [ok] { ok->click(); });
+    QTimer::singleShot(100, &form, [&mostRuns] {
+        const std::vector<TRunningProgramRow> rows = RunningProgramRows();
+        mostRuns = rows.size();
+        for (const TRunningProgramRow& row : rows)
+            StopRunningProgram(row.Serial);
+    });
+    ok->click();
+    EXPECT_EQ(mostRuns, 1u);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(RunningProgramRows().empty());
+}
+
+TEST_F(ExecuteConfigFormTest, ItsRunCanBeStoppedFromAnotherWindow)
+{
+    TMessageCapture messages;
+    TExecuteConfigForm(1).LoadConfigurations();  // creates SCR_CFG
+    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
+    RegisterExecuteConfigWindow(true);
+    const TEventPumpingScope pumping;
+    bool modal = true;
+    size_t stopped = 0;
+    // The opener waits until the dialog closes: start the run, look from inside it whether a
+    // modal window keeps the script manager from Stop, stop the run, then close the dialog.
+    QTimer::singleShot(0, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = qobject_cast<QDialog*>(window); form && form->objectName() == "ExecuteConfigForm")
+                form->findChild<QPushButton*>("OKButton")->click();
+    });
+    QTimer::singleShot(100, [&] {
+        modal = QApplication::activeModalWidget() != nullptr;
+        for (const TRunningProgramRow& row : RunningProgramRows())
+            stopped += StopRunningProgram(row.Serial) ? 1 : 0;
+    });
+    QTimer::singleShot(300, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "ExecuteConfigForm")
+                window->close();
+    });
+    EXPECT_TRUE(OpenShellWindow(TShellWindow::ScriptConfigExecute, {}));
+    RegisterExecuteConfigWindow(false);
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(stopped, 1u);
+    EXPECT_TRUE(RunningProgramRows().empty());
 }
 
 TEST_F(ExecuteConfigFormTest, TheMainWindowOpensItForTheCurrentWorkspace)
