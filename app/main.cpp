@@ -4,6 +4,7 @@
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
@@ -84,6 +85,24 @@ void InstallProgramLog()
     });
 }
 
+// A message box over the window that caused it, or over a stay-on-top window that would hide it;
+// a worker thread only posts it.
+void ShowMessageBox(TMessageIcon icon, const QString& text)
+{
+    auto show = [icon, text] {
+        const QString caption = QString::fromLatin1(ProgramTitle);
+        switch (icon) {
+        case TMessageIcon::Information: QMessageBox::information(MessageBoxOwner(), caption, text); break;
+        case TMessageIcon::Warning: QMessageBox::warning(MessageBoxOwner(), caption, text); break;
+        case TMessageIcon::Error: QMessageBox::critical(MessageBoxOwner(), caption, text); break;
+        }
+    };
+    if (QThread::currentThread() == qApp->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(qApp, [show] { ShowPostedInTurn(show); }, Qt::QueuedConnection);
+}
+
 // User messages become message boxes in the user-interface thread; a worker thread only posts
 // its message and never waits for the box; posted boxes open one after another, so none opens
 // over another one unread. Without a screen (the offscreen platform) nobody could close a box, so
@@ -98,13 +117,8 @@ void InstallMessageBoxes()
         });
         return;
     }
-    SetMessageSink([](const QString& text) {
-        auto show = [text] { QMessageBox::information(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text); };
-        if (QThread::currentThread() == qApp->thread())
-            show();
-        else
-            QMetaObject::invokeMethod(qApp, [show] { ShowPostedInTurn(show); }, Qt::QueuedConnection);
-    });
+    SetMessageIconSink(ShowMessageBox);
+    SetMessageSink([](const QString& text) { ShowMessageBox(TMessageIcon::Information, text); });
     SetTimedMessageSink([](const QString& caption, const QString& text, int seconds) {
         auto show = [caption, text, seconds] { ShowTimedMessage(caption, text, seconds); };
         if (QThread::currentThread() == qApp->thread())
@@ -114,7 +128,7 @@ void InstallMessageBoxes()
     });
     // A question waits for its answer; from a worker thread it is asked in the user-interface thread.
     SetQuestionSink([](const TQuestion& question) {
-        auto ask = [question] { return AskInQuestionBox(question, QApplication::activeWindow()); };
+        auto ask = [question] { return AskInQuestionBox(question, MessageBoxOwner()); };
         if (QThread::currentThread() == qApp->thread())
             return ask();
         bool answer = false;

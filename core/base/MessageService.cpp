@@ -1,4 +1,5 @@
 #include "core/base/MessageService.h"
+#include "core/base/MessageIcons.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -12,6 +13,7 @@ TTextSink messageSink;
 TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
 TQuestionSink questionSink;
 TTimedMessageSink timedSink;
+TMessageIconSink iconSink;
 
 // The sink is called outside the lock, so it may itself show a message or log a line.
 void CallSink(const TTextSink& slot, const QString& text)
@@ -42,6 +44,36 @@ void ShowMessage(const QString& text)
 TMessageSink SetMessageSink(TMessageSink sink)
 {
     return ReplaceSink(messageSink, std::move(sink));
+}
+
+namespace {
+void ShowWithIcon(TMessageIcon icon, const QString& text)
+{
+    TMessageIconSink sink;
+    {
+        QMutexLocker lock(&sinkMutex);
+        sink = iconSink;
+    }
+    if (sink)
+        sink(icon, text);
+    else
+        ShowMessage(text);
+}
+}  // namespace
+
+void ShowWarning(const QString& text)
+{
+    ShowWithIcon(TMessageIcon::Warning, text);
+}
+
+void ShowError(const QString& text)
+{
+    ShowWithIcon(TMessageIcon::Error, text);
+}
+
+TMessageIconSink SetMessageIconSink(TMessageIconSink sink)
+{
+    return ReplaceSink(iconSink, std::move(sink));
 }
 
 void ShowSelfClosingMessage(const QString& caption, const QString& text, int seconds)

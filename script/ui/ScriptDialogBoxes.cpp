@@ -1,27 +1,15 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
 #include "core/base/MessageService.h"
+#include "core/ui/ScreenFit.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-
-// The window that was active when a box was last asked for. Between two boxes of one script no
-// window is active for a moment; a box without an owner opens behind the program's windows and the
-// user's typing goes to whichever window the window manager activated.
-QWidget* BoxOwner()
-{
-    static QPointer<QWidget> lastOwner;
-    if (QWidget* active = QApplication::activeWindow())
-        lastOwner = active;
-    return lastOwner && lastOwner->isVisible() ? lastOwner.data() : nullptr;
-}
 
 struct TBoxLook {
     QString Caption;
@@ -51,7 +39,7 @@ TBoxLook LookOf(TScriptDialogKind kind)
 bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
 {
     const TBoxLook look = LookOf(kind);
-    QMessageBox box(look.Icon, look.Caption, text, look.Buttons, BoxOwner());
+    QMessageBox box(look.Icon, look.Caption, text, look.Buttons, MessageBoxOwner());
     box.setObjectName(QStringLiteral("ScriptMessageBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const std::pair<QMessageBox::StandardButton, const char*> names[] = {{QMessageBox::Ok, "OkButton"},
@@ -71,7 +59,7 @@ bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
 
 QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
 {
-    QInputDialog dialog(BoxOwner());
+    QInputDialog dialog(MessageBoxOwner());
     dialog.setObjectName(QStringLiteral("ScriptInputBox"));
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
