@@ -92,7 +92,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -109,6 +108,7 @@ private:
 
     // KonturFormCommands.cpp
     void BuildMenu();
+    void AddTestPointKey();
     void Connect();
     void UseMapRange();
     void ShowRange(double xMin, double xMax, double yMin, double yMax);
