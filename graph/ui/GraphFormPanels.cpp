@@ -31,7 +31,6 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QToolButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -80,20 +79,15 @@ void TGraphForm::BuildControls()
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("ControlPanel"));
+    controlPanel = panel;
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     BuildPeriodPanel(panel, row);
     BuildOptionPanel(panel, row);
-    // The controls scroll in a window smaller than they are, so that arranged windows can share
-    // the screen in rows of a third of its height or in quarters.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ControlPanelScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    scroll->setWidget(panel);
-    controlPanel = scroll;
-    layout->addWidget(scroll);
+    // A window smaller than the controls cuts them off at its edges instead of growing, so that
+    // arranged windows can share the screen in rows of a third of its height or in quarters.
+    panel->setMinimumSize(1, 1);
+    layout->addWidget(panel);
 }
 
 void TGraphForm::BuildPlotArea(QVBoxLayout* layout)

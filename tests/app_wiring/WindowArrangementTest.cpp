@@ -1,6 +1,7 @@
 // Window › Arrange with graph windows of the example workspace: from a 1280×700 screen up, three
 // windows take rows of a third of the screen's height and four take its quarters, none cascaded.
 
+#include "core/base/ProgramState.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/window/GraphSensor.h"
 #include "shell/admin/MainWindowState.h"
@@ -21,6 +22,7 @@ TEST(WindowArrangementTest, ThreeAndFourGraphWindowsTakeTheTablesPlacesFrom1280x
     TMessageQueue queue{[] { return ProgramDir(); }};
     StartExampleProgram(home.path(), settings.path(), jobs, queue);
     ASSERT_FALSE(HasFatalFailure());
+    WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(home.path());
     QString error;
     auto sensor = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0001"), false, error);
     ASSERT_TRUE(sensor) << error.toStdString();
