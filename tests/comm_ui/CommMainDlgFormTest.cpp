@@ -98,6 +98,19 @@ protected:
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
+    // Reads all stored data of every sensor of station 0000000001 from the started logger; true
+    // when the run ended.
+    bool ReadAllStoredData()
+    {
+        logger.Start();
+        Open("0000000001");
+        Child<QCheckBox>("ChkBoxAlleSensoren")->click();
+        Child<QCheckBox>("ChkBoxAlleDaten")->click();
+        bool ended = false;
+        QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
+        Child<QPushButton>("ButStart")->click();
+        return WaitProcessing([&] { return ended; });
+    }
     int PoolRows() const
     {
         const QString index = DefaultRawFolder(fixture.WorkspaceFolder()) + RawIndexFileName;
@@ -193,14 +206,7 @@ TEST_F(CommDialogTest, AReadWithImmediateConversionShowsThePoolWindowForItsRows)
     } windows;
     TRawConversionWindowService::Register(&windows);
     ProgramOptions.Immediate_Rawdata_Transfer = true;
-    logger.Start();
-    Open("0000000001");
-    Child<QCheckBox>("ChkBoxAlleSensoren")->click();
-    Child<QCheckBox>("ChkBoxAlleDaten")->click();
-    bool ended = false;
-    QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
-    Child<QPushButton>("ButStart")->click();
-    ASSERT_TRUE(WaitProcessing([&] { return ended; }));
+    ASSERT_TRUE(ReadAllStoredData());
     TRawConversionWindowService::Register(nullptr);
     ProgramOptions.Immediate_Rawdata_Transfer = false;
     ASSERT_EQ(windows.Runs.size(), 1u);
@@ -280,14 +286,7 @@ TEST_F(CommDialogTest, StartOnAPortAWaitingAlarmJobHoldsTakesThePortFromTheJob)
     } jobs;
     TService<IAlarmJobService>::Register(&jobs);
     SetComPortOwner(Com, ComPortAlarmBase + WaitingAlarmJob);
-    logger.Start();
-    Open("0000000001");
-    Child<QCheckBox>("ChkBoxAlleSensoren")->click();
-    Child<QCheckBox>("ChkBoxAlleDaten")->click();
-    bool ended = false;
-    QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
-    Child<QPushButton>("ButStart")->click();
-    const bool endedInTime = WaitProcessing([&] { return ended; });
+    const bool endedInTime = ReadAllStoredData();
     TService<IAlarmJobService>::Register(nullptr);
     ASSERT_TRUE(endedInTime);
     EXPECT_TRUE(jobs.closed);
