@@ -4,6 +4,7 @@
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/LinkClock.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
 #include "platform/port/PexaPort.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int MaxReadChunk = 384;
+constexpr int ReadFailedText = 5349;
+constexpr int ReadFailedSeconds = 5;
 const QString StatusSeparator = QStringLiteral("  -  ");
 
 // The lines of an answer list, upper-cased, up to its first empty line.
@@ -61,7 +64,7 @@ TKomObj::TKomObj(int workspace, IKomOwner* owner) : Workspace(workspace), owner(
 
 TKomObj::~TKomObj()
 {
-    if (PortOpen || port)
+    if (PortOpen || port || claimedPort > 0)
         ClosePort();
 }
 
@@ -94,6 +97,18 @@ void TKomObj::Fail(int code, const QString& text)
 {
     ErrorCode = code;
     ErrorText = text;
+}
+
+void TKomObj::EndRead(bool manual)
+{
+    if (NotCancelled() && !Alive) {
+        if (manual)
+            ShowSelfClosingMessage({}, LangText(ReadFailedText), ReadFailedSeconds);
+        if (ErrorCode < 1)
+            ErrorCode = keNoAnswer;
+    }
+    if (manual)
+        Alive = false;
 }
 
 int TKomObj::SetLine(const QString& parameters) { return port ? port->Vsetpar(parameters) : -1; }
@@ -151,6 +166,8 @@ bool TKomObj::OpenPort(int ownerCode)
             const int number = Params.Path.COMNR;
             const QString portName = QStringLiteral("COM%1").arg(number);
             std::int32_t holder = IsValidComPort(number) ? ComPortOwner(number) : ComPortFree;
+            if (claimedPort == number && claimedOwner == ownerCode && holder == ownerCode)
+                holder = ComPortFree; // claimed for this object already
             if (!IsValidComPort(number)) {
                 Fail(keOpenPort + number, LangText1(5339, portName));
                 message = ErrorText;
@@ -183,6 +200,12 @@ bool TKomObj::OpenPort(int ownerCode)
     if (!message.isEmpty() && owner)
         owner->PortMessage(message);
     return PortOpen;
+}
+
+void TKomObj::TakeOverPortClaim(int number, int ownerCode)
+{
+    claimedPort = number;
+    claimedOwner = ownerCode;
 }
 
 void TKomObj::ClosePort()

@@ -89,6 +89,9 @@ public:
     bool NotCancelled() const;
     bool OpenPort(int ownerCode);
     void ClosePort();
+    // COMn, claimed for owner code owner before this object was made: OpenPort with that code
+    // opens it though it is not free, ClosePort (or the end of this object) releases it.
+    void TakeOverPortClaim(int port, int owner);
     bool Connect();
     void HangUp();
     void SendText(const QByteArray& text, bool discardAfter);
@@ -160,6 +163,9 @@ private:
     void DrainModemAnswer();
     QString FrameText() const;
     void Fail(int code, const QString& text);
+    // The end of a read: a station that stopped answering fails the read; a manual read says so
+    // in a message that closes itself.
+    void EndRead(bool manual);
     // Opens a link through the library for the ISDN and TAPI kinds (not available here).
     void ConnectByLibrary(const QString& openText, int code, const QString& name);
     void WakeBivex(bool wake);

@@ -612,14 +612,7 @@ void TKomObj::ReadStation()
     } else if (Params.RunMode == rmLastStoredValues || Params.RunMode == rmInstantaneousValues) {
         ReadValues(Params.RunMode == rmLastStoredValues ? "F0029G" : "F0017G");
     }
-    if (NotCancelled() && !Alive) {
-        if (manual)
-            ErrorText = ErrorText.isEmpty() ? LangText(5349) : ErrorText;
-        if (ErrorCode < 1)
-            ErrorCode = keNoAnswer;
-    }
-    if (manual)
-        Alive = false;
+    EndRead(manual);
 }
 
 void TKomObj::SetStationClock(const QString& sensor, bool standardTime)

@@ -380,14 +380,7 @@ void TKomObj::ReadSmallLoggerStation()
         Transact("A", "*", 0, 1);
         Alive = aliveBefore;
     }
-    if (NotCancelled() && !Alive) {
-        if (manual && ErrorText.isEmpty())
-            ErrorText = LangText(5349);
-        if (ErrorCode < 1)
-            ErrorCode = keNoAnswer;
-    }
-    if (manual)
-        Alive = false;
+    EndRead(manual);
 }
 
 QByteArray TKomObj::ReadParameterBlock()

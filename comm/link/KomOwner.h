@@ -27,7 +27,8 @@ public:
 };
 
 // The job scheduler's alarm jobs, as far as a connection object needs them to take over a port
-// held by a waiting alarm job.
+// held by a waiting alarm job. The jobs live in the user-interface thread: asked from another
+// thread, every job is busy.
 class IAlarmJobService {
 public:
     virtual ~IAlarmJobService() = default;

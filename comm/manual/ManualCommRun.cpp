@@ -1,5 +1,6 @@
 #include "comm/manual/ManualCommRun.h"
 
+#include "comm/link/ComPortClaims.h"
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
 #include "comm/manual/LinkSession.h"
@@ -109,9 +110,20 @@ QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool 
            QStringLiteral(" - ") + FormatDateUser(decoded.DateTo);
 }
 
-bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& params)
+int ClaimManualRunPort(const TKomParameter& params)
+{
+    const int kind = params.Path.KOMTYP;
+    const int port = params.Path.COMNR;
+    if (kind == pkIsdnCapi || kind == pkTapi || !IsValidComPort(port))
+        return 0;
+    return ClaimComPort(port, ComPortInteractive) ? port : 0;
+}
+
+bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& params, int claimedPort)
 {
     TKomObj kom(workspace, &owner);
+    if (claimedPort > 0)
+        kom.TakeOverPortClaim(claimedPort, ComPortInteractive);
     kom.Params = params;
     kom.Params.FirmwareVersion = QStringLiteral("V100");
     kom.JobEntry = -1;

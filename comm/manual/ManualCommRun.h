@@ -29,10 +29,17 @@ QString SmallLoggerDumpFile(int stationType);
 // text to show.
 QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool immediateTransfer);
 
-// Runs one manual run for the owner; true when it stored new raw data. Every failure is shown
-// through the message service (a busy port through the owner's port message only); on every way
-// out the line is hung up and the port released.
-bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& params);
+// Claims the run's serial port in the user-interface thread, before the run's thread starts: a
+// port that an alarm job holds while it waits for calls is taken from it there, where the job
+// lives. Returns the port for RunManualComm; 0 when the path uses no serial port or the port stays
+// with its holder (the run then shows the port message).
+int ClaimManualRunPort(const TKomParameter& params);
+
+// Runs one manual run for the owner; true when it stored new raw data. claimedPort is the port
+// ClaimManualRunPort claimed for it (0: none). Every failure is shown through the message service
+// (a busy port through the owner's port message only); on every way out the line is hung up and
+// the port released.
+bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& params, int claimedPort = 0);
 
 // Converts the raw files that manual reads registered for immediate conversion ("M") in the
 // workspace's pool, deleting them once converted. Returns the error text of a conversion that failed as a whole,

@@ -5,6 +5,7 @@
 #include "comm/ui/TaggedControls.h"
 #include "comm/ui/TreeNodeDrop.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationTree.h"
@@ -244,7 +245,7 @@ bool TAlmCfgDlgForm::SaveConfig()
             ShowMessage(LangText(629));
             return false;
         case TAlmConfigEditor::TSaveResult::DuplicateName:
-            ShowMessage(LangText(5087));
+            ShowWarning(LangText(5087));
             return false;
         case TAlmConfigEditor::TSaveResult::NoFreeNumber:
             return false;

@@ -5,6 +5,7 @@
 #include "comm/records/CommRecords.h"
 #include "comm/ui/TreeNodeDrop.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/CellColumns.h"
@@ -402,7 +403,7 @@ bool TAZACfgDlgForm::SaveConfig()
     try {
         switch (editor.Save()) {
         case TAzaConfigEditor::TSaveResult::DuplicateName:
-            ShowMessage(LangText(5087));
+            ShowWarning(LangText(5087));
             return false;
         case TAzaConfigEditor::TSaveResult::NoFreeNumber:
             return false;

@@ -13,6 +13,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
@@ -395,8 +396,10 @@ void TUV3KomMainDlgFrm::SetCommPath(const TKomPortParameter& path)
 
 void TUV3KomMainDlgFrm::EditPathClick()
 {
-    if (!pathDialog)
+    if (!pathDialog) {
         pathDialog = new TUV3KomPortDlgFrm(params.Path, [this](const TKomPortParameter& path) { SetCommPath(path); }, this);
+        connect(pathDialog, &TUV3KomPortDlgFrm::PathSaved, this, [this] { SelectCommPath(-1); });
+    }
     pathDialog->show();
     pathDialog->raise();
 }
@@ -465,7 +468,7 @@ void TUV3KomMainDlgFrm::StartClick()
     TKomParameter run = params;
     const TStartDecision decision = PrepareStart(choice, run);
     if (!decision.Error.isEmpty()) {
-        ShowMessage(decision.Error);
+        ShowError(decision.Error);
         return;
     }
     if (decision.OperatingProgram) {
@@ -504,7 +507,8 @@ void TUV3KomMainDlgFrm::StartClick()
         return;
     }
     runRecord = params;
-    StartWork([this] { return RunManualComm(*this, workspace, runRecord); });
+    const int claimedPort = ClaimManualRunPort(runRecord);
+    StartWork([this, claimedPort] { return RunManualComm(*this, workspace, runRecord, claimedPort); });
 }
 
 void TUV3KomMainDlgFrm::KeepStationPath()

@@ -81,7 +81,8 @@ private:
     void PathChosen();
     void EditPathClick();
     void DeletePathClick();
-    bool ShowsStation() const { return !stationNumber.isEmpty(); }
+    // A type change clears the station the window was opened on or given by a drop.
+    bool ShowsStation() const { return !params.StationNumber.isEmpty(); }
     void KeepStationPath();
     void StartWork(std::function<bool()> work);
     void FinishRun(bool stored);

@@ -278,8 +278,10 @@ TKomPortParameter TUV3KomPortDlgFrm::ControlsToRecord()
 void TUV3KomPortDlgFrm::SaveClick()
 {
     TKomPortParameter path = ControlsToRecord();
-    if (SaveCommPath(path) == TCommPathSaveResult::Saved)
+    if (SaveCommPath(path) == TCommPathSaveResult::Saved) {
         workingNumber = path.INDEXNR;
+        emit PathSaved(path.INDEXNR);
+    }
     filling = true;
     editKomweg->setText(path.NAME);
     filling = false;

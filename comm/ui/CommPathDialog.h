@@ -30,6 +30,10 @@ public:
     void SaveClick();
     void OkClick();
 
+signals:
+    // The path table holds a new or changed path: lists of the paths refill.
+    void PathSaved(int number);
+
 private:
     void BuildControls();
     void RecordToControls(const TKomPortParameter& path);

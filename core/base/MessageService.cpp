@@ -1,4 +1,5 @@
 #include "core/base/MessageService.h"
+#include "core/base/MessageIcons.h"
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramClosing.h"
@@ -17,6 +18,7 @@ TTextSink messageSink;
 TTextSink logSink = [](const QString& line) { qWarning().noquote() << line; };
 TQuestionSink questionSink;
 TTimedMessageSink timedSink;
+TMessageIconSink iconSink;
 
 std::atomic<bool> closing{false};
 
@@ -60,6 +62,37 @@ void ShowMessage(const QString& text)
 TMessageSink SetMessageSink(TMessageSink sink)
 {
     return ReplaceSink(messageSink, std::move(sink));
+}
+
+namespace {
+void ShowWithIcon(TMessageIcon icon, const QString& text)
+{
+    TMessageIconSink sink;
+    {
+        QMutexLocker lock(&sinkMutex);
+        sink = iconSink;
+    }
+    // While the program closes, no box opens: ShowMessage then logs it.
+    if (sink && !closing)
+        sink(icon, text);
+    else
+        ShowMessage(text);
+}
+}  // namespace
+
+void ShowWarning(const QString& text)
+{
+    ShowWithIcon(TMessageIcon::Warning, text);
+}
+
+void ShowError(const QString& text)
+{
+    ShowWithIcon(TMessageIcon::Error, text);
+}
+
+TMessageIconSink SetMessageIconSink(TMessageIconSink sink)
+{
+    return ReplaceSink(iconSink, std::move(sink));
 }
 
 void ShowSelfClosingMessage(const QString& caption, const QString& text, int seconds)

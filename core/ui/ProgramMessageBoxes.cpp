@@ -1,9 +1,11 @@
 #include "core/ui/ProgramMessageBoxes.h"
 
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/ui/PostedMessages.h"
 #include "core/ui/QuestionBox.h"
+#include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
 
 #include <QApplication>
@@ -32,17 +34,35 @@ void PostBox(std::function<void()> show, std::function<void()> whileClosing)
         Qt::QueuedConnection);
 }
 
+// A message box over the window that caused it, or over a stay-on-top window that would hide it.
+void ShowMessageBox(TMessageIcon icon, const QString& text)
+{
+    auto show = [icon, text] {
+        const QString caption = QString::fromLatin1(ProgramTitle);
+        switch (icon) {
+        case TMessageIcon::Information:
+            QMessageBox::information(MessageBoxOwner(), caption, text);
+            break;
+        case TMessageIcon::Warning:
+            QMessageBox::warning(MessageBoxOwner(), caption, text);
+            break;
+        case TMessageIcon::Error:
+            QMessageBox::critical(MessageBoxOwner(), caption, text);
+            break;
+        }
+    };
+    if (InUserInterfaceThread())
+        show();
+    else
+        PostBox(show, [text] { ShowMessage(text); });
+}
+
 } // namespace
 
 void InstallProgramMessageBoxes()
 {
-    SetMessageSink([](const QString& text) {
-        auto show = [text] { QMessageBox::information(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text); };
-        if (InUserInterfaceThread())
-            show();
-        else
-            PostBox(show, [text] { ShowMessage(text); });
-    });
+    SetMessageIconSink(ShowMessageBox);
+    SetMessageSink([](const QString& text) { ShowMessageBox(TMessageIcon::Information, text); });
     SetTimedMessageSink([](const QString& caption, const QString& text, int seconds) {
         auto show = [caption, text, seconds] { ShowTimedMessage(caption, text, seconds); };
         if (InUserInterfaceThread())
@@ -52,7 +72,7 @@ void InstallProgramMessageBoxes()
     });
     SetQuestionSink([](const TQuestion& question) {
         if (InUserInterfaceThread())
-            return AskInQuestionBox(question, QApplication::activeWindow());
+            return AskInQuestionBox(question, MessageBoxOwner());
         // Asked again in the user-interface thread, where the closing may have begun meanwhile.
         bool answer = false;
         QMetaObject::invokeMethod(qApp, [&] { answer = AskUser(question); }, Qt::BlockingQueuedConnection);

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <optional>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -25,6 +25,67 @@ QMargins PlatformFrame(const QWidget& window)
     const QWindow* handle = window.windowHandle();
     return handle ? handle->frameMargins() : QMargins();
 }
+
+bool IsOwnWindow(const QWidget* widget)
+{
+    return widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
+           widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::SplashScreen;
+}
+
+bool Usable(const QWidget* window, const QWidget* except)
+{
+    return window && window != except && window->isVisible() && !window->isMinimized();
+}
+
+// The windows the user worked in last, the latest first, for windows and boxes that open while no
+// window is active (between two windows, after a box closed, or started by a timer).
+class TActiveWindowTrail : public QObject {
+public:
+    using QObject::QObject;
+    void Note(QWidget* window)
+    {
+        if (!IsOwnWindow(window))
+            return;
+        std::erase_if(trail, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+        trail.insert(trail.begin(), window);
+        if (trail.size() > TrailLength)
+            trail.pop_back();
+    }
+    QWidget* Latest(const QWidget* except) const
+    {
+        for (const QPointer<QWidget>& window : trail)
+            if (Usable(window, except))
+                return window;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+            Note(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    static constexpr size_t TrailLength = 8;
+    std::vector<QPointer<QWidget>> trail;
+};
+
+// Watches activations from the first use on, for the application's lifetime.
+TActiveWindowTrail& Trail()
+{
+    static QPointer<TActiveWindowTrail> trail;
+    if (!trail) {
+        trail = new TActiveWindowTrail(qApp);
+        qApp->installEventFilter(trail);
+    }
+    return *trail;
+}
+
+// How far each further window that would open exactly over another one is moved right and down.
+constexpr int CascadeStep = 24;
+constexpr int CascadeSteps = 8;
 
 class TScreenFitFilter : public QObject {
 public:
@@ -46,9 +107,6 @@ protected:
 private:
     struct TAwaited {
         QPointer<QWidget> Window;
-        // Where the window stood when shown, for a window the window manager places: it is fitted
-        // only once it has left that provisional corner (or the looks run out).
-        std::optional<QPoint> Provisional;
         int LooksLeft = FrameLooks;
     };
 
@@ -58,10 +116,10 @@ private:
                !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
     }
 
-    // The show event reaches this filter before the window's own handler: a dialog is centred over
-    // its parent there, and a window nobody placed is placed by the window manager once mapped.
-    // Moving such a window now would fix it at its provisional corner, so it is only shrunk now
-    // and moved once it has its real place.
+    // The show event reaches this filter before the window's own handler. A window nobody placed
+    // is put over its owner now, before it is mapped, so the window manager does not choose a
+    // corner for it. A dialog with a parent is centred over that parent by its own show handler
+    // afterwards: it is only shrunk now and fitted once placed.
     void Shown(QWidget& window)
     {
         if (!Fits(window))
@@ -69,23 +127,52 @@ private:
         const QMargins own = frameOf(window);
         const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
         const QMargins frame = framed ? own : lastFrame;
-        const bool dialog = qobject_cast<QDialog*>(&window) != nullptr;
-        // Placed by the program (a dialog that Qt centred has the mark cleared again).
-        const bool placed = window.testAttribute(Qt::WA_Moved);
-        if (placed || (framed && !dialog)) {
+        const bool parentedDialog = qobject_cast<QDialog*>(&window) && window.parentWidget();
+        if (window.testAttribute(Qt::WA_Moved)) {
             Fit(window, frame);
+        } else if (!parentedDialog) {
+            PlaceOver(window, frame);
         } else {
             Shrink(window, frame);
-            if (dialog)
-                QTimer::singleShot(0, &window,
-                                   [this, target = QPointer<QWidget>(&window)] { FitPlaced(target); });
+            QTimer::singleShot(0, &window, [this, target = QPointer<QWidget>(&window)] { FitPlaced(target); });
         }
         if (framed)
             return;
-        const bool managerPlaces = !placed && !dialog;
-        awaited.push_back(
-            {&window, managerPlaces ? std::optional(window.geometry().topLeft()) : std::nullopt, FrameLooks});
+        awaited.push_back({&window, FrameLooks});
         frameLook.start();
+    }
+
+    // Centred over the owner (on the screen without one), whole on the screen, and a step aside
+    // when another window already stands exactly there.
+    void PlaceOver(QWidget& window, const QMargins& frame) const
+    {
+        const QWidget* owner = OwnerWindow(&window);
+        if (owner && !owner->isVisible())
+            owner = nullptr;
+        const QScreen* screen = owner ? owner->screen() : window.screen();
+        if (!screen)
+            return;
+        const QRect available = screen->availableGeometry();
+        QRect place(QPoint(), window.size().grownBy(frame));
+        place.moveCenter(owner ? (owner->geometry() + frameOf(*owner)).center() : available.center());
+        place = FittedIntoScreen(place, available);
+        for (int step = 0; step < CascadeSteps && OverAnother(window, place - frame); ++step) {
+            // Right and down, or left and up where the screen's edge stops it.
+            const QRect aside = FittedIntoScreen(place.translated(CascadeStep, CascadeStep), available);
+            place = aside.topLeft() != place.topLeft()
+                        ? aside
+                        : FittedIntoScreen(place.translated(-CascadeStep, -CascadeStep), available);
+        }
+        window.setGeometry(place - frame);
+    }
+
+    static bool OverAnother(const QWidget& window, const QRect& contents)
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [&](const QWidget* other) {
+            return other != &window && IsOwnWindow(other) && other->isVisible() &&
+                   other->geometry().topLeft() == contents.topLeft();
+        });
     }
 
     // A dialog after its own show handler placed it.
@@ -105,11 +192,9 @@ private:
             const bool lastLook = --it->LooksLeft <= 0;
             if (!own.isNull())
                 lastFrame = own;
-            const bool waitsForPlace =
-                it->Provisional && window && window->geometry().topLeft() == *it->Provisional && !lastLook;
-            if (!own.isNull() && !waitsForPlace && Fits(*window))
+            if (!own.isNull() && Fits(*window))
                 Fit(*window, own);
-            if ((!own.isNull() && !waitsForPlace) || !window || !window->isVisible() || lastLook)
+            if (!own.isNull() || !window || !window->isVisible() || lastLook)
                 it = awaited.erase(it);
             else
                 ++it;
@@ -171,7 +256,7 @@ QRect FittedIntoScreen(const QRect& frame, const QRect& available)
 void PlaceOverOwner(QWidget& window, const QWidget* owner)
 {
     if (!owner)
-        owner = QApplication::activeWindow();
+        owner = OwnerWindow(&window);
     if (owner == &window)
         owner = nullptr;
     const QWidget* over = owner && owner->window()->isVisible() ? owner->window() : nullptr;
@@ -199,6 +284,7 @@ QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWi
 {
     auto* filter = new TScreenFitFilter(&app, std::move(frameOf));
     app.installEventFilter(filter);
+    Trail();
     return filter;
 }
 
@@ -209,4 +295,29 @@ void BringToFront(QWidget& window)
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+QWidget* OwnerWindow(const QWidget* window)
+{
+    if (window && window->parentWidget())
+        return window->parentWidget()->window();
+    TActiveWindowTrail& trail = Trail();
+    trail.Note(QApplication::activeWindow());
+    for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow()})
+        if (Usable(candidate, window) && IsOwnWindow(candidate))
+            return candidate;
+    return trail.Latest(window);
+}
+
+QWidget* MessageBoxOwner()
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); Usable(modal, nullptr))
+        return modal;
+    QWidget* owner = OwnerWindow(nullptr);
+    if (owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
+        return owner;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (Usable(window, nullptr) && IsOwnWindow(window) && (window->windowFlags() & Qt::WindowStaysOnTopHint))
+            return window;
+    return owner;
 }

@@ -30,12 +30,22 @@ void PlaceOverOwner(QWidget& window, const QWidget* owner = nullptr);
 // single-window commands do instead of opening a second one.
 void BringToFront(QWidget& window);
 
-// From now on every window that opens is shrunk and moved into the free area of its screen: some
-// remember a place on a larger screen, some are taller than a small one. Menus and tool tips
-// place themselves. A window opens where it would open anyway (a dialog centred over its parent,
-// a window nobody placed where the window manager puts it) and is only then moved, as little as
-// needed. A window manager adds its frame only after the window is shown: until then the frame of
-// the last framed window stands in, and the window is watched for a few seconds and fitted again
-// once its own frame is known. frameOf gives a window's frame margins (default: what its platform
-// window knows). The returned filter belongs to app; deleting it ends the fitting.
+// The window a window opening now belongs over: its parent's window, else the active modal
+// dialog, the active window or the window last active (not the window itself); null when none is
+// shown. Activations are watched from KeepWindowsOnScreen or the first call on.
+QWidget* OwnerWindow(const QWidget* window);
+
+// The window a message box opens over: the active modal dialog, else a shown stay-on-top window
+// of the program (a box under it could be neither seen nor answered), else the owner above.
+QWidget* MessageBoxOwner();
+
+// From now on every window that opens is placed whole in the free area of its screen: a window
+// the program, the user or the stored settings placed keeps its place, moved in as little as
+// needed; a dialog with a parent opens centred over it; every other window opens centred over
+// its owner (OwnerWindow; the screen without one), a step aside from a window already standing
+// exactly there, instead of wherever the window manager finds room. Menus and tool tips place
+// themselves. A window manager adds its frame only after the window is shown: until then the
+// frame of the last framed window stands in, and the window is watched for a few seconds and
+// fitted again once its own frame is known. frameOf gives a window's frame margins (default:
+// what its platform window knows). The returned filter belongs to app; deleting it ends it.
 QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWidget&)> frameOf = {});

@@ -1,6 +1,7 @@
 #include "core/ui/TimerMessageForm.h"
 
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,6 @@ void TTimerMessageForm::CloseByOk()
 
 void ShowTimedMessage(const QString& caption, const QString& text, int seconds)
 {
-    TTimerMessageForm form;
+    TTimerMessageForm form(MessageBoxOwner());
     form.ShowFor(caption, text, seconds);
 }

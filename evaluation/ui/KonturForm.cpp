@@ -55,6 +55,7 @@ TKonturForm::TKonturForm(QWidget* owner, const TContourWindowHooks& hooks)
     picture.fill(Qt::white);
     BuildControls();
     BuildMenu();
+    AddTestPointKey();
     Connect();
     AdvanceValueType();
     UpdateCommands();

@@ -94,7 +94,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool MayCloseWindow() override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -111,6 +110,7 @@ private:
 
     // KonturFormCommands.cpp
     void BuildMenu();
+    void AddTestPointKey();
     void Connect();
     void UseMapRange();
     void ShowRange(double xMin, double xMax, double yMin, double yMax);

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimeEdit>
 
@@ -113,14 +114,15 @@ void TKonturForm::ShowRange(double xMin, double xMax, double yMin, double yMax)
     yMaxEdit->setText(FormatFloatPattern(yMax, pattern));
 }
 
-void TKonturForm::keyPressEvent(QKeyEvent* event)
+// Ctrl+D shows or hides the test points, whichever control has the focus.
+void TKonturForm::AddTestPointKey()
 {
-    if (event->key() == Qt::Key_D && event->modifiers() == Qt::ControlModifier) {
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    key->setObjectName("TestPointShortcut");
+    connect(key, &QShortcut::activated, this, [this] {
         ShowTestPointBar(!testPointsShown);
         UpdateCommands();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    });
 }
 
 bool TKonturForm::DeleteSelected(QObject* watched, QEvent* event)

@@ -16,7 +16,9 @@
 #include "graph/window/GraphSensor.h"
 #include "platform/report/ReportOutput.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -37,10 +39,19 @@
 namespace {
 
 // The value cell's editor opens with the shown value selected, so a typed value replaces it
-// instead of being appended to it.
+// instead of going into it. The click that opened the editor may go on into it (the second click
+// of a double click lands on it), and F2 opens an editor that is open already: neither places a
+// cursor in the value, both leave it selected.
 class TValueCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        opened.start();
+        return editor;
+    }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
@@ -48,6 +59,32 @@ public:
         if (auto* edit = qobject_cast<QLineEdit*>(editor))
             edit->selectAll();
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit && (OpeningClick(event) || IsKey(event, Qt::Key_F2))) {
+            edit->selectAll();
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    bool OpeningClick(const QEvent* event) const
+    {
+        const QEvent::Type type = event->type();
+        return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                type == QEvent::MouseButtonRelease || type == QEvent::MouseMove) &&
+               opened.isValid() && opened.elapsed() < QApplication::doubleClickInterval();
+    }
+    static bool IsKey(const QEvent* event, int key)
+    {
+        return event->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->key() == key;
+    }
+
+    mutable QElapsedTimer opened;
 };
 
 constexpr double TenthOfSecond = 1.0 / 864000;

@@ -84,6 +84,9 @@ void TGraphForm::BuildControls()
     row->setContentsMargins(0, 0, 0, 0);
     BuildPeriodPanel(panel, row);
     BuildOptionPanel(panel, row);
+    // A window smaller than the controls cuts them off at its edges instead of growing, so that
+    // arranged windows can share the screen in rows of a third of its height or in quarters.
+    panel->setMinimumSize(1, 1);
     layout->addWidget(panel);
 }
 

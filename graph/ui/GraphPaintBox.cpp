@@ -9,7 +9,8 @@ TGraphPaintBox::TGraphPaintBox(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("PaintBox"));
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(200, 150);
+    // Low enough for a window arranged in a row of a third of a small screen's height.
+    setMinimumSize(200, 60);
     setFocusPolicy(Qt::ClickFocus);
 }
 

@@ -1,6 +1,7 @@
 #include "intake/ui/VSUpdateView.h"
 
 #include "core/base/LangTexts.h"
+#include "core/ui/ScreenFit.h"
 #include "intake/ui/VSCalculatingForm.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ bool TVSUpdateView::ConfirmFullRecompute(const QString& sensorId)
     bool confirmed = false;
     InUserInterfaceThread([&] {
         const QString text = LangText1(473, sensorId) + QLatin1Char('\n') + LangText(474);
-        confirmed = QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("VANTOR 3"), text,
+        confirmed = QMessageBox::warning(MessageBoxOwner(), QStringLiteral("VANTOR 3"), text,
                                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
     return confirmed;

@@ -1,29 +1,17 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
 #include "core/base/MessageService.h"
+#include "core/ui/ScreenFit.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-
-// The window that was active when a box was last asked for. Between two boxes of one script no
-// window is active for a moment; a box without an owner opens behind the program's windows and the
-// user's typing goes to whichever window the window manager activated.
-QWidget* BoxOwner()
-{
-    static QPointer<QWidget> lastOwner;
-    if (QWidget* active = QApplication::activeWindow())
-        lastOwner = active;
-    return lastOwner && lastOwner->isVisible() ? lastOwner.data() : nullptr;
-}
 
 struct TBoxLook {
     QString Caption;
@@ -63,7 +51,7 @@ void KeepCaptionWhole(QMessageBox& box)
 bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
 {
     const TBoxLook look = LookOf(kind);
-    QMessageBox box(look.Icon, look.Caption, text, look.Buttons, BoxOwner());
+    QMessageBox box(look.Icon, look.Caption, text, look.Buttons, MessageBoxOwner());
     box.setObjectName(QStringLiteral("ScriptMessageBox"));
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     KeepCaptionWhole(box);
@@ -84,7 +72,7 @@ bool TScriptDialogBoxes::ShowDialog(TScriptDialogKind kind, const QString& text)
 
 QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prompt, const QString& defaultText)
 {
-    QInputDialog dialog(BoxOwner());
+    QInputDialog dialog(MessageBoxOwner());
     dialog.setObjectName(QStringLiteral("ScriptInputBox"));
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);

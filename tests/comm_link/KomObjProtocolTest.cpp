@@ -197,7 +197,7 @@ TEST_F(ProtocolTest, SilentOrGarbageLoggerEndsInBoundedTime)
         kom->ReadStation();
         EXPECT_LT(timer.elapsed(), 10000);
         EXPECT_EQ(kom->ErrorCode, keNoAnswer);
-        EXPECT_EQ(kom->ErrorText, LangText(5349));
+        EXPECT_TRUE(messages.Messages().contains(LangText(5349))); // a timed message
         EXPECT_FALSE(kom->Alive);
         kom->Alive = true;
         EXPECT_TRUE(kom->Transact("F0001G0001", "K23", 0, 2).isEmpty());

@@ -51,6 +51,7 @@ protected:
         logger->Stream = TSimulatedSmallLogger::DayStream(3, 12, 24); // 99 bytes
         logger->BlockSize = 50;
         QDir(DefaultRawFolder(workspace.path() + '/')).removeRecursively();
+        messages.Clear();
     }
     // A connected manual read of stored data of every sensor, all data.
     std::unique_ptr<TKomObj> StoredDataLink(int family)
@@ -198,7 +199,7 @@ TEST_F(SmallLoggerLinkTest, OversizedBlockWhoseDataPauseForSecondsNeverStoresACu
     if (kom->ErrorCode == 0) {
         EXPECT_TRUE(OnlyRawFile().endsWith(items.toLatin1()));
     } else {
-        EXPECT_EQ(kom->ErrorText, LangText(5349));
+        EXPECT_TRUE(messages.Messages().contains(LangText(5349))); // a timed message
         EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
     }
 }
@@ -323,7 +324,7 @@ TEST_F(SmallLoggerLinkTest, ReadWithoutEotStoresNothingThoughItsLastDayWasClosed
         logger->SilentAfterBlocks = true;
         const auto kom = ReadToTheEnd(job);
         EXPECT_EQ(kom->ErrorCode, keNoAnswer);
-        EXPECT_EQ(kom->ErrorText, job ? QString() : LangText(5349));
+        EXPECT_EQ(messages.Messages().contains(LangText(5349)), !job); // a timed message
         EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
         EXPECT_GE(Count(logger->Received(), "<CAN>"), 4) << "one before the command, three to give up";
         if (job) {
@@ -443,7 +444,7 @@ TEST_F(SmallLoggerLinkTest, FailedReadsStoreNothing)
         kom->ReadStation();
         logger->Stop();
         EXPECT_EQ(kom->ErrorCode, keNoAnswer);
-        EXPECT_EQ(kom->ErrorText, LangText(5349));
+        EXPECT_TRUE(messages.Messages().contains(LangText(5349))); // a timed message
         EXPECT_TRUE(RawFileNames().isEmpty());
         EXPECT_EQ(logger->Received().last(), "A");
         if (c.Name == QLatin1String("silent blocks")) {

@@ -148,6 +148,24 @@ TEST_F(ManualRunTest, BusyPortIsShownAsThePortMessageOnly)
     EXPECT_EQ(ComPortOwner(Com), ComPortPollingBase + 4);
 }
 
+// A read whose station stops answering says so in a message that closes itself after 5 s; no
+// error box waits for OK.
+TEST_F(ManualRunTest, AReadThatGetsNoAnswerShowsATimedMessageAndNoErrorBox)
+{
+    logger.Silent = true;
+    logger.Start();
+    params.RunMode = rmStoredData;
+    QStringList timed;
+    const TTimedMessageSink previous = SetTimedMessageSink([&timed](const QString&, const QString& text, int seconds) {
+        timed << QStringLiteral("%1 %2").arg(seconds).arg(text);
+    });
+    EXPECT_FALSE(Run());
+    SetTimedMessageSink(previous);
+    EXPECT_EQ(timed, QStringList{"5 " + LangText(5349)});
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
 TEST_F(ManualRunTest, CancelEndsASilentRunAndReleasesThePort)
 {
     logger.Silent = true;

@@ -3,10 +3,13 @@
 #include "comm/link/LinkClock.h"
 #include "comm/paths/CommPaths.h"
 #include "comm/ui/CommMainDlgForm.h"
+#include "comm/ui/CommPathDialog.h"
 #include "comm/ui/MatrixWindow.h"
 #include "comm/ui/ValuesWindow.h"
 #include "comm/manual/StationForComm.h"
 #include "core/base/LangTexts.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/base/Services.h"
 #include "intake/pool/RawConversionWindow.h"
 #include "shell/admin/HandheldFiles.h"
 #include "core/base/ProgramOptions.h"
@@ -17,6 +20,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/SimulatedLogger.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QApplication>
@@ -33,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QShortcut>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +97,19 @@ protected:
         T* child = dialog->findChild<T*>(name);
         EXPECT_NE(child, nullptr) << name;
         return child;
+    }
+    // Reads all stored data of every sensor of station 0000000001 from the started logger; true
+    // when the run ended.
+    bool ReadAllStoredData()
+    {
+        logger.Start();
+        Open("0000000001");
+        Child<QCheckBox>("ChkBoxAlleSensoren")->click();
+        Child<QCheckBox>("ChkBoxAlleDaten")->click();
+        bool ended = false;
+        QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
+        Child<QPushButton>("ButStart")->click();
+        return WaitProcessing([&] { return ended; });
     }
     int PoolRows() const
     {
@@ -188,14 +206,7 @@ TEST_F(CommDialogTest, AReadWithImmediateConversionShowsThePoolWindowForItsRows)
     } windows;
     TRawConversionWindowService::Register(&windows);
     ProgramOptions.Immediate_Rawdata_Transfer = true;
-    logger.Start();
-    Open("0000000001");
-    Child<QCheckBox>("ChkBoxAlleSensoren")->click();
-    Child<QCheckBox>("ChkBoxAlleDaten")->click();
-    bool ended = false;
-    QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
-    Child<QPushButton>("ButStart")->click();
-    ASSERT_TRUE(WaitProcessing([&] { return ended; }));
+    ASSERT_TRUE(ReadAllStoredData());
     TRawConversionWindowService::Register(nullptr);
     ProgramOptions.Immediate_Rawdata_Transfer = false;
     ASSERT_EQ(windows.Runs.size(), 1u);
@@ -210,6 +221,121 @@ TEST_F(CommDialogTest, StartRefusesWithoutSensorOrWithReversedDates)
     Child<QPushButton>("ButStart")->click();
     EXPECT_EQ(messages.Messages(), QStringList({LangText(5032)}));
     EXPECT_FALSE(dialog->Running());
+}
+
+// Every refusal before a run is an error box; nothing runs.
+TEST_F(CommDialogTest, RefusalsBeforeARunShowAsErrorBoxes)
+{
+    const auto savePath = [](int kind, const QString& name) {
+        TKomPortParameter path = DeliveredCommPaths()[kind];
+        path.NAME = name;
+        path.INDEXNR = -1;
+        path.COMNR = Com;
+        EXPECT_EQ(SaveCommPath(path), TCommPathSaveResult::Saved);
+        return path.INDEXNR;
+    };
+    const int modem = savePath(pkHayesModem, "Test modem");
+    const int central = savePath(pkCentralStation, "Test central");
+    Open("0000000001");
+    Child<QLineEdit>("EditMsRufNr")->clear();
+    const struct {
+        int path;
+        const char* mode;
+        QString refusal;
+    } cases[] = {
+        {linePath, "RadButEinlSelektiv", LangText(5032)}, // no sensor checked
+        {modem, "RadButEinlSelektiv", LangText(5030)},    // no dial number
+        {central, "RadButEinlMoms", QStringLiteral("Für Kostrel Zentrale ist nur Daten einlesen möglich!")},
+    };
+    auto* paths = Child<QComboBox>("CmbBoxKomWeg");
+    for (const auto& c : cases) {
+        TMessageIconCapture boxes;
+        paths->setCurrentIndex(paths->findData(c.path));
+        emit paths->activated(paths->currentIndex());
+        Child<QRadioButton>(c.mode)->setChecked(true);
+        Child<QPushButton>("ButStart")->click();
+        EXPECT_EQ(boxes.Texts(), QStringList{c.refusal});
+        EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Error}) << c.refusal.toStdString();
+        EXPECT_FALSE(dialog->Running());
+    }
+}
+
+constexpr int WaitingAlarmJob = 3;
+
+// Start on a port that an alarm job holds while it waits for calls takes the port from the job,
+// which says so in its status, and reads the station.
+TEST_F(CommDialogTest, StartOnAPortAWaitingAlarmJobHoldsTakesThePortFromTheJob)
+{
+    class TWaitingAlarmJob : public IAlarmJobService {
+    public:
+        TState AlarmJobState(int job) override
+        {
+            // As the scheduler's jobs, which live in the user-interface thread.
+            if (QThread::currentThread() != qApp->thread())
+                return TState::Busy;
+            return job == WaitingAlarmJob ? TState::Waiting : TState::NotFound;
+        }
+        void CloseAlarmLink(int) override
+        {
+            std::lock_guard lock(ComPortLock);
+            closed = ReleaseComPortOf(Com, ComPortAlarmBase + WaitingAlarmJob);
+        }
+        void SetAlarmJobStatus(int, const QString& text) override { status = text; }
+        bool closed = false;
+        QString status;
+    } jobs;
+    TService<IAlarmJobService>::Register(&jobs);
+    SetComPortOwner(Com, ComPortAlarmBase + WaitingAlarmJob);
+    const bool endedInTime = ReadAllStoredData();
+    TService<IAlarmJobService>::Register(nullptr);
+    ASSERT_TRUE(endedInTime);
+    EXPECT_TRUE(jobs.closed);
+    EXPECT_EQ(jobs.status, LangText(5354) + "5");
+    EXPECT_GE(PoolRows(), 2);
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
+// A type change clears the station: the port line, the type's line settings, Start and a later
+// drop no longer take it for shown.
+TEST_F(CommDialogTest, AfterATypeChangeClearsTheStationNothingActsOnIt)
+{
+    Open("0000000001");
+    auto* types = Child<QComboBox>("CmbBoxMsTyp");
+    const auto choose = [&](int code) {
+        types->setCurrentIndex(types->findData(code));
+        emit types->activated(types->currentIndex());
+    };
+    choose(25);
+    EXPECT_TRUE(Child<QLineEdit>("MsNrText")->text().isEmpty());
+    EXPECT_FALSE(Child<QLabel>("TextPortCfg1")->text().contains("=>"))
+        << Child<QLabel>("TextPortCfg1")->text().toStdString();
+    choose(26);
+    EXPECT_EQ(dialog->RunRecord().StationSerial, " 576008N1");
+
+    choose(0);
+    auto* paths = Child<QComboBox>("CmbBoxKomWeg");
+    paths->setCurrentIndex(paths->findData(linePath));
+    emit paths->activated(paths->currentIndex());
+    bool ended = false;
+    QObject::connect(dialog, &TUV3KomMainDlgFrm::RunEnded, [&ended] { ended = true; });
+    Child<QPushButton>("ButStart")->click();
+    ASSERT_TRUE(dialog->Running());
+    ASSERT_TRUE(WaitProcessing([&] { return ended; }));
+    for (const QString& message : messages.Messages())
+        EXPECT_FALSE(message.startsWith(LangText1(9574, QString()).left(20))) << message.toStdString();
+}
+
+// A path saved in the path dialog is in the window's list at once.
+TEST_F(CommDialogTest, APathSavedInThePathDialogIsListedAtOnce)
+{
+    Open({});
+    Child<QPushButton>("ButKomWegEdit")->click();
+    auto* pathDialog = dialog->findChild<TUV3KomPortDlgFrm*>();
+    ASSERT_NE(pathDialog, nullptr);
+    pathDialog->findChild<QLineEdit*>("EditKomweg")->setText("Brand new line");
+    pathDialog->SaveClick();
+    EXPECT_GE(Child<QComboBox>("CmbBoxKomWeg")->findText("Brand new line", Qt::MatchContains), 0);
 }
 
 TEST_F(CommDialogTest, ValuesWindowReadsAndEndsTheLink)

@@ -14,6 +14,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "shell/ShellState.h"
 #include "shell/admin/MainWindowState.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowPlacement.h"
 
@@ -246,6 +247,26 @@ TEST_F(ConfigWindowsTest, AlarmDialogTakesEachSensorOnceAndSavesUniqueNames)
     EXPECT_EQ(back.Entries[1].TriggerGroups, 2);
     EXPECT_EQ(back.Entries[0].Workspace, " 3");
     delete dialog;
+}
+
+// A name another configuration has is refused in a warning box, in both configuration dialogs.
+TEST_F(ConfigWindowsTest, ATakenConfigurationNameIsRefusedInAWarningBox)
+{
+    WritePolling(0, "Taken", 1);
+    WriteAlarm(0, "Taken");
+    TAZACfgDlgForm polling;
+    polling.NewConfig(1);
+    TAlmCfgDlgForm alarm;
+    alarm.NewConfig();
+    const std::vector<std::pair<QWidget*, std::function<bool()>>> dialogs{
+        {&polling, [&] { return polling.SaveConfig(); }}, {&alarm, [&] { return alarm.SaveConfig(); }}};
+    for (const auto& [dialog, save] : dialogs) {
+        TMessageIconCapture boxes;
+        dialog->findChild<QLineEdit*>("EdiConfigName")->setText("Taken");
+        EXPECT_FALSE(save()) << dialog->objectName().toStdString();
+        EXPECT_EQ(boxes.Texts(), QStringList{LangText(5087)});
+        EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Warning}) << dialog->objectName().toStdString();
+    }
 }
 
 TEST_F(ConfigWindowsTest, TriggerGroupsTakeDragsFromPollingListsOnly)

@@ -125,36 +125,75 @@ TEST(ScreenFit, ADialogOpensCentredOverItsParentAndThenWholeOnTheScreen)
     delete filter;
 }
 
-// A window nobody placed waits where it was shown until the window manager has put it somewhere;
-// only that place is fitted.
-TEST(ScreenFit, AWindowTheWindowManagerPlacesIsFittedWhereItLands)
+// A window the program did not place (a list, an editor, a viewer without a parent) opens centred
+// over the window it was opened from, whole on the screen; one opened from nowhere, centred on the
+// screen; a second one just like it, a step aside. A window with a stored place keeps it.
+TEST(ScreenFit, AWindowWithoutAPlaceOpensOverItsOwnerWholeOnTheScreen)
 {
-    QList<const QWidget*> framed;
-    QObject* filter = KeepWindowsOnScreen(
-        *qApp, [&](const QWidget& window) { return framed.contains(&window) ? ManagerFrame : QMargins(); });
-    QWidget earlier; // teaches the fitting the window manager's frame
-    earlier.setObjectName(QStringLiteral("EarlierWindow"));
-    const QRect area = earlier.screen()->availableGeometry();
-    earlier.setGeometry(area.left() + 100, area.top() + 100, 300, 200);
-    earlier.show();
-    framed << &earlier;
-    PumpFor(100);
+    QObject* filter = KeepWindowsOnScreen(*qApp, [](const QWidget&) { return ManagerFrame; });
+    QWidget owner;
+    owner.setObjectName(QStringLiteral("OwnerWindow"));
+    const QRect area = owner.screen()->availableGeometry();
+    const QPoint centre = area.topLeft() + QPoint(area.width() / 2, area.height() / 2);
+    const auto frameCentre = [](const QWidget& window) { return (window.geometry() + ManagerFrame).center(); };
+    const struct {
+        QRect owner; // none when empty
+        QPoint centre;
+    } cases[] = {
+        {{area.topLeft() + QPoint(100, 80), QSize(600, 400)}, area.topLeft() + QPoint(400, 280)},
+        {{area.bottomRight() - QPoint(300, 200), QSize(300, 200)}, {}}, // at the corner: moved in
+        {{}, centre},
+    };
+    for (const auto& c : cases) {
+        if (!c.owner.isEmpty()) {
+            owner.setGeometry(c.owner - ManagerFrame);
+            owner.show();
+            QApplication::setActiveWindow(&owner);
+        }
+        QWidget window;
+        window.setObjectName(QStringLiteral("UnplacedWindow"));
+        window.resize(500, 300);
+        window.show();
+        EXPECT_TRUE(WholeOnScreen(window)) << window.x() << "," << window.y();
+        if (!c.centre.isNull())
+            EXPECT_LE((frameCentre(window) - c.centre).manhattanLength(), 2)
+                << window.x() << "," << window.y() << " for owner " << c.owner.x();
+        QWidget second;
+        second.setObjectName(QStringLiteral("SecondUnplacedWindow"));
+        second.resize(500, 300);
+        second.show();
+        EXPECT_NE(second.pos(), window.pos());
+        EXPECT_TRUE(WholeOnScreen(second));
+        owner.hide();
+        QApplication::setActiveWindow(nullptr);
+    }
 
-    QWidget window;
-    window.setObjectName(QStringLiteral("UnplacedWindow"));
-    window.resize(500, 300);
-    const QRect shownAt = window.geometry();
-    window.show();
-    PumpFor(100);
-    EXPECT_FALSE(window.testAttribute(Qt::WA_Moved)); // its place is still the window manager's
-    window.setGeometry(shownAt);
-    framed << &window; // framed, but still where it was shown: not placed yet
-    PumpFor(150);
-    EXPECT_EQ(window.geometry(), shownAt) << window.x() << "," << window.y();
+    QWidget stored;
+    stored.setObjectName(QStringLiteral("StoredPlaceWindow"));
+    stored.setGeometry(area.left() + 30, area.bottom() - 100, 400, 300); // a place from a larger screen
+    stored.show();
+    EXPECT_LE(std::abs(stored.x() - (area.left() + 30)), 2) << stored.x(); // not centred: kept
+    EXPECT_TRUE(WholeOnScreen(stored));
+    delete filter;
+}
 
-    window.move(area.right() - 300, area.bottom() - 100); // the window manager's place
-    ASSERT_TRUE(PumpUntil([&] { return WholeOnScreen(window); }, 5000));
-    EXPECT_EQ((window.geometry() + ManagerFrame).bottomRight(), area.bottomRight());
-    EXPECT_EQ(window.size(), QSize(500, 300));
+// A message box opens over a stay-on-top window of the program, even when another window is
+// active or none is: under it, the box could be neither seen nor answered.
+TEST(ScreenFit, AMessageBoxOpensOverAStayOnTopWindow)
+{
+    QObject* filter = KeepWindowsOnScreen(*qApp);
+    QWidget main;
+    main.setObjectName(QStringLiteral("MainWindow"));
+    main.show();
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(MessageBoxOwner(), &main);
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop.setObjectName(QStringLiteral("StayOnTopWindow"));
+    onTop.show();
+    EXPECT_EQ(MessageBoxOwner(), &onTop);
+    QApplication::setActiveWindow(nullptr); // between two windows
+    EXPECT_EQ(MessageBoxOwner(), &onTop);
+    onTop.hide();
+    EXPECT_EQ(MessageBoxOwner(), &main) << "the window active last";
     delete filter;
 }

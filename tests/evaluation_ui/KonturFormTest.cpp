@@ -7,6 +7,7 @@
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedKeys.h"
 #include "tests/support/WindowPlacement.h"
 
 #include <QApplication>
@@ -44,10 +45,14 @@ void SetText(QWidget* form, const char* name, const QString& text)
     Child<QLineEdit>(form, name)->setText(text);
 }
 
-void PressCtrlD(QWidget* form)
+// Ctrl+D typed with the focus in the given control (the window's first control without one).
+void PressCtrlD(QWidget* form, QWidget* focus = nullptr)
 {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
-    QApplication::sendEvent(form, &press);
+    form->show();
+    QApplication::setActiveWindow(form);
+    if (focus)
+        focus->setFocus();
+    TypeKey(form, Qt::Key_D, Qt::ControlModifier);
 }
 
 // Pixels that are neither grey shading nor white: drawn lines.
@@ -219,6 +224,21 @@ TEST(KonturForm, TestPointsGiveAGridInTheBackgroundThenContours)
     // Ctrl+D twice hides the test points again.
     PressCtrlD(&form);
     EXPECT_FALSE(form.TestPointBarShown());
+}
+
+// The test-point key is the window's: it works with the focus in an edit, a list, a combo box or
+// on a button alike.
+TEST(KonturForm, CtrlDTogglesTheTestPointsWhicheverControlHasTheFocus)
+{
+    TKonturForm form(nullptr, {});
+    for (const char* name : {"ValueEdit", "DatePicker", "SensorListBox", "MethodListBox", "AddLevelButton"}) {
+        auto* control = Child<QWidget>(&form, name);
+        const bool before = form.TestPointBarShown();
+        PressCtrlD(&form, control);
+        const QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == control || control->isAncestorOf(focus)) << name << " has the focus";
+        EXPECT_NE(form.TestPointBarShown(), before) << name;
+    }
 }
 
 TEST(KonturForm, NoSensorValueLeavesTheGridNotReady)

@@ -249,6 +249,28 @@ protected:
         NumFormTest::TearDown();
     }
     double GraphRuler() const { return graphForm->RulerTime(graphForm->ActiveRuler()); }
+    // The graph's editor open, the table the active window.
+    void StartEditing()
+    {
+        graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+        ASSERT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return graphForm->Editor().Active();
+        }));
+        table->show();
+        QApplication::setActiveWindow(table);
+    }
+    // "120" and Enter, typed into whatever has the focus.
+    static void Type120AndEnter()
+    {
+        for (const char* key : {"1", "2", "0"}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key(key[0]), Qt::NoModifier, QString::fromLatin1(key));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &enter);
+        QCoreApplication::processEvents();
+    }
 
     std::unique_ptr<TGraphForm> graphForm;
     TNumForm* table = nullptr;
@@ -330,31 +352,67 @@ TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
 
 TEST_F(NumFormBesideGraphTest, AValueTypedIntoTheCellEditorAndEnteredIsKept)
 {
-    graphForm->findChild<QPushButton*>(QStringLiteral("EditorButton"))->click();
+    StartEditing();
     TGraphEditorBox& editor = graphForm->Editor();
-    ASSERT_TRUE(WaitUntil([&] {
-        QCoreApplication::processEvents();
-        return editor.Active();
-    }));
-    table->show();
-    QApplication::setActiveWindow(table);
     grid->setFocus();
     const QPoint cell = grid->visualRect(grid->model()->index(1, 2)).center();
     SendMouse(grid->viewport(), QEvent::MouseButtonPress, cell);
     SendMouse(grid->viewport(), QEvent::MouseButtonRelease, cell);
     QCoreApplication::processEvents();
     const double rowTime = GraphRuler();
-    for (const char* key : {"1", "2", "0"}) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key(key[0]), Qt::NoModifier, QString::fromLatin1(key));
-        QApplication::sendEvent(QApplication::focusWidget(), &press);
-    }
-    PressKey(QApplication::focusWidget(), Qt::Key_Return);
-    QCoreApplication::processEvents();
+    Type120AndEnter();
     TSensorData& buffer = editor.Buffer();
     ASSERT_TRUE(buffer.Locate(rowTime));
     EXPECT_FLOAT_EQ(buffer.CurValue, 120.0f);
     EXPECT_EQ(grid->item(1, 2)->text().trimmed().replace(',', '.'), QStringLiteral("120.0"));
     EXPECT_EQ(grid->currentRow(), 2);
+}
+
+// However the cell editor was opened (a double click, F2 after a click, F2 on the current cell),
+// a typed value replaces the cell's value whole.
+TEST_F(NumFormBesideGraphTest, AValueTypedAfterADoubleClickOrF2ReplacesTheCell)
+{
+    StartEditing();
+    TGraphEditorBox& editor = graphForm->Editor();
+    const auto click = [&](int row, bool twice) {
+        const QPoint at = grid->visualRect(grid->model()->index(row, 2)).center();
+        SendMouse(grid->viewport(), QEvent::MouseButtonPress, at);
+        SendMouse(grid->viewport(), QEvent::MouseButtonRelease, at);
+        if (!twice)
+            return;
+        // The second press goes to whatever lies under the mouse by now: the cell's editor.
+        QWidget* under = QApplication::widgetAt(grid->viewport()->mapToGlobal(at));
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFromGlobal(grid->viewport()->mapToGlobal(at));
+        SendMouse(under, QEvent::MouseButtonDblClick, local);
+        SendMouse(under, QEvent::MouseButtonRelease, local);
+    };
+    const struct {
+        const char* opening;
+        std::function<void(int row)> open;
+    } cases[] = {
+        {"double click", [&](int row) { click(row, true); }},
+        {"click, F2", [&](int row) {
+             click(row, false);
+             PressKey(QApplication::focusWidget(), Qt::Key_F2);
+         }},
+        {"current cell, F2", [&](int row) {
+             grid->setFocus();
+             grid->setCurrentCell(row, 2);
+             PressKey(QApplication::focusWidget(), Qt::Key_F2);
+         }},
+    };
+    int row = 1;
+    for (const auto& c : cases) {
+        c.open(row);
+        QCoreApplication::processEvents();
+        const double rowTime = GraphRuler();
+        Type120AndEnter();
+        TSensorData& buffer = editor.Buffer();
+        ASSERT_TRUE(buffer.Locate(rowTime));
+        EXPECT_FLOAT_EQ(buffer.CurValue, 120.0f) << c.opening;
+        row = grid->currentRow();
+    }
 }
 
 TEST_F(NumFormBesideGraphTest, FollowsTheActiveCurveAndTheEditor)

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedKeys.h"
 
 #include "core/base/ProgramFolder.h"
 
@@ -201,4 +202,21 @@ TClockScope::TClockScope(TNowSource source) : previous(SetNowSource(std::move(so
 TClockScope::~TClockScope()
 {
     SetNowSource(std::move(previous));
+}
+
+// Qt's own road for a typed key through the shortcut map (the one its test library takes).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false,
+                                               ushort count = 1);
+
+bool TypeKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+    if (qt_sendShortcutOverrideEvent(receiver, 0, key, modifiers, text))
+        return true;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(receiver, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(receiver, &release);
+    return false;
 }

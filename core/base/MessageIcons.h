@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Warnings and errors show their own icon. They go through a sink of their own, and without one
+// to the message sink of MessageService.h, as a plain message.
+enum class TMessageIcon { Information, Warning, Error };
+void ShowWarning(const QString& text);
+void ShowError(const QString& text);
+using TMessageIconSink = std::function<void(TMessageIcon icon, const QString& text)>;
+// Installs a sink and returns the one it replaces.
+TMessageIconSink SetMessageIconSink(TMessageIconSink sink);
