@@ -3,6 +3,7 @@
 #include "automation/messaging/MessageQueue.h"
 #include "automation/messaging/MessageTables.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
@@ -76,7 +77,7 @@ bool MayChangeAddressBook(bool configurationRight, const TProgramOptions& option
         return false;
     }
     if (!CanSendMessages(options)) {
-        ShowMessage(LangText(CannotSendText));
+        ShowWarning(LangText(CannotSendText));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
@@ -59,7 +60,7 @@ public:
     void ShowCollected() const
     {
         if (!Messages.isEmpty())
-            ShowMessage(Messages.join(QLatin1Char('\n')));
+            ShowError(Messages.join(QLatin1Char('\n')));
     }
     // The first message written, with its script's file name.
     QString FirstFailure;

@@ -2,6 +2,7 @@
 
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
@@ -319,13 +320,17 @@ void TSondeParameterValuesPage::Save()
             else
                 shown.Records = records;
             if (!setup) {
-                ShowMessage(LangText(*failed < 0 ? 973 : 972));
+                // A failed calibration is an error; only its success is news.
+                if (*failed < 0)
+                    ShowMessage(LangText(973));
+                else
+                    ShowError(LangText(972));
                 return;
             }
             if (*failed < 0)
                 return;
             if (*illegal)
-                ShowMessage(LangText(975));
+                ShowError(LangText(975));
             if (*failed < shown.Entries.size() && shown.Entries[*failed].Focus)
                 shown.Entries[*failed].Focus->setFocus();
         });

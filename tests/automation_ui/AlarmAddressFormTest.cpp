@@ -4,6 +4,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
 #include "shell/admin/MainWindowState.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowPlacement.h"
 
@@ -110,6 +111,7 @@ TEST_F(AlarmAddressFormTest, NewEntriesNeedValidInputAndAUniqueName)
 
 TEST_F(AlarmAddressFormTest, ChangesNeedTheConfigurationRightAndAWayToSend)
 {
+    TMessageIconCapture boxes;
     CurrentRights.Configuration = false;
     Click("AddressNewButton");
     EXPECT_EQ(form->State(), TAlarmAddressForm::TState::Idle);
@@ -117,7 +119,10 @@ TEST_F(AlarmAddressFormTest, ChangesNeedTheConfigurationRightAndAWayToSend)
     ProgramOptions.Mailserver_address.clear();
     Click("GroupNewButton");
     EXPECT_EQ(form->State(), TAlarmAddressForm::TState::Idle);
-    EXPECT_EQ(messages.Messages(), (QStringList{LangText(629), LangText(824)}));
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(629)});
+    // A computer that cannot send is warned, not merely informed.
+    EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Warning});
+    EXPECT_EQ(boxes.Texts(), QStringList{LangText(824)});
 }
 
 TEST_F(AlarmAddressFormTest, GroupsTakeEachEntryOnceAndDeletingAsksAboutTheGroupsUsingIt)

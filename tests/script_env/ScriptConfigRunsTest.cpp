@@ -11,6 +11,7 @@
 #include "script/env/ScriptConfigTables.h"
 #include "script/env/ScriptScrambler.h"
 #include "shell/ShellState.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/script_env/ContextVarFunction.h"
 
@@ -206,12 +207,14 @@ TEST_F(ScriptConfigRunsTest, AJobRunLogsEveryFailedScriptAndFails)
     // The same run started directly shows its messages once, in a box, each line with its script,
     // and writes no log.
     log.remove();
+    TMessageIconCapture errors;
     EXPECT_FALSE(Run(7, -1, 1));
-    ASSERT_EQ(box.Messages().size(), 1);
-    EXPECT_TRUE(box.Messages()[0].startsWith("missing.pas: " + LangText1(145, missing) + "\n"))
-        << box.Messages()[0].toStdString();
+    EXPECT_EQ(errors.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    ASSERT_EQ(errors.Texts().size(), 1);
+    const QString shown = errors.Texts()[0];
+    EXPECT_TRUE(shown.startsWith("missing.pas: " + LangText1(145, missing) + "\n")) << shown.toStdString();
     for (const char* file : {"\nsyntax.pas: ", "\nruntime.pas: ", "\nloop.pas: "})
-        EXPECT_TRUE(box.Messages()[0].contains(file)) << file << box.Messages()[0].toStdString();
+        EXPECT_TRUE(shown.contains(file)) << file << shown.toStdString();
     EXPECT_FALSE(QFile::exists(ProgramDataDir + "/ScriptLog007.txt"));
 }
 
