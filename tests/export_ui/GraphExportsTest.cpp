@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTimer>
 #include <QFile>
@@ -291,4 +292,36 @@ TEST_F(GraphExportsTest, TheFreeTextWritesTheEditorsCopyTheOthersTheStoredSeries
     Export(etUvf);
     EXPECT_FALSE(Written().contains("77")) << Written().toStdString();
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join("\n").toStdString();
+}
+
+// The save dialog takes an existing file without a question of its own: the one question after it
+// offers appending.
+TEST_F(GraphExportsTest, AnExistingFileChosenInTheSaveDialogIsAskedAboutOnce)
+{
+    WriteOld();
+    TGraphExportDialogs dialogs = SetGraphExportDialogs({});
+    dialogs.SaveFile = nullptr;
+    SetGraphExportDialogs(dialogs);
+    answers = {QMessageBox::No};
+    QStringList boxes;
+    bool chosen = false;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !chosen) {
+            chosen = true;
+            dialog->selectFile(target);
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept, as its Save button
+        }
+    });
+    answerer.start(20);
+    Export(etLgd);
+    answerer.stop();
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    EXPECT_EQ(questions, QStringList({LangText(430)}));
+    EXPECT_TRUE(Written().startsWith("old\r\n000001234")) << Written().toStdString();
 }
