@@ -19,7 +19,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -313,8 +315,14 @@ TEST_F(GraphExportsTest, AnExistingFileChosenInTheSaveDialogIsAskedAboutOnce)
             box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !chosen) {
             chosen = true;
-            dialog->selectFile(target);
-            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept, as its Save button
+            // Typed, as the user does: the folder's listing is read in the background meanwhile.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            name->setText(target);
+            // The file dialog's own accept, as its Save button, after this handler has returned: a
+            // question it asks runs a loop of its own, in which the timer must come again.
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
         }
     });
     answerer.start(20);
