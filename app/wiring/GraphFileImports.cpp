@@ -39,9 +39,11 @@ QString WorkspacePathOf(int workspace)
     return path;
 }
 
-// One file through the import engine; a failure is shown with the engine's text.
-void ImportThroughEngine(const TGraphImportTarget& target, const QString& fileName, int type,
-                         std::optional<TValuesOnlyTimes> times = std::nullopt)
+// One file through the import engine; a failure is shown with the engine's text. The days stored,
+// for the window to show.
+std::optional<TImportedDays> ImportThroughEngine(const TGraphImportTarget& target, const QString& fileName,
+                                                 int type,
+                                                 std::optional<TValuesOnlyTimes> times = std::nullopt)
 {
     TImportInfo definition;
     definition.LoadFromOptions();
@@ -52,7 +54,7 @@ void ImportThroughEngine(const TGraphImportTarget& target, const QString& fileNa
     request.StationFolder = target.StationFolder;
     request.StationSensor = target.StationSensor;
     request.Definition = &definition;
-    request.Confirm = AskQuestion;
+    request.Confirm = AskUser;
     if (times) {
         request.ValuesStart = times->Start;
         request.ValuesStep = times->Step;
@@ -65,6 +67,9 @@ void ImportThroughEngine(const TGraphImportTarget& target, const QString& fileNa
         ShowMessage(WithImportProblems(result.Text.mid(1), declined ? TImportProblems() : result.Problems,
                                        QStringLiteral("\n")));
     }
+    if (!result.Ok() || result.ValuesStored == 0)
+        return std::nullopt;
+    return TImportedDays{result.FirstDay, result.LastDay};
 }
 
 // A logger raw file converted into the window's sensor; another sensor's file only when the user
@@ -123,15 +128,18 @@ int EngineTypeOf(TDroppedFileRoad road)
 class TGraphFileImports : public IGraphFileImportService {
 public:
     bool ImportAllowed() const override { return CurrentRights.Import; }
-    void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) override
+    std::optional<TImportedDays> ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName,
+                                                   TDroppedFileRoad road) override
     {
-        if (road == TDroppedFileRoad::RawFile)
+        if (road == TDroppedFileRoad::RawFile) {
             ImportRawFile(target, fileName);
-        else if (road == TDroppedFileRoad::TextValuesOnly) {
+        } else if (road == TDroppedFileRoad::TextValuesOnly) {
             if (const auto times = AskValuesOnlyTimes(fileName, target.IntervalTenths))
-                ImportThroughEngine(target, fileName, 0, times);
-        } else if (const int type = EngineTypeOf(road); type >= 0)
-            ImportThroughEngine(target, fileName, type);
+                return ImportThroughEngine(target, fileName, 0, times);
+        } else if (const int type = EngineTypeOf(road); type >= 0) {
+            return ImportThroughEngine(target, fileName, type);
+        }
+        return std::nullopt;
     }
 };
 

@@ -199,3 +199,10 @@ TBlockSpace TakeBlockSpace(TTable& index, TSensorDataFile& file, bool cutTail)
     }
     return space;
 }
+
+void GiveBackFreeTail(TTable& index, TSensorDataFile& file)
+{
+    const std::int64_t usedEnd = TakeBlockSpace(index, file, false).UsedEnd();
+    if (file.Size() > usedEnd)
+        file.Truncate(usedEnd);
+}

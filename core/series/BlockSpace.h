@@ -64,3 +64,8 @@ private:
 // writer has just taken the lock), whatever lies beyond the last referred block (a block whose
 // index row was never committed, a half-written block) is cut off the file first.
 TBlockSpace TakeBlockSpace(TTable& index, TSensorDataFile& file, bool cutTail);
+
+// After committed index rows were deleted, by the holder of the writer lock: the blocks they left
+// at the end of the file go, so that a later writer finds beyond the last referred block only what
+// an interrupted write left there.
+void GiveBackFreeTail(TTable& index, TSensorDataFile& file);

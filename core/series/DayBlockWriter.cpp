@@ -9,6 +9,7 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/series/BlockSpace.h"
 #include "core/series/DayWriteRule.h"
+#include "core/series/StoreChanges.h"
 #include "core/series/ValueRowFields.h"
 #include "platform/table/Table.h"
 
@@ -362,6 +363,7 @@ void TDayWriter::TImpl::Commit()
         settings.BeforeCommit(dayPassed);
     dataFile.Flush(); // blocks on disk before any index row that points at them
     index.Commit();
+    NotifyStoreChanged(dataFile.Path());
     space.Committed();
     inTransaction = false;
     period.Post();

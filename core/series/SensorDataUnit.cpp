@@ -5,6 +5,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/StoreChanges.h"
 #include "platform/Invariant.h"
 #include "platform/table/Table.h"
 
@@ -856,9 +857,11 @@ void TBinSensorData::RestoreOriginalDays(double from, double to)
         }
     } catch (...) {
         OpenIndex(true);
+        NotifyStoreChanged(writer.Path());
         throw;
     }
     OpenIndex(true);
+    NotifyStoreChanged(writer.Path());
 }
 
 void TBinSensorData::Refresh()

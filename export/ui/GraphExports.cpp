@@ -59,6 +59,8 @@ QString SaveFile(QWidget* parent, const QString& initialPath, const QString& ext
         return Dialogs().SaveFile(parent, initialPath, extension);
     QFileDialog dialog(parent, QString(), initialPath);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A file that exists is asked about afterwards, with the choice to append to it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(extension);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
                                                                                     : QString();

@@ -1,5 +1,6 @@
 #include "graph/draw/GraphCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 TGraphCanvas::TGraphCanvas(TTargetKind kind, QSize deviceSize, const TGraphDrawOptions& options)
@@ -57,6 +58,12 @@ void TGraphCanvas::LineTo(int x, int y)
     pending.Add(position, DeviceColumn(x));
 }
 
+QRect RectThrough(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 void TGraphCanvas::Line(int x1, int y1, int x2, int y2)
 {
     MoveTo(x1, y1);
@@ -78,7 +85,7 @@ void TGraphCanvas::Polygon(const QPolygon& points)
 void TGraphCanvas::SetClipRect(int x1, int y1, int x2, int y2)
 {
     Flush();
-    ApplyClip(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized());
+    ApplyClip(RectThrough(QPoint(x1, y1), QPoint(x2, y2)));
 }
 
 void TGraphCanvas::ResetClip()

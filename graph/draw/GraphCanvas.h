@@ -41,6 +41,10 @@ struct TGraphBrush {
     bool operator==(const TGraphBrush&) const = default;
 };
 
+// The rectangle that has both points as corners and its edges through them, whichever way they
+// lie (QRect::normalized of a rectangle made from them leaves the two edges of a swapped side out).
+QRect RectThrough(QPoint a, QPoint b);
+
 class TGraphCanvas {
 public:
     TGraphCanvas(TTargetKind kind, QSize deviceSize, const TGraphDrawOptions& options);
@@ -77,8 +81,8 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2);
     void Polygon(const QPolygon& points);
 
-    // Clip to a rectangle given in logical units (converted with the current mapping); Reset
-    // removes it.
+    // Clip to a rectangle given in logical units (converted with the current mapping), both
+    // corners and its edges inside; Reset removes it.
     void SetClipRect(int x1, int y1, int x2, int y2);
     void ResetClip();
 

@@ -136,9 +136,9 @@ void TPainterCanvas::ApplyClip(const std::optional<QRect>& logicalRect)
         painter.setClipping(false);
         return;
     }
-    const QRect device =
-        QRect(Mapping().ToDevice(logicalRect->topLeft()), Mapping().ToDevice(logicalRect->bottomRight()))
-            .normalized();
+    // On a y-up page the logical rectangle's corners swap rows on the device.
+    const QRect device = RectThrough(Mapping().ToDevice(logicalRect->topLeft()),
+                                     Mapping().ToDevice(logicalRect->bottomRight()));
     painter.setClipRect(device, Qt::ReplaceClip);
 }
 

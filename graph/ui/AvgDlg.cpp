@@ -5,6 +5,34 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <algorithm>
+
+namespace {
+
+// A width typed beyond the limits becomes the nearest limit when it is taken, instead of the box
+// refusing the digit that passes one ("500" and Enter gives 300).
+class TClampingSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        bool whole = false;
+        text.trimmed().toLongLong(&whole);
+        return state == QValidator::Invalid && whole ? QValidator::Intermediate : state;
+    }
+    void fixup(QString& text) const override
+    {
+        bool whole = false;
+        const qlonglong n = text.trimmed().toLongLong(&whole);
+        if (whole)
+            text = QString::number(std::clamp<qlonglong>(n, minimum(), maximum()));
+    }
+};
+
+} // namespace
 
 TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> hidden)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), lines(lines), changed(std::move(changed)),
@@ -13,7 +41,7 @@ TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> c
     setObjectName(QStringLiteral("AvgDlg"));
     SetTag(this, 556);
     auto* layout = new QFormLayout(this);
-    auto* width = new QSpinBox(this);
+    auto* width = new TClampingSpinBox(this);
     width->setObjectName(QStringLiteral("avgEdit"));
     width->setRange(1, 300);
     width->setValue(lines.FilterWidth);

@@ -10,6 +10,7 @@
 #include "core/ui/EnterMovesFocus.h"
 #include "graph/draw/NumberFormat.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFormLayout>
@@ -23,7 +24,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 QDialogButtonBox* AddOkCancelButtons(QDialog* dialog)
@@ -228,6 +232,7 @@ TFilterCoeffsForm::TFilterCoeffsForm(QWidget* parent, const TEditFilter& filter)
     for (int i = 0; i < MaxFilterLength; ++i) {
         edits[size_t(i)] = new QLineEdit(this);
         edits[size_t(i)]->setObjectName(QStringLiteral("C%1Edit").arg(i + 1));
+        edits[size_t(i)]->installEventFilter(this);
         row->addWidget(edits[size_t(i)]);
     }
     countUpDown = new QSpinBox(this);
@@ -246,7 +251,7 @@ TFilterCoeffsForm::TFilterCoeffsForm(QWidget* parent, const TEditFilter& filter)
     layout->addRow(LangText(563), count);
     layout->addRow(LangText(564), typeBox);
     layout->addRow(row);
-    QDialogButtonBox* buttons = AddOkCancelButtons(this);
+    buttons = AddOkCancelButtons(this);
     connect(buttons, &QDialogButtonBox::accepted, this, &TFilterCoeffsForm::Accept);
     layout->addRow(buttons);
     MoveFocusOnEnterIn(this);
@@ -257,10 +262,10 @@ TFilterCoeffsForm::TFilterCoeffsForm(QWidget* parent, const TEditFilter& filter)
         ShowCoefficients();
     });
     connect(typeBox, &QComboBox::currentIndexChanged, this, [this] { ShowCoefficients(); });
-    ShowCoefficients();
+    ShowCoefficients(QStringLiteral("0.000"));
 }
 
-void TFilterCoeffsForm::ShowCoefficients()
+void TFilterCoeffsForm::ShowCoefficients(const QString& pattern)
 {
     const int n = filter.Length;
     const int type = typeBox->currentIndex();
@@ -275,23 +280,57 @@ void TFilterCoeffsForm::ShowCoefficients()
         else if (type == ftMean)
             edit->setText(FormatFloatPattern(1.0 / n, QStringLiteral("0.####")));
         else
-            edit->setText(FormatFloatPattern(filter.Coefficients[size_t(i)], QStringLiteral("0.####")));
+            edit->setText(FormatFloatPattern(filter.Coefficients[size_t(i)], pattern));
     }
+}
+
+bool TFilterCoeffsForm::ReadCoefficient(size_t i)
+{
+    const QString text = edits[i]->text().trimmed();
+    double value = 0;
+    if (text != QLatin1String("-") && !TryStrToFloatLocal(LocalizeDecimalSeparator(text), value))
+        return false;
+    filter.Coefficients[i] = float(value);
+    return true;
 }
 
 bool TFilterCoeffsForm::ReadCoefficients()
 {
-    for (int i = 0; i < MaxFilterLength; ++i) {
-        const QString text = edits[size_t(i)]->text().trimmed();
-        double value = 0;
-        if (text != QLatin1String("-") && !TryStrToFloatLocal(LocalizeDecimalSeparator(text), value)) {
+    for (size_t i = 0; i < edits.size(); ++i) {
+        if (!ReadCoefficient(i)) {
             ShowMessage(LangText(565));
-            edits[size_t(i)]->setFocus();
+            edits[i]->setFocus();
             return false;
         }
-        filter.Coefficients[size_t(i)] = float(value);
     }
     return true;
+}
+
+void TFilterCoeffsForm::LeaveCoefficient(QLineEdit* edit)
+{
+    const auto i = size_t(std::find(edits.begin(), edits.end(), edit) - edits.begin());
+    if (i < edits.size() && isVisible() && !ReadCoefficient(i)) {
+        ShowMessage(LangText(565));
+        edit->setFocus();
+    }
+}
+
+bool TFilterCoeffsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        // OK reads every edit itself and Cancel drops them; a switch to another window is no leaving.
+        // The check runs once the focus has settled, as its message takes the focus too.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !buttons->isAncestorOf(QApplication::focusWidget()))
+            QMetaObject::invokeMethod(
+                this, [this, edit = QPointer(static_cast<QLineEdit*>(watched))] {
+                    if (edit)
+                        LeaveCoefficient(edit);
+                },
+                Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFilterCoeffsForm::Accept()

@@ -91,9 +91,18 @@ private:
     QLabel* countLabel;
     QComboBox* typeBox;
 
-    void ShowCoefficients();
+    QDialogButtonBox* buttons;
+
+    // The coefficients in the pattern given ("0.000" as the dialog opens, "0.####" after a change).
+    void ShowCoefficients(const QString& pattern = QStringLiteral("0.####"));
+    // Reads edit i ("-" is 0) into its coefficient; false when it is no number.
+    bool ReadCoefficient(size_t i);
     // Reads the shown edits into the coefficients; false (after text 565) at the first that is no
     // number.
     bool ReadCoefficients();
+    // An edit left for another control of the dialog is read at once; one that is no number shows
+    // text 565 and takes the focus back.
+    void LeaveCoefficient(QLineEdit* edit);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void Accept();
 };

@@ -159,8 +159,8 @@ public:
     void SetCurveRange(int slot, double yMin, double yMax);
     bool OverlayStatisticsShown() const { return overlayStatistics; }
 
-    // The stored series of a sensor changed (a virtual sensor was recomputed): the curves that
-    // read it reload; false when the window shows none of them.
+    // The stored series of a sensor changed (a writer committed): the curves that read it reload;
+    // false when the window shows none of them.
     bool ReloadSensor(const QString& stationFolder, const QString& sensor);
 
     // ---- Menu and key commands (GraphFormCommands.cpp, GraphFormEvaluations.cpp, GraphFormMenus.cpp).
@@ -562,8 +562,9 @@ private:
     // ---- Drops and imports (GraphFormDrops.cpp).
     // Where files go that are imported into the window: its first curve's sensor.
     TGraphImportTarget ImportTarget() const;
-    // The first curve read again after an import, and the graph redrawn.
-    void ShowImportedData();
+    // The first curve read again after an import and the graph redrawn; on the free range of the
+    // days stored, when an import says which.
+    void ShowImportedData(const std::optional<TImportedDays>& stored = std::nullopt);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 };

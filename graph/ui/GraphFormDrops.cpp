@@ -69,6 +69,7 @@ void TGraphForm::ImportDroppedNames(const QStringList& names)
     const TGraphSensor& g = Sensor(1);
     const TGraphImportTarget target = ImportTarget();
     bool imported = false;
+    std::optional<TImportedDays> stored;
     for (const QString& name : names) {
         const QStringList files = QFileInfo(name).isDir() ? DroppedFolderFiles(name) : QStringList{name};
         for (const QString& file : files) {
@@ -76,13 +77,14 @@ void TGraphForm::ImportDroppedNames(const QStringList& names)
                 DroppedFileRoad(file, !g.IsPeriodic(), ProgramOptions.ImportWith_Date, ProgramOptions.ImportWith_Time);
             if (road == TDroppedFileRoad::Skip)
                 continue;
-            importer->ImportDroppedFile(target, file, road);
+            if (const auto days = importer->ImportDroppedFile(target, file, road))
+                stored = days;
             imported = true;
         }
     }
     if (!imported)
         return;
-    ShowImportedData();
+    ShowImportedData(stored);
     activateWindow();
 }
 
@@ -93,9 +95,15 @@ TGraphImportTarget TGraphForm::ImportTarget() const
             g.IntervalTenths()};
 }
 
-void TGraphForm::ShowImportedData()
+void TGraphForm::ShowImportedData(const std::optional<TImportedDays>& stored)
 {
     Sensor(1).Reload();
     InvalidateCaches();
-    RedrawGraph();
+    if (!stored) {
+        RedrawGraph();
+        return;
+    }
+    // The window shows what was stored, from its first day to the end of its last.
+    SetPeriodPage(ppRange);
+    ShowPeriod({stored->First, stored->Last + 1});
 }

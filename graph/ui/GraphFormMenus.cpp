@@ -311,7 +311,9 @@ void TGraphForm::BuildExtrasMenu(QMenuBar* menuBar)
             c.Curves.push_back({curve->StationDir, curve->Settings.SensorNr, &curve->Params});
         return c;
     });
-    AddGraphImportMenu(m, this, [this] { return ImportTarget(); }, [this] { ShowImportedData(); });
+    AddGraphImportMenu(
+        m, this, [this] { return ImportTarget(); },
+        [this](const std::optional<TImportedDays>& stored) { ShowImportedData(stored); });
     AddTextItem(m, "VirtSensorrechnenMenuItem", 9043, [this] { RecomputeVirtualSensor(); });
     m.addSeparator();
     AddTextItem(m, "SearchGapsMenuItem", 833, [this] { ShowGapSearch(); });

@@ -2,6 +2,7 @@
 
 #include "graph/ui/GraphForm.h"
 
+#include "core/base/StationNumbers.h"
 #include "graph/window/OnlineView.h"
 
 #include <QDir>
@@ -78,11 +79,17 @@ void TGraphForm::RefreshAfterNewData()
 
 bool TGraphForm::ReloadSensor(const QString& stationFolder, const QString& sensor)
 {
+    // A store names its sensor in its file name ("SSD0001"), in upper case or not.
+    auto normal = [](const QString& number) {
+        QString result;
+        return TrySensorNumber(number, result) ? result : number;
+    };
     const QString folder = QDir::cleanPath(stationFolder);
+    const QString number = normal(sensor);
     bool found = false;
     for (auto& s : sensors)
         if (QDir::cleanPath(s->StationDir).compare(folder, Qt::CaseInsensitive) == 0 &&
-            s->Settings.SensorNr == sensor) {
+            normal(s->Settings.SensorNr) == number) {
             s->Reload();
             found = true;
         }

@@ -242,7 +242,9 @@ void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageCo
         UpdateCaption();
     if (AggregateMode())
         SnapRulersToRecords();
-    const bool sumLine = sumLineMode > 0 && SensorCount() == 1 && valueType == 0 && !g.IsStatusSensor();
+    // The total stands for the stored values: while the editor runs it is not drawn.
+    const bool sumLine = sumLineMode > 0 && SensorCount() == 1 && valueType == 0 && !g.IsStatusSensor() &&
+                         !editorBox->Active();
     if (sumLine) {
         static const int divisors[] = {1, 1, 60, 3600};
         const TSumLineStyle style{ColorFromStored(ProgramOptions.Sumline_Color), fontHeight, TickLength};

@@ -51,7 +51,7 @@ TImportFileChooser SetImportFileChooser(TImportFileChooser chooser)
 }
 
 void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImportTarget()> target,
-                        std::function<void()> imported)
+                        std::function<void(const std::optional<TImportedDays>& stored)> imported)
 {
     QMenu* menu = extras.addMenu(LangMenuText(179));
     menu->setObjectName(QStringLiteral("ExtrasImportMenuItem"));
@@ -63,8 +63,7 @@ void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImpo
         QObject::connect(action, &QAction::triggered, menu, [parent, target, imported, road] {
             QString file;
             if (IGraphFileImportService* importer = ChooseFileToImport(parent, file)) {
-                importer->ImportDroppedFile(target(), file, road());
-                imported();
+                imported(importer->ImportDroppedFile(target(), file, road()));
             }
         });
         return action;

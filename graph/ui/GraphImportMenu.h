@@ -19,6 +19,6 @@ IGraphFileImportService* ChooseFileToImport(QWidget* parent, QString& file);
 
 // Adds the submenu "ExtrasImportMenuItem" to extras (the plug-in menu of import scripts holds the
 // plain name); the window enables it and shows its German formats by ExtrasMenuStates. imported
-// runs after a file went to the service.
+// runs after a file went to the service, with the days it stored.
 void AddGraphImportMenu(QMenu& extras, QWidget* parent, std::function<TGraphImportTarget()> target,
-                        std::function<void()> imported);
+                        std::function<void(const std::optional<TImportedDays>& stored)> imported);

@@ -5,6 +5,8 @@
 #include "core/base/LangTexts.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/BlockSpace.h"
+#include "core/series/StoreChanges.h"
 #include "platform/table/Table.h"
 
 #include <cmath>
@@ -108,6 +110,10 @@ int DeleteStoredDays(const QString& stationFolder, const QString& sensor, int wo
     } catch (...) {
         index.Rollback();
         throw;
+    }
+    if (deleted > 0) {
+        GiveBackFreeTail(index, file);
+        NotifyStoreChanged(file.Path());
     }
     return deleted;
 }

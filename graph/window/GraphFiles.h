@@ -49,13 +49,21 @@ struct TGraphImportTarget {
     int IntervalTenths = 0; // the storage interval; 0 for an aperiodic sensor
 };
 
+// The first and the last day (whole days) of the values an import stored.
+struct TImportedDays {
+    double First = 0;
+    double Last = 0;
+};
+
 class IGraphFileImportService {
 public:
     virtual ~IGraphFileImportService() = default;
     // The current user's import right: without it drops are ignored.
     virtual bool ImportAllowed() const = 0;
-    virtual void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName,
-                                   TDroppedFileRoad road) = 0;
+    // The days stored, when the import engine stored values; nothing otherwise (and for the raw
+    // transfer, which shows its own days).
+    virtual std::optional<TImportedDays>
+    ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) = 0;
 };
 
 // Saved pictures: the save dialog's filters in order, the format a name's extension names, and the

@@ -163,7 +163,8 @@ TStop ReadTargetNumbers(TImportRequest& request, const QStringList& lines, QStri
         if (request.ImportType == 1 && request.Confirm) {
             const QString fileStation = GetStationOfUvfNumber(request.WorkspacePath, UvfStationNumber(lines));
             if (!fileStation.isEmpty() && fileStation != station &&
-                !request.Confirm(UvfStationQuestion.arg(fileStation, station)))
+                !request.Confirm({.Text = UvfStationQuestion.arg(fileStation, station),
+                                  .Icon = TQuestionIcon::Warning}))
                 return TImportResult{};
         }
         return std::nullopt;
@@ -415,8 +416,10 @@ TImportResult ImportFile(TImportRequest& request)
     result.LinesRead = run.LinesRead;
     // The question names the lines not read as they stand, so the user decides knowing of them.
     const QString readSpan = LangText2(566, FormatDateUser(span.FirstDay), FormatDateUser(span.LastDay));
-    if (request.Confirm && !request.Confirm(WithImportProblems(readSpan, run.Problems, QStringLiteral("\n")) +
-                                            '\n' + LangText(567))) {
+    const QString storeQuestion =
+        WithImportProblems(readSpan, run.Problems, QStringLiteral("\n")) + '\n' + LangText(567);
+    if (request.Confirm &&
+        !request.Confirm({.Text = storeQuestion, .Buttons = TQuestionButtons::YesNoCancel})) {
         result.Text = '-' + LangText(626);
         return result;
     }

@@ -10,6 +10,7 @@
 // "Data read from ~ to ~" followed by " [" lines read "/" values stored "]", or "-" and the
 // message, with one of the error codes of TImportError.
 
+#include "core/base/MessageService.h"
 #include "intake/import/ImportProblems.h"
 
 #include <QString>
@@ -57,9 +58,10 @@ struct TImportRequest {
     TSharedFreeTextLines* SharedLines = nullptr;
     bool MarkEdited = false;
     TTable* StationTable = nullptr; // open per-station value table, or none
-    // Interactive runs (the graph window): asked before the store and when a UVF file's station
-    // differs from the window's. Without it the run is unattended and stores at once.
-    std::function<bool(const QString& question)> Confirm;
+    // Interactive runs (the graph window): asked before the store (Yes, No, Cancel) and when a UVF
+    // file's station differs from the window's (a warning, Yes and No). True for Yes. Without it
+    // the run is unattended and stores at once.
+    std::function<bool(const TQuestion& question)> Confirm;
     std::function<void(int percent, const QString& text)> Progress;
     // Asked once the values are read, before the store: when it holds, nothing is stored and the
     // run ends with ieStopped. Once the store has begun the run ends whole.

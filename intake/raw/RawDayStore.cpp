@@ -3,6 +3,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/StoreChanges.h"
 #include "platform/table/Table.h"
 
 #include <QFile>
@@ -99,6 +100,7 @@ void TRawDayStore::Commit()
         beforeCommit();
     dataFile->Flush(); // blocks on disk before any index row points at them
     index->Commit();
+    NotifyStoreChanged(dataFile->Path());
     inTransaction = false;
     uncommittedDays = 0;
     sinceCommit.restart();

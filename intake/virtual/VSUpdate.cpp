@@ -3,7 +3,6 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
-#include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
@@ -11,7 +10,6 @@
 #include "intake/virtual/VirtualSensorFactory.h"
 #include "platform/table/Table.h"
 
-#include <QCoreApplication>
 #include <QLockFile>
 #include <algorithm>
 #include <cmath>
@@ -336,14 +334,6 @@ TVSUpdateThread::TVSUpdateThread(std::unique_ptr<TVirtualSensor> sensor, double 
     : QThread(parent), stationFolder(sensor->StationFolder), sensorNumber(sensor->Params.Nr),
       update(std::move(sensor), start, end, silent, view)
 {
-    // Open graph windows of the sensor read its new series, in the user-interface thread.
-    if (QCoreApplication::instance())
-        connect(this, &TVSUpdateThread::UpdateDone, QCoreApplication::instance(),
-                [](const QString& folder, const QString& sensorNr, int) {
-                    if (IGraphWindowService* graphs = TService<IGraphWindowService>::Get())
-                        graphs->SensorSeriesChanged(folder, sensorNr);
-                },
-                Qt::QueuedConnection);
 }
 
 void TVSUpdateThread::run()

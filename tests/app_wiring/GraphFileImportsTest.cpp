@@ -160,3 +160,26 @@ TEST_F(GraphFileImportsTest, DroppedUvfFileNamesItsSkippedLineInTheStoreQuestion
         (QStringList{LangText1(8120, "1"), LangText2(8101, "5", "2403012500")}).join('\n')))
         << messages.Messages().last().toStdString();
 }
+
+// The store question offers Yes, No and Cancel; a stored import names its first and last day for
+// the window, a declined one none.
+TEST_F(GraphFileImportsTest, TheStoreQuestionOffersCancelAndAStoredImportNamesItsDays)
+{
+    std::vector<TQuestion> asked;
+    bool yes = true;
+    const TQuestionSink previous = SetQuestionSink(TQuestionSink([&](const TQuestion& question) {
+        asked.push_back(question);
+        return yes;
+    }));
+    const QString file =
+        WriteFile("deltair.txt", "A 01 03 05 10 00 00 20.25 1.5\r\nA 02 03 05 10 15 00 20.5 1.75\r\n");
+    const auto days = Service().ImportDroppedFile(target, file, TDroppedFileRoad::DeltairLevel);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Buttons, TQuestionButtons::YesNoCancel);
+    ASSERT_TRUE(days);
+    EXPECT_EQ(days->First, At(2005, 3, 1));
+    EXPECT_EQ(days->Last, At(2005, 3, 2));
+    yes = false;
+    EXPECT_FALSE(Service().ImportDroppedFile(target, file, TDroppedFileRoad::DeltairLevel));
+    SetQuestionSink(previous);
+}

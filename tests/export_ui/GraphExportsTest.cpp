@@ -18,7 +18,10 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -306,4 +309,42 @@ TEST_F(GraphExportsTest, CodeauShowsTheDayItWritesInTheWindowsCaption)
     EXPECT_TRUE(Written().contains("2005.03.01-05:00:00")) << Written().toStdString();
     EXPECT_EQ(captions, (QStringList{"01.03.2005", "02.03.2005", "Graph 0000001234"}));
     EXPECT_EQ(window.windowTitle(), "Graph 0000001234");
+}
+
+// The save dialog takes an existing file without a question of its own: the one question after it
+// offers appending.
+TEST_F(GraphExportsTest, AnExistingFileChosenInTheSaveDialogIsAskedAboutOnce)
+{
+    WriteOld();
+    TGraphExportDialogs dialogs = SetGraphExportDialogs({});
+    dialogs.SaveFile = nullptr;
+    SetGraphExportDialogs(dialogs);
+    answers = {QMessageBox::No};
+    QStringList boxes;
+    bool chosen = false;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes << box->text();
+            box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !chosen) {
+            chosen = true;
+            // Typed, as the user does: the folder's listing is read in the background meanwhile.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(name);
+            name->setText(target);
+            // The file dialog's own accept, as its Save button, after this handler has returned: a
+            // question it asks runs a loop of its own, in which the timer must come again.
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); }, Qt::QueuedConnection);
+        }
+    });
+    answerer.start(20);
+    Export(etLgd);
+    answerer.stop();
+    EXPECT_TRUE(chosen);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    EXPECT_EQ(questions, QStringList({LangText(430)}));
+    EXPECT_TRUE(Written().startsWith("old\r\n000001234")) << Written().toStdString();
 }

@@ -39,10 +39,12 @@ public:
 class TStandInImports : public IGraphFileImportService {
 public:
     bool ImportAllowed() const override { return allowed; }
-    void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) override
+    std::optional<TImportedDays> ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName,
+                                                   TDroppedFileRoad road) override
     {
         roads.push_back(road);
         files << target.StationSensor + ' ' + fileName;
+        return std::nullopt;
     }
     bool allowed = true;
     std::vector<TDroppedFileRoad> roads;
@@ -148,7 +150,7 @@ TEST(GraphExtrasMenus, ImportItemsAskTheRightThenTheFileAndGoTheirRoad)
     QMenu extras;
     AddGraphImportMenu(
         extras, nullptr, [] { return TGraphImportTarget{1, "0000001234/0001", "/ws/st", 9000}; },
-        [&] { ++imported; });
+        [&](const std::optional<TImportedDays>&) { ++imported; });
 
     ProgramOptions.ImportWith_Date = ProgramOptions.ImportWith_Time = false;
     for (const char* name : {"ImportTextdateiMenuItem", "ImportUVF1MenuItem", "GW1KlartextImportMenuItem",

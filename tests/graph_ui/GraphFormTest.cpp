@@ -13,6 +13,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationParams.h"
@@ -84,6 +85,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace {
 const double EndDay = EncodeDate(2024, 5, 1);
@@ -1493,12 +1495,15 @@ struct TRecordingImporter : IGraphFileImportService {
     QStringList Files;
     std::vector<TDroppedFileRoad> Roads;
     TGraphImportTarget Target;
+    std::optional<TImportedDays> Stored; // what each import says it stored
     bool ImportAllowed() const override { return Allowed; }
-    void ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName, TDroppedFileRoad road) override
+    std::optional<TImportedDays> ImportDroppedFile(const TGraphImportTarget& target, const QString& fileName,
+                                                   TDroppedFileRoad road) override
     {
         Target = target;
         Files << QFileInfo(fileName).fileName();
         Roads.push_back(road);
+        return Stored;
     }
 };
 
@@ -3004,4 +3009,122 @@ TEST_F(GraphFormTest, ValueGroupsStayHiddenWhileEditingAndACurveToolKeepsTheView
     Click(form.get(), "EditCancelButton");
     EXPECT_TRUE(values->isVisible());
     EXPECT_TRUE(sources->isVisible());
+}
+
+// The sum line's total is that of the stored values: it is not drawn while the editor changes them.
+TEST_F(GraphFormTest, SumLineTotalIsNotDrawnWhileTheEditorRuns)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    form->ClickSumLine(1);
+    const auto totals = [&] {
+        TRecordingCanvas paper(TTargetKind::Printer, QSize(4000, 5000));
+        form->PaintOnPrinter(paper, paper.DeviceSize(), 200);
+        return paper.TextList().filter(LangText(13) + QStringLiteral(": "));
+    };
+    EXPECT_EQ(totals().size(), 1);
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(form->Editor().Active());
+    EXPECT_TRUE(totals().isEmpty());
+    Click(form.get(), "EditCancelButton");
+    EXPECT_EQ(totals().size(), 1);
+}
+
+// A smoothing width typed past its limits is taken as the nearest limit on Enter.
+TEST_F(GraphFormTest, SmoothingWidthTypedPastItsLimitsBecomesTheLimit)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->SetMovingAverage(true);
+    auto* width = form->findChild<QWidget*>("AvgDlg")->findChild<QSpinBox*>("avgEdit");
+    ASSERT_TRUE(width);
+    const std::pair<const char*, int> cases[] = {{"500", 300}, {"0", 1}, {"120", 120}, {"99999999999", 300}};
+    for (const auto& [typed, taken] : cases) {
+        width->selectAll();
+        for (const QChar c : QString::fromLatin1(typed)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(width, &key);
+        }
+        SendKey(width, Qt::Key_Return);
+        EXPECT_EQ(form->AggregateLines().FilterWidth, taken) << typed;
+        EXPECT_EQ(width->text(), QString::number(taken)) << typed;
+    }
+    form->SetMovingAverage(false);
+}
+
+// Values another road stores into the shown sensor (here from a worker thread, as a script's
+// import) are shown once the event loop turns, without reopening the window.
+TEST_F(GraphFormTest, ValuesStoredElsewhereIntoTheShownSensorAreShownWithoutReopening)
+{
+    const QString folder = BuildStationDir(WorkspaceFolder(ExampleWorkspaceNumber), "0000001001");
+    TSsParameter p;
+    InitSensorParams("0077", p);
+    p.Interval = 36000;
+    ASSERT_TRUE(WriteSensorParams(folder, "0077", p, ExampleWorkspaceNumber));
+    ASSERT_TRUE(CreateSensorDataStore(folder, "0077", ExampleWorkspaceNumber));
+    TGraphWindowService service;
+    TService<IGraphWindowService>::Register(&service);
+    ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0077", false, false,
+                                        EndDay - 2, EndDay));
+    TGraphForm* form = service.Windows().front();
+    form->grab();
+    const double t = EndDay - 1 + 0.5;
+    std::thread writer([&] {
+        TDayWriterSettings settings;
+        settings.StorageInterval = 36000;
+        settings.AllDays = true;
+        WriteRowsToSensor(folder, "0077", {{t, 42, 0}}, settings, ExampleWorkspaceNumber);
+    });
+    writer.join();
+    EXPECT_NE(form->Sensor(1).Data->LastTime, t);
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(form->Sensor(1).Data->LastTime, t, 1e-6);
+    EXPECT_TRUE(form->Sensor(1).Data->Locate(t));
+    EXPECT_EQ(form->Sensor(1).Data->CurValue, 42.0f);
+    service.CloseAllGraphWindows();
+    TService<IGraphWindowService>::Register(nullptr);
+}
+
+// After an import the window shows the days it stored, on the free range.
+TEST_F(GraphFormTest, AnImportShowsTheDaysItStored)
+{
+    QTemporaryDir drop;
+    const QString file = QDir(drop.path()).filePath(QStringLiteral("values.txt"));
+    QFile(file).open(QIODevice::WriteOnly);
+    TRecordingImporter importer;
+    TService<IGraphFileImportService>::Register(&importer);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+    importer.Stored = TImportedDays{EndDay - 12, EndDay - 10};
+    form->ImportDroppedNames({file});
+    EXPECT_EQ(form->View().StartTime, EndDay - 12);
+    EXPECT_EQ(form->View().EndTime, EndDay - 9);
+    // An import that stored nothing leaves the range.
+    importer.Stored.reset();
+    form->ImportDroppedNames({file});
+    EXPECT_EQ(form->View().StartTime, EndDay - 12);
+    TService<IGraphFileImportService>::Register(nullptr);
+}
+
+// A coefficient edit left with a text that is no number is named at once and keeps the focus; the
+// dialog opens with three decimals.
+TEST(FilterCoeffsFormTest, LeavingAnUnreadableCoefficientIsRefusedAtOnce)
+{
+    TMessageCapture messages;
+    TFilterCoeffsForm dialog(nullptr, TEditFilter{});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    auto* c1 = dialog.findChild<QLineEdit*>("C1Edit");
+    auto* c2 = dialog.findChild<QLineEdit*>("C2Edit");
+    EXPECT_EQ(c1->text(), "0.333");
+    c1->setFocus();
+    c1->setText("abc");
+    c2->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(565)});
+    EXPECT_EQ(dialog.focusWidget(), c1);
+    c1->setText("0,25");
+    c2->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(dialog.focusWidget(), c2);
+    dialog.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[0], 0.25f);
 }

@@ -225,3 +225,40 @@ TEST_F(StatusGraphTest, PopupOffersNoEditorForAStatusSensor)
     level->SetActiveSensor(1);
     EXPECT_TRUE(PopupItemEnabled(*level, "Editor1"));
 }
+
+// On screen a multigraph's status slot shows its bit's two levels at the edges of the slot's
+// band, not only the steps between them.
+TEST_F(StatusGraphTest, MultigraphShowsTheOnAndOffLevelsOfItsStatusSlotOnScreen)
+{
+    auto form = Open("0001");
+    ASSERT_TRUE(form->AddSensor(Sensor(StatusSensor)));
+    form->SetActiveSensor(2);
+    auto* yMin = form->findChild<QLineEdit*>("MultiYMinEdit");
+    auto* yMax = form->findChild<QLineEdit*>("MultiYMaxEdit");
+    yMin->setText("25");
+    emit yMin->editingFinished();
+    yMax->setText("75");
+    emit yMax->editingFinished();
+    form->findChild<QComboBox*>("MultiChannelComboBox")->setCurrentIndex(2); // Alarm: the middle day
+    form->grab();
+    const QImage bitmap = form->Bitmap();
+    const QColor color = form->Sensor(2).Settings.Color;
+    // The longest run of the slot's colour in the rows around a level's height.
+    auto longestRun = [&](int logicalY) {
+        const int row = form->Mapping().ToDevice({PlotX0, logicalY}).y();
+        const int left = form->Mapping().ToDevice({PlotX0, logicalY}).x();
+        const int right = form->Mapping().ToDevice({PlotX1, logicalY}).x();
+        int longest = 0;
+        for (int y = row - 1; y <= row + 1; ++y) {
+            int run = 0;
+            for (int x = left; x <= right; ++x) {
+                run = bitmap.pixelColor(x, y) == color ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return std::pair{longest, right - left};
+    };
+    const auto [off, width] = longestRun(1500); // the band's lower edge: two of the three days
+    EXPECT_GT(off, width / 4);
+    EXPECT_GT(longestRun(4500).first, width / 5); // its upper edge: the middle day
+}

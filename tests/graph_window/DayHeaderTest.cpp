@@ -1,9 +1,11 @@
 // Correcting a stored day header: unchanged saves rewrite the same bytes, the length field stays
 // as read, edited momentary extremes are stored in order, and a block changed meanwhile is left
-// alone.
+// alone. Deleting days.
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
 #include "graph/window/DayHeader.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -108,3 +110,31 @@ TEST_F(DayHeaderTest, ABlockChangedMeanwhileOrOfAnotherDayIsNotWritten)
 }
 
 } // namespace
+
+// Deleting the last stored day gives its block back, so a later writer finds nothing at the end
+// of the file to cut as an interrupted write, and every kept value stays.
+TEST(StoredDayDeletion, TheLastDayDeletedLeavesNoTailALaterWriterTakesForAnInterruptedWrite)
+{
+    seriestest::TTestStore store;
+    const double first = Day;
+    std::vector<TValueRow> rows = seriestest::HourlyDay(first, [](int h) { return double(h); });
+    for (const TValueRow& row : seriestest::HourlyDay(first + 1, [](int h) { return 100.0 + h; }))
+        rows.push_back(row);
+    store.Write(rows);
+    ASSERT_EQ(DeleteStoredDays(store.Folder(), seriestest::TTestStore::Sensor, 0, first + 1, first + 1), 1);
+
+    QStringList log;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { log << line; });
+    store.Write(seriestest::HourlyDay(first, [](int h) { return h + 0.5; })); // the first day edited
+    SetProgramLogSink(previous);
+    for (const QString& line : log)
+        EXPECT_FALSE(line.contains("interrupted write")) << line.toStdString();
+
+    const auto data = store.Open();
+    std::vector<float> values;
+    for (data->First(); !data->AtEnd; data->MoveBy(1))
+        values.push_back(data->CurValue);
+    ASSERT_EQ(values.size(), 24u);
+    EXPECT_FLOAT_EQ(values.front(), 1.5f);
+    EXPECT_FLOAT_EQ(values.back(), 24.5f);
+}

@@ -37,11 +37,13 @@ struct TFakeImporter : IGraphFileImportService {
     QStringList Files;
     std::vector<TDroppedFileRoad> Roads;
     bool ImportAllowed() const override { return true; }
-    void ImportDroppedFile(const TGraphImportTarget&, const QString& file, TDroppedFileRoad road) override
+    std::optional<TImportedDays> ImportDroppedFile(const TGraphImportTarget&, const QString& file,
+                                                   TDroppedFileRoad road) override
     {
         EXPECT_TRUE(QFile::exists(file)); // still there while it is imported
         Files << QFileInfo(file).fileName();
         Roads.push_back(road);
+        return std::nullopt;
     }
 };
 
