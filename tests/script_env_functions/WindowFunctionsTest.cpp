@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QUrl>
@@ -276,7 +277,13 @@ TEST(DesktopHandlerLookup, FollowsTheDesktopsDefaultApplications)
         before.push_back(qgetenv(name.constData()));
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-    qputenv("XDG_DATA_DIRS", home.filePath("none").toUtf8());
+    // The system's type database stays in sight, its programs out of it.
+    const QStringList typeDatabases =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, "mime", QStandardPaths::LocateDirectory);
+    QDir().mkpath(home.filePath("system"));
+    if (!typeDatabases.isEmpty())
+        QFile::link(typeDatabases.first(), home.filePath("system/mime"));
+    qputenv("XDG_DATA_DIRS", home.filePath("system").toUtf8());
     qunsetenv("XDG_CURRENT_DESKTOP");
     QDir().mkpath(home.filePath("config"));
     QDir().mkpath(home.filePath("data/applications"));
