@@ -117,18 +117,28 @@ TEST_F(ReportPagesDrawTest, CustomerPageUsesItsOwnDecimalsAndHead)
     EXPECT_FALSE(target.Find(QStringLiteral("Text 1"), 50)); // no editable texts on this page
 }
 
-// June 2004 holds values, but each day has an error value, so no day is complete: the year has
-// data and no mean, and the page gives no figure for it.
-TEST_F(ReportPagesDrawTest, AYearWithoutACompleteDayPrintsNoMeanAndDrawsNoMeanArrow)
+namespace {
+
+// Hourly values of 5 through June 2004, each day with one error value.
+std::vector<TValueRow> JuneWithAnErrorEveryDay()
 {
-    TTestStore june;
     std::vector<TValueRow> rows;
     for (double day = At(2004, 6, 1); day <= At(2004, 6, 30); day += 1) {
         std::vector<TValueRow> hours = HourlyDay(day, [](int) { return 5.0; });
         hours[11].Flags = 0x1000;
         rows.insert(rows.end(), hours.begin(), hours.end());
     }
-    june.Write(rows);
+    return rows;
+}
+
+} // namespace
+
+// June 2004 holds values, but each day has an error value, so no day is complete: the year has
+// data and no mean, and the page gives no figure for it.
+TEST_F(ReportPagesDrawTest, AYearWithoutACompleteDayPrintsNoMeanAndDrawsNoMeanArrow)
+{
+    TTestStore june;
+    june.Write(JuneWithAnErrorEveryDay());
     std::unique_ptr<TBinSensorData> junes = june.Open();
     const TYearStatistic junesYear(*junes, 2004, 0, false);
     const TLongTermStatistic junesLongTerm(*junes, 2004, 2004, 0, TStatisticProgress{}, false);
@@ -143,4 +153,26 @@ TEST_F(ReportPagesDrawTest, AYearWithoutACompleteDayPrintsNoMeanAndDrawsNoMeanAr
         EXPECT_FALSE(line.startsWith(QStringLiteral("12 15300,"))) << "mean arrow " << line.toStdString();
     for (const TRecordedText& text : target.Texts)
         EXPECT_FALSE(text.Text.startsWith(LangText(11) + QStringLiteral(": "))) << text.Text.toStdString();
+}
+
+// A period whose months are all incomplete has no long-term mean: the long-term block prints none
+// and the monthly graph draws no arrow for it (a range around 0 would show one at 0).
+TEST_F(ReportPagesDrawTest, ALongTermPeriodWithoutACompleteMonthPrintsNoMeanAndDrawsNoArrow)
+{
+    TTestStore june;
+    june.Write(JuneWithAnErrorEveryDay());
+    std::unique_ptr<TBinSensorData> junes = june.Open();
+    const TYearStatistic junesYear(*junes, 2004, 0, false);
+    const TLongTermStatistic junesLongTerm(*junes, 2004, 2004, 0, TStatisticProgress{}, false);
+
+    TPageWriter writer(target);
+    DrawLongTermReportData(writer, {junesYear, junesLongTerm, 2004, 2004, 1, QLatin1Char(','), -10, 10});
+    for (const TRecordedText& text : target.Texts)
+        EXPECT_FALSE(text.Y == 20150 && text.X == 100) << text.Text.toStdString();
+    static const QRegularExpression arrow(QStringLiteral("^\\d+ 15300,(\\d+)-16100,"));
+    for (const QString& line : target.Lines) {
+        const QRegularExpressionMatch m = arrow.match(line);
+        EXPECT_FALSE(m.hasMatch() && m.captured(1).toInt() >= 21400)
+            << "monthly mean arrow " << line.toStdString();
+    }
 }
