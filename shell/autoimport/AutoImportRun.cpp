@@ -9,6 +9,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "intake/import/ImportByExtension.h"
+#include "intake/import/ImportEngine.h"
 #include "intake/import/ImportFileMoves.h"
 #include "shell/autoimport/AlarmInfoFiles.h"
 

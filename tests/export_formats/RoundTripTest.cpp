@@ -151,7 +151,8 @@ protected:
         text.FileName = "text.txt";
         text.Overwrite = true;
         auto data = Open("0001");
-        EXPECT_EQ(ExportFreeAscii(*data, At(2005, 3, 1), At(2005, 3, 2), p, text), "");
+        double end = At(2005, 3, 2);
+        EXPECT_EQ(ExportFreeAscii(*data, At(2005, 3, 1), end, p, text), "");
 
         TImportInfo definition;
         definition.LoadFromOptions();
