@@ -272,7 +272,7 @@ std::optional<QByteArray> BuildDataXml(int workspace, const QString& station, co
     if (!stylesheet.isEmpty())
         xml += "<?xml-stylesheet href=\"" + Xml(stylesheet + QStringLiteral(".xsl")) + "\" type=\"text/xsl\"?>";
     xml += "<data>\r\n" + XmlLine(0, "station_id", {}, station) + XmlLine(0, "sensor_id", {}, sensor) +
-           XmlLine(0, "unit", {}, p.Unit) + XmlLine(0, "latitude", {}, oneDecimal(p.Easting)) +
+           XmlLine(0, "unit", {}, p.Unit.trimmed()) + XmlLine(0, "latitude", {}, oneDecimal(p.Easting)) +
            XmlLine(0, "longitude", {}, oneDecimal(p.Northing)) + XmlLine(0, "height", {}, oneDecimal(p.Height1)) +
            XmlLine(0, "software", {}, QStringLiteral("VANTOR3"));
     TBinSensorData& cursor = *series.Cursor;

@@ -447,7 +447,9 @@ const TBuiltInPage BuiltInPages[] = {
      }},
     {"/ALARMLEVELS.HTM",
      [](TRequest r, TParameters p) -> TReply {
-         const int level = int(std::min<int64_t>(DigitsOr0(QueryParameter(r.Query, "level")), 7));
+         // Sensors have levels 1 to 6; any other level asks for all of them, as no level does.
+         const int64_t asked = DigitsOr0(QueryParameter(r.Query, "level"));
+         const int level = asked >= 1 && asked <= 6 ? int(asked) : 0;
          return HtmlReply(BuildAlarmLevelsPage(level, p.Sid));
      }},
     {"/REDSENSORS.HTM",

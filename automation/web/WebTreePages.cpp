@@ -12,7 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
+#include <QFont>
 #include <QPainter>
 #include <algorithm>
 #include <optional>
@@ -26,7 +26,9 @@ constexpr int SensorsTextId = 136;
 constexpr int WorkspaceTextId = 129;
 constexpr int StationTextId = 131;
 constexpr int DatabaseOverviewTextId = 1154;
-constexpr int MapRowPitch = 13;
+// One pitch for the rows of the tree picture and of its image map: a browser finds a clicked
+// row by the map, so both must step alike. The rows' text is two pixels less.
+constexpr int TreeRowPitch = 13;
 
 QList<TWebListed> SplitListLines(const QStringList& lines)
 {
@@ -325,8 +327,9 @@ QImage DrawStationTreePicture(int workspace, const QString& station)
 {
     const QList<TWebListed> stations = WebListedStations(workspace);
     const QList<TWebListed> sensors = station.isEmpty() ? QList<TWebListed>() : WebListedSensors(workspace, station);
-    const QFont font;
-    const int h = QFontMetrics(font).height() + 2;
+    QFont font;
+    font.setPixelSize(TreeRowPitch - 2);
+    const int h = TreeRowPitch;
     QImage picture(400, std::max<int>(1, int(stations.size() + sensors.size()) * h), QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
@@ -369,12 +372,12 @@ QByteArray BuildStationTreeMap(int workspace, const QString& station, const QByt
         const bool unfolded = s.Number == station;
         html += area(1, y, 10, "TREEVIEW.HTM?" + ws + (unfolded ? QByteArray() : stationArg) + "&" + SidArg(sid));
         html += area(15, y, 80, "SENSORS.HTM?" + ws + stationArg + "&" + SidArg(sid));
-        y += MapRowPitch;
+        y += TreeRowPitch;
         if (unfolded)
             for (const TWebListed& sensor : WebListedSensors(workspace, station)) {
                 html += area(30, y, 100,
                              "SENSOR.HTM?" + ws + stationArg + "&sensor=" + UrlValue(sensor.Number) + "&" + SidArg(sid));
-                y += MapRowPitch;
+                y += TreeRowPitch;
             }
     }
     return html + "</MAP>\r\n";

@@ -1,5 +1,6 @@
 #include "core/base/DateHelpers.h"
 
+#include "core/base/DateTexts.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/TenthGrid.h"
 
@@ -60,60 +61,6 @@ void ReadTimeParts(const QString& text, int start, int& hour, int& minute, int& 
     }
 }
 
-}  // namespace
-
-bool TryStrToDateSystem(const QString& text, TDateTime& date)
-{
-    const TFormatSettings& settings = FormatSettings();
-    QStringList parts = text.trimmed().split(settings.DateSeparator);
-    if (parts.size() < 2 || parts.size() > 3)
-        return false;
-    int numbers[3] = {0, 0, 0};
-    int yearDigits = 0;
-    for (int i = 0; i < parts.size(); ++i) {
-        QString part = parts[i].trimmed();
-        if (part.isEmpty() || !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); }))
-            return false;
-        if (!TryStrToInt(part, numbers[i]))
-            return false;
-        if (i == 2)
-            yearDigits = int(part.size());
-    }
-    QChar first = settings.ShortDateFormat.isEmpty() ? QChar(u'M') : settings.ShortDateFormat.at(0).toUpper();
-    int year = 0, month = 0, day = 0;
-    int currentYear = YearPartOf(NowDateTime());
-    if (parts.size() == 2) {
-        year = currentYear;
-        if (first == u'D') {
-            day = numbers[0];
-            month = numbers[1];
-        } else {
-            month = numbers[0];
-            day = numbers[1];
-        }
-    } else {
-        if (first == u'Y') {
-            year = numbers[0];
-            month = numbers[1];
-            day = numbers[2];
-            yearDigits = int(parts[0].trimmed().size());
-        } else if (first == u'D') {
-            day = numbers[0];
-            month = numbers[1];
-            year = numbers[2];
-        } else {
-            month = numbers[0];
-            day = numbers[1];
-            year = numbers[2];
-        }
-        if (yearDigits <= 2)
-            year += currentYear / 100 * 100;
-    }
-    return TryEncodeDate(year, month, day, date);
-}
-
-namespace {
-
 QString TwoDigits(int value)
 {
     return QString::number(value).rightJustified(2, u'0');
@@ -127,8 +74,13 @@ EConvertError::EConvertError(const QString& message) : std::runtime_error(messag
 
 TFormatSettings SystemFormatSettings()
 {
+    return FormatSettingsOf(QLocale::system());
+}
+
+TFormatSettings FormatSettingsOf(const QLocale& locale)
+{
     TFormatSettings settings;
-    settings.Locale = QLocale::system();
+    settings.Locale = locale;
     settings.ShortDateFormat = settings.Locale.dateFormat(QLocale::ShortFormat);
     settings.DateSeparator = FirstSeparatorOf(settings.ShortDateFormat, u'/');
     settings.TimeSeparator = FirstSeparatorOf(settings.Locale.timeFormat(QLocale::ShortFormat), u':');
@@ -643,6 +595,14 @@ TDateTime ParseDateText(const QString& text, int order)
     if (order < 1 || order > 3)
         return 0;
 
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); })) {
+        // A month name, as a format of "MMM" writes it.
+        static const QString orders[] = {QStringLiteral("YMD"), QStringLiteral("DMY"), QStringLiteral("MDY")};
+        int year = 0, month = 0, day = 0, yearDigits = 0;
+        if (!SplitNamedMonthDate(text, orders[order - 1], year, month, day, yearDigits))
+            return 0;
+        return yearDigits <= 2 ? ExpandTwoDigitYear(year, month, day, policy) : EncodeDate(year, month, day);
+    }
     bool hasNonDigit = std::any_of(text.begin(), text.end(), [](QChar c) { return c < u'0' || c > u'9'; });
     if (hasNonDigit) {
         QChar separator = FormatSettings().DateSeparator;

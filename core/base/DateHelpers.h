@@ -71,8 +71,9 @@ void DecodeDateTime(TDateTime t, int& year, int& month, int& day, int& hour, int
                     int& msec);
 
 // The date of a text in the system's short date format, read the tolerant way the platform's
-// date parser reads it: numbers separated by the date separator, in the format's field order;
-// without a year the current year; a year of up to two digits lands in the current century.
+// date parser reads it: numbers separated by the date separator, in the format's field order, or
+// numbers and a month name (DateTexts.h); without a year the current year; a year of up to two
+// digits lands in the current century.
 bool TryStrToDateSystem(const QString& text, TDateTime& date);
 
 // Reads an optional sign and decimal digits, after optional leading blanks; nothing may follow.

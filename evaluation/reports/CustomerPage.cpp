@@ -167,7 +167,7 @@ void TCustomerData::DrawDailyGraph()
     TPageTarget& t = page.Target();
     DrawDailyCurves(t, c.YearStat, scale, GraphLeft, GraphWidth, QRect(QPoint(GraphLeft, 12100), QPoint(15600, 15900)));
     t.SetPen(16);
-    if (c.LongTerm.LongTermMaxTime != 0)
+    if (c.LongTerm.LongTermMeanDays > 0)
         DrawLeftArrow(t, 15600, 16100, scale.Y(c.LongTerm.LongTermMean), 200, 100);
     std::uint16_t flags = 0;
     const int y = scale.Y(c.YearStat.GetMeanOfYear(flags));
@@ -212,7 +212,10 @@ void TCustomerData::DrawLongTermTable()
     WriteMonthRow(rows.Minima, 18100);
     WriteMonthRow(amplitudes, 18650);
 
-    page.Text(2100, 19200, 0, 0.55, LangText(11) + QStringLiteral(": ") + Value(lt.LongTermMean), Left);
+    page.Text(2100, 19200, 0, 0.55,
+              LangText(11) + QStringLiteral(": ") +
+                  (lt.LongTermMeanDays > 0 ? Value(lt.LongTermMean) : QString()),
+              Left);
     if (lt.LongTermMaxTime != 0)
         page.Text(4600, 19200, 0, 0.55,
                   QStringLiteral("Spitze: ") + Value(lt.LongTermMax) + QStringLiteral(" (") +
@@ -235,11 +238,12 @@ void TCustomerData::DrawMonthlyGraph()
     if (!scale.Valid())
         return;
     TPageTarget& t = page.Target();
-    const double weightedMean = DrawMonthlyCurves(t, c.LongTerm, c.Year, scale, GraphLeft, GraphWidth,
-                                                  QRect(QPoint(GraphLeft, 20900), QPoint(15600, 24000)), TPageLine::Dash);
+    const std::optional<double> weightedMean =
+        DrawMonthlyCurves(t, c.LongTerm, c.Year, scale, GraphLeft, GraphWidth,
+                          QRect(QPoint(GraphLeft, 20900), QPoint(15600, 24000)), TPageLine::Dash);
     t.SetPen(16);
-    if (scale.Holds(weightedMean))
-        DrawLeftArrow(t, 15600, 16100, scale.Y(weightedMean), 200, 100);
+    if (weightedMean && scale.Holds(*weightedMean))
+        DrawLeftArrow(t, 15600, 16100, scale.Y(*weightedMean), 200, 100);
 }
 
 } // namespace

@@ -184,7 +184,8 @@ void TReportData::DrawLongTermTable()
     WriteMonthRow(rows.Maxima, 18650, 0.6);
     WriteMonthRow(rows.Minima, 19250, 0.6);
 
-    page.Text(100, 20150, 0, 0.75, Value(lt.LongTermMean), Left);
+    if (lt.LongTermMeanDays > 0)
+        page.Text(100, 20150, 0, 0.75, Value(lt.LongTermMean), Left);
     if (lt.LongTermMaxTime != 0)
         page.Text(2900, 20150, 0, 0.75,
                   Value(lt.LongTermMax) + QStringLiteral(" (") + FormatYearbookDate(DayOfTimeStamp(lt.LongTermMaxTime)) +
@@ -223,11 +224,12 @@ void TReportData::DrawMonthlyGraph()
     if (!scale.Valid())
         return;
     TPageTarget& t = page.Target();
-    const double weightedMean = DrawMonthlyCurves(t, r.LongTerm, r.Year, scale, 2250, 13000,
-                                                  QRect(QPoint(2100, 21400), QPoint(15250, 24900)), TPageLine::Dot);
+    const std::optional<double> weightedMean =
+        DrawMonthlyCurves(t, r.LongTerm, r.Year, scale, 2250, 13000,
+                          QRect(QPoint(2100, 21400), QPoint(15250, 24900)), TPageLine::Dot);
     t.SetPen(16);
-    if (scale.Holds(weightedMean))
-        DrawLeftArrow(t, 15300, 16100, scale.Y(weightedMean), 50, 50);
+    if (weightedMean && scale.Holds(*weightedMean))
+        DrawLeftArrow(t, 15300, 16100, scale.Y(*weightedMean), 50, 50);
 }
 
 } // namespace

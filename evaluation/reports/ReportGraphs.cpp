@@ -144,7 +144,8 @@ TMonthlyCurve MonthlyCurve(const TLongTermStatistic& stat, int first, int last, 
             weighted += length * mean;
             days += length;
         }
-    curve.WeightedMean = days > 0 ? weighted / days : 0;
+    if (days > 0)
+        curve.WeightedMean = weighted / days;
     return curve;
 }
 
@@ -225,8 +226,9 @@ void DrawDailyCurves(TPageTarget& target, const TYearStatistic& year, const TVal
     target.SetClip(std::nullopt);
 }
 
-double DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year, const TValueScale& scale,
-                         int left, int width, const QRect& clip, TPageLine meanStyle)
+std::optional<double> DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year,
+                                        const TValueScale& scale, int left, int width, const QRect& clip,
+                                        TPageLine meanStyle)
 {
     const double t0 = EncodeDate(year - 12, 12, 31);
     const double t1 = EncodeDate(year + 1, 1, 1);

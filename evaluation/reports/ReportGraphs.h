@@ -64,10 +64,10 @@ TDailyCurve DailyCurve(const TYearStatistic& year, const TValueScale& scale, int
 QPolygon DurationLine(std::vector<double> means, const TValueScale& scale, int left, int width, int days);
 
 // The monthly means of years first..last on a time axis from t0 to t1, and their weighted mean
-// (0 when no month has data).
+// (none when no month has data).
 struct TMonthlyCurve {
     std::vector<QPolygon> Segments;
-    double WeightedMean = 0;
+    std::optional<double> WeightedMean;
 };
 int TimeX(double t, double t0, double t1, int left, int width);
 TMonthlyCurve MonthlyCurve(const TLongTermStatistic& stat, int first, int last, const TValueScale& scale, double t0,
@@ -99,9 +99,11 @@ void DrawDailyCurves(TPageTarget& target, const TYearStatistic& year, const TVal
                      const QRect& clip);
 // The monthly graph of the twelve years that end with year, clipped to clip: the monthly means
 // (pen 26), each year's mean as a level line in meanStyle and its extremes (pen 18: a bar for the
-// minimum, a cross for the maximum). Returns the weighted mean of the plotted months.
-double DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year, const TValueScale& scale,
-                         int left, int width, const QRect& clip, TPageLine meanStyle);
+// minimum, a cross for the maximum). Returns the weighted mean of the plotted months, none
+// without any.
+std::optional<double> DrawMonthlyCurves(TPageTarget& target, const TLongTermStatistic& stat, int year,
+                                        const TValueScale& scale, int left, int width, const QRect& clip,
+                                        TPageLine meanStyle);
 
 // The year's line: mean, maximum and minimum with their days, amplitude, each where it exists.
 struct TYearLineStyle {

@@ -56,10 +56,11 @@ QString DayText(double value, double date, bool repeat)
     return QString::number(DayPartOf(date)) + QLatin1Char('.') + (repeat ? QStringLiteral("+") : QString());
 }
 
-// The day a peak time belongs to: a peak at 24:00 is the last value of the day before.
+// The day a peak time belongs to: a peak at 24:00 is the last value of the day before. No time
+// (0 or the missing value) stays as it is.
 double PeakDay(double time)
 {
-    return IsReportMissing(time) ? time : DayOfTimeStamp(time);
+    return time == 0 || IsReportMissing(time) ? time : DayOfTimeStamp(time);
 }
 
 // The year of a main table date with "+" for a repeat; empty without a date.
@@ -81,7 +82,7 @@ private:
     void DrawMonthValues(int m);
     void DrawPeriodMonthValues(int m);
     void DrawYearMainValues();
-    void DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, bool dated);
+    void DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, int row);
     void DrawPeriodMainValues();
     void DrawDurationRows();
     void DrawExtremeRows();
@@ -152,7 +153,8 @@ void TSheetData::DrawPeriodMonthValues(int m)
     for (int row = msLowest; row <= msHighest; ++row)
         page.Text(v, rowY[row], 0, 0.6, Value(MeanOrMissing(r[size_t(row)].Count[c], r[size_t(row)].Value[c])),
                   Right);
-    page.Text(h, 15100, 0, 0.6, YearText(r[msHighest].HighDate[c], r[msHighest].HighFlag[c]), Centre);
+    page.Text(h, 15100, 0, 0.6, YearText(PeakDay(r[msHighest].HighDate[c]), r[msHighest].HighFlag[c]),
+              Centre);
 }
 
 void TSheetData::DrawYearMainValues()
@@ -177,28 +179,29 @@ void TSheetData::DrawYearMainValues()
     page.Text(9600, hw, 0, 0.6, FormatYearbookDate(PeakDay(d.Calendar.HighTime)), Right);
 }
 
-void TSheetData::DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, bool dated)
+void TSheetData::DrawYearValue(int valueX, int dateX, int y, const TMainValueRecord& r, int row)
 {
     const double value = MeanOrMissing(r.YearCount, r.YearValue);
     page.Text(valueX, y, 0, 0.6, Value(value), Right);
-    // The extreme rows keep a date only when a year gave them a value.
-    if (dated && !IsReportMissing(value))
-        page.Text(dateX, y, 0, 0.6, FormatYearbookDate(r.YearDate), Right);
+    // The extreme rows keep a date only when a year gave them a value; the highest row's date is
+    // the time of its peak.
+    if ((row == msLowest || row == msHighest) && !IsReportMissing(value))
+        page.Text(dateX, y, 0, 0.6, FormatYearbookDate(row == msHighest ? PeakDay(r.YearDate) : r.YearDate),
+                  Right);
 }
 
 void TSheetData::DrawPeriodMainValues()
 {
     for (int row = msLowest; row <= msHighest; ++row) {
         const int y = 20150 + 300 * (row + 1);
-        const bool dated = row == msLowest || row == msHighest;
         if (p.HydrologicalMain) {
             const TMainValueRecord& r = p.HydrologicalMain->Records[size_t(row)];
-            DrawYearValue(2700, 4300, y, r, dated);
+            DrawYearValue(2700, 4300, y, r, row);
             page.Text(5500, y, 0, 0.6, Value(MeanOrMissing(r.HalfYear1Count, r.HalfYear1Value)), Right);
             page.Text(6700, y, 0, 0.6, Value(MeanOrMissing(r.HalfYear2Count, r.HalfYear2Value)), Right);
         }
         if (p.CalendarMain)
-            DrawYearValue(8100, 9600, y, p.CalendarMain->Records[size_t(row)], dated);
+            DrawYearValue(8100, 9600, y, p.CalendarMain->Records[size_t(row)], row);
     }
 }
 

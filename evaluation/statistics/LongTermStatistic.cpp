@@ -103,6 +103,7 @@ TLongTermStatistic::TLongTermStatistic(TSensorData& data, int startYear, int end
     }
     if (longTermDays > 0)
         LongTermMean /= longTermDays;
+    LongTermMeanDays = longTermDays;
     ComputeSameMonthMeans();
     ComputeAmplitudes();
 }

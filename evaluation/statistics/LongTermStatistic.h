@@ -62,6 +62,8 @@ public:
     std::array<int, 13> MaxAmplitudeYear{};
     std::array<std::uint16_t, 13> MaxAmplitudeFlag{};
     double LongTermMean = 0;
+    // The days of the complete months behind LongTermMean; 0 when no month was complete.
+    long LongTermMeanDays = 0;
     std::vector<double> YearMean;
     std::vector<float> YearMax;
     std::vector<std::uint16_t> YearMaxFlag;

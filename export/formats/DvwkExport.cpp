@@ -117,11 +117,32 @@ bool Readable(int amount)
     return amount < DvwkMissingBegins || (amount > DvwkMissingBegins && amount < DvwkMissingEnds);
 }
 
+// A pair of 88.88 or 99.99 with no free minute beside it trades one hundredth with the nearest
+// pair of an amount (never a gap code) that stays readable after the trade: it gives one, or
+// takes one where giving would turn the other into a code. The day's amounts add up as before.
+bool TradeWithNearestAmount(std::vector<TDvwkPair>& pairs, size_t k)
+{
+    for (size_t distance = 1; distance < pairs.size(); ++distance)
+        for (size_t n : {k - distance, k + distance}) { // below 0 wraps beyond the end
+            if (n >= pairs.size() || pairs[n].Gap)
+                continue;
+            for (int give : {1, -1})
+                if (Readable(pairs[k].Amount - give) && pairs[n].Amount + give >= 0 &&
+                    Readable(pairs[n].Amount + give)) {
+                    pairs[k].Amount -= give;
+                    pairs[n].Amount += give;
+                    return true;
+                }
+        }
+    return false;
+}
+
 // A pair whose amount would not read back as that amount (88.88 or 99.99, the figures of the gap
 // codes, or more than four digits) gives parts of it to free minutes next to it, the latest
 // free minute before it first: one hundredth, or 99.98 while the rest is too large. The rest
-// keeps the pair's minute, so the day's amounts add up as before and the bulk keeps its time. A
-// pair with no free minute beside it (a value every minute, each of at least 88.88) stays.
+// keeps the pair's minute, so the day's amounts add up as before and the bulk keeps its time.
+// Without a free minute beside it, a code's figure trades with the nearest amount; an amount of
+// more than four digits stays.
 void SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
 {
     for (size_t k = 0; k < pairs.size(); ++k) {
@@ -142,8 +163,10 @@ void SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
                 break;
             rest -= part;
         }
-        if (!Readable(rest))
+        if (!Readable(rest)) {
+            TradeWithNearestAmount(pairs, k);
             continue;
+        }
         pairs[k].Amount = rest;
         pairs.insert(pairs.begin() + long(k) + 1, after.begin(), after.end());
         pairs.insert(pairs.begin() + long(k), before.begin(), before.end());

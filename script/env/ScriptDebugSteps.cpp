@@ -1,6 +1,7 @@
 #include "script/env/ScriptDebugSteps.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DateTexts.h"
 #include "core/base/TextHelpers.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/symbols/SymbolTable.h"
@@ -12,11 +13,9 @@ namespace {
 // A date in the system's short format, optionally followed by a blank and a time of day.
 bool TryDateTimeText(const QString& text, double& value)
 {
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    const QString timePart = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
     TDateTime date = 0;
-    if (!TryStrToDateSystem(blank < 0 ? text : text.left(blank), date) ||
-        (!timePart.isEmpty() && !IsValidTimeText(timePart))) {
+    QString timePart;
+    if (!TryLeadingDateSystem(text, date, timePart) || (!timePart.isEmpty() && !IsValidTimeText(timePart))) {
         return false;
     }
     value = date + (timePart.isEmpty() ? 0.0 : TimeTextToSeconds(timePart) / 86400.0);

@@ -55,16 +55,20 @@ private:
     std::unique_ptr<TvsClassesLib> Classes;
 };
 
-// A text with "<%" anywhere is a template page; the engine's adapter follows each text.
+// A text with "<%" anywhere is a template page; the engine's adapter follows each text. A
+// template page writes through Send and SendLn only: with the adapter, "StdOut" and its Print
+// are not loaded.
 void ChooseAdapter(TScriptEngine& engine, const QString& text)
 {
     TvsHtmlAdapter& adapter = ScriptHtmlAdapter();
     if (text.contains(QLatin1String("<%"))) {
         engine.AddUnit(&adapter);
-        engine.Config().Adapter = &adapter;
+        engine.SetAdapter(&adapter);
     } else {
         engine.RemoveUnit(&adapter);
-        engine.Config().Adapter = &engine;
+        if (engine.Adapter() != nullptr) {
+            engine.SetAdapter(nullptr);
+        }
     }
 }
 

@@ -1,13 +1,15 @@
 #include "shell/autoimport/AutoImportRun.h"
 
+#include "core/base/DateHelpers.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
-#include "core/base/DateHelpers.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "intake/import/ImportByExtension.h"
+#include "intake/import/ImportEngine.h"
 #include "intake/import/ImportFileMoves.h"
 #include "shell/autoimport/AlarmInfoFiles.h"
 
@@ -16,6 +18,15 @@
 #include <QFileInfo>
 
 namespace {
+
+// A file that goes to Error/ is named with its reason in the program log, where it stays when
+// the alarm list has been cleared.
+void LogRefusedFile(const QString& path, const QString& result)
+{
+    const QString reason = result.mid(1).trimmed();
+    LogProgramLine("Auto Import: " + path +
+                   " -> Error: " + (reason.isEmpty() ? QStringLiteral("not imported") : reason));
+}
 
 void ScriptNotice(int workspace, const QString& message)
 {
@@ -103,10 +114,13 @@ QString TAutoImportRunner::ImportOne(const TAutoImportFolder& folder, const QStr
         if (!result.isEmpty() && !result.startsWith('-'))
             imported << result; // a script's result text names the one sensor it fed
         if (QFile::exists(path)) {
-            if (result.startsWith('-'))
+            if (result.startsWith('-')) {
                 MoveIntoSubfolder(path, ErrorFolderName);
-            else
+                LogRefusedFile(path, result);
+                ScriptNotice(w, "Importfile " + path + " : " + result);
+            } else {
                 DeleteImportedFile(path);
+            }
         }
         return result;
     }
@@ -133,6 +147,9 @@ QString TAutoImportRunner::ImportOne(const TAutoImportFolder& folder, const QStr
     request.MoveFiles = true;
     request.OpenTempTables = &openTables;
     const TExtensionImportResult result = ImportFileByExtension(request);
+    // A file whose sensor is being edited waits for the next cycle; any other failure refused it.
+    if (result.Text.startsWith('-') && result.ErrorCode != ieTableInUse)
+        LogRefusedFile(path, result.Text);
     if (imported.isEmpty() && result.Text.startsWith('+') && request.StationSensor.size() == 15)
         imported << request.StationSensor;
     return result.Text;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
 
@@ -51,13 +50,6 @@ QString PlainDateAndTime(TDateTime t)
     return text;
 }
 
-// Units of the sonde are in the OEM character set of its terminal.
-QString OemText(const QByteArray& bytes)
-{
-    QStringDecoder oem("IBM 850");
-    return oem.isValid() ? oem.decode(bytes) : QString::fromLatin1(bytes);
-}
-
 QString OemField(const QByteArray& row, int offset, int width)
 {
     QByteArray field = row.mid(offset, width);
@@ -65,7 +57,7 @@ QString OemField(const QByteArray& row, int offset, int width)
         field.remove(0, 1);
     if (const qsizetype zero = field.indexOf('\0'); zero >= 0)
         field.truncate(zero);
-    return OemText(field).trimmed();
+    return SondeOemText(field).trimmed();
 }
 
 // A setup row's value as a sonde time; 0 when the row is absent.

@@ -1,5 +1,6 @@
 #include "sonde/link/SondeFrame.h"
 
+#include <QStringDecoder>
 #include <array>
 #include <cstring>
 
@@ -100,7 +101,10 @@ float ReplyFloat(const QByteArray& reply, int offset)
     return value;
 }
 
-QString ReplyText(const QByteArray& reply, int offset, int width)
+namespace {
+
+// At most width bytes from offset, up to the first zero byte.
+QByteArrayView ReplyField(const QByteArray& reply, int offset, int width)
 {
     if (offset < 0 || offset >= reply.size())
         return {};
@@ -108,7 +112,25 @@ QString ReplyText(const QByteArray& reply, int offset, int width)
     const qsizetype rest = reply.size() - offset;
     const QByteArrayView field = QByteArrayView(reply).sliced(offset, width < 0 ? rest : qMin<qsizetype>(width, rest));
     const qsizetype zero = field.indexOf('\0');
-    return QString::fromLatin1(zero >= 0 ? field.first(zero) : field);
+    return zero >= 0 ? field.first(zero) : field;
+}
+
+} // namespace
+
+QString ReplyText(const QByteArray& reply, int offset, int width)
+{
+    return QString::fromLatin1(ReplyField(reply, offset, width));
+}
+
+QString SondeOemText(QByteArrayView bytes)
+{
+    QStringDecoder oem("IBM 850");
+    return oem.isValid() ? oem.decode(bytes) : QString::fromLatin1(bytes);
+}
+
+QString OemReplyText(const QByteArray& reply, int offset, int width)
+{
+    return SondeOemText(ReplyField(reply, offset, width));
 }
 
 QByteArray PadField(const QString& text, int width)

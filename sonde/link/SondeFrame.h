@@ -36,5 +36,9 @@ std::uint32_t ReplyUInt32(const QByteArray& reply, int offset);
 float ReplyFloat(const QByteArray& reply, int offset);
 // A text field: at most width bytes from offset, cut at the first zero byte (Latin-1).
 QString ReplyText(const QByteArray& reply, int offset, int width);
+// Text in the character set of the sonde's terminal (OEM code page 850), as units come.
+QString SondeOemText(QByteArrayView bytes);
+// A text field as ReplyText, in that character set.
+QString OemReplyText(const QByteArray& reply, int offset, int width);
 // A text cut to width characters and padded with zero bytes to width.
 QByteArray PadField(const QString& text, int width);

@@ -36,7 +36,7 @@ struct TParameterSetup {
     int CalibValueCount = -1;
     int Handle() const { return ReplyByte(Record, 4) | ReplyByte(Record, 5) << 8; }
     QString FullName() const { return ReplyText(Record, 6, 33); }
-    QString Units() const { return ReplyText(Record, 48, 9); }
+    QString Units() const { return OemReplyText(Record, 48, 9); }
     QString PrecisionFormat() const { return ReplyText(Record, 89, 9); }
     QString DisplayFormat() const { return ReplyText(Record, 98, 9); }
     // The last reading (function 77): its status byte and its 16-byte value, the float first.

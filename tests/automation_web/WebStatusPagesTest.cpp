@@ -159,6 +159,18 @@ TEST_F(WebStatusPagesTest, AlarmLevelsListTheAskedLevelInItsColourAndEscapeNames
     EXPECT_TRUE(Ask("/ALARMLEVELS.HTM", "level=x1").contains(">Flow</A>"));  // not a number: every level
 }
 
+// Sensors have levels 1 to 6: a level beyond them asks for every level, as no level does, and
+// the heading names no level that was not asked for.
+TEST_F(WebStatusPagesTest, AlarmLevelsBeyondSixListEveryLevel)
+{
+    const QByteArray all = Ask("/ALARMLEVELS.HTM", "sid=S1");
+    for (const QByteArray level : {"7", "9", "99999999999999999999"}) {
+        const QByteArray page = Ask("/ALARMLEVELS.HTM", "level=" + level + "&sid=S1");
+        EXPECT_EQ(page, all) << level.constData();
+        EXPECT_FALSE(page.contains(" 7)")) << level.constData();
+    }
+}
+
 TEST_F(WebStatusPagesTest, AliveCheckShowsEachPeerAndTheNavigationBarLinksItOnlyThen)
 {
     TFakeCommands commands;

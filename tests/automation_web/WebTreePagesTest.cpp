@@ -1,24 +1,27 @@
+#include "automation/web/WebTreePages.h"
+
 #include "automation/web/FairTurns.h"
 #include "automation/web/WebDataPages.h"
 #include "automation/web/WebPageService.h"
 #include "automation/web/WebSessions.h"
-#include "automation/web/WebTreePages.h"
 #include "automation/web/WebUsers.h"
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/draw/PeriodStatistics.h"
-#include "core/base/DateHelpers.h"
-#include "core/series/SensorDataStore.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QFontMetrics>
+#include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,7 +150,7 @@ TEST_F(WebTreePagesTest, NavigationBarShowsLogoutOnlyWithALoginAndListsPlugins)
 TEST_F(WebTreePagesTest, TreePictureAndMapUnfoldTheGivenStation)
 {
     AddHiddenStation("0000000004", "Delta");
-    const int h = QFontMetrics(QFont()).height() + 2;
+    const int h = 13;
     EXPECT_EQ(DrawStationTreePicture(1, "0000000002").size(), QSize(400, 5 * h));
     EXPECT_EQ(DrawStationTreePicture(1, {}).height(), 3 * h);
     EXPECT_EQ(BuildStationTreeMap(1, "0000000002", "s"),
@@ -165,6 +168,46 @@ TEST_F(WebTreePagesTest, TreePictureAndMapUnfoldTheGivenStation)
     ASSERT_TRUE(gif);
     EXPECT_EQ(gif->ContentType, "image/gif");
     EXPECT_TRUE(gif->Body.startsWith("GIF8"));
+}
+
+// A browser finds the clicked row by the image map: each station's box rectangle lies on the box
+// the picture draws, row by row, and the last row lies within the picture.
+TEST_F(WebTreePagesTest, TreeMapRowsFallOnThePictureRows)
+{
+    const QImage picture = DrawStationTreePicture(1, "0000000002");
+    const QByteArray map = BuildStationTreeMap(1, "0000000002", "s");
+    static const QRegularExpression area(QStringLiteral("coords=\"(\\d+),(\\d+),(\\d+),(\\d+)\""));
+    int boxes = 0;
+    for (auto match = area.globalMatch(QString::fromLatin1(map)); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        const int x1 = m.captured(1).toInt(), y1 = m.captured(2).toInt(), y2 = m.captured(4).toInt();
+        EXPECT_LT(y2, picture.height()) << m.captured(0).toStdString();
+        if (x1 != 1)
+            continue;
+        ++boxes;
+        // The box's top edge runs from (1, y + 1) to (9, y + 1).
+        EXPECT_EQ(picture.pixelColor(5, y1 + 1), QColor(Qt::black)) << m.captured(0).toStdString();
+        EXPECT_EQ(picture.pixelColor(5, y1), QColor(Qt::white)) << m.captured(0).toStdString();
+    }
+    EXPECT_EQ(boxes, 3);
+}
+
+// The sensor's unit is stored padded to its field; the XML reply carries the unit alone.
+TEST_F(WebTreePagesTest, XmlDataCarriesTheUnitWithoutItsPadding)
+{
+    using seriestest::At;
+    TSsParameter p;
+    InitSensorParams("0005", p);
+    p.Unit = "cm";
+    fixture.AddSensor("0000000001", p);
+    ASSERT_TRUE(
+        CreateSensorDataStore(fixture.StationFolder("0000000001"), "0005", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0005",
+                               {{At(2004, 1, 10, 12), 1.25f, 0}});
+    const std::optional<TWebPageReply> reply =
+        Ask("/DATA.HTM", "workspace=1&station=1&sensor=5&start=20040101&end=20041231&submit=XML");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->Body.contains("<unit>cm</unit>")) << reply->Body.toStdString();
 }
 
 TEST_F(WebTreePagesTest, StoredAndSentTextsCannotInjectMarkup)

@@ -1,4 +1,6 @@
 #include "core/base/DateHelpers.h"
+
+#include "core/base/DateTexts.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/TimeBound.h"
@@ -6,8 +8,8 @@
 
 #include <QDate>
 #include <cmath>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -428,4 +430,82 @@ TEST(DateHelpers, LongTimeFormatWithoutZone)
         {"C", "HH:mm:ss"}, {"de_DE", "HH:mm:ss"}, {"en_US", "h:mm:ss AP"}, {"es_ES", "H:mm:ss"}};
     for (const auto& [locale, format] : cases)
         EXPECT_EQ(LongTimeFormatWithoutZone(QLocale(QLatin1String(locale))), QLatin1String(format)) << locale;
+}
+
+// Every form in which the program writes or shows a date or a date-time in the system's formats
+// reads back under every locale: the numeric short formats, the "C" locale's "13 Dec 2026" (the
+// default of many servers), and month names in the locale's language and in English.
+TEST_F(DateHelpersTest, DatesTheProgramWritesReadBackUnderEveryLocale)
+{
+    const TDateTime day = D(2026, 12, 13);
+    const QDate date(2026, 12, 13);
+    const QTime time(13, 4, 3);
+    const QLocale locales[] = {
+        QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::Spanish, QLocale::Spain)};
+    for (const QLocale& locale : locales) {
+        const TFormatScope scope(FormatSettingsOf(locale));
+        const QString shortDate = locale.toString(date, FormatSettings().ShortDateFormat);
+        const QStringList dates = {shortDate,
+                                   DisplayDateText(day),
+                                   FormatDateUser(day),
+                                   locale.toString(date, QStringLiteral("d MMM yyyy")),
+                                   locale.toString(date, QStringLiteral("dd. MMMM yyyy")),
+                                   QLocale::c().toString(date, QStringLiteral("d MMM yyyy"))};
+        for (const QString& text : dates) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + text.toStdString());
+            TDateTime read = 0;
+            EXPECT_TRUE(TryStrToDateSystem(text, read));
+            EXPECT_EQ(read, day);
+            EXPECT_EQ(ParseDateText(text, 0), day);
+        }
+        const QString longTime = locale.toString(time, LongTimeFormatWithoutZone(locale));
+        const QString shortTime = locale.toString(time, locale.timeFormat(QLocale::ShortFormat));
+        // A short time keeps the seconds in some locales ("C") and drops them in others.
+        const TDateTime shown =
+            shortTime.contains(QStringLiteral("03")) ? EncodeTime(13, 4, 3) : EncodeTime(13, 4, 0);
+        const struct {
+            QString Text;
+            TDateTime Expected;
+        } moments[] = {{shortDate + ' ' + longTime, day + EncodeTime(13, 4, 3)},
+                       {DisplayDateTimeText(day + EncodeTime(13, 4, 3)), day + shown},
+                       {shortTime, shown},
+                       {shortDate, day}};
+        for (const auto& moment : moments) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + moment.Text.toStdString());
+            TDateTime read = -1;
+            EXPECT_TRUE(TryStrToDateTimeSystem(moment.Text, read));
+            EXPECT_NEAR(read, moment.Expected, 1e-9);
+        }
+    }
+}
+
+TEST_F(DateHelpersTest, NamedMonthsInEitherFieldOrderAndWhatIsNoDate)
+{
+    const struct {
+        const char* Text;
+        int Order;
+        TDateTime Expected;
+    } cases[] = {
+        {"13 Dec 2026", 0, D(2026, 12, 13)},
+        {"13. Dezember 2026", 0, D(2026, 12, 13)},
+        {"2026-dec-13", 1, D(2026, 12, 13)},
+        {"Dec 13, 2026", 3, D(2026, 12, 13)},
+        {"13 DEC 26", 2, D(2026, 12, 13)},
+        {"13 Mär", 0, D(2026, 3, 13)},
+        {"13 Foo 2026", 0, 0},
+        {"13 Dec Jan 2026", 0, 0},
+        {"13:04:03", 0, 0},
+        {"31 Feb 2026", 0, 0},
+        {"13 Dec 2026 13:04", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDateText(QString::fromUtf8(c.Text), c.Order), c.Expected) << c.Text;
+    TDateTime t = 0;
+    EXPECT_FALSE(TryStrToDateTimeSystem(QStringLiteral("13.12.2026 25:00"), t));
+    EXPECT_FALSE(TryStrToDateTimeSystem(QStringLiteral("13.12.2026 1:04 XM"), t));
+    ASSERT_TRUE(TryStrToDateTimeSystem(QStringLiteral("13.12.2026 1:04 PM"), t));
+    EXPECT_NEAR(t, D(2026, 12, 13) + EncodeTime(13, 4, 0), 1e-9);
+    ASSERT_TRUE(TryStrToTimeSystem(QStringLiteral("12:30:15.5 am"), t));
+    EXPECT_NEAR(t, EncodeTime(0, 30, 15, 500), 1e-9);
 }

@@ -117,30 +117,63 @@ TEST_F(ReportPagesDrawTest, CustomerPageUsesItsOwnDecimalsAndHead)
     EXPECT_FALSE(target.Find(QStringLiteral("Text 1"), 50)); // no editable texts on this page
 }
 
+namespace {
+
+// Hourly values of 5 through June 2004, each day with one error value, and the year and
+// long-term statistics of 2004 over them.
+struct TJuneWithAnErrorEveryDay {
+    TJuneWithAnErrorEveryDay()
+    {
+        std::vector<TValueRow> rows;
+        for (double day = At(2004, 6, 1); day <= At(2004, 6, 30); day += 1) {
+            std::vector<TValueRow> hours = HourlyDay(day, [](int) { return 5.0; });
+            hours[11].Flags = 0x1000;
+            rows.insert(rows.end(), hours.begin(), hours.end());
+        }
+        store.Write(rows);
+        data = store.Open();
+        year = std::make_unique<TYearStatistic>(*data, 2004, 0, false);
+        longTerm = std::make_unique<TLongTermStatistic>(*data, 2004, 2004, 0, TStatisticProgress{}, false);
+    }
+    TTestStore store;
+    std::unique_ptr<TBinSensorData> data;
+    std::unique_ptr<TYearStatistic> year;
+    std::unique_ptr<TLongTermStatistic> longTerm;
+};
+
+} // namespace
+
 // June 2004 holds values, but each day has an error value, so no day is complete: the year has
 // data and no mean, and the page gives no figure for it.
 TEST_F(ReportPagesDrawTest, AYearWithoutACompleteDayPrintsNoMeanAndDrawsNoMeanArrow)
 {
-    TTestStore june;
-    std::vector<TValueRow> rows;
-    for (double day = At(2004, 6, 1); day <= At(2004, 6, 30); day += 1) {
-        std::vector<TValueRow> hours = HourlyDay(day, [](int) { return 5.0; });
-        hours[11].Flags = 0x1000;
-        rows.insert(rows.end(), hours.begin(), hours.end());
-    }
-    june.Write(rows);
-    std::unique_ptr<TBinSensorData> junes = june.Open();
-    const TYearStatistic junesYear(*junes, 2004, 0, false);
-    const TLongTermStatistic junesLongTerm(*junes, 2004, 2004, 0, TStatisticProgress{}, false);
-    ASSERT_TRUE(junesYear.HasData);
+    const TJuneWithAnErrorEveryDay june;
+    ASSERT_TRUE(june.year->HasData);
     std::uint16_t flags = 0;
-    junesYear.GetMeanOfYear(flags);
+    june.year->GetMeanOfYear(flags);
     EXPECT_EQ(flags, sfNoValue);
 
     TPageWriter writer(target);
-    DrawLongTermReportData(writer, {junesYear, junesLongTerm, 2004, 2004, 1, QLatin1Char(','), -10, 10});
+    DrawLongTermReportData(writer, {*june.year, *june.longTerm, 2004, 2004, 1, QLatin1Char(','), -10, 10});
     for (const QString& line : target.Lines)
         EXPECT_FALSE(line.startsWith(QStringLiteral("12 15300,"))) << "mean arrow " << line.toStdString();
     for (const TRecordedText& text : target.Texts)
         EXPECT_FALSE(text.Text.startsWith(LangText(11) + QStringLiteral(": "))) << text.Text.toStdString();
+}
+
+// A period whose months are all incomplete has no long-term mean: the long-term block prints none
+// and the monthly graph draws no arrow for it (a range around 0 would show one at 0).
+TEST_F(ReportPagesDrawTest, ALongTermPeriodWithoutACompleteMonthPrintsNoMeanAndDrawsNoArrow)
+{
+    const TJuneWithAnErrorEveryDay june;
+    TPageWriter writer(target);
+    DrawLongTermReportData(writer, {*june.year, *june.longTerm, 2004, 2004, 1, QLatin1Char(','), -10, 10});
+    for (const TRecordedText& text : target.Texts)
+        EXPECT_FALSE(text.Y == 20150 && text.X == 100) << text.Text.toStdString();
+    static const QRegularExpression arrow(QStringLiteral("^\\d+ 15300,(\\d+)-16100,"));
+    for (const QString& line : target.Lines) {
+        const QRegularExpressionMatch m = arrow.match(line);
+        EXPECT_FALSE(m.hasMatch() && m.captured(1).toInt() >= 21400)
+            << "monthly mean arrow " << line.toStdString();
+    }
 }

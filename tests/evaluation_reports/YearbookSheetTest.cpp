@@ -266,3 +266,24 @@ TEST_F(YearbookSheetTest, APeakAtMidnightBelongsToTheDayBefore)
     EXPECT_TRUE(target.TextsAt(17150 + 900).contains(DisplayDateText(At(2004, 6, 30))));
     EXPECT_FALSE(target.TextsAt(17150 + 900).contains(DisplayDateText(At(2004, 7, 1))));
 }
+
+// The period block dates a ten-year peak at 30 June 24:00 as the year block does, 30 June, and a
+// month column's peak at 31 December 24:00 belongs to its own year.
+TEST_F(YearbookSheetTest, APeakAtMidnightBelongsToTheDayBeforeInThePeriodBlockToo)
+{
+    TMainValueRecord& highest = page.CalendarMain->Records[msHighest];
+    highest.YearValue = 99;
+    highest.YearCount = 1;
+    highest.YearDate = At(2004, 7, 1);
+    highest.Value[11] = 98;
+    highest.Count[11] = 1;
+    highest.HighDate[11] = At(2005, 1, 1);
+    Draw();
+    const QStringList periodHighest = target.TextsAt(20150 + 300 * (msHighest + 1));
+    EXPECT_TRUE(periodHighest.contains(DisplayDateText(At(2004, 6, 30))))
+        << periodHighest.join(' ').toStdString();
+    EXPECT_FALSE(periodHighest.contains(DisplayDateText(At(2004, 7, 1))));
+    const QStringList peakYears = target.TextsAt(15100);
+    EXPECT_TRUE(peakYears.contains("2004")) << peakYears.join(' ').toStdString();
+    EXPECT_FALSE(peakYears.contains("2005"));
+}

@@ -2,6 +2,7 @@
 // UVF import, a raw K-record file through the raw-data transfer and the raw pool.
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DateTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
@@ -20,6 +21,7 @@
 #include "platform/dbase/DbfFile.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSensorStore.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +131,39 @@ protected:
         return result.Ok();
     }
 
+    // Exports the day of 0001 as text on a machine set to the locale (its formats and the
+    // program's text options) and reads the file into a new sensor with the text import.
+    void ExportTextAndReadBack(const QLocale& locale, const QString& sensor)
+    {
+        TSsParameter target;
+        InitSensorParams(sensor, target);
+        target.Interval = 9000;
+        ws.AddSensor(Station, target);
+        ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(Station), sensor, TWorkspaceFixture::Workspace));
+        const TFormatScope formats(FormatSettingsOf(locale));
+        const TProgramOptions savedOptions = ProgramOptions;
+        ProgramOptions = TProgramOptions();
+        ProgramOptions.Date_String = locale.dateFormat(QLocale::ShortFormat);
+        ProgramOptions.Time_String = LongTimeFormatWithoutZone(locale);
+        TExportInfo text;
+        text.SetDefaults();
+        text.ExportPath = info.ExportPath;
+        text.FileName = "text.txt";
+        text.Overwrite = true;
+        auto data = Open("0001");
+        double end = At(2005, 3, 2);
+        EXPECT_EQ(ExportFreeAscii(*data, At(2005, 3, 1), end, p, text), "");
+
+        TImportInfo definition;
+        definition.LoadFromOptions();
+        const TImportResult result =
+            ImportInto(sensor, 0, text.ExportPath + "/" + text.FileName, &definition);
+        EXPECT_TRUE(result.Ok()) << result.Text.toStdString();
+        EXPECT_TRUE(result.Problems.IsEmpty()) << result.Problems.First().join(' ').toStdString();
+        EXPECT_EQ(Values(sensor, 0x1000), Values("0001", 0x1000));
+        ProgramOptions = savedOptions;
+    }
+
     // Totals of the hydrological days (07:30 to 07:30) from 1 March 2005 on, and the times marked
     // missing.
     std::vector<double> DayTotals(const QString& sensor, int days, std::vector<double>& gaps) const
@@ -200,67 +235,37 @@ TEST_F(RoundTrip, UvfSeriesWithGapsReadsBackDayByDay)
 
 namespace {
 
-// The formats of a machine set to the locale.
-TFormatSettings FormatsOf(const QLocale& locale)
+// A day of 15-minute values in sensor 0001: morning, noon, afternoon and midnight on a 12-hour
+// clock too.
+void WriteTextDay(const QString& stationFolder)
 {
-    TFormatSettings settings;
-    settings.Locale = locale;
-    settings.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    for (QChar c : settings.ShortDateFormat)
-        if (!c.isLetter()) {
-            settings.DateSeparator = c;
-            break;
-        }
-    settings.TimeSeparator = u':';
-    settings.DecimalSeparator = locale.decimalPoint().at(0);
-    return settings;
+    std::vector<TValueRow> rows;
+    for (int i = 1; i <= 96; ++i)
+        rows.push_back({RoundToMilliseconds(At(2005, 3, 1) + i / 96.0), std::sin(i) * 50, 0});
+    WriteStoreRows(stationFolder, "0001", rows, 9000);
 }
 
 } // namespace
 
 TEST_F(RoundTrip, TextFileReadBackByTheTextImportInEachLanguage)
 {
-    // A day of 15-minute values: morning, noon, afternoon and midnight on a 12-hour clock too.
-    std::vector<TValueRow> rows;
-    for (int i = 1; i <= 96; ++i)
-        rows.push_back({RoundToMilliseconds(At(2005, 3, 1) + i / 96.0), std::sin(i) * 50, 0});
-    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 9000);
-    const TFormatSettings systemFormats = FormatSettings();
-    const TProgramOptions savedOptions = ProgramOptions;
+    WriteTextDay(ws.StationFolder(Station));
     const QLocale languages[] = {
         QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates),
         QLocale(QLocale::French, QLocale::France), QLocale(QLocale::Spanish, QLocale::Spain)};
     int sensorNumber = 10;
     for (const QLocale& language : languages) {
         SCOPED_TRACE(language.name().toStdString());
-        const QString sensor = QStringLiteral("00%1").arg(++sensorNumber);
-        TSsParameter target;
-        InitSensorParams(sensor, target);
-        target.Interval = 9000;
-        ws.AddSensor(Station, target);
-        EXPECT_TRUE(CreateSensorDataStore(ws.StationFolder(Station), sensor, TWorkspaceFixture::Workspace));
-        SetFormatSettings(FormatsOf(language));
-        // The program's text options on a machine set to the language.
-        ProgramOptions = TProgramOptions();
-        ProgramOptions.Date_String = language.dateFormat(QLocale::ShortFormat);
-        ProgramOptions.Time_String = LongTimeFormatWithoutZone(language);
-        TExportInfo text;
-        text.SetDefaults();
-        text.ExportPath = info.ExportPath;
-        text.FileName = "text.txt";
-        text.Overwrite = true;
-        auto data = Open("0001");
-        double end = At(2005, 3, 2);
-        EXPECT_EQ(ExportFreeAscii(*data, At(2005, 3, 1), end, p, text), "");
-
-        TImportInfo definition;
-        definition.LoadFromOptions();
-        const TImportResult result = ImportInto(sensor, 0, text.ExportPath + "/" + text.FileName, &definition);
-        EXPECT_TRUE(result.Ok()) << result.Text.toStdString();
-        EXPECT_EQ(Values(sensor, 0x1000), Values("0001", 0x1000));
+        ExportTextAndReadBack(language, QStringLiteral("00%1").arg(++sensorNumber));
     }
-    SetFormatSettings(systemFormats);
-    ProgramOptions = savedOptions;
+}
+
+// The default of many servers and containers: the short date format "d MMM yyyy" writes
+// "1 Mar 2005", which the import reads back.
+TEST_F(RoundTrip, TextFileWrittenUnderTheCLocaleReadsBackWhole)
+{
+    WriteTextDay(ws.StationFolder(Station));
+    ExportTextAndReadBack(QLocale::c(), QStringLiteral("0021"));
 }
 
 TEST_F(RoundTrip, RawKRecordsReadBackByTheRawTransfer)
@@ -371,6 +376,37 @@ TEST_F(RoundTrip, DvwkAmountsOfTheGapCodesFiguresReadBackAsAmounts)
     EXPECT_EQ(written, (std::vector<double>{88.88, 89.88, 226.44}));
     EXPECT_EQ(DayTotals("0003", 3, gapsRead), written);
     EXPECT_TRUE(gapsRead.empty());
+}
+
+// 88.88 and 99.99 in a minute whose neighbouring minutes all hold pairs of their own (values
+// alternating every minute), once beside a neighbour of 88.87 and once right after a real gap:
+// every day's total reads back and the gap still reads as a gap.
+TEST_F(RoundTrip, DvwkGapCodeFiguresWithoutAFreeMinuteReadBackAsAmounts)
+{
+    const struct {
+        int Day;
+        double Amount;
+        double Before; // the amount of the minute before, where not alternating
+        bool GapBefore;
+    } days[] = {
+        {1, 88.88, 0.2, false}, {2, 99.99, 0.2, false}, {3, 88.88, 88.87, false}, {4, 99.99, 0, true}};
+    std::vector<TValueRow> rows;
+    for (const auto& d : days)
+        for (int minute = 0; minute <= 10; ++minute) {
+            const double t = RoundToMilliseconds(At(2005, 3, d.Day, 10, minute));
+            const bool gap = d.GapBefore && (minute == 3 || minute == 4);
+            const double amount = minute == 5 ? d.Amount : minute == 4 ? d.Before : minute % 2 ? 0.1 : 0.2;
+            rows.push_back({t, gap ? 0.0 : amount, gap ? 0x2000 : 0});
+        }
+    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 600);
+    ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 5)));
+
+    std::vector<double> gapsRead, gapsWritten;
+    const std::vector<double> written = DayTotals("0001", 4, gapsWritten);
+    EXPECT_EQ(written, (std::vector<double>{90.48, 101.59, 179.15, 101.29}));
+    EXPECT_EQ(DayTotals("0003", 4, gapsRead), written);
+    EXPECT_EQ(gapsRead, (std::vector<double>{RoundToMilliseconds(At(2005, 3, 4, 10, 3)),
+                                             RoundToMilliseconds(At(2005, 3, 4, 10, 4))}));
 }
 
 TEST_F(RoundTrip, DbaseRowsReadBackWithMidnightAs2400AndContinueFromTheLoweredEnd)

@@ -1,3 +1,4 @@
+#include "core/base/DateTexts.h"
 #include "script/engine/runtime/ScriptFormats.h"
 #include "tests/script_engine_library/LibraryScripts.h"
 
@@ -131,4 +132,58 @@ TEST_F(LibraryScriptTest, TextsFollowTheFormatsOfTheRunsContext)
          "3,142|2021-05-05 13:45"},
     });
     TScriptFormatsService::Register(nullptr);
+}
+
+// The composite specifiers of the format language on 5 May 2021 13:04:03 (British English, dates
+// dd.MM.yyyy): the system's short and long dates and times, and the 12-hour marks.
+TEST_F(LibraryScriptTest, FormatDateTimeKnowsTheCompositeSpecifiers)
+{
+    const QLocale& locale = FormatSettings().Locale;
+    const QDate date(2021, 5, 5);
+    const QTime time(13, 4, 3);
+    const std::string longDate = locale.toString(date, locale.dateFormat(QLocale::LongFormat)).toStdString();
+    const std::string shortTime =
+        locale.toString(time, locale.timeFormat(QLocale::ShortFormat)).toStdString();
+    const std::string pm = locale.pmText().toStdString();
+    const struct {
+        const char* Format;
+        std::string Expected;
+    } cases[] = {
+        {"ddddd tt", "05.05.2021 13:04:03"},
+        {"c", "05.05.2021 13:04:03"},
+        {"t", shortTime},
+        {"dddddd", longDate},
+        {"h:nn ampm", "1:04 " + pm},
+        {"hh:nn AM/PM", "01:04 PM"},
+        {"h:mm am/pm", "1:04 pm"},
+        {"h a/p", "1 p"},
+        {"ddd d mmm yy, hh:nn:ss.zzz", "Wed 5 May 21, 13:04:03.000"},
+        {"'c t' \"dd\" yyyy/mm", "c t dd 2021.05"},
+    };
+    for (const auto& c : cases) {
+        const QString script =
+            QStringLiteral("Print(FormatDateTime('%1', EncodeDate(2021, 5, 5) + EncodeTime(13, 4, 3, 0)))")
+                .arg(QString::fromUtf8(c.Format).replace('\'', QStringLiteral("''")));
+        EXPECT_EQ(RunScript(script), c.Expected) << c.Format;
+    }
+    EXPECT_EQ(RunScript("Print(FormatDateTime('c', EncodeDate(2021, 5, 5)))"), "05.05.2021");
+}
+
+// What DateToStr and DateTimeToStr write, StrToDate, StrToDateTime and StrToTime read back, under
+// the "C" locale (dates "5 May 2021") as under the others.
+TEST_F(LibraryScriptTest, DateTextsReadBackUnderEveryLocale)
+{
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::French, QLocale::France),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
+    for (const QLocale& locale : locales) {
+        const TFormatSettings previous = SetFormatSettings(FormatSettingsOf(locale));
+        EXPECT_EQ(RunScript("var d: DateTime; d := EncodeDate(2021, 5, 5) + EncodeTime(13, 4, 3, 0); "
+                            "Print(StrToDate(DateToStr(d)) = EncodeDate(2021, 5, 5)); "
+                            "Print(StrToDateTime(DateTimeToStr(d)) = d); "
+                            "Print(StrToTime(TimeToStr(d)) = EncodeTime(13, 4, 3, 0))"),
+                  "TrueTrueTrue")
+            << locale.name().toStdString();
+        SetFormatSettings(previous);
+    }
 }

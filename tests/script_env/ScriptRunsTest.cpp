@@ -115,6 +115,23 @@ TEST_F(ScriptRunsTest, TextRunsWithIncludesTemplatesAndTheirResults)
     EXPECT_EQ(text, "<b>");
 }
 
+// A template page writes through Send and SendLn: Print is not known there, while the next plain
+// script on the same engine has it again.
+TEST_F(ScriptRunsTest, ATemplatePageHasNoPrint)
+{
+    QStringList messages;
+    auto engine = CreateScriptEngine();
+    auto page = CompileScript({}, "<b><% Print('x') %></b>", &messages, *engine);
+    EXPECT_TRUE(page->Msgs().HasSyntaxErrors());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages[0].contains("Print")) << messages[0].toStdString();
+    messages.clear();
+    auto plain = CompileScript({}, "Print('y')", &messages, *engine);
+    QString text;
+    EXPECT_TRUE(ExecuteScriptProgram(*plain, &messages, false, 0, text)) << messages.join('|').toStdString();
+    EXPECT_EQ(text, "y");
+}
+
 TEST_F(ScriptRunsTest, FailuresComeBackToTheCallerWithTheirMessages)
 {
     QStringList messages;

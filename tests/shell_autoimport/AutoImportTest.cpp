@@ -1,5 +1,6 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/base/ProgramOptions.h"
@@ -7,11 +8,11 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "intake/import/IniText.h"
 #include "platform/table/Table.h"
+#include "shell/Heartbeat.h"
 #include "shell/autoimport/AlarmInfoFiles.h"
 #include "shell/autoimport/AutoImportRun.h"
 #include "shell/autoimport/AutoImportSettings.h"
 #include "shell/autoimport/AutoImportStart.h"
-#include "shell/Heartbeat.h"
 #include "tests/intake_import/ImportTestUtil.h"
 #include "tests/support/EventLoopProbe.h"
 #include "tests/support/TestSupport.h"
@@ -263,4 +264,34 @@ TEST_F(AutoImportTest, AStationAlarmNamesTheStationOnceWithItsNumber)
     ImportRandomMisFile(TWorkspaceFixture::Workspace, Write("Random.MIS", {"<STATION>12</STATION>"}), false);
     SetMainStationTree(nullptr);
     EXPECT_EQ(alarms.Messages, QStringList{"100:Alarma de estación: Import [0000000012]"});
+}
+
+// A file the automatic import refuses goes to Error/ and is named with its reason once in the
+// program log and in the alarm list, whichever road refused it.
+TEST_F(AutoImportTest, ARefusedFileIsNamedWithItsReasonInTheLogAndTheAlarmList)
+{
+    TAutoImportSection section;
+    section.Folder = watched;
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    Write("lines.txt", {"<STATION>12</STATION><SENSOR>3</SENSOR>", "10 Foo 2026;00:15:00;132.4"});
+    Write("format.abc", {"whatever"});
+    Write("nosensor.txt", {"<STATION>99</STATION><SENSOR>9</SENSOR>", "12.03.2021;10:00;1"});
+    QStringList log;
+    const TProgramLogSink previous = SetProgramLogSink([&log](const QString& line) { log << line; });
+    TAutoImportRunner runner;
+    runner.Run(AutoImportSettings()); // every file is new: it may still be written
+    runner.Run(AutoImportSettings());
+    SetProgramLogSink(previous);
+    for (const char* name : {"lines.txt", "format.abc", "nosensor.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(QFile::exists(watched + "/Error/" + name));
+        const QStringList logged = log.filter(name);
+        ASSERT_EQ(logged.size(), 1) << log.join('|').toStdString();
+        const QStringList listed = alarms.Messages.filter(name);
+        ASSERT_FALSE(listed.isEmpty()) << alarms.Messages.join('|').toStdString();
+        // The reason follows the name in both.
+        EXPECT_GT(logged[0].size(), logged[0].indexOf(name) + int(strlen(name)) + 3)
+            << logged[0].toStdString();
+    }
+    EXPECT_TRUE(log.filter("format.abc")[0].contains("Unknown format"));
 }

@@ -339,3 +339,29 @@ TEST_F(SondeOnlinePageTest, TheWindowsKeysCaptureAndSwitchWhateverControlHasTheF
     RegisterShellWindow(TShellWindow::NextWindow, {});
     EXPECT_EQ(shifts, (QList<bool>{false, true}));
 }
+
+// The sonde sends its units in its terminal's OEM character set: byte F8 is the degree sign.
+class SondeOnlinePageOemUnitsTest : public SondeOnlinePageTest {
+protected:
+    void SetUp() override
+    {
+        sonde.ParameterUnits = "\xF8"
+                               "C";
+        SondeOnlinePageTest::SetUp();
+    }
+};
+
+TEST_F(SondeOnlinePageOemUnitsTest, DegreesCelsiusShowAndAreStoredAsDegreesCelsius)
+{
+    const QString celsius = QStringLiteral("\u00B0C");
+    EXPECT_TRUE(Find<QListWidget>("ParamsCheckListBox")->item(0)->text().contains(celsius))
+        << Find<QListWidget>("ParamsCheckListBox")->item(0)->text().toStdString();
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    ASSERT_TRUE(page->Monitoring());
+    ASSERT_TRUE(page->Manager()->SensorRecord("0007"));
+    EXPECT_EQ(page->Manager()->SensorRecord("0007")->Unit.trimmed(), celsius);
+    EXPECT_TRUE(page->Manager()->SensorRecord("0007")->Name.contains("[" + celsius + "]"))
+        << page->Manager()->SensorRecord("0007")->Name.toStdString();
+    page->StopMonitoring();
+}

@@ -1,6 +1,7 @@
 #include "script/engine/library/DateTimeFunctions.h"
 
-#include "export/engine/ExportTextFormats.h"
+#include "core/base/DateTexts.h"
+#include "script/engine/library/DateTimePattern.h"
 #include "script/engine/library/LibraryFunctions.h"
 #include "script/engine/runtime/ScriptFormats.h"
 
@@ -46,38 +47,6 @@ TDateTime EncodedDate(int year, int month, int day)
 
 // ---- texts
 
-bool IsDigits(const QString& text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// A time of day "h:n", "h:n:s" or "h:n:s.z" with the system's time separator.
-bool TryStrToTime(const QString& text, TDateTime& time)
-{
-    QStringList parts = text.trimmed().split(FormatSettings().TimeSeparator);
-    int msec = 0;
-    if (parts.size() == 3 && parts[2].contains(u'.')) {
-        const QString fraction = parts[2].section(u'.', 1);
-        parts[2] = parts[2].section(u'.', 0, 0);
-        if (!IsDigits(fraction) || fraction.size() > 3) {
-            return false;
-        }
-        msec = fraction.leftJustified(3, u'0').toInt();
-    }
-    if (parts.size() < 2 || parts.size() > 3 || !std::all_of(parts.begin(), parts.end(), IsDigits)) {
-        return false;
-    }
-    const int hour = parts[0].toInt();
-    const int minute = parts[1].toInt();
-    const int second = parts.size() == 3 ? parts[2].toInt() : 0;
-    if (hour > 23 || minute > 59 || second > 59) {
-        return false;
-    }
-    time = EncodeTime(hour, minute, second, msec);
-    return true;
-}
-
 TVariant StrToDateValue(const TVariant& value)
 {
     TDateTime date = 0;
@@ -90,7 +59,7 @@ TVariant StrToDateValue(const TVariant& value)
 TVariant StrToTimeValue(const TVariant& value)
 {
     TDateTime time = 0;
-    if (!TryStrToTime(value.ToString(), time)) {
+    if (!TryStrToTimeSystem(value.ToString(), time)) {
         Raise(QStringLiteral("'%1' is not a valid time").arg(value.ToString()));
     }
     return DateResult(time);
@@ -99,18 +68,11 @@ TVariant StrToTimeValue(const TVariant& value)
 // A date, optionally followed by a blank and a time; a time alone has day 0.
 TVariant StrToDateTimeValue(const TVariant& value)
 {
-    const QString text = value.ToString().trimmed();
-    const qsizetype blank = text.indexOf(u' ');
-    const QString datePart = blank < 0 ? text : text.left(blank);
-    const QString timePart = blank < 0 ? QString() : text.mid(blank + 1);
-    TDateTime date = 0;
-    TDateTime time = 0;
-    const bool ok = TryStrToDateSystem(datePart, date) ? timePart.isEmpty() || TryStrToTime(timePart, time)
-                                                       : blank < 0 && TryStrToTime(text, time);
-    if (!ok) {
+    TDateTime dateTime = 0;
+    if (!TryStrToDateTimeSystem(value.ToString(), dateTime)) {
         Raise(QStringLiteral("'%1' is not a valid date and time").arg(value.ToString()));
     }
-    return DateResult(date + time);
+    return DateResult(dateTime);
 }
 
 TVariant DateTimeToStrValue(TProgramRun& run, const TVariant& value)
@@ -131,7 +93,7 @@ TVariant TimeToStrValue(TProgramRun& run, const TVariant& value)
 void FormatDateTimeBody(TProgramInfo& info)
 {
     const TDateTime t = DecodableDate(info.ReadVar("dt"));
-    info.SetResult(TExportDateTimeFormat(info.ReadVar("frm").ToString()).Format(t));
+    info.SetResult(FormatDateTimePattern(info.ReadVar("frm").ToString(), t));
 }
 
 // ---- clock

@@ -1,6 +1,7 @@
 #include "script/env/functions/SystemFunctions.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DateTexts.h"
 #include "core/base/Services.h"
 #include "core/db/DatabaseUtils.h"
 #include "graph/draw/AxisRange.h"
@@ -98,40 +99,12 @@ void ANSIDateTimeToDateTime(TProgramInfo& info)
     info.SetResult(TVariant::FromDate(date != 0 ? date + time : 0.0));
 }
 
-// A time of day "h:m[:s]" with the system's time separator; false when it cannot be read.
-bool ReadTimeOfDay(const QString& text, double& time)
-{
-    const QStringList parts = text.split(FormatSettings().TimeSeparator);
-    if (parts.size() < 2 || parts.size() > 3) {
-        return false;
-    }
-    int values[3] = {0, 0, 0};
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        bool ok = false;
-        values[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok) {
-            return false;
-        }
-    }
-    if (values[0] > 23 || values[1] > 59 || values[2] > 59 || values[0] < 0 || values[1] < 0 ||
-        values[2] < 0) {
-        return false;
-    }
-    time = EncodeTime(values[0], values[1], values[2]);
-    return true;
-}
-
 void StrToDateTimeDef(TProgramInfo& info)
 {
-    const QString text = ArgText(info, "str").trimmed();
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    double date = 0;
-    double time = 0;
-    const bool ok = TryStrToDateSystem(blank < 0 ? text : text.left(blank), date)
-                        ? blank < 0 || ReadTimeOfDay(text.mid(blank + 1).trimmed(), time)
-                        : blank < 0 && ReadTimeOfDay(text, time);
+    double value = 0;
+    const bool ok = TryStrToDateTimeSystem(ArgText(info, "str"), value);
     const double fallback = HasArg(info, 1) ? ArgFloat(info, "def") : 0.0;
-    info.SetResult(TVariant::FromDate(ok ? date + time : fallback));
+    info.SetResult(TVariant::FromDate(ok ? value : fallback));
 }
 
 // Minutes to add to local time to get UTC, as the system's time zone says now.
