@@ -99,13 +99,17 @@ protected:
         EXPECT_EQ(FileBytes(workspace.path() + "/KOP2SDbg.LOG"), logger->Stream);
     }
     // A read of the logger as set up, until it ends: a manual read of everything, or a job's.
-    std::unique_ptr<TKomObj> ReadToTheEnd(bool job)
+    // The logger stops once lastTaken holds: the link's last bytes reach the logger's thread a
+    // moment after the read returns, and a job's read ends without a command answered last.
+    std::unique_ptr<TKomObj> ReadToTheEnd(bool job, const std::function<bool()>& lastTaken = {})
     {
         logger->Start();
         auto kom = StoredDataLink(1);
         if (job)
             AsJobRead(*kom, 2);
         kom->ReadStation();
+        if (lastTaken)
+            WaitUntil(lastTaken, 5000);
         logger->Stop();
         return kom;
     }
@@ -322,7 +326,8 @@ TEST_F(SmallLoggerLinkTest, ReadWithoutEotStoresNothingThoughItsLastDayWasClosed
         logger->Stream = QByteArray(1, '\0') + TSimulatedSmallLogger::DayRecord({1});
         logger->BlockSize = int(logger->Stream.size());
         logger->SilentAfterBlocks = true;
-        const auto kom = ReadToTheEnd(job);
+        const auto threeCansTaken = [this] { return Count(logger->Received(), "<CAN>") >= 4; };
+        const auto kom = ReadToTheEnd(job, threeCansTaken);
         EXPECT_EQ(kom->ErrorCode, keNoAnswer);
         EXPECT_EQ(messages.Messages().contains(LangText(5349)), !job); // a timed message
         EXPECT_TRUE(RawFileNames().isEmpty()) << RawFileNames().join(' ').toStdString();
