@@ -1,6 +1,7 @@
 #include "sonde/ui/QuorvaneSondeForm.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
@@ -335,7 +336,7 @@ bool TQuorvaneSondeForm::FormKeyDown(const QKeyEvent& key)
 bool TQuorvaneSondeForm::MayCloseWindow()
 {
     if (onlinePage->Monitoring()) {
-        ShowMessage(LangText(978));
+        ShowWarning(LangText(978));
         return false;
     }
     return true;

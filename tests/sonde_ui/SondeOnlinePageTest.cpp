@@ -8,6 +8,7 @@
 #include "sonde/ui/SondeOnlinePage.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
+#include "tests/support/MessageIconCapture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -88,9 +89,11 @@ TEST_F(SondeOnlinePageTest, ManualCaptureStoresOneRowAndKeepsTheWindowOpen)
     ASSERT_TRUE(WaitWithEvents([this] { return page->SampleCount() == 2; })) << "Space in a view captures in manual mode";
     EXPECT_EQ(table->findChild<QTableView*>("ListView")->model()->rowCount(), 1) << "the view shows the new sample only";
 
+    TMessageIconCapture shown;
     form->close();
     EXPECT_TRUE(form) << "no closing while monitoring";
-    EXPECT_EQ(messages.value(0), "Online monitoring in progress!");
+    EXPECT_EQ(shown.Texts(), QStringList{"Online monitoring in progress!"});
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>{TMessageIcon::Warning});
     page->StopMonitoring();
     EXPECT_FALSE(page->Monitoring());
 }
