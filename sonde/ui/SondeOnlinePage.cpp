@@ -45,7 +45,7 @@ constexpr int HandleRole = Qt::UserRole;
 constexpr int MiniGraphsWidth = 300;
 // What the exports take at most.
 constexpr int MaxExportSensors = 50;
-constexpr int StabilityCheckText = 1184, CaptureText = 1186;
+constexpr int StabilityCheckText = 1184, CaptureText = 1186, NoDepthParameterText = 9796;
 
 // The current second of the day as a time: samples are taken on whole seconds.
 TDateTime WholeSecondNow()
@@ -517,7 +517,8 @@ void TSondeOnlinePage::StartMonitoring()
         depthHandle = depthList->currentData().toInt();
         const TParameterSetup* depth = DepthParameter();
         if (!depth) {
-            ShowMessage(LangText(1021));
+            ShowMessage(LangText(NoDepthParameterText));
+            depthList->setFocus();
             return;
         }
         depthDecimals = qMin(SondeFormatDecimals(depth->PrecisionFormat()), 6);

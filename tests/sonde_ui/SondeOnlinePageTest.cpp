@@ -33,7 +33,7 @@ protected:
         saved = ProgramOptions;
         ProgramOptions = TProgramOptions();
         sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
-        sonde.ParameterHandles = {7, 18};
+        sonde.ParameterHandles = handles;
         sonde.ParameterFormat = "%.1f";
         sonde.Readings = {7.26f, 1.2f};
         Open();
@@ -54,6 +54,7 @@ protected:
         modes->setCurrentIndex(mode);
         emit modes->activated(mode);
     }
+    QList<int> handles = {7, 18}; // 18 is a depth
     TProgramOptions saved;
     TSondeOnlinePage* page = nullptr;
 };
@@ -367,4 +368,24 @@ TEST_F(SondeOnlinePageOemUnitsTest, DegreesCelsiusShowAndAreStoredAsDegreesCelsi
     EXPECT_TRUE(page->Manager()->SensorRecord("0007")->Name.contains("[" + celsius + "]"))
         << page->Manager()->SensorRecord("0007")->Name.toStdString();
     page->StopMonitoring();
+}
+
+// A sonde that reports no depth-type parameter: the depth list stays empty.
+class SondeOnlinePageWithoutDepthTest : public SondeOnlinePageTest {
+protected:
+    void SetUp() override
+    {
+        handles = {1, 7};
+        SondeOnlinePageTest::SetUp();
+    }
+};
+
+TEST_F(SondeOnlinePageWithoutDepthTest, AProfileIsRefusedForItsMissingDepthNotForItsIncrement)
+{
+    ChooseMode(TSondeOnlinePage::VerticalProfile);
+    ASSERT_EQ(Find<QComboBox>("DepthComboBox")->count(), 0);
+    Find<QLineEdit>("DepthIncrementEdit")->setText("0.5");
+    Find<QPushButton>("StartMonitoringButton")->click();
+    EXPECT_FALSE(page->Monitoring());
+    EXPECT_EQ(messages, QStringList{"No depth parameter selected!"});
 }
