@@ -164,6 +164,12 @@ TMultiColumnOutcome ImportSondeLog(int workspace, const QString& station, const 
     DetectMultiColumnLayout(lines, definition);
     definition.MaxColumns = GridColumnCount(GridRows(lines, definition));
     AutoMapColumns(lines, definition, definition.MaxColumns, sondeParameterKeys);
+    if (definition.Mapping.isEmpty()) {
+        // Without a column to import the log would be read for nothing and say nothing.
+        TMultiColumnOutcome nothing;
+        nothing.Protocol << QStringLiteral("-No column of the log file matches a sonde parameter of QVParams.txt");
+        return nothing;
+    }
     TMultiColumnImport run;
     run.Workspace = workspace;
     run.Station = station;

@@ -173,6 +173,17 @@ TEST_F(MultiColumnImportTest, ASondeLogIsSavedMappedAndImported)
     EXPECT_TRUE(outcome.Protocol[4].startsWith("+[0000000077/0007] ")) << outcome.Protocol[4].toStdString();
 }
 
+TEST_F(MultiColumnImportTest, ASondeLogWithoutAColumnOfAKnownParameterSaysSoAndCreatesNothing)
+{
+    const QStringList log = {"Device : QV-5", "", "Date;Time;Temp;pH", "YYYY/MM/DD;hh:mm:ss;C;",
+                             "2021/03/12;10:00:00;12.5;7.1"};
+    const TMultiColumnOutcome outcome =
+        ImportSondeLog(TWorkspaceFixture::Workspace, "77", ws.ProgramFolder(), log, {}, SondeParameterList({}));
+    ASSERT_EQ(outcome.Protocol.size(), 1);
+    EXPECT_TRUE(outcome.Protocol[0].startsWith("-")) << outcome.Protocol[0].toStdString();
+    EXPECT_FALSE(QDir(ws.WorkspaceFolder()).exists("00000000.77"));
+}
+
 TEST_F(MultiColumnImportTest, EachColumnReadsTheSharedLinesWithItsOwnGapsAndProblems)
 {
     importtest::AddImportStation(ws);
