@@ -1,6 +1,7 @@
 #include "sonde/ui/SondeSoftwarePage.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "sonde/window/SondeSoftware.h"
@@ -16,6 +17,17 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+namespace {
+
+// Every step of this page restarts the sonde or changes its software: only Yes goes on, and a
+// stray Enter answers No.
+bool Confirmed(const QString& text, TQuestionIcon icon = TQuestionIcon::Question)
+{
+    return AskUser({.Text = text, .Icon = icon, .Buttons = TQuestionButtons::YesNoCancel, .NoByDefault = true});
+}
+
+}  // namespace
 
 TSondeSoftwarePage::TSondeSoftwarePage(TSondeWindowState& windowState, QWidget* parent) : TSondePage(windowState, parent)
 {
@@ -149,7 +161,7 @@ void TSondeSoftwarePage::RunRestarting(std::function<bool(TQuorvaneSonde&)> work
                     Reopen();
                 return;
             }
-            ShowMessage(*failed);
+            ShowError(*failed);
         });
 }
 
@@ -165,7 +177,7 @@ QString TSondeSoftwarePage::ChosenFile()
 
 void TSondeSoftwarePage::UpdateMainSoftware()
 {
-    if (!AskUser({.Text = LangText(1125) + QLatin1Char('\n') + LangText(1126), .NoByDefault = true}))
+    if (!Confirmed(LangText(1125) + QLatin1Char('\n') + LangText(1126)))
         return;
     const QString file = ChosenFile();
     if (file.isEmpty())
@@ -173,9 +185,7 @@ void TSondeSoftwarePage::UpdateMainSoftware()
     switch (CheckFirmwareFile(file, state.Connection.Revision, ProgramOptions.ExtensionCheck)) {
     case TFirmwareCheck::NotFirmware: ShowMessage(LangText(1127)); return;
     case TFirmwareCheck::NotNewer:
-        if (!AskUser({.Text = LangText(1128) + QLatin1Char('\n') + LangText(1129),
-                          .Icon = TQuestionIcon::Warning,
-                          .NoByDefault = true}))
+        if (!Confirmed(LangText(1128) + QLatin1Char('\n') + LangText(1129), TQuestionIcon::Warning))
             return;
         break;
     case TFirmwareCheck::Accepted: break;
@@ -187,7 +197,7 @@ void TSondeSoftwarePage::UpdateMainSoftware()
 void TSondeSoftwarePage::UpdateDriver()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || !AskUser({.Text = LangText(1131), .NoByDefault = true}))
+    if (slot < 0 || !Confirmed(LangText(1131)))
         return;
     const QString file = ChosenFile();
     if (file.isEmpty())
@@ -200,7 +210,7 @@ void TSondeSoftwarePage::UpdateDriver()
 void TSondeSoftwarePage::RemoveDriver()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || !AskUser({.Text = LangText(1132) + QLatin1Char('\n') + LangText(1126), .NoByDefault = true}))
+    if (slot < 0 || !Confirmed(LangText(1132) + QLatin1Char('\n') + LangText(1126)))
         return;
     RunRestarting([slot](TQuorvaneSonde& sonde) { return sonde.UpdateSoftware(3, slot, {}); },
                   [](TQuorvaneSonde&) { return QStringLiteral("ERROR"); });
@@ -209,7 +219,7 @@ void TSondeSoftwarePage::RemoveDriver()
 void TSondeSoftwarePage::ResetDriver()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || !AskUser({.Text = LangText(1160), .NoByDefault = true}))
+    if (slot < 0 || !Confirmed(LangText(1160)))
         return;
     RunRestarting([slot](TQuorvaneSonde& sonde) { return sonde.ResetSlot(slot); },
                   [](TQuorvaneSonde& sonde) { return sonde.Link.LastErrorText; });
@@ -217,7 +227,7 @@ void TSondeSoftwarePage::ResetDriver()
 
 void TSondeSoftwarePage::ResetSonde()
 {
-    if (!AskUser({.Text = LangText(1161), .NoByDefault = true}))
+    if (!Confirmed(LangText(1161)))
         return;
     RunRestarting([](TQuorvaneSonde& sonde) { return sonde.ResetSlot(255); },
                   [](TQuorvaneSonde& sonde) { return sonde.Link.LastErrorText; });
@@ -226,10 +236,7 @@ void TSondeSoftwarePage::ResetSonde()
 void TSondeSoftwarePage::ToggleSlotActive()
 {
     const int slot = SelectedSlot();
-    if (slot < 0 || slot > 6 || !AskUser({.Text = LangText(1152),
-                                                       .Icon = TQuestionIcon::Warning,
-                                                       .Buttons = TQuestionButtons::YesNoCancel,
-                                                       .NoByDefault = true})) {
+    if (slot < 0 || slot > 6 || !Confirmed(LangText(1152), TQuestionIcon::Warning)) {
         ShowSlotActive();
         return;
     }

@@ -5,6 +5,7 @@
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/SondeSoftwarePage.h"
 #include "tests/sonde_ui/SondeFormFixture.h"
+#include "tests/support/MessageIconCapture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -170,7 +171,11 @@ TEST_F(SondeParameterValuesPageTest, SoftwarePageListsDriversAndResetsTheSelecte
     sonde.SlotDrivers = {{2, {"Cond", "1.02"}}};
     sonde.ActiveSlotMask = 0x04;
     Open();
-    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    QList<TQuestion> asked;
+    const TQuestionSink previous = SetQuestionSink(TQuestionSink([&asked](const TQuestion& question) {
+        asked << question;
+        return true;
+    }));
     form->AskPassword = [](int) { return std::optional<QString>("4162-0"); };
     form->LoginLevel(3);
     QWidget* page = ShowPage("SoftwareTabSheet");
@@ -191,6 +196,10 @@ TEST_F(SondeParameterValuesPageTest, SoftwarePageListsDriversAndResetsTheSelecte
     page->findChild<QPushButton*>("ResetDriverButton")->click();
     ASSERT_TRUE(WaitWithEvents([&] { return reopened; }));
     EXPECT_EQ(sonde.Writes(101), QList<QByteArray>{QByteArray("\x02", 1)});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].Text, LangText(1160));
+    EXPECT_EQ(asked[0].Buttons, TQuestionButtons::YesNoCancel);
+    EXPECT_TRUE(asked[0].NoByDefault);
     SetQuestionSink(previous);
 }
 
@@ -213,10 +222,11 @@ TEST_F(SondeParameterValuesPageTest, AFailedFirmwareUpdateShowsItsMessageAndLeav
     page->AskFileName = [&] { return firmware; };
     bool reopened = false;
     page->Reopen = [&reopened] { reopened = true; };
-    messages.clear();
+    TMessageIconCapture shown;
     page->findChild<QPushButton*>("MainSoftwareUpdateButton")->click();
-    ASSERT_TRUE(WaitWithEvents([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{LangText(1130)});
+    ASSERT_TRUE(WaitWithEvents([&] { return !shown.Texts().isEmpty(); }));
+    EXPECT_EQ(shown.Texts(), QStringList{LangText(1130)});
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
     EXPECT_FALSE(reopened);
     EXPECT_TRUE(form->isEnabled());
     ASSERT_TRUE(form->Connected());
