@@ -411,6 +411,12 @@ void TKomObj::SendText(const QByteArray& text, bool discardAfter)
         ClearInput();
 }
 
+void TKomObj::SendKeepingInput(const QByteArray& text)
+{
+    WriteRaw(text);
+    Drain(100);
+}
+
 QByteArray TKomObj::ReadText()
 {
     if (!port)

@@ -95,6 +95,9 @@ public:
     bool Connect();
     void HangUp();
     void SendText(const QByteArray& text, bool discardAfter);
+    // Writes the text and waits until it is sent, keeping what the peer sent meanwhile for the
+    // next read (a terminal shows every byte, its echoes too).
+    void SendKeepingInput(const QByteArray& text);
     QByteArray ReadText();
     int ReadBytes(char* buffer, int wanted, int most);
     TPortTexts GetPortTexts() const;

@@ -132,7 +132,7 @@ void TQuorvaneTerminalForm::Timer1Timer()
         return;
     const TTerminalFeed::TResult result = feed.Take(link->ReadText());
     if (result.CursorQuery)
-        link->SendText(CursorPositionAnswer(emulator->Screen().Row, emulator->Screen().Col), false);
+        link->SendKeepingInput(CursorPositionAnswer(emulator->Screen().Row, emulator->Screen().Col));
     if (!result.Show.isEmpty())
         emulator->WriteStr(result.Show);
 }
@@ -140,7 +140,7 @@ void TQuorvaneTerminalForm::Timer1Timer()
 void TQuorvaneTerminalForm::SendKeys(const QByteArray& keys)
 {
     if (link && link->PortOpen && !transfer.joinable())
-        link->SendText(keys, false);
+        link->SendKeepingInput(keys);
 }
 
 void TQuorvaneTerminalForm::TransferFile(const QString& file, char direction)

@@ -9,6 +9,7 @@
 #include "shell/ui/V3OptionsForm.h"
 #include "sonde/ui/SondesOverviewForm.h"
 #include "tests/sonde_link/SondeFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -254,6 +255,14 @@ TEST_F(SondeWindowsTest, TerminalAnswersTheCursorQueryAndShowsTheMenu)
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
     QApplication::sendEvent(form.Emulator(), &up);
     EXPECT_EQ(pty.Read(20000, "\x1b[A"), "\x1b[A");
+
+    // The sonde's echo of one key, still unread when the next key goes out, is shown all the same.
+    pty.Write("\x1b[6;1HEcho");
+    ASSERT_TRUE(WaitUntil([&] { return pty.SlaveInputWaiting(); }, 5000));
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(form.Emulator(), &x);
+    EXPECT_EQ(pty.Read(20000, "x"), "x");
+    EXPECT_TRUE(WaitFor([&] { return QByteArray(form.Emulator()->Screen().Line(5).Txt.data(), 4) == "Echo"; }, 5000));
     form.ExitTtyMode();
     QByteArray sent;
     WaitFor([&] {
