@@ -2,8 +2,11 @@
 
 TTerminalFeed::TResult TTerminalFeed::Take(const QByteArray& read)
 {
+    static const QByteArray query("\x1b[6n");
     TResult result;
-    result.CursorQuery = read.contains("\x1b[6n");
+    const QByteArray scanned = queryStart + read;
+    result.CursorQuery = scanned.contains(query);
+    queryStart = scanned.right(query.size() - 1);
     if (read.isEmpty()) {
         result.Show = tail;
         tail.clear();

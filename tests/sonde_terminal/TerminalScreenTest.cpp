@@ -227,4 +227,11 @@ TEST(TerminalFeed, HoldsBackAnUnfinishedTailAndSeesTheCursorQuery)
     EXPECT_EQ(feed.Take("abcdefghijkl" + Esc("[1m") + "0123456789xy").Show, "abcdefghijkl" + Esc("[1m") + "0123456789xy")
         << "an ESC earlier than the last 11 bytes is not held back";
     EXPECT_EQ(CursorPositionAnswer(3, 10), Esc("[3;10R"));
+
+    // A query cut by the end of a read is seen with the read that finishes it, and answered once.
+    EXPECT_FALSE(feed.Take("Select" + Esc("[6")).CursorQuery);
+    EXPECT_TRUE(feed.Take("n").CursorQuery);
+    EXPECT_FALSE(feed.Take("more").CursorQuery);
+    EXPECT_TRUE(feed.Take(Esc("[6n")).CursorQuery);
+    EXPECT_FALSE(feed.Take({}).CursorQuery) << "an empty read asks nothing again";
 }
