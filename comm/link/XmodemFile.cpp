@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -41,7 +42,10 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
            clock.Elapsed(waiting) < timeoutMs)
         LinkPause(PollStepMs, abort);
     bool ok = (state & LayerConnected) != 0;
-    QFile data(file);
+    // A file received replaces the one of that name only when the whole transfer succeeded.
+    QSaveFile received(file);
+    QFile sent(file);
+    QFileDevice& data = receiving ? static_cast<QFileDevice&>(received) : sent;
     if (ok && !data.open(receiving ? QIODevice::WriteOnly : QIODevice::ReadOnly))
         ok = false;
     int last = 0;
@@ -78,5 +82,11 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
         while (base->Vstat(PortStatPending) > 0 && !aborted())
             LinkPause(PollStepMs, abort);
     outcome.Success = ok && last != PortAborted && last >= 0 && closed >= 0 && !aborted();
+    if (receiving && received.isOpen()) {
+        if (outcome.Success)
+            outcome.Success = received.commit();
+        else
+            received.cancelWriting();
+    }
     return outcome;
 }

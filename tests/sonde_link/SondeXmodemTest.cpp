@@ -1,12 +1,15 @@
 #include "sonde/link/ModBusKomObj.h"
 #include "tests/sonde_link/SondeFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <atomic>
+#include <thread>
 
 // The sonde sends a file with lrzsz's sx on its side of the line; the link receives it.
 TEST_F(SondeFixture, FileComesFromTheSondeByXmodem)
@@ -49,4 +52,41 @@ TEST_F(SondeFixture, FileComesFromTheSondeByXmodem)
     EXPECT_EQ(got, data);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_TRUE(progress.last().startsWith("received.bin (")) << progress.last().toStdString();
+}
+
+// A peer that only echoes what it is sent never delivers a block: the download is stopped, and the
+// file the user chose keeps what it held.
+TEST_F(SondeFixture, AStoppedDownloadLeavesTheChosenFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/kept.bin";
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("what was there");
+    old.close();
+
+    TModBusKomObj link;
+    link.Port = SondeTestPort;
+    ASSERT_TRUE(link.OpenPort(SondeOwnerCode(SondeTestPort)));
+    std::atomic<bool> echoing{true};
+    std::thread echo([&] {
+        while (echoing) {
+            const QByteArray got = pty.Read(10);
+            if (!got.isEmpty())
+                pty.Write(got);
+        }
+    });
+    std::thread stopper([&] {
+        QThread::msleep(1500);
+        link.Abort = true;
+    });
+    const bool ok = link.TransferFile(target, 'R', 5000);
+    stopper.join();
+    echoing = false;
+    echo.join();
+    link.ClosePort();
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "what was there");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.bin"}) << "no partial copy beside it";
 }
