@@ -185,6 +185,8 @@ void TQuorvaneSondeForm::ApplyLanguage()
     TranslateComponents(this);
     for (int level = 0; level < 4; ++level)
         levelButtons[level]->setText(LangText(965) + QStringLiteral(" %1").arg(level));
+    for (TSondePage* page : Pages())
+        page->ApplyLanguage();
 }
 
 QList<TSondePage*> TQuorvaneSondeForm::Pages() const

@@ -255,9 +255,15 @@ void TSondeOnlinePage::ModeChanged()
     stabilityConfigButton->setEnabled(!timeSeries);
     samplesPerMeasurement->setEnabled(!timeSeries);
     captureButton->setVisible(index == ManualMode);
+    ShowModeCaptions();
+    ChangeProgramOptions([index](TProgramOptions& options) { options.MonitoringMethod = index; });
+}
+
+void TSondeOnlinePage::ShowModeCaptions()
+{
+    const bool profile = modeList->currentIndex() == VerticalProfile;
     findChild<QLabel*>("FirstCaptionLabel")->setText(LangText(profile ? 1121 : 1060) + QLatin1Char(':'));
     findChild<QLabel*>("LastCaptionLabel")->setText(LangText(profile ? 1122 : 1061) + QLatin1Char(':'));
-    ChangeProgramOptions([index](TProgramOptions& options) { options.MonitoringMethod = index; });
 }
 
 QList<const TParameterSetup*> TSondeOnlinePage::Rows() const

@@ -30,6 +30,7 @@ public:
     TSondeOnlinePage(TSondeWindowState& state, QWidget* parent);
     void ShowSonde() override;
     void UpdateLevel() override { UpdateButtons(); }
+    void ApplyLanguage() override { ShowModeCaptions(); }
     // The monitoring step of a timer tick.
     void Tick() override;
     bool Monitoring() const { return monitoring; }
@@ -88,6 +89,7 @@ protected:
 
 private:
     void ModeChanged();
+    void ShowModeCaptions();
     void UpdateButtons();
     void TakeReadings(TDateTime t);
     void Measure(TDateTime t);

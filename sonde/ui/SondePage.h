@@ -20,6 +20,8 @@ public:
     virtual void UpdateLevel() {}
     // The timer's step while this page is shown and the sonde is idle.
     virtual void Tick() {}
+    // The window's texts were translated: texts that follow the page's state are set again.
+    virtual void ApplyLanguage() {}
 
 protected:
     TSondeWindowState& state;

@@ -32,6 +32,7 @@ protected:
         SondeFormFixture::SetUp();
         saved = ProgramOptions;
         ProgramOptions = TProgramOptions();
+        ProgramOptions.MonitoringMethod = startMode;
         sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
         sonde.ParameterHandles = handles;
         sonde.ParameterFormat = "%.1f";
@@ -55,6 +56,7 @@ protected:
         emit modes->activated(mode);
     }
     QList<int> handles = {7, 18}; // 18 is a depth
+    int startMode = TSondeOnlinePage::TimeSeries;
     TProgramOptions saved;
     TSondeOnlinePage* page = nullptr;
 };
@@ -388,4 +390,22 @@ TEST_F(SondeOnlinePageWithoutDepthTest, AProfileIsRefusedForItsMissingDepthNotFo
     Find<QPushButton>("StartMonitoringButton")->click();
     EXPECT_FALSE(page->Monitoring());
     EXPECT_EQ(messages, QStringList{"No depth parameter selected!"});
+}
+
+// The window opens in the mode it was left in.
+class SondeOnlinePageOpenedInProfileModeTest : public SondeOnlinePageTest {
+protected:
+    void SetUp() override
+    {
+        startMode = TSondeOnlinePage::VerticalProfile;
+        SondeOnlinePageTest::SetUp();
+    }
+};
+
+TEST_F(SondeOnlinePageOpenedInProfileModeTest, ItsSampleLabelsNameTheDepths)
+{
+    EXPECT_EQ(Find<QLabel>("FirstCaptionLabel")->text(), "Last Depth:");
+    EXPECT_EQ(Find<QLabel>("LastCaptionLabel")->text(), "Next Depth:");
+    ChooseMode(TSondeOnlinePage::TimeSeries);
+    EXPECT_EQ(Find<QLabel>("FirstCaptionLabel")->text(), "First Sample:");
 }
