@@ -147,8 +147,8 @@ public:
     // New data arrived (end of a polling job, automatic import): windows that follow new data
     // reload their series and move their range. User-interface thread.
     virtual void RefreshAfterNewData() {}
-    // A sensor's stored series changed (a virtual sensor was recomputed): open windows that show
-    // it read it again. User-interface thread.
+    // A sensor's stored series changed (any store commit: import, transfer, editor, recompute,
+    // restore, day deletion): open windows that show it read it again. User-interface thread.
     virtual void SensorSeriesChanged(const QString& /*stationFolder*/, const QString& /*sensor*/) {}
 
     // ---- What the scripts that run for a graph window read and move of it, live.
