@@ -89,6 +89,23 @@ TEST_F(ConfigPicker, RemovingAContourConfigurationDeletesItsRowAndTables)
     EXPECT_TRUE(TableExists("CLL_008"));
 }
 
+TEST_F(ConfigPicker, RemovingANameThatDiffersOnlyInCaseDeletesThatConfigurationNotItsTwin)
+{
+    CreateContourConfigTable(ws.WorkspaceFolder(), W);
+    AddRow("CONTOURCFG", "Test A", "007");
+    AddRow("CONTOURCFG", "test a", "008");
+    for (const QString index : {"007", "008"}) {
+        CreateContourSensorTable(ws.WorkspaceFolder(), index);
+        CreateContourLevelTable(ws.WorkspaceFolder(), index);
+    }
+
+    EXPECT_TRUE(RemoveConfiguration(W, *FindConfigKind(ContourConfigs), "test a"));
+    EXPECT_EQ(Names("CONTOURCFG"), QStringList{"Test A"});
+    EXPECT_TRUE(TableExists("CSL_007"));
+    EXPECT_FALSE(TableExists("CSL_008"));
+    EXPECT_FALSE(TableExists("CLL_008"));
+}
+
 TEST_F(ConfigPicker, DeletesTablesOnlyOfACheckedIndex)
 {
     CreateAutoExportTable(ws.WorkspaceFolder());
