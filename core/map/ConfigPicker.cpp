@@ -70,7 +70,9 @@ bool RemoveConfiguration(int workspace, const TConfigKind& kind, const QString& 
         if (!table) {
             return false;
         }
-        if (table->Locate({"NAME"}, {name}, loCaseInsensitive)) {
+        // Names are matched ignoring case, but a row spelt exactly as listed comes first: of two
+        // names that differ only in case, the one chosen is the one deleted.
+        if (table->Locate({"NAME"}, {name}) || table->Locate({"NAME"}, {name}, loCaseInsensitive)) {
             if (kind.HasIndex()) {
                 index = table->FieldByName("INDEX").AsString().trimmed();
             }

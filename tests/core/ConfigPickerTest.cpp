@@ -30,6 +30,24 @@ protected:
         }
         t->Post();
     }
+    // Two contour configurations, indexes 007 and 008, each with its two tables.
+    void AddContourConfigs(const QString& first, const QString& second)
+    {
+        AddRow("CONTOURCFG", first, "007");
+        AddRow("CONTOURCFG", second, "008");
+        for (const QString index : {"007", "008"}) {
+            CreateContourSensorTable(ws.WorkspaceFolder(), index);
+            CreateContourLevelTable(ws.WorkspaceFolder(), index);
+        }
+    }
+    // The contour tables of index kept are still there, those of index removed are gone.
+    void ExpectTablesOnlyOf(const QString& kept, const QString& removed)
+    {
+        for (const QString prefix : {"CSL_", "CLL_"}) {
+            EXPECT_TRUE(TableExists(prefix + kept)) << (prefix + kept).toStdString();
+            EXPECT_FALSE(TableExists(prefix + removed)) << (prefix + removed).toStdString();
+        }
+    }
     QStringList Names(const QString& table)
     {
         TObjectItemList list;
@@ -74,19 +92,20 @@ TEST_F(ConfigPicker, KindsNameTheirTablesCaptionsAndPerConfigurationTables)
 
 TEST_F(ConfigPicker, RemovingAContourConfigurationDeletesItsRowAndTables)
 {
-    AddRow("CONTOURCFG", "Hochwasser", "007");
-    AddRow("CONTOURCFG", "Niedrigwasser", "008");
-    for (const QString index : {"007", "008"}) {
-        CreateContourSensorTable(ws.WorkspaceFolder(), index);
-        CreateContourLevelTable(ws.WorkspaceFolder(), index);
-    }
+    AddContourConfigs("Hochwasser", "Niedrigwasser");
 
     EXPECT_TRUE(RemoveConfiguration(W, *FindConfigKind(ContourConfigs), "HOCHWASSER"));
     EXPECT_EQ(Names("CONTOURCFG"), QStringList{"Niedrigwasser"});
-    EXPECT_FALSE(TableExists("CSL_007"));
-    EXPECT_FALSE(TableExists("CLL_007"));
-    EXPECT_TRUE(TableExists("CSL_008"));
-    EXPECT_TRUE(TableExists("CLL_008"));
+    ExpectTablesOnlyOf("008", "007");
+}
+
+TEST_F(ConfigPicker, RemovingANameThatDiffersOnlyInCaseDeletesThatConfigurationNotItsTwin)
+{
+    AddContourConfigs("Test A", "test a");
+
+    EXPECT_TRUE(RemoveConfiguration(W, *FindConfigKind(ContourConfigs), "test a"));
+    EXPECT_EQ(Names("CONTOURCFG"), QStringList{"Test A"});
+    ExpectTablesOnlyOf("007", "008");
 }
 
 TEST_F(ConfigPicker, DeletesTablesOnlyOfACheckedIndex)
