@@ -98,7 +98,7 @@ void ImportRawFile(const TGraphImportTarget& target, const QString& fileName)
     transfer.Interactive = true;
     transfer.From = header.FirstDay;
     transfer.To = header.LastDay;
-    transfer.Confirm = AskQuestion;
+    transfer.Confirm = AskUser;
     const TRawTransferResult result = TransferRawFile(transfer);
     if (!result.Code.isEmpty())
         ShowMessage(LangText(489) + QStringLiteral(": ") + result.Code);

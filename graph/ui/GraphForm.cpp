@@ -386,7 +386,11 @@ bool TGraphForm::MayCloseWindow()
     // Saving is only offered where a save command is joined.
     const TGraphCloseInput closing{SensorCount(), !multiGraphName.isEmpty() && SaveMultiGraph, multiGraphSaved,
                                    editorBox->Active() && editorBox->Modified()};
-    switch (GraphCloseStep(closing, AskSaveMultiGraph, AskQuestion)) {
+    // Yes here throws the edits away, so the question is the editor's own: OK/Cancel, Cancel first.
+    auto askDiscardEdits = [](const QString& text) {
+        return AskUser({.Text = text, .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true});
+    };
+    switch (GraphCloseStep(closing, AskSaveMultiGraph, askDiscardEdits)) {
     case TGraphCloseStep::KeepOpen:
         return false;
     case TGraphCloseStep::SaveAndClose:

@@ -134,7 +134,9 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
         DrawTriangleMarker(true, x(g.Stats.MinTime), view.ValueToY(g.Stats.Min), canvas);
         DrawTriangleMarker(false, x(g.Stats.MaxTime), view.ValueToY(g.Stats.Max), canvas);
     }
-    return activeOutcome == TCurveOutcome::Drawn;
+    // Single values that are all kept from the statistics are drawn, but have no statistics to show.
+    const bool noValidSingleValues = g.Settings.ValueType == 0 && g.Stats.ValidCount == 0;
+    return activeOutcome == TCurveOutcome::Drawn && !noValidSingleValues;
 }
 
 void TGraphForm::PaintGraphBitmap()

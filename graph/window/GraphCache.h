@@ -26,6 +26,7 @@ struct TRangeStats {
     double MaxTime = 0;
     int Count = 0;      // values in the range, missing values of gaps included
     int ValidCount = 0; // values used for the statistics
+    bool Drawable = false; // a value to draw was met (values kept from the statistics count too)
     double CorruptDay = 0; // a day whose values run backwards (a damaged day block); 0 none
 };
 

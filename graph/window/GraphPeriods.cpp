@@ -9,8 +9,11 @@ TTimeRange PeriodOfPage(TPeriodPage page, double startDate, double startTime, do
 {
     const double start = std::floor(startDate);
     switch (page) {
-    case ppRange:
-        return {start + startTime, std::floor(endDate) + endTime};
+    case ppRange: {
+        // The same start and end would show nothing: the end moves on by a day.
+        const double end = std::floor(endDate) + endTime;
+        return {start + startTime, SameTime(start + startTime, end) ? end + 1 : end};
+    }
     case ppDay:
         return {start + startTime, start + startTime + 1};
     case ppMonth:

@@ -114,6 +114,7 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
     if (skipped)
         cache.AddGap(timeToX, p);
 
+    acc.Stats.Drawable = true; // the loop starts on a value that is drawn
     int missing = 0;
     const double endLimit = view.EndLimit();
     while (!cursor.AtEnd && cursor.CurTime < endLimit) {
@@ -165,7 +166,8 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
     stats = acc.Finish(aperiodic);
     cache.Stats = stats;
     cache.Valid = !cache.Disabled;
-    return stats.ValidCount > 0 ? TCurveOutcome::Drawn : TCurveOutcome::NoValidValues;
+    // Values kept from the statistics are still drawn: the range is not reported as empty.
+    return TCurveOutcome::Drawn;
 }
 } // namespace
 
@@ -186,7 +188,7 @@ TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, c
     TCurveOutcome outcome = TCurveOutcome::Drawn;
     if (cache.Valid && !cache.Disabled) {
         stats = cache.Stats;
-        if (stats.ValidCount == 0)
+        if (!stats.Drawable)
             outcome = stats.Count == 0 ? TCurveOutcome::NoValues : TCurveOutcome::NoValidValues;
     } else {
         outcome = FillCache(cursor, sensor, view, request, cache, stats);

@@ -7,6 +7,8 @@
 // any target leaves both, with the first problem code in the row and a line in the program log.
 // The pool window and the unattended runs (polling jobs, manual reads) share this one routine.
 
+#include "core/base/MessageService.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -33,7 +35,7 @@ struct TRawPoolConversion {
     // chosen by the marks above.
     QStringList Files;
     bool Interactive = false; // the transfer may ask (Confirm); never in unattended runs
-    std::function<bool(const QString& question)> Confirm;
+    std::function<bool(const TQuestion& question)> Confirm;
     std::function<void(double day, int percent)> Progress;
     // Told the file before its row is converted.
     std::function<void(const QString& file)> RowStarted;

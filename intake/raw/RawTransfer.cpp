@@ -625,7 +625,10 @@ bool TRawTransfer::CheckStationAndSensor()
         return false;
     }
     const bool ask = !req.Quiet && req.Interactive;
-    block.Target = FindRawTarget(req.Workspace, workspaceFolder, facts, ask ? req.Confirm : nullptr);
+    std::function<bool(const QString&)> confirmCreation;
+    if (ask && req.Confirm)
+        confirmCreation = [this](const QString& question) { return req.Confirm({.Text = question}); };
+    block.Target = FindRawTarget(req.Workspace, workspaceFolder, facts, confirmCreation);
     if (!block.Target.Code.isEmpty()) {
         if (block.Target.Code == QLatin1String("UX") && !Unattended()) // unattended, the report enters it
             AddAlarmEntry(0, block.Target.Message, 0);
@@ -789,8 +792,10 @@ bool TRawTransfer::MayOverwriteEditedValues()
         block.OverwriteAsked = true;
         block.OverwriteEdited =
             req.Confirm &&
-            req.Confirm(FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) + QLatin1Char('\n') +
-                        LangText(5327) + QLatin1Char('\n') + LangText(5328));
+            // Yes overwrites edited values: a stray Enter must not answer it.
+            req.Confirm({.Text = FormatDateUser(date) + QStringLiteral(" : ") + LangText(5326) + QLatin1Char('\n') +
+                                 LangText(5327) + QLatin1Char('\n') + LangText(5328),
+                         .NoByDefault = true});
     }
     return block.OverwriteEdited;
 }

@@ -11,6 +11,8 @@
 // A transfer never goes through the new-value road: it changes no current value, alarm level or
 // script event; it marks the periods of dependent virtual sensors for recomputation.
 
+#include "core/base/MessageService.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -32,7 +34,7 @@ struct TRawTransferRequest {
     double To = 0;
     // Asked in interactive transfers (create a missing station or sensor, overwrite edited
     // values); without it the answer is No.
-    std::function<bool(const QString& question)> Confirm;
+    std::function<bool(const TQuestion& question)> Confirm;
     // The day being converted and the progress in percent.
     std::function<void(double day, int percent)> Progress;
     // Asked before each day (the program closes): when it holds, the transfer ends there. The

@@ -276,7 +276,7 @@ void TRohDatForm::Convert(TRawPoolConversion run)
     // One central-database connection for the whole run: a database that is down costs one attempt.
     run.HoldCentralConnection = true;
     // The question sink asks in the user-interface thread and hands the answer to the worker.
-    run.Confirm = [](const QString& question) { return AskQuestion(question); };
+    run.Confirm = AskUser;
     run.Progress = [this](double day, int percent) {
         InWindow([this, day, percent] {
             transferLabel->setText(DayText(day));

@@ -1300,9 +1300,18 @@ TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
     };
     Click(form.get(), "AxbButton");
     {
-        TQuestionAnswer no(false);
+        // Closing asks before the edits are thrown away, with Cancel as the default answer.
+        std::vector<TQuestion> asked;
+        const TQuestionSink previous = SetQuestionSink(TQuestionSink([&](const TQuestion& q) {
+            asked.push_back(q);
+            return false;
+        }));
         EXPECT_FALSE(form->close()); // text 165 declined: window and buffer stay
-        EXPECT_EQ(no.asked, 1);
+        SetQuestionSink(previous);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].Text, LangText(165));
+        EXPECT_EQ(asked[0].Buttons, TQuestionButtons::OkCancel);
+        EXPECT_TRUE(asked[0].NoByDefault);
         EXPECT_TRUE(editor.Active());
     }
     Click(form.get(), "EditOKButton");

@@ -158,6 +158,27 @@ TEST(SingleValueCurve, EmptyAndFlaggedSeriesGiveNotes)
     EXPECT_EQ(canvas.TextList(), QStringList{LangText(243)});
 }
 
+TEST(SingleValueCurve, ValuesKeptFromStatisticsAreDrawnWithoutANote)
+{
+    // Every value flagged "not for statistics": the curve is drawn, only the statistics are empty.
+    TPainted p({{D + 0.25, 4, 0x2000}, {D + 0.5, 6, 0x2000}}, Sensor(true), {D, D + 1, 0, 10});
+    EXPECT_EQ(p.Outcome, TCurveOutcome::Drawn);
+    EXPECT_EQ(p.Stats.ValidCount, 0);
+    EXPECT_EQ(p.Stats.Count, 2);
+    EXPECT_TRUE(p.AnyLineIn(Qt::cyan));
+    // The repaint from the cache says the same.
+    TVectorCursor nothing({});
+    TRecordingCanvas canvas;
+    SetGraphMapping(800, 1000, canvas, false);
+    TRangeStats stats;
+    EXPECT_EQ(PaintSingleValueCurve(canvas, nothing, Sensor(true), {D, D + 1, 0, 10}, {}, p.Cache, stats),
+              TCurveOutcome::Drawn);
+    // Entries without a value only are still reported as such, also from the cache.
+    TPainted flagged({{D + 0.1, 1, 0x1000}, {D + 0.2, 1, 0x1000}}, Sensor(false), {D, D + 1, 0, 10});
+    EXPECT_EQ(PaintSingleValueCurve(canvas, nothing, Sensor(false), {D, D + 1, 0, 10}, {}, flagged.Cache, stats),
+              TCurveOutcome::NoValidValues);
+}
+
 TEST(GraphCache, EachGraphTypeDrawsGapsAndFlagColours)
 {
     // Hourly values with a flagged (void) entry and a changed and a not-for-statistics value.

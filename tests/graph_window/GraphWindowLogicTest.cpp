@@ -68,6 +68,13 @@ TEST(GraphPeriods, MonthStepsClampTheDay)
         (TTimeRange{Day(2024, 3, 7), Day(2024, 3, 9)}));
 }
 
+TEST(GraphPeriods, RangeWithEqualStartAndEndShowsOneDay)
+{
+    const double march1 = Day(2024, 3, 1);
+    EXPECT_EQ(PeriodOfPage(ppRange, march1, 0.5, march1, 0.5), (TTimeRange{march1 + 0.5, march1 + 1.5}));
+    EXPECT_EQ(PeriodOfPage(ppRange, march1, 0.5, march1 + 1, 0.25), (TTimeRange{march1 + 0.5, march1 + 1.25}));
+}
+
 TEST(GraphPeriods, PagesValueTypesAndSources)
 {
     EXPECT_EQ(ValueTypeForPage(ppMonth, 3), 1);

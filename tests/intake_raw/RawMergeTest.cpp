@@ -189,7 +189,7 @@ TEST_F(RawMerge, NoQuestionAboutEditedValuesForADayThatCannotReplaceThem)
     request.Interactive = true;
     request.Text = Head + QuarterHourDay("13.12.26", 96, 100) + End;
     int asked = 0;
-    request.Confirm = [&](const QString&) {
+    request.Confirm = [&](const TQuestion&) {
         ++asked;
         return true;
     };
@@ -225,12 +225,15 @@ TEST_F(RawMerge, EditedValuesSurviveUnlessTheUserAllowsOverwriting)
     request.Text =
         Head + QuarterHourDay("13.12.26", 96, 100) + Separator + QuarterHourDay("14.12.26", 96, 100) + End;
     int asked = 0;
-    request.Confirm = [&](const QString&) {
+    bool noByDefault = false;
+    request.Confirm = [&](const TQuestion& q) {
         ++asked;
+        noByDefault = q.NoByDefault;
         return true;
     };
     EXPECT_EQ(TransferRawFile(request).Code, "");
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(noByDefault); // Yes overwrites edited values: No is the default answer
     day = ReadStore(ws, "0001")[0].Block;
     EXPECT_FLOAT_EQ(day.Records[4].Value, 1.04f);
     EXPECT_EQ(day.Records[4].Flags, 0);

@@ -330,8 +330,8 @@ TEST_F(RawTransfer, MissingStationCreatedOnRequest)
     request.Text = "K01100000077K012      00K80025  V105K85 0001    K06 12340001K10 110 1 01K20        0"
                    "K30 13.12.2600050600K23      0 1";
     QStringList asked;
-    request.Confirm = [&](const QString& q) {
-        asked << q;
+    request.Confirm = [&](const TQuestion& q) {
+        asked << q.Text;
         return true;
     };
     EXPECT_EQ(TransferRawFile(request).Code, "");
