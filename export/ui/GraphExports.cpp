@@ -1,7 +1,7 @@
 #include "export/ui/GraphExports.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/MessageService.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
@@ -80,6 +80,14 @@ int AskYesNoCancel(QWidget* parent, const QString& text,
         return Dialogs().AskYesNoCancel(parent, text);
     return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                  defaultButton);
+}
+
+// A question with Yes and No alone, Yes the default: no third answer that would still go on.
+int AskYesNo(QWidget* parent, const QString& text)
+{
+    if (Dialogs().AskYesNoCancel)
+        return Dialogs().AskYesNoCancel(parent, text);
+    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
 }
 
 // Yes replaces the file that is there: Enter must not.
@@ -166,7 +174,7 @@ public:
             error = QString::fromUtf8(e.what());
         }
         if (!error.isEmpty())
-            ShowMessage(error);
+            ShowError(error);
     }
 
 private:
@@ -289,7 +297,7 @@ private:
             return ExportMdPrecipitation(*data, c.Station, c.StationName, path, c.Start, c.End);
         case gxCityOfficeWells:
             return ExportAmtTavorn(*data, c.Station, path, p, c.Start, c.End, [&] {
-                return AskYesNoCancel(c.Parent, QStringLiteral("Brunnennummer 6-stellig?")) == QMessageBox::Yes;
+                return AskYesNo(c.Parent, QStringLiteral("Brunnennummer 6-stellig?")) == QMessageBox::Yes;
             });
         case gxExcel: {
             const QString error = ExportSensorToExcel(*data, c.ValueType, c.SourceType, p, c.Start, c.End, path);

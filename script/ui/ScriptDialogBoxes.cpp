@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -37,12 +38,20 @@ TBoxLook LookOf(TScriptDialogKind kind)
 }
 
 // A short text makes a narrow box whose caption the window manager cuts to "..."; the box is
-// kept wide enough for its caption beside the title bar's buttons.
+// kept wide enough for its caption beside the title bar's buttons. Only a text narrower than that
+// gets the minimum: a fixed minimum would stand in for a long text's own width, and the box would
+// then cut the text instead of wrapping it.
 void KeepCaptionWhole(QMessageBox& box)
 {
     constexpr int TitleBarButtons = 120;
     const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    int textWidth = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(line));
+    if (textWidth < captionWidth + TitleBarButtons)
         label->setMinimumWidth(captionWidth + TitleBarButtons);
 }
 

@@ -10,6 +10,7 @@
 #include "core/stations/StationTree.h"
 #include "graph/window/GraphExportService.h"
 #include "shell/admin/MainWindowState.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UrlRecorder.h"
@@ -174,6 +175,42 @@ TEST_F(GraphExportsTest, TheReplaceQuestionDefaultsToNo)
     EXPECT_EQ(asked, LangText(430));
     EXPECT_TRUE(defaultIsNo);
     EXPECT_EQ(Written(), "old\r\n");
+}
+
+// The well-number question has Yes (six digits) and No (five) alone: a Cancel would still export.
+TEST_F(GraphExportsTest, TheWellNumberQuestionOffersYesAndNoOnly)
+{
+    target = out.path() + "/wells.txt";
+    TGraphExportDialogs dialogs = SetGraphExportDialogs({});
+    dialogs.AskYesNoCancel = nullptr;
+    SetGraphExportDialogs(dialogs);
+    QString asked;
+    bool yesAndNoOnly = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked = box->text();
+        yesAndNoOnly = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+        box->button(QMessageBox::No)->click();
+    });
+    Export(gxCityOfficeWells);
+    EXPECT_EQ(asked, "Brunnennummer 6-stellig?");
+    EXPECT_TRUE(yesAndNoOnly);
+    EXPECT_TRUE(Written().startsWith("01234;")) << Written().toStdString(); // No: five digits
+}
+
+// A target that cannot be opened is a failure, shown as an error.
+TEST_F(GraphExportsTest, AnExportThatCannotOpenItsFileShowsAnErrorBox)
+{
+    QFile blocker(out.path() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    target = out.path() + "/blocker/export.zrx";
+    TMessageIconCapture shown;
+    Export(etZrxp);
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    ASSERT_EQ(shown.Texts().size(), 1);
+    EXPECT_TRUE(shown.Texts()[0].contains("export.zrx")) << shown.Texts()[0].toStdString();
 }
 
 TEST_F(GraphExportsTest, TheLockTimeQuestionEndsTheExportUnlessAnsweredYes)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,6 +75,22 @@ TEST(ScriptDialogBoxesTest, AShortTextKeepsTheCaptionWhole)
         boxes.ShowDialog(kind, "x");
         EXPECT_GE(width, captionWidth + 120);
     }
+}
+
+// A long one-line text is shown whole: the box wraps it instead of cutting it at its right edge.
+TEST(ScriptDialogBoxesTest, ALongOneLineTextIsShownWhole)
+{
+    TScriptDialogBoxes boxes;
+    const QString text = QString("0123456789 ").repeated(20);
+    bool whole = false;
+    WhenOpen("ScriptMessageBox", [&](QWidget* box) {
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        whole = label->wordWrap() || label->width() >= label->fontMetrics().horizontalAdvance(text);
+        static_cast<QDialog*>(box)->reject();
+    });
+    boxes.ShowDialog(TScriptDialogKind::Message, text);
+    EXPECT_TRUE(whole);
 }
 
 TEST(ScriptDialogBoxesTest, ABoxAskedWhileNoWindowIsActiveOpensOverTheWindowOfTheLastBox)
