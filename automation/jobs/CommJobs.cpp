@@ -41,6 +41,9 @@ bool TAZAJob::Prepare()
     ReadNow = false;
     SetStatusText(RunObject->StatusText());
     if (next != -1) {
+        // The scheduler shows a refused prepare's error text: it is why the run waits (port
+        // busy, nothing due), not an empty line.
+        ErrorText = RunObject->StatusText();
         SetNextRun(next);
         RunObject.reset();
         CloseStatusWindow();

@@ -1,3 +1,4 @@
+#include "automation/jobs/CommJobs.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobSchedule.h"
 #include "automation/jobs/JobTables.h"
@@ -198,6 +199,39 @@ TEST_F(JobSchedulerTest, FailedPrepareOfTriggeredJobIsRetriedEveryTick)
     EXPECT_EQ(job->prepares, 2);
     EXPECT_EQ(job->State, jsReady);
     EXPECT_EQ(job->StatusText, "unreachable");
+}
+
+TEST_F(JobSchedulerTest, PollingJobWhosePortIsBusyShowsWhyItWaits)
+{
+    class TBusyPortRun : public IPollingRun {
+    public:
+        TDateTime StartRun(bool) override { return At(2, 10, 6); }
+        void SetOneOffRange(TDateTime, TDateTime) override {}
+        QString StatusText() const override { return QStringLiteral("Port not available / in use!'"); }
+        bool HideExecutionWindow() const override { return true; }
+        TDateTime NextRunTime() const override { return At(2, 10, 5); }
+        std::shared_ptr<IJobWorker> CreateThread(TJob&) override { return nullptr; }
+        void FinishRun(TDateTime&, bool&) override {}
+        bool NewRawData() const override { return false; }
+        int Workspace() const override { return 1; }
+        void TriggerLimitCycle() override {}
+    };
+    class TBusyPortService : public IPollingRunService {
+    public:
+        std::unique_ptr<IPollingRun> CreateRun(TJob&, int, int, bool) override
+        {
+            return std::make_unique<TBusyPortRun>();
+        }
+        IJobView* OpenStatusWindow(TJob&) override { return nullptr; }
+    } polling;
+    TService<IPollingRunService>::Register(&polling);
+    TJob* job = scheduler.AddJob(std::make_unique<TAZAJob>(3, 1));
+    now = At(2, 10, 5);
+    scheduler.Tick();
+    TService<IPollingRunService>::Register(nullptr);
+    EXPECT_EQ(job->State, jsReady);
+    EXPECT_EQ(job->NextRun, At(2, 10, 6));
+    EXPECT_EQ(job->StatusText, "Port not available / in use!'");
 }
 
 TEST_F(JobSchedulerTest, DeadWorkerFinishesItsJob)
