@@ -82,6 +82,7 @@ bool TAZAJob::Finish()
         TDateTime next = 0;
         RunObject->FinishRun(next, RetryPending);
         SetNextRun(next);
+        SetStatusText(RunObject->StatusText());
         OneOffFrom = OneOffTo = 0;
         newRawData = RunObject->NewRawData();
         workspace = RunObject->Workspace();
