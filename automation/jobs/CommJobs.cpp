@@ -41,6 +41,9 @@ bool TAZAJob::Prepare()
     ReadNow = false;
     SetStatusText(RunObject->StatusText());
     if (next != -1) {
+        // The scheduler shows a refused prepare's error text: it is why the run waits (port
+        // busy, nothing due), not an empty line.
+        ErrorText = RunObject->StatusText();
         SetNextRun(next);
         RunObject.reset();
         CloseStatusWindow();
@@ -79,6 +82,7 @@ bool TAZAJob::Finish()
         TDateTime next = 0;
         RunObject->FinishRun(next, RetryPending);
         SetNextRun(next);
+        SetStatusText(RunObject->StatusText());
         OneOffFrom = OneOffTo = 0;
         newRawData = RunObject->NewRawData();
         workspace = RunObject->Workspace();

@@ -1,6 +1,7 @@
 #include "comm/paths/CommPaths.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
@@ -131,7 +132,7 @@ bool OpenCommPathTable(TTable& table)
 {
     AddressTable(table, PathTableName);
     if (!table.Exists()) {
-        ShowMessage(LangText(5081));
+        ShowError(LangText(5081));
         return false;
     }
     try {
@@ -140,7 +141,7 @@ bool OpenCommPathTable(TTable& table)
     } catch (const ETableError&) {
     }
     table.Close();
-    ShowMessage(LangText(5080));
+    ShowError(LangText(5080));
     return false;
 }
 
@@ -236,7 +237,7 @@ int DeleteCommPath(int number, const std::function<bool(const TQuestion&)>& conf
     if (!OpenCommPathTable(table) || !table.FindKey({number}))
         return number;
     if (number >= LastUserPath + 1) {
-        ShowMessage(LangText(5082));
+        ShowError(LangText(5082));
         return number;
     }
     if (!confirm({.Text = LangText(5083),
@@ -285,11 +286,11 @@ TCommPathSaveResult SaveCommPath(TKomPortParameter& path)
         path.NAME = QStringLiteral("XXX");
     const bool found = table.Locate({"NAME"}, {path.NAME}, loCaseInsensitive);
     if (found && path.INDEXNR > LastUserPath) {
-        ShowMessage(QStringList{LangText(5084), LangText(5085), LangText(5086)}.join('\n'));
+        ShowError(QStringList{LangText(5084), LangText(5085), LangText(5086)}.join('\n'));
         return TCommPathSaveResult::PredefinedKeptName;
     }
     if (found && RowNumber(table) != path.INDEXNR) {
-        ShowMessage(QStringList{LangText(5087), LangText(5088), LangText(5089)}.join('\n'));
+        ShowError(QStringList{LangText(5087), LangText(5088), LangText(5089)}.join('\n'));
         return TCommPathSaveResult::NameTaken;
     }
     if (found) {

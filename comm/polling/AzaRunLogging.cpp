@@ -3,6 +3,7 @@
 
 #include "comm/polling/AzaRunObj.h"
 
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
 #include "intake/raw/RohDatReader.h"
@@ -20,11 +21,18 @@ QString DateTimeText(TDateTime t)
     return FormatDateUser(t) + QLatin1Char(' ') + FormatTimeUser(t);
 }
 
+// A date and time as the protocol's ranges show them: a time of midnight is left out, so whole
+// days read as days.
+QString RangeDateTimeText(TDateTime t)
+{
+    return TimeOfDayWholeSeconds(t) == 0 ? FormatDateUser(t) : DateTimeText(t);
+}
+
 // A read that found no record leaves its dates at the "no date" marker: that is printed empty,
 // not as a date some 27,000 years back.
 QString ReadDateTimeText(TDateTime t)
 {
-    return t == NoReadDate ? QString() : DateTimeText(t);
+    return t == NoReadDate ? QString() : RangeDateTimeText(t);
 }
 
 QString ReadDateText(TDateTime t)
@@ -143,7 +151,7 @@ void TAzaRunObj::LogStoredData(int index, int kind, const QString& result, doubl
         line += ReadDateTimeText(readFrom) + QStringLiteral(" - ") + ReadDateTimeText(readTo);
     else
         line += ReadDateTimeText(e.StoredReadOkUntil > 0 ? e.StoredReadOkUntil : readFrom) + QStringLiteral(" - ") +
-                DateTimeText(now);
+                RangeDateTimeText(now);
     if (readFrom != dateFrom || readTo != dateTo)
         line += QStringLiteral(" (") + ReadDateText(dateFrom) + QStringLiteral(" - ") + ReadDateText(dateTo) +
                 QLatin1Char(')');

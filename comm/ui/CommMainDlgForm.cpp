@@ -672,7 +672,7 @@ void TUV3KomMainDlgFrm::ShowStatus() { statusBar->showMessage(StatusText()); }
 
 void TUV3KomMainDlgFrm::PortMessage(const QString& text)
 {
-    ShowSelfClosingMessage(QStringLiteral("VANTOR3"), text, BusyPortSeconds);
+    ShowSelfClosingMessage(LangText(5076), text, BusyPortSeconds);
 }
 
 bool TUV3KomMainDlgFrm::OpenLinkWindow(TLinkWindow window, TLinkSession& session)

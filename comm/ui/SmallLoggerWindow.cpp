@@ -7,6 +7,7 @@
 #include "comm/ui/TaggedControls.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/TextHelpers.h"
 
@@ -363,7 +364,7 @@ void TUV3KVarrowDlgFrm::ShowBlock(const TParameterFetch& read)
     }
     closeButton->setFocus();
     if (noticeSeconds > 0)
-        ShowMessage(NewValueNotice(noticeSeconds));
+        ShowWarning(NewValueNotice(noticeSeconds));
 }
 
 void TUV3KVarrowDlgFrm::ShowMode()
@@ -401,7 +402,7 @@ bool TUV3KVarrowDlgFrm::CheckEdit(TParameterEdit edit, QLineEdit* line, double& 
     const TEditRange range = EditRangeOf(model, edit, shown.Unit, old);
     double value = 0;
     if (!CheckEditValue(range, line->text(), value)) {
-        ShowMessage(LangText(range.MessageId) + QStringLiteral("\n ( ") + range.Text + QStringLiteral(" )"));
+        ShowError(LangText(range.MessageId) + QStringLiteral("\n ( ") + range.Text + QStringLiteral(" )"));
         line->setFocus();
         const TShownValue text = ShownParameter(model, edit, shown.Unit, shown.WaterLevel, target);
         line->setText(text.Text);

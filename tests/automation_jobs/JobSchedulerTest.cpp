@@ -1,3 +1,4 @@
+#include "automation/jobs/CommJobs.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobSchedule.h"
 #include "automation/jobs/JobTables.h"
@@ -73,6 +74,44 @@ public:
         SetState(jsDone);
         ThreadHandle.reset();
     }
+};
+
+// A polling run scripted by the test: what its start and finish answer and its status text.
+class TScriptedPollingService : public IPollingRunService {
+public:
+    TDateTime firstRun = 0;  // the due time of a new job
+    TDateTime startResult = -1;
+    TDateTime finishNext = 0;
+    QString status;
+
+    std::unique_ptr<IPollingRun> CreateRun(TJob&, int, int, bool) override
+    {
+        return std::make_unique<TRun>(*this);
+    }
+    IJobView* OpenStatusWindow(TJob&) override { return nullptr; }
+
+private:
+    class TRun : public IPollingRun {
+    public:
+        explicit TRun(const TScriptedPollingService& script) : script(script) {}
+        TDateTime StartRun(bool) override { return script.startResult; }
+        void SetOneOffRange(TDateTime, TDateTime) override {}
+        QString StatusText() const override { return script.status; }
+        bool HideExecutionWindow() const override { return true; }
+        TDateTime NextRunTime() const override { return script.firstRun; }
+        std::shared_ptr<IJobWorker> CreateThread(TJob&) override { return nullptr; }
+        void FinishRun(TDateTime& nextRun, bool& retryPending) override
+        {
+            nextRun = script.finishNext;
+            retryPending = true;
+        }
+        bool NewRawData() const override { return false; }
+        int Workspace() const override { return 1; }
+        void TriggerLimitCycle() override {}
+
+    private:
+        const TScriptedPollingService& script;
+    };
 };
 
 class JobSchedulerTest : public ::testing::Test {
@@ -198,6 +237,35 @@ TEST_F(JobSchedulerTest, FailedPrepareOfTriggeredJobIsRetriedEveryTick)
     EXPECT_EQ(job->prepares, 2);
     EXPECT_EQ(job->State, jsReady);
     EXPECT_EQ(job->StatusText, "unreachable");
+}
+
+TEST_F(JobSchedulerTest, PollingJobWhosePortIsBusyShowsWhyItWaits)
+{
+    TScriptedPollingService polling;
+    polling.firstRun = At(2, 10, 5);
+    polling.startResult = At(2, 10, 6);
+    polling.status = "Port not available / in use!'";
+    TService<IPollingRunService>::Register(&polling);
+    TJob* job = scheduler.AddJob(std::make_unique<TAZAJob>(3, 1));
+    now = At(2, 10, 5);
+    scheduler.Tick();
+    TService<IPollingRunService>::Register(nullptr);
+    EXPECT_EQ(job->State, jsReady);
+    EXPECT_EQ(job->NextRun, At(2, 10, 6));
+    EXPECT_EQ(job->StatusText, "Port not available / in use!'");
+}
+
+TEST_F(JobSchedulerTest, FinishedPollingRunShowsItsRedialPause)
+{
+    TScriptedPollingService polling;
+    polling.finishNext = At(2, 10, 10);
+    polling.status = "Reading pause (1/3)";
+    TAZAJob job(3, 1);
+    job.RunObject = polling.CreateRun(job, 3, 1, false);
+    job.Stop(StopNormal);
+    job.Finish();
+    EXPECT_EQ(job.NextRun, At(2, 10, 10));
+    EXPECT_EQ(job.StatusText, "Reading pause (1/3)");
 }
 
 TEST_F(JobSchedulerTest, DeadWorkerFinishesItsJob)

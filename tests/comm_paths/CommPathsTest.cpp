@@ -4,6 +4,7 @@
 #include "core/base/ProgramFolder.h"
 #include "platform/table/Table.h"
 #include "shell/ShellState.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -150,6 +151,29 @@ TEST_F(CommPathsTest, DeleteAsksForUserPathsAndRefusesPredefinedOnes)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(messages.Messages().value(0), LangText(5082));
     EXPECT_EQ(DeleteCommPath(4711, [](const TQuestion&) { return true; }), 4711);
+}
+
+TEST_F(CommPathsTest, RefusalsShowAsErrorBoxes)
+{
+    TMessageIconCapture boxes;
+    TKomPortParameter path;
+    EXPECT_EQ(SaveCommPath(path), TCommPathSaveResult::NoTable);
+    ASSERT_TRUE(EnsureDeliveredCommPaths());
+    SaveUserPath("One", 0);
+    TKomPortParameter clash = ReadCommPath(10001);
+    clash.NAME = "ONE";
+    clash.INDEXNR = -1;
+    EXPECT_EQ(SaveCommPath(clash), TCommPathSaveResult::NameTaken);
+    TKomPortParameter predefined = ReadCommPath(10005);
+    EXPECT_EQ(SaveCommPath(predefined), TCommPathSaveResult::PredefinedKeptName);
+    EXPECT_EQ(DeleteCommPath(10001, [](const TQuestion&) { return true; }), 10001);
+    const QStringList texts = boxes.Texts();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0], LangText(5081));
+    EXPECT_TRUE(texts[1].startsWith(LangText(5087)));
+    EXPECT_TRUE(texts[2].startsWith(LangText(5084)));
+    EXPECT_EQ(texts[3], LangText(5082));
+    EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>(4, TMessageIcon::Error));
 }
 
 namespace {

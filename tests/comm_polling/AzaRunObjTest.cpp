@@ -181,6 +181,20 @@ TEST(AzaDetailedValues, TenValuesToALineEachBeginningWithItsDay)
     EXPECT_EQ(one, dayText + "    0.21  21:00:00 ");
 }
 
+TEST_F(AzaRunObjTest, StoredReadRangeOfWholeDaysLeavesMidnightOut)
+{
+    TGermanFormats formats;
+    auto run = NewRun(true);
+    run->Config().Entries[0].StoredReadOkUntil = At(2024, 3, 2, 0, 0);
+    run->LogStoredData(0, 0, QString(), At(2024, 3, 5, 0, 0), At(2024, 3, 2, 0, 0), At(2024, 3, 5, 0, 0),
+                       At(2024, 3, 2, 0, 0));
+    QFile file(run->Config().Params.ProtocolFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(line.contains(LangText(5573) + QStringLiteral(": 02.03.2024 - 05.03.2024 10:00:00\r\n")))
+        << qPrintable(line);
+}
+
 TEST_F(AzaRunObjTest, StoredReadWithoutRecordsPrintsNoDateForTheMissingOnes)
 {
     TGermanFormats formats;

@@ -8,6 +8,7 @@
 #include "comm/ui/ValuesWindow.h"
 #include "comm/manual/StationForComm.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "intake/pool/RawConversionWindow.h"
@@ -294,6 +295,23 @@ TEST_F(CommDialogTest, StartOnAPortAWaitingAlarmJobHoldsTakesThePortFromTheJob)
     EXPECT_GE(PoolRows(), 2);
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
     EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
+TEST_F(CommDialogTest, StartOnAPortAPollingJobHoldsShowsTheBusyPortUnderTheErrorCaption)
+{
+    QStringList captions, texts;
+    const TTimedMessageSink previous = SetTimedMessageSink([&](const QString& caption, const QString& text, int) {
+        captions << caption;
+        texts << text;
+    });
+    SetComPortOwner(Com, ComPortPollingBase + 4);
+    const bool endedInTime = ReadAllStoredData();
+    SetTimedMessageSink(previous);
+    ASSERT_TRUE(endedInTime);
+    EXPECT_EQ(captions, QStringList{LangText(5076)});
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(LangText1(5339, QStringLiteral("COM%1").arg(Com)))) << texts[0].toStdString();
+    EXPECT_EQ(ComPortOwner(Com), ComPortPollingBase + 4);
 }
 
 // A type change clears the station: the port line, the type's line settings, Start and a later

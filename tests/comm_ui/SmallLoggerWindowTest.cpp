@@ -6,6 +6,7 @@
 #include "core/base/MessageService.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/SimulatedSmallLogger.h"
+#include "tests/support/MessageIconCapture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,6 +160,15 @@ TEST_F(SmallLoggerWindowTest, CirrelMeasuringNoticeForAPendingValue)
     EXPECT_EQ(Text("CirreEdiValue"), "-------");
     EXPECT_EQ(Text("CirreEdiLength"), "-------") << "depth mode";
     EXPECT_EQ(messages.Messages(), QStringList({LangText1(5180, "6min.")}));
+}
+
+TEST_F(SmallLoggerWindowTest, APendingValueIsAWarningAndARefusedValueAnErrorBox)
+{
+    TMessageIconCapture boxes;
+    Open(SmallLoggerCirrel, "V211", ParameterBlock(SmallLoggerCirrel, "V211", {{16, {0x05, 0xDC}}, {22, {0x80, 0x0C}}}));
+    Leave("CirreEdiDelta", "9");
+    EXPECT_EQ(boxes.Texts(), QStringList({LangText1(5180, "6min."), LangText(5186) + "\n ( 0 - 2.55 m )"}));
+    EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>({TMessageIcon::Warning, TMessageIcon::Error}));
 }
 
 TEST_F(SmallLoggerWindowTest, BrontalValueCheckAndRefresh)
