@@ -1,5 +1,7 @@
 #include "evaluation/ui/EvaluationWindowParts.h"
 
+#include "core/ui/ScreenFit.h"
+
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,8 +31,11 @@ void TPagePaintBox::mousePressEvent(QMouseEvent* event)
 TAskTextDialog InputBoxOver(QWidget* owner)
 {
     return [owner](const QString& caption, const QString& prompt, QString& text) {
+        // A window that is not shown yet (a page still asking its year) gives the box no place:
+        // it opens over the window the user works in.
+        QWidget* parent = owner && owner->isVisible() ? owner : MessageBoxOwner();
         bool ok = false;
-        const QString answer = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, text, &ok);
+        const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, text, &ok);
         if (ok)
             text = answer;
         return ok;

@@ -29,6 +29,7 @@ public:
         timer.start(5);
     }
     QStringList Prompts;
+    QList<QWidget*> Owners; // the window each input box opened over
     int Previews = 0;
     int PreviewPages = 0;
 
@@ -38,6 +39,7 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QInputDialog*>(modal)) {
             Prompts << box->windowTitle() + QLatin1Char('|') + box->labelText() + QLatin1Char('|') + box->textValue();
+            Owners << (box->parentWidget() ? box->parentWidget()->window() : nullptr);
             if (answers.isEmpty()) {
                 box->reject();
                 return;
@@ -102,6 +104,19 @@ TEST_F(EvaluationWindowsTest, DurationTablePreviewsAndACancelledBoxEndsQuietly)
     EXPECT_TRUE(OpenDurationTableReport(Context("0000001001", "0001")));
     EXPECT_EQ(cancelled.Previews, 0);
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// The page window is hidden until its page is computed; its year is asked over the graph window.
+TEST_F(EvaluationWindowsTest, AYearbookPagesYearIsAskedOverTheGraphWindow)
+{
+    graph.show();
+    QApplication::setActiveWindow(&graph);
+    for (const TEvaluationWindow page : {TEvaluationWindow::YearbookPage, TEvaluationWindow::LongTermReport}) {
+        TModalAnswers cancelled({});
+        OpenEvaluationWindow(page, Context("0000001001", "0001"));
+        ASSERT_EQ(cancelled.Owners.size(), 1);
+        EXPECT_EQ(cancelled.Owners[0], &graph);
+    }
 }
 
 TEST_F(EvaluationWindowsTest, UnknownSensorGivesAMessage)
