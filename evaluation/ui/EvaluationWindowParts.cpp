@@ -1,5 +1,6 @@
 #include "evaluation/ui/EvaluationWindowParts.h"
 
+#include "core/ui/BoxCaption.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QInputDialog>
@@ -34,11 +35,16 @@ TAskTextDialog InputBoxOver(QWidget* owner)
         // A window that is not shown yet (a page still asking its year) gives the box no place:
         // it opens over the window the user works in.
         QWidget* parent = owner && owner->isVisible() ? owner : MessageBoxOwner();
-        bool ok = false;
-        const QString answer = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
+        QInputDialog box(parent);
+        box.setObjectName(QStringLiteral("InputBox"));
+        box.setWindowTitle(caption);
+        box.setLabelText(prompt);
+        box.setTextValue(text);
+        KeepCaptionWhole(box);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        text = box.textValue();
+        return true;
     };
 }
 

@@ -1,12 +1,11 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
 #include "core/base/MessageService.h"
+#include "core/ui/BoxCaption.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,16 +33,6 @@ TBoxLook LookOf(TScriptDialogKind kind)
         return {QStringLiteral("Confirmation"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel};
     }
     return {};
-}
-
-// A short text makes a narrow box whose caption the window manager cuts to "..."; the box is
-// kept wide enough for its caption beside the title bar's buttons.
-void KeepCaptionWhole(QMessageBox& box)
-{
-    constexpr int TitleBarButtons = 120;
-    const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        label->setMinimumWidth(captionWidth + TitleBarButtons);
 }
 
 } // namespace
