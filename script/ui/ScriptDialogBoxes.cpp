@@ -66,6 +66,7 @@ QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prom
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    KeepCaptionWhole(dialog);
     dialog.adjustSize(); // lays the dialog out, so its controls exist and can be named
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
         edit->setObjectName(QStringLiteral("InputEdit"));
