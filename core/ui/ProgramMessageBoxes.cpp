@@ -3,6 +3,7 @@
 #include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
+#include "core/ui/BoxCaption.h"
 #include "core/ui/PostedMessages.h"
 #include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
@@ -38,18 +39,13 @@ void PostBox(std::function<void()> show, std::function<void()> whileClosing)
 void ShowMessageBox(TMessageIcon icon, const QString& text)
 {
     auto show = [icon, text] {
-        const QString caption = QString::fromLatin1(ProgramTitle);
-        switch (icon) {
-        case TMessageIcon::Information:
-            QMessageBox::information(MessageBoxOwner(), caption, text);
-            break;
-        case TMessageIcon::Warning:
-            QMessageBox::warning(MessageBoxOwner(), caption, text);
-            break;
-        case TMessageIcon::Error:
-            QMessageBox::critical(MessageBoxOwner(), caption, text);
-            break;
-        }
+        const QMessageBox::Icon boxIcon = icon == TMessageIcon::Error     ? QMessageBox::Critical
+                                          : icon == TMessageIcon::Warning ? QMessageBox::Warning
+                                                                          : QMessageBox::Information;
+        QMessageBox box(boxIcon, QString::fromLatin1(ProgramTitle), text, QMessageBox::Ok, MessageBoxOwner());
+        box.setObjectName(QStringLiteral("ProgramMessageBox"));
+        KeepCaptionWhole(box);
+        box.exec();
     };
     if (InUserInterfaceThread())
         show();

@@ -1,5 +1,7 @@
 #include "core/ui/QuestionBox.h"
 
+#include "core/ui/BoxCaption.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -32,6 +34,7 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const TQuestion& question, QWidget*
         box->addButton(QMessageBox::Cancel);
     const QMessageBox::StandardButton no = hasNo ? QMessageBox::No : QMessageBox::Cancel;
     box->setDefaultButton(question.NoByDefault ? no : yes);
+    KeepCaptionWhole(*box);
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "evaluation/reports/ReportRun.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/stations/StationRecords.h"
 
@@ -55,7 +56,7 @@ bool CheckYearbookYear(const TSsParameter& sensor, int year)
 {
     if (year <= YearPartOf(sensor.DataTo) && year >= YearPartOf(sensor.DataFrom))
         return true;
-    ShowMessage(QStringLiteral("Das Auswertejahr ist ausserhalb des vorhandenen Datenzeitraums!"));
+    ShowError(QStringLiteral("Das Auswertejahr ist ausserhalb des vorhandenen Datenzeitraums!"));
     return false;
 }
 

@@ -46,6 +46,9 @@ TLongTermStatistic::TLongTermStatistic(TSensorData& data, int startYear, int end
 {
     if (endYear < startYear)
         throw EStatisticError(LangText(7701));
+    // Years the dates cannot hold are refused before the tables are sized by them.
+    EncodeDate(startYear, 1, 1);
+    EncodeDate(endYear, 12, 31);
     const size_t years = size_t(endYear - startYear + 1);
     MonthMean.assign(years * 12, 0);
     MonthFlags.assign(years * 12, 0);

@@ -1,5 +1,8 @@
 #include "evaluation/ui/EvaluationWindowParts.h"
 
+#include "core/ui/BoxCaption.h"
+#include "core/ui/ScreenFit.h"
+
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,11 +32,19 @@ void TPagePaintBox::mousePressEvent(QMouseEvent* event)
 TAskTextDialog InputBoxOver(QWidget* owner)
 {
     return [owner](const QString& caption, const QString& prompt, QString& text) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
+        // A window that is not shown yet (a page still asking its year) gives the box no place:
+        // it opens over the window the user works in.
+        QWidget* parent = owner && owner->isVisible() ? owner : MessageBoxOwner();
+        QInputDialog box(parent);
+        box.setObjectName(QStringLiteral("InputBox"));
+        box.setWindowTitle(caption);
+        box.setLabelText(prompt);
+        box.setTextValue(text);
+        KeepCaptionWhole(box);
+        if (box.exec() != QDialog::Accepted)
+            return false;
+        text = box.textValue();
+        return true;
     };
 }
 

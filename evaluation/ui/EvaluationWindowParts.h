@@ -35,7 +35,7 @@ W* RaiseOpenWindow(QWidget* graphWindow)
     return open;
 }
 
-// An input box over owner; false when cancelled. text holds the preset and receives the answer.
+// An input box over owner (over the active window while owner is hidden); false when cancelled. text holds the preset and receives the answer.
 using TAskTextDialog = std::function<bool(const QString& caption, const QString& prompt, QString& text)>;
 TAskTextDialog InputBoxOver(QWidget* owner);
 // The printer dialog over owner; false when cancelled.

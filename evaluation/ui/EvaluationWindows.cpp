@@ -11,7 +11,6 @@
 #include "graph/window/GraphSensor.h"
 #include "platform/report/ReportOutput.h"
 
-#include <QInputDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,11 +20,7 @@ TReportRunHost GraphWindowHost(QWidget* parent)
     const QString caption = window ? window->windowTitle() : QString();
     TReportRunHost host;
     host.AskText = [window](const QString& boxCaption, const QString& prompt, QString& text) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(window, boxCaption, prompt, QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
+        return InputBoxOver(window)(boxCaption, prompt, text);
     };
     host.ShowProgress = [window, caption](const QString& text) {
         if (window)

@@ -1,12 +1,11 @@
 #include "script/ui/ScriptDialogBoxes.h"
 
 #include "core/base/MessageService.h"
+#include "core/ui/BoxCaption.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,24 +34,6 @@ TBoxLook LookOf(TScriptDialogKind kind)
         return {QStringLiteral("Confirmation"), QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel};
     }
     return {};
-}
-
-// A short text makes a narrow box whose caption the window manager cuts to "..."; the box is
-// kept wide enough for its caption beside the title bar's buttons. Only a text narrower than that
-// gets the minimum: a fixed minimum would stand in for a long text's own width, and the box would
-// then cut the text instead of wrapping it.
-void KeepCaptionWhole(QMessageBox& box)
-{
-    constexpr int TitleBarButtons = 120;
-    const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
-    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
-        return;
-    int textWidth = 0;
-    for (const QString& line : box.text().split(QLatin1Char('\n')))
-        textWidth = std::max(textWidth, label->fontMetrics().horizontalAdvance(line));
-    if (textWidth < captionWidth + TitleBarButtons)
-        label->setMinimumWidth(captionWidth + TitleBarButtons);
 }
 
 } // namespace
@@ -86,6 +67,7 @@ QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prom
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    KeepCaptionWhole(dialog);
     dialog.adjustSize(); // lays the dialog out, so its controls exist and can be named
     if (auto* edit = dialog.findChild<QLineEdit*>()) {
         edit->setObjectName(QStringLiteral("InputEdit"));

@@ -1,6 +1,7 @@
 #include "core/stations/StationRecords.h"
 #include "evaluation/reports/ReportRuns.h"
 #include "platform/report/ReportOutput.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,6 +116,14 @@ TEST_F(ReportRunsTest, YearOutsideTheDataOrNoDataEndsWithTheMessage)
               QStringList({QStringLiteral("Das Auswertejahr ist ausserhalb des vorhandenen Datenzeitraums!"),
                            QStringLiteral("Das Auswertejahr ist ausserhalb des vorhandenen Datenzeitraums!"),
                            QStringLiteral("Es sind keine Daten in diesem Sensor !")}));
+}
+
+TEST_F(ReportRunsTest, AYearbookYearOutsideTheDataIsRefusedInAnErrorBox)
+{
+    const TMessageIconCapture boxes;
+    EXPECT_FALSE(RunMainTable(Sensor(), host, false, 2007, true));
+    EXPECT_FALSE(RunDurationTable(Sensor(), host, 1990, true));
+    EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>({TMessageIcon::Error, TMessageIcon::Error}));
 }
 
 TEST_F(ReportRunsTest, InteractiveMainTableAsksUntilTheYearsPassAndShowsTheReport)

@@ -116,3 +116,12 @@ TEST(LongTermStatisticClass, MissingMonthIsLeftOutOfTheAverages)
 
     EXPECT_THROW(TLongTermStatistic(*data, 2005, 2004, 0, nullptr, false), EStatisticError);
 }
+
+TEST(LongTermStatisticClass, AYearTypedWithExtraDigitsIsRefusedBeforeItsTablesAreMade)
+{
+    TTestStore store;
+    store.Write(HourlyDay(At(2001, 3, 1), [](int h) { return double(h); }));
+    auto data = store.Open();
+    for (const auto& [start, end] : {std::pair{2001, 2000000000}, std::pair{0, 2001}, std::pair{2001, 10000}})
+        EXPECT_THROW(TLongTermStatistic(*data, start, end, 0, nullptr, false), EConvertError) << start << "-" << end;
+}

@@ -7,6 +7,7 @@
 #include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -29,6 +30,8 @@ public:
         timer.start(5);
     }
     QStringList Prompts;
+    QList<QWidget*> Owners; // the window each input box opened over
+    QList<int> RoomForCaption; // each input box's width less its caption's
     int Previews = 0;
     int PreviewPages = 0;
 
@@ -38,6 +41,8 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QInputDialog*>(modal)) {
             Prompts << box->windowTitle() + QLatin1Char('|') + box->labelText() + QLatin1Char('|') + box->textValue();
+            Owners << (box->parentWidget() ? box->parentWidget()->window() : nullptr);
+            RoomForCaption << box->width() - QFontMetrics(QApplication::font()).horizontalAdvance(box->windowTitle());
             if (answers.isEmpty()) {
                 box->reject();
                 return;
@@ -102,6 +107,21 @@ TEST_F(EvaluationWindowsTest, DurationTablePreviewsAndACancelledBoxEndsQuietly)
     EXPECT_TRUE(OpenDurationTableReport(Context("0000001001", "0001")));
     EXPECT_EQ(cancelled.Previews, 0);
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// The page window is hidden until its page is computed; its year is asked over the graph window,
+// in a box wide enough for its caption ("Year/Longterm report") beside the title bar's buttons.
+TEST_F(EvaluationWindowsTest, AYearbookPagesYearIsAskedOverTheGraphWindow)
+{
+    graph.show();
+    QApplication::setActiveWindow(&graph);
+    for (const TEvaluationWindow page : {TEvaluationWindow::YearbookPage, TEvaluationWindow::LongTermReport}) {
+        TModalAnswers cancelled({});
+        OpenEvaluationWindow(page, Context("0000001001", "0001"));
+        ASSERT_EQ(cancelled.Owners.size(), 1);
+        EXPECT_EQ(cancelled.Owners[0], &graph);
+        EXPECT_GE(cancelled.RoomForCaption[0], 120);
+    }
 }
 
 TEST_F(EvaluationWindowsTest, UnknownSensorGivesAMessage)

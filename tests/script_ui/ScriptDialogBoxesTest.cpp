@@ -93,6 +93,18 @@ TEST(ScriptDialogBoxesTest, ALongOneLineTextIsShownWhole)
     EXPECT_TRUE(whole);
 }
 
+TEST(ScriptDialogBoxesTest, AShortPromptKeepsTheInputBoxsCaptionWhole)
+{
+    TScriptDialogBoxes boxes;
+    int room = 0;
+    WhenOpen("ScriptInputBox", [&](QWidget* box) {
+        room = box->width() - QFontMetrics(QApplication::font()).horizontalAdvance(box->windowTitle());
+        static_cast<QDialog*>(box)->reject();
+    });
+    boxes.InputBox("Enter the gauge's new name", "x", "");
+    EXPECT_GE(room, 120);
+}
+
 TEST(ScriptDialogBoxesTest, ABoxAskedWhileNoWindowIsActiveOpensOverTheWindowOfTheLastBox)
 {
     QWidget editor;

@@ -1,0 +1,53 @@
+// Boxes with a short text stay wide enough for their whole caption beside the title bar's
+// buttons, so the window manager does not cut it to "...".
+
+#include "core/base/MessageIcons.h"
+#include "core/base/MessageService.h"
+#include "core/ui/ProgramMessageBoxes.h"
+#include "core/ui/QuestionBox.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+int CaptionWidth(const QWidget& box)
+{
+    return QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
+}
+
+} // namespace
+
+TEST(BoxCaptionTest, AShortMessageOrQuestionKeepsTheCaptionWhole)
+{
+    const TMessageSink messages = SetMessageSink({});
+    const TMessageIconSink icons = SetMessageIconSink({});
+    const TQuestionSink questions = SetQuestionSink(TQuestionSink());
+    const TTimedMessageSink timed = SetTimedMessageSink({});
+    InstallProgramMessageBoxes();
+    int width = 0;
+    int captionWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        captionWidth = CaptionWidth(*box);
+        static_cast<QDialog*>(box)->accept();
+    });
+    ShowMessage(QStringLiteral("x"));
+    SetMessageSink(messages);
+    SetMessageIconSink(icons);
+    SetQuestionSink(questions);
+    SetTimedMessageSink(timed);
+    EXPECT_GT(captionWidth, 0);
+    EXPECT_GE(width, captionWidth + 120);
+
+    const std::unique_ptr<QMessageBox> question =
+        MakeQuestionBox({.Text = QStringLiteral("Go?"), .Caption = QStringLiteral("Year/Longterm report")}, nullptr);
+    question->show();
+    EXPECT_GE(question->width(), CaptionWidth(*question) + 120);
+    question->close();
+}
