@@ -174,7 +174,7 @@ TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
         "BeginGraphic('PNG', 1000, 1000, 0, 0, 600, 1000); s := TYearStatistic.Create('1', '1', 2024); "
         "s.SetProperty('labelleft', True); s.DrawYearTable(50, 0, 950, 1000); "
         "SetGlobalVar('picture', EndGraphic); s.Destroy; end");
-    const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+    const QImage image = QImage::fromData(ScriptTextBytes(context->GetVariable("PICTURE").ToString()), "PNG");
     ASSERT_FALSE(image.isNull());
     const auto inkIn = [&](int left, int top, int right, int bottom) {
         return InkIn(image, QRect(QPoint(left, top), QPoint(right, bottom)));
