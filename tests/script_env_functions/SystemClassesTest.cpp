@@ -51,6 +51,16 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
     });
 }
 
+// The statistics hand their times out as dates, in fields and var parameters alike, so that
+// printing shows a date and not a day count.
+TEST_F(FunctionScriptTest, StatisticTimesPrintAsDates)
+{
+    EXPECT_EQ(Run("var s: TLongTermStatistic; var d: DateTime; begin "
+                  "s := TLongTermStatistic.Create('1', '1', 2023, 2024, False); s.GetLongTermMax(d); "
+                  "Print(d); Print(' '); Print(s.maximumtime); s.Destroy; end"),
+              "10.01.2024 23:00:00 10.01.2024 23:00:00");
+}
+
 } // namespace
 
 namespace {
