@@ -13,6 +13,7 @@
 #include "script/env/functions/ImportExportFunctions.h"
 
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <mutex>
 #include <set>
 
@@ -31,6 +32,17 @@ void SetScriptQueryVariables(const QByteArray& query, TScriptContext& context)
         const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1, MaxVariableValue);
         context.SetVariable(QString::fromLatin1(name).toUpper(), QString::fromUtf8(UrlDecodeValue(value)));
     }
+}
+
+// A text reply goes out in UTF-8. Any other kind (a picture the page drew, a file it loaded) is
+// bytes that the script's text carries one per character in the scripts' 8-bit code page.
+QByteArray ReplyBody(const QString& text, const QString& contentType)
+{
+    const QString type = contentType.trimmed().toLower();
+    const bool isText = type.isEmpty() || type.startsWith(QLatin1String("text/")) ||
+                        type.contains(QLatin1String("xml")) || type.contains(QLatin1String("json")) ||
+                        type.contains(QLatin1String("javascript"));
+    return isText ? text.toUtf8() : QStringEncoder("windows-1252").encode(text);
 }
 
 // The time a page has left, at least 1 ms and rounded up, so its time-out never comes before its
@@ -108,7 +120,7 @@ struct TScriptPageRun {
             reply.Body = HtmlEscape(messages.join(QStringLiteral("\r\n")).toUtf8());
             return reply;
         }
-        reply.Body = result.Text.toUtf8();
+        reply.Body = ReplyBody(result.Text, result.ContentType);
         if (!result.ContentType.isEmpty())
             reply.ContentType = result.ContentType.toUtf8();
         return reply;

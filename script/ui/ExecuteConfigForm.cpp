@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/ui/DayDates.h"
+#include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptConfigRuns.h"
 #include "script/env/ScriptConfigTables.h"
 #include "shell/ui/NamedControl.h"
@@ -111,6 +112,9 @@ void TExecuteConfigForm::RunChosen()
         OkButton->setEnabled(true);
         Running = false;
     });
+    // The run keeps the program answering, so a script that does not end can be stopped from the
+    // script manager; the dialog's own OK waits for the run's end.
+    const TEventPumpingScope pumping;
     RunScriptConfiguration(run);
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <future>
@@ -103,6 +104,22 @@ TEST_F(WebScriptPagesTest, APageRunsAndItsFailuresAreItsReply)
     EXPECT_EQ(page->Body.trimmed(), "<b>3</b>");
     EXPECT_EQ(page->ContentType, "text/html");
     EXPECT_TRUE(Run("missing.v3s")->Body.contains("missing.v3s"));
+}
+
+// A picture that a page draws and returns reaches the browser byte for byte; text stays UTF-8.
+TEST_F(WebScriptPagesTest, APagesPictureIsSentByteForByte)
+{
+    Write("picture.v3s", "BeginGraphic('PNG', 1000, 1000, 0, 0, 40, 30); ClearArea(0, 0, 1000, 1000, 'RED'); "
+                         "SetResult(EndGraphic, 'image/png')");
+    const std::optional<TWebPageReply> page = Run("picture.v3s");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->ContentType, "image/png");
+    EXPECT_TRUE(page->Body.startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage image = QImage::fromData(page->Body, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(40, 30));
+    Write("text.v3s", "SetResult('gr' + Chr(252) + 'n', 'text/plain')");
+    EXPECT_EQ(Run("text.v3s")->Body, QString::fromUtf8("gr\u00fcn").toUtf8());
 }
 
 // The request's session reaches the script's context, so the sensor links a page builds carry it.

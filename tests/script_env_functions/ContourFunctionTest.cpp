@@ -51,7 +51,7 @@ protected:
         if (out != nullptr) {
             *out = printed;
         }
-        return QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+        return QImage::fromData(ScriptTextBytes(context->GetVariable("PICTURE").ToString()), "PNG");
     }
 
     const QString station = "0000000002";

@@ -30,7 +30,7 @@ protected:
         if (out) {
             *out = printed;
         }
-        return QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+        return QImage::fromData(ScriptTextBytes(context->GetVariable("PICTURE").ToString()), "PNG");
     }
 };
 
@@ -48,7 +48,7 @@ TEST_F(DrawingFunctionsTest, PictureBytesComeBackInTheirFormat)
         Run(QString("BeginGraphic('%1', 8000, 10000, 0, 0, 400, 300); ClearArea(0, 0, 8000, 10000, 'RED'); "
                     "SetGlobalVar('picture', EndGraphic)")
                 .arg(type));
-        const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1());
+        const QImage image = QImage::fromData(ScriptTextBytes(context->GetVariable("PICTURE").ToString()));
         ASSERT_FALSE(image.isNull()) << type;
         EXPECT_EQ(image.size(), QSize(400, 300)) << type;
         const QColor centre = image.pixelColor(200, 150);
@@ -57,6 +57,23 @@ TEST_F(DrawingFunctionsTest, PictureBytesComeBackInTheirFormat)
     }
     EXPECT_EQ(context->Drawing.LogicalWidth, 8000);
     EXPECT_EQ(QDir::current(), before);
+}
+
+TEST_F(DrawingFunctionsTest, PictureBytesWrittenWithSaveStringToFileKeepEveryByte)
+{
+    // PNG bytes begin with 0x89, a byte that the 8-bit code page of script texts maps to a
+    // character of its own; the file must get that byte back.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bytes.png");
+    EXPECT_EQ(Run(QString("BeginGraphic('PNG', 1000, 1000, 0, 0, 40, 30); ClearArea(0, 0, 1000, 1000, 'RED'); "
+                          "SaveStringToFile('%1', EndGraphic)")
+                      .arg(file)),
+              "");
+    EXPECT_TRUE(ReadAll(file).startsWith("\x89PNG\r\n\x1a\n"));
+    const QImage image(file, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(40, 30));
+    EXPECT_GT(image.pixelColor(20, 15).red(), 240);
 }
 
 TEST_F(DrawingFunctionsTest, ImageFilesAreSavedByTheirExtension)

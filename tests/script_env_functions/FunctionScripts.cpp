@@ -8,6 +8,7 @@
 #include "tests/support/TestSensorStore.h"
 
 #include <QFile>
+#include <QStringEncoder>
 
 namespace {
 
@@ -23,6 +24,11 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ScriptTextBytes(const QString& text)
+{
+    return QStringEncoder("windows-1252").encode(text);
 }
 
 int InkIn(const QImage& image, const QRect& box)

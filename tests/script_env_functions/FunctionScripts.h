@@ -23,6 +23,9 @@ struct TFunctionCase {
 // The bytes of a file, empty when it cannot be read.
 QByteArray ReadAll(const QString& path);
 
+// The bytes a script text stands for, one per character in the scripts' 8-bit code page.
+QByteArray ScriptTextBytes(const QString& text);
+
 // The dark pixels of image inside box (device pixels, edges included).
 int InkIn(const QImage& image, const QRect& box);
 

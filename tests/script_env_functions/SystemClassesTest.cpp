@@ -51,6 +51,16 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
     });
 }
 
+// The statistics hand their times out as dates, in fields and var parameters alike, so that
+// printing shows a date and not a day count.
+TEST_F(FunctionScriptTest, StatisticTimesPrintAsDates)
+{
+    EXPECT_EQ(Run("var s: TLongTermStatistic; var d: DateTime; begin "
+                  "s := TLongTermStatistic.Create('1', '1', 2023, 2024, False); s.GetLongTermMax(d); "
+                  "Print(d); Print(' '); Print(s.maximumtime); s.Destroy; end"),
+              "10.01.2024 23:00:00 10.01.2024 23:00:00");
+}
+
 } // namespace
 
 namespace {
@@ -174,7 +184,7 @@ TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
         "BeginGraphic('PNG', 1000, 1000, 0, 0, 600, 1000); s := TYearStatistic.Create('1', '1', 2024); "
         "s.SetProperty('labelleft', True); s.DrawYearTable(50, 0, 950, 1000); "
         "SetGlobalVar('picture', EndGraphic); s.Destroy; end");
-    const QImage image = QImage::fromData(context->GetVariable("PICTURE").ToString().toLatin1(), "PNG");
+    const QImage image = QImage::fromData(ScriptTextBytes(context->GetVariable("PICTURE").ToString()), "PNG");
     ASSERT_FALSE(image.isNull());
     const auto inkIn = [&](int left, int top, int right, int bottom) {
         return InkIn(image, QRect(QPoint(left, top), QPoint(right, bottom)));

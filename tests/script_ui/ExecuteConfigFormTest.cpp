@@ -112,6 +112,26 @@ TEST_F(ExecuteConfigFormTest, OkPressedAgainWhileARunGoesStartsNoSecondRun)
     EXPECT_TRUE(RunningProgramRows().empty());
 }
 
+TEST_F(ExecuteConfigFormTest, ARunThatDoesNotEndCanBeStoppedWithoutTheScriptManagerOpen)
+{
+    TMessageCapture messages;
+    TExecuteConfigForm form(1);
+    ASSERT_TRUE(form.LoadConfigurations());  // creates SCR_CFG
+    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
+    ASSERT_TRUE(form.LoadConfigurations());
+    form.show();
+    // No script manager is open: the run itself lets the other windows' events through, so the
+    // manager can still be opened and stop it.
+    size_t stopped = 0;
+    QTimer::singleShot(100, &form, [&stopped] {
+        for (const TRunningProgramRow& row : RunningProgramRows())
+            stopped += StopRunningProgram(row.Serial) ? 1 : 0;
+    });
+    form.findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(stopped, 1u);
+    EXPECT_TRUE(RunningProgramRows().empty());
+}
+
 TEST_F(ExecuteConfigFormTest, ItsRunCanBeStoppedFromAnotherWindow)
 {
     TMessageCapture messages;

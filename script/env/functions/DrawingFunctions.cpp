@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QStringDecoder>
 #include <QThread>
 
 namespace {
@@ -193,8 +194,9 @@ void EndGraphic(TProgramInfo& info)
     if (!error.isEmpty()) {
         AddRuntimeError(info, error);
     }
-    // Script texts carry bytes one character each.
-    info.SetResult(QString::fromLatin1(bytes));
+    // Script texts carry bytes one character each, in the 8-bit code page that the file and link
+    // functions write back, so SaveStringToFile or WriteComPort give the picture's own bytes.
+    info.SetResult(QString(QStringDecoder("windows-1252").decode(bytes)));
 }
 
 void SaveAnimation(TProgramInfo& info)

@@ -56,6 +56,12 @@ void Answer(TProgramInfo& info, double value, std::uint16_t status)
     info.WriteVar(QStringLiteral("flag"), ScriptStatisticFlag(status));
 }
 
+// A time for a DateTime field or var parameter, as a date so that printing shows it as one.
+void WriteTime(TProgramInfo& info, const char* name, double time)
+{
+    info.WriteVar(QString::fromLatin1(name), TVariant::FromDate(time));
+}
+
 // Makes the sensor of the constructor's arguments current; a sensor that cannot be opened ends
 // the run.
 TBinSensorData& SensorOfCall(TProgramInfo& info, const char* className)
@@ -136,7 +142,7 @@ void AddGetter(TvsClass& cls, const char* name, std::array<const char*, N> names
                   }
                   Answer(info, value, status);
                   if constexpr (WithTime) {
-                      info.WriteVar(QStringLiteral("dt"), time);
+                      WriteTime(info, "dt", time);
                   }
               }));
 }
@@ -170,9 +176,9 @@ void DeclareLongTermStatistic(TvsUnit& unit)
             }
             info.WriteVar(QStringLiteral("mean"), statistic->LongTermMean);
             info.WriteVar(QStringLiteral("maximum"), double(statistic->LongTermMax));
-            info.WriteVar(QStringLiteral("maximumtime"), statistic->LongTermMaxTime);
+            WriteTime(info, "maximumtime", statistic->LongTermMaxTime);
             info.WriteVar(QStringLiteral("minimum"), double(statistic->LongTermMin));
-            info.WriteVar(QStringLiteral("minimumtime"), statistic->LongTermMinTime);
+            WriteTime(info, "minimumtime", statistic->LongTermMinTime);
             Hold(externalObject, std::move(statistic));
         },
         TMethodKind::mkConstructor);
@@ -213,7 +219,7 @@ void DeclareLongTermStatistic(TvsUnit& unit)
         AddMethod(cls, extreme.Name, "Float", {Time}, Getter<S>([extreme](TProgramInfo& info, S& s) {
                       const bool own = s.*extreme.Time != 0;
                       info.WriteVar(QStringLiteral("Result"), double(own ? s.*extreme.Value : s.*extreme.Stored));
-                      info.WriteVar(QStringLiteral("dt"), own ? s.*extreme.Time : s.*extreme.StoredTime);
+                      WriteTime(info, "dt", own ? s.*extreme.Time : s.*extreme.StoredTime);
                   }));
     }
 }
@@ -453,7 +459,7 @@ void DeclareTidalStatistic(TvsUnit& unit)
                   const float value = s.GetValue(ArgText(info, "ValueType"), ArgText(info, "SourceType"),
                                                  ArgText(info, "RepresentedRange"), ArgText(info, "CalcRange"), time);
                   info.WriteVar(QStringLiteral("Result"), double(value));
-                  info.WriteVar(QStringLiteral("dt"), time);
+                  WriteTime(info, "dt", time);
               }));
     AddMethod(cls, "GetExtremeValue", "Float", {keys[0], keys[1], keys[2], {"Index", "Integer"}, Time},
               Getter<S>([](TProgramInfo& info, S& s) {
@@ -461,7 +467,7 @@ void DeclareTidalStatistic(TvsUnit& unit)
                   const float value = s.GetExtremeValue(ArgText(info, "ValueType"), ArgText(info, "SourceType"),
                                                         ArgText(info, "RepresentedRange"), IntArg(info, "Index"), time);
                   info.WriteVar(QStringLiteral("Result"), double(value));
-                  info.WriteVar(QStringLiteral("dt"), time);
+                  WriteTime(info, "dt", time);
               }));
     AddMethod(cls, "GetDurationValue", "Float", {keys[1], keys[2], {"Index", "Integer"}},
               Getter<S>([](TProgramInfo& info, S& s) {
