@@ -11,6 +11,7 @@
 
 #include <QLocale>
 #include <QStandardPaths>
+#include <algorithm>
 #include <variant>
 
 const QString SettingsRootKey = QStringLiteral("Software\\Zuv-Caldrix\\Vantor3");
@@ -521,6 +522,9 @@ void LoadSettings(TStoredWindowBounds* mainWindowBounds)
         ReadSmsGroup(registry, options);
     if (options.Internet_Access_Type == 1 && !DialUpNetworkingAvailable())
         options.Internet_Access_Type = 0;
+    // The first period of a graph window spans 1 to 90 days, as the options dialog offers; a stored
+    // value outside (written by another hand) would open windows whose start lies after their end.
+    options.Last_N_Days = std::clamp(options.Last_N_Days, 1, 90);
     UpdateDerivedOptions(options);
     options.PrintOffsetX = 0;
     options.PrintOffsetY = 0;

@@ -159,16 +159,17 @@ TCaptionTexts PaintRegular(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s, qi
             p.Tick(x, major);
             if (major) {
                 QString text;
+                // The tick's whole second of the day: a start with a part of a second (a zoom) would
+                // otherwise label 18:00 as 17:59.
+                const double tickTime = double((startSecond + n) % 86400) / 86400;
                 if (a.Calendar) {
-                    text = TimeOfDayText(a.Start + n / 86400.0,
-                                         B > 59 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss"));
+                    text = TimeOfDayText(tickTime, B > 59 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss"));
                 } else if (a.End > 1) {
                     text = QString::number(n / 3600);
                 } else if (hour <= 3 && a.End != 1) {
                     text = QString::number(hour == 0 && minute < 4 ? n : n / 60);
                 } else {
-                    text = n == 86400 ? QStringLiteral("24:00")
-                                      : TimeOfDayText(startFraction + n / 86400.0, QStringLiteral("hh:mm"));
+                    text = n == 86400 ? QStringLiteral("24:00") : TimeOfDayText(tickTime, QStringLiteral("hh:mm"));
                 }
                 p.Label(x, text);
             }

@@ -273,9 +273,8 @@ void TGraphForm::ShowGapSearch()
 
 void TGraphForm::ShowGap(double b, double e)
 {
-    const TTimeRange range = GapViewRange(b, e);
-    InvalidateCaches();
-    SetTimeRange(true, range.Start, range.End);
+    // The gap's stretch becomes the period, so the pickers, Evaluate and the period steps work from it.
+    ShowPeriod(GapViewRange(b, e));
     if (rulersVisible) {
         MoveRuler(0, b);
         MoveRuler(1, e);

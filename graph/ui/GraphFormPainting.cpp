@@ -301,6 +301,7 @@ TGraphDescription TGraphForm::Description() const
     description.RightAxisSensor = rightAxisSensor;
     description.ShowAllAxes = showAllAxes;
     description.DynamicAxes = dynamicAxes;
+    description.MultiGraphName = multiGraphName;
     for (const auto& s : sensors) {
         TGraphSlotDescription slot;
         slot.StationNr = s->Settings.StationNr.trimmed();

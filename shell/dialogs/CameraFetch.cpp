@@ -1,5 +1,7 @@
 #include "shell/dialogs/CameraFetch.h"
 
+#include "core/base/LangTexts.h"
+
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -7,10 +9,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
 constexpr int FetchTimeoutMs = 30000;
+constexpr int PictureTooLargeText = 9953;
 
 }  // namespace
 
@@ -40,24 +44,38 @@ bool TCameraFetch::Start(const QString& address, const QString& stationFolder, i
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(FetchTimeoutMs);
     reply = network->get(request);
+    // A camera's picture is small; a peer that announces or sends more is cut off before it fills
+    // the memory.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (reply && error.isEmpty() && std::max(received, total) > MaxCameraPictureBytes) {
+            error = LangText1(PictureTooLargeText, QString::number(MaxCameraPictureBytes / (1024 * 1024)));
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, &TCameraFetch::ReplyDone);
     return true;
+}
+
+bool TCameraFetch::SavePicture(const QByteArray& picture)
+{
+    QSaveFile file(target);
+    if (file.open(QIODevice::WriteOnly) && file.write(picture) >= 0 && file.commit()) {
+        savedPath = target;
+        return true;
+    }
+    error = file.errorString();
+    return false;
 }
 
 void TCameraFetch::ReplyDone()
 {
     reply->deleteLater();
     bool ok = false;
-    if (reply->error() != QNetworkReply::NoError) {
-        error = reply->errorString();
-    } else {
-        QSaveFile file(target);
-        if (file.open(QIODevice::WriteOnly) && file.write(reply->readAll()) >= 0 && file.commit()) {
-            savedPath = target;
-            ok = true;
-        } else {
-            error = file.errorString();
-        }
+    if (error.isEmpty()) { // set when the picture was cut off as too large
+        if (reply->error() != QNetworkReply::NoError)
+            error = reply->errorString();
+        else
+            ok = SavePicture(reply->readAll());
     }
     reply = nullptr;
     emit Finished(ok);

@@ -11,6 +11,9 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+// The largest picture taken from a camera (a camera sends a JPEG of some hundred KiB).
+constexpr qint64 MaxCameraPictureBytes = 64 * 1024 * 1024;
+
 // The picture's URL for a camera address; empty when the address is not a plain host[:port].
 QString CameraPictureUrl(const QString& address);
 
@@ -28,6 +31,7 @@ signals:
 
 private:
     void ReplyDone();
+    bool SavePicture(const QByteArray& picture);
 
     QNetworkAccessManager* network;
     QNetworkReply* reply = nullptr;

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,16 @@ void TMapRefForm::accept()
 {
     if (!nameEdit->text().isEmpty())
         QDialog::accept();
+}
+
+void TMapRefForm::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog has no cancel button, so Escape cancels nothing; its close box still closes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TMapRefForm::ShowDlg(QString& name, QWidget* parent)

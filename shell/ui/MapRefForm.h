@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+class QKeyEvent;
 class QLineEdit;
 class QLabel;
 class QPushButton;
@@ -23,6 +24,9 @@ public:
     QLineEdit* NameEdit() const { return nameEdit; }
 
     void accept() override; // only with a name
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* nameLabel;

@@ -59,6 +59,16 @@ TEST_F(TimeAxisTest, OneCalendarDay)
     EXPECT_EQ(run.Caption, QStringList({"15.03.2023", "16.03.2023", "[1h]"}));
 }
 
+// A zoomed range starts within a second; the labels still name the whole hours of their ticks.
+TEST_F(TimeAxisTest, AZoomedStartWithinASecondLabelsTheWholeHours)
+{
+    for (const double part : {0.3, 0.7}) {
+        const double start = Midnight + (16 * 3600 + 38 * 60 + 46 + part) / 86400;
+        const TAxisRun run = PaintAxisRun(start, start + 52947.0 / 86400, true);
+        EXPECT_EQ(run.Labels, QStringList({"18:00", "21:00", "00:00", "03:00", "06:00"})) << part;
+    }
+}
+
 TEST_F(TimeAxisTest, SevenCalendarDaysLabelEachDayInItsMiddle)
 {
     TRecordingCanvas canvas;

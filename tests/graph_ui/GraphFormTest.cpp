@@ -869,6 +869,24 @@ TEST_F(GraphFormTest, GapSearchListsGapsAndShowsOne)
     EXPECT_FALSE(search->findChild<QWidget*>("DaysEdit")->isEnabled());
 }
 
+// The stretch of an opened gap is the new period: the pickers show it and Evaluate keeps it.
+TEST_F(GraphFormTest, AnOpenedGapBecomesThePeriodThePickersShow)
+{
+    auto form = Open("0000001001", "0001");
+    TSearchGapForm search(form.get());
+    search.findChild<QTimeEdit*>("GapTimePicker")->setTime(QTime(0, 10));
+    search.Search();
+    ASSERT_GT(search.Gaps().size(), size_t(3));
+    search.OpenGap(3);
+    const double start = form->View().StartTime;
+    const double end = form->View().EndTime;
+    EXPECT_EQ(form->findChild<QLineEdit*>("StartDateBox")->text(), DisplayDateText(start));
+    EXPECT_EQ(form->findChild<QLineEdit*>("EndDateBox")->text(), DisplayDateText(end));
+    form->findChild<QPushButton*>("RedrawButton")->click();
+    EXPECT_EQ(form->View().StartTime, start);
+    EXPECT_EQ(form->View().EndTime, end);
+}
+
 TEST_F(GraphFormTest, AttachedScriptsHearRulerRangeAndClose)
 {
     TRecordedEvents program;
@@ -2381,6 +2399,17 @@ TEST_F(GraphFormTest, PrintedCurvesTakeThePenWidthAndTheVectorPictureTheRulers)
     EXPECT_TRUE(svgText().contains(rulerTime)) << rulerTime.toStdString();
     form->SetRulersVisible(false);
     EXPECT_FALSE(svgText().contains(rulerTime));
+}
+
+TEST_F(GraphFormTest, ANamedMultigraphShowsItsNameAboveTheCurves)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetMultiGraphName(QStringLiteral("Pegel und Temperatur"));
+    TRecordingCanvas canvas(TTargetKind::Printer, QSize(4000, 5000));
+    form->PaintOnPrinter(canvas, canvas.DeviceSize(), 200);
+    EXPECT_EQ(canvas.TextsOf(QStringLiteral("Pegel und Temperatur")).size(), size_t(1));
 }
 
 TEST_F(GraphFormTest, NamedMultigraphIsSavedAndReopensAsShown)

@@ -188,6 +188,12 @@ TEST_F(ProgramSettingsTest, StoredValuesReadByTheRules)
              EXPECT_FALSE(o.Close_Query);
              EXPECT_FLOAT_EQ(o.ToleranceFraction, 0.25f);
          }},
+        {"days of the first period below 1 read as 1",
+         [&](TRegistry& u, TRegistry&) { Key(u, S("General")).WriteInteger(S("Last_N_Days"), -1); },
+         [](const TProgramOptions& o) { EXPECT_EQ(o.Last_N_Days, 1); }},
+        {"days of the first period above 90 read as 90",
+         [&](TRegistry& u, TRegistry&) { Key(u, S("General")).WriteInteger(S("Last_N_Days"), 100000); },
+         [](const TProgramOptions& o) { EXPECT_EQ(o.Last_N_Days, 90); }},
         {"font sizes and handle size",
          [&](TRegistry& u, TRegistry&) {
              Key(u, S("Print")).WriteInteger(S("FontHeight"), 4);

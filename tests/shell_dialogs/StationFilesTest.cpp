@@ -181,3 +181,24 @@ TEST(CameraFetch, PictureIsSavedOrTheErrorReported)
 
     EXPECT_FALSE(fetch.Start("bad/host", dir.path(), 1));
 }
+
+TEST(CameraFetch, APictureAnnouncedOrSentLargerThanTheBoundIsCutOffAndNotSaved)
+{
+    QTemporaryDir dir;
+    TinyHttpServer server;
+    // A peer announcing more than the bound is cut off at its header.
+    server.response = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                      QByteArray::number(MaxCameraPictureBytes + 1) + "\r\n\r\nJPEG";
+    TCameraFetch fetch;
+    ASSERT_TRUE(fetch.Start(server.Address(), dir.path(), 1));
+    EXPECT_EQ(RunFetch(fetch), std::optional<bool>(false));
+    EXPECT_TRUE(fetch.Error().contains("64")) << fetch.Error().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("Camera1.jpg")));
+    // One that sends more without announcing it is cut off while it sends.
+    server.response = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" +
+                      QByteArray(MaxCameraPictureBytes + 1024, 'x');
+    ASSERT_TRUE(fetch.Start(server.Address(), dir.path(), 2));
+    EXPECT_EQ(RunFetch(fetch), std::optional<bool>(false));
+    EXPECT_TRUE(fetch.Error().contains("64")) << fetch.Error().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("Camera2.jpg")));
+}

@@ -10,6 +10,7 @@
 #include "tests/core/WorkspaceFixture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -117,6 +118,20 @@ TEST(MapRefFormTest, OkClosesOnlyWithAName)
     ok->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(MapRefFormTest, EscapeLeavesTheDialogWithoutACancelButtonOpenAndItsCloseBoxClosesIt)
+{
+    TMapRefForm dialog;
+    dialog.show();
+    dialog.NameEdit()->setText("Catchment");
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog.NameEdit(), &escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.NameEdit()->text(), "Catchment");
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 namespace {
