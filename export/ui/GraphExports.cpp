@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageIcons.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/ProgramState.h"
@@ -78,8 +79,8 @@ int AskYesNoCancel(QWidget* parent, const QString& text,
 {
     if (Dialogs().AskYesNoCancel)
         return Dialogs().AskYesNoCancel(parent, text);
-    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 defaultButton);
+    return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, defaultButton);
 }
 
 // A question with Yes and No alone, Yes the default: no third answer that would still go on.
@@ -87,7 +88,8 @@ int AskYesNo(QWidget* parent, const QString& text)
 {
     if (Dialogs().AskYesNoCancel)
         return Dialogs().AskYesNoCancel(parent, text);
-    return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    return QMessageBox::question(parent, QString::fromLatin1(ProgramTitle), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes);
 }
 
 // Yes replaces the file that is there: Enter must not.

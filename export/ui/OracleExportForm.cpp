@@ -1,5 +1,6 @@
 #include "export/ui/OracleExportForm.h"
 
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
@@ -275,7 +276,12 @@ void TORACLEExportForm::RunCreateCommand(const std::function<QString(TOracleExpo
     service.Export().SetSettings(TakeSettings());
     TOracleExport& connection = service.Export();
     RunInWorker([command, &connection] { return command(connection); },
-                [success](const QString& error) { ShowMessage(error.isEmpty() ? success : error); });
+                [success](const QString& error) {
+                    if (error.isEmpty())
+                        ShowMessage(success);
+                    else
+                        ShowError(error);
+                });
 }
 
 void TORACLEExportForm::CreateValueTableClick()
@@ -310,7 +316,7 @@ void TORACLEExportForm::RunMasterExport(
     RunInWorker([command, &connection, region] { return command(connection, region); },
                 [](const QString& error) {
                     if (!error.isEmpty())
-                        ShowMessage(error);
+                        ShowError(error);
                 });
 }
 

@@ -448,3 +448,21 @@ TEST_F(RoundTrip, DbaseRowsReadBackWithMidnightAs2400AndContinueFromTheLoweredEn
     EXPECT_EQ(ExportDbase3(*data, info, p, end, next),
               "Tabelle " + info.ExportPath + "/odexport.dbf kann nicht geöffnet werden!");
 }
+
+// Values are kept in single precision; the table gets the value as the program shows it, not
+// the float's binary remainder (71.8 is not 71.800003).
+TEST_F(RoundTrip, DbaseValueCarriesTheShownValueWithoutSinglePrecisionNoise)
+{
+    WriteStoreRows(ws.StationFolder(Station), "0001",
+                   {{At(2005, 3, 1, 12), 71.8, 0}, {At(2005, 3, 1, 13), -0.1, 0}, {At(2005, 3, 1, 14), 1234.567, 0}},
+                   36000);
+    info.FileName = "noise";
+    auto data = Open("0001");
+    double end = At(2005, 3, 5);
+    ASSERT_EQ(ExportDbase3(*data, info, p, At(2005, 3, 1), end), "");
+    const TDbfFile table(info.ExportPath + "/noise.dbf");
+    QStringList texts;
+    for (int r = 0; r < table.RecordCount(); ++r)
+        texts << table.Text(r, "OD_WERT");
+    EXPECT_EQ(texts, QStringList({"71.800000", "-0.100000", "1234.567000"})) << texts.join(" ").toStdString();
+}

@@ -5,6 +5,7 @@
 #include "export/ui/GraphExports.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/stations/StationRecords.h"
 #include "core/stations/StationTree.h"
@@ -155,47 +156,52 @@ TEST_F(GraphExportsTest, AnExistingFileIsReplacedAppendedOrLeftAsAnswered)
 }
 
 // Enter on the question about an existing file must not replace it: No (append) is the default.
-TEST_F(GraphExportsTest, TheReplaceQuestionDefaultsToNo)
+// The question carries the program's caption, as its other boxes do.
+TEST_F(GraphExportsTest, TheReplaceQuestionDefaultsToNoUnderTheProgramsCaption)
 {
     WriteOld();
     TGraphExportDialogs dialogs = SetGraphExportDialogs({});
     dialogs.AskYesNoCancel = nullptr;
     SetGraphExportDialogs(dialogs);
-    QString asked;
+    QString asked, caption;
     bool defaultIsNo = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         asked = box->text();
+        caption = box->windowTitle();
         defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
         box->button(QMessageBox::Cancel)->click();
     });
     Export(etLgd);
     EXPECT_EQ(asked, LangText(430));
+    EXPECT_EQ(caption, QString::fromLatin1(ProgramTitle));
     EXPECT_TRUE(defaultIsNo);
     EXPECT_EQ(Written(), "old\r\n");
 }
 
 // The well-number question has Yes (six digits) and No (five) alone: a Cancel would still export.
-TEST_F(GraphExportsTest, TheWellNumberQuestionOffersYesAndNoOnly)
+TEST_F(GraphExportsTest, TheWellNumberQuestionOffersYesAndNoOnlyUnderTheProgramsCaption)
 {
     target = out.path() + "/wells.txt";
     TGraphExportDialogs dialogs = SetGraphExportDialogs({});
     dialogs.AskYesNoCancel = nullptr;
     SetGraphExportDialogs(dialogs);
-    QString asked;
+    QString asked, caption;
     bool yesAndNoOnly = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         asked = box->text();
+        caption = box->windowTitle();
         yesAndNoOnly = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
         box->button(QMessageBox::No)->click();
     });
     Export(gxCityOfficeWells);
     EXPECT_EQ(asked, "Brunnennummer 6-stellig?");
+    EXPECT_EQ(caption, QString::fromLatin1(ProgramTitle));
     EXPECT_TRUE(yesAndNoOnly);
     EXPECT_TRUE(Written().startsWith("01234;")) << Written().toStdString(); // No: five digits
 }

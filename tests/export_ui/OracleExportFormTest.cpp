@@ -9,6 +9,7 @@
 #include "export/oracle/OracleExportService.h"
 #include "tests/pgserver/PgTestServer.h"
 #include "tests/support/EventLoopProbe.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -46,6 +47,7 @@ protected:
     QTemporaryDir home;
     TProgramDirScope programDir{home.path()};
     TMessageCapture messages;
+    TMessageIconCapture errors;
     std::unique_ptr<TOracleExportService> service;
     std::unique_ptr<TORACLEExportForm> form;
 };
@@ -126,12 +128,11 @@ TEST_F(OracleExportFormTest, CreateCommandsReportSuccessOrTheDatabaseError)
     Run("GenerateStoredProcedureButton");
     Run("StationCreateTableButton");
     Run("CreateTableButton");
-    const QStringList shown = messages.Messages();
-    ASSERT_EQ(shown.size(), 4);
-    EXPECT_EQ(shown[0], "Tabelle erfolgreich angelegt");
-    EXPECT_EQ(shown[1], "Stored Procedure erfolgreich angelegt");
-    EXPECT_EQ(shown[2], "Tabelle erfolgreich angelegt");
-    EXPECT_TRUE(shown[3].contains("Fensterwerte")) << shown[3].toStdString(); // it exists now
+    EXPECT_EQ(messages.Messages(), QStringList({"Tabelle erfolgreich angelegt", "Stored Procedure erfolgreich angelegt",
+                                                "Tabelle erfolgreich angelegt"}));
+    EXPECT_EQ(errors.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    const QString error = errors.Texts().value(0);
+    EXPECT_TRUE(error.contains("Fensterwerte")) << error.toStdString(); // it exists now
     // The commands used the window's settings without saving them.
     EXPECT_FALSE(QFile::exists(home.filePath("ORACLE.TXT")));
     EXPECT_FALSE(service->Export().IsConnected());
@@ -172,8 +173,9 @@ TEST_F(OracleExportFormTest, ExportAllCopiesTheStationsOfWorkspaceOneWithTheSett
     EXPECT_EQ(messages.Messages().size(), 1);
     service->Reload();
     Run("StationExportAllButton"); // the saved table does not exist
-    EXPECT_EQ(messages.Messages().size(), 2);
-    EXPECT_TRUE(messages.Messages().value(1).contains("Alle")) << messages.Messages().value(1).toStdString();
+    EXPECT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(errors.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    EXPECT_TRUE(errors.Texts().value(0).contains("Alle")) << errors.Texts().value(0).toStdString();
     SetMainStationTree(previousTree);
 }
 
@@ -198,5 +200,21 @@ TEST_F(OracleExportFormTest, ACommandWaitsForAFrozenServerInAWorker)
         EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     }
     ASSERT_TRUE(PumpUntil([this] { return form->isEnabled(); }, 60000));
-    EXPECT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(messages.Messages().size() + errors.Texts().size(), 1);
+}
+
+// A database that cannot be reached is a failure: its text comes in an error box, not an
+// information box.
+TEST_F(OracleExportFormTest, AFailedCreateCommandShowsTheDatabaseErrorInAnErrorBox)
+{
+    Open();
+    SetText("DatabaseNameEdit", "KeineSolcheDatenquelle");
+    SetText("TableNameEdit", "Werte");
+    for (const char* button : {"CreateTableButton", "GenerateStoredProcedureButton", "StationCreateTableButton",
+                               "SensorCreateTableButton"})
+        Run(button);
+    EXPECT_EQ(messages.Messages(), QStringList());
+    EXPECT_EQ(errors.Icons(), QList<TMessageIcon>(4, TMessageIcon::Error));
+    for (const QString& text : errors.Texts())
+        EXPECT_FALSE(text.isEmpty());
 }
