@@ -321,6 +321,29 @@ TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseReadAndWriteWhilePaus
     EXPECT_EQ(Result().toStdString(), "7\n");
 }
 
+// Ctrl+click on a variable while paused, then Ctrl let go, as a hand does it: the value stays in the
+// status bar; a key that types still brings the signature hint back.
+TEST_F(ScriptEditorFormTest, TheValueUnderTheMouseStaysWhenCtrlIsLetGo)
+{
+    editor->Source()->setText("var i : Integer;\r\ni := 3;\r\nPrintLn(i);\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(3);
+    QStringList seen;
+    WhenPaused([&] {
+        editor->Source()->setCursorPosition(1, 1);  // after the "i" of "i := 3"
+        emit editor->Source()->CtrlMouseReleased();
+        QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(editor->Source(), &ctrlUp);
+        seen << Status();
+        QKeyEvent letterUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(editor->Source(), &letterUp);
+        seen << Status();
+        Action("PauseButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(seen, QStringList({"i = 3", ""}));
+}
+
 // A value typed into the cell's editor and confirmed with one Enter is written before the run goes
 // on; a name typed there with Enter gets its variable's value.
 TEST_F(ScriptEditorFormTest, AWatchValueConfirmedWithOneEnterInTheCellEditorIsWritten)
