@@ -145,6 +145,9 @@ void TAlarmAddressForm::buildControls()
 
     connect(addressList, &QListWidget::itemSelectionChanged, this, &TAlarmAddressForm::showAddress);
     connect(groupList, &QListWidget::itemSelectionChanged, this, &TAlarmAddressForm::showGroup);
+    // A click on the entry already selected shows it again after a Cancel emptied the inputs.
+    connect(addressList, &QListWidget::itemClicked, this, &TAlarmAddressForm::showAddress);
+    connect(groupList, &QListWidget::itemClicked, this, &TAlarmAddressForm::showGroup);
     connect(addressNew, &QPushButton::clicked, this, [this] { startEdit(TState::NewAddress); });
     connect(addressEditButton, &QPushButton::clicked, this, [this] { startEdit(TState::EditAddress); });
     connect(groupNew, &QPushButton::clicked, this, [this] { startEdit(TState::NewGroup); });
@@ -225,6 +228,11 @@ void TAlarmAddressForm::startEdit(TState next)
 {
     if (state != TState::Idle || !MayChangeAddressBook(CurrentRights.Configuration, ProgramOptions))
         return;
+    // An edit starts from what is stored, also when a Cancel or a save emptied the inputs since.
+    if (next == TState::EditAddress)
+        showAddress();
+    else if (next == TState::EditGroup)
+        showGroup();
     state = next;
     if (next == TState::NewAddress) {
         addressNameEdit->clear();

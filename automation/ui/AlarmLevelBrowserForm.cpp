@@ -41,10 +41,9 @@ TAlarmLevelBrowserForm::TAlarmLevelBrowserForm(QWidget* owner) : QWidget(owner, 
 {
     setObjectName("AlarmLevelBrowserForm");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(LangText(CaptionText));
 
     operatorComboBox = Named(new QComboBox, "OperatorComboBox");
-    operatorComboBox->addItems({LangText(AllText), QStringLiteral("="), QStringLiteral("<="), QStringLiteral(">=")});
+    operatorComboBox->addItems({QString(), QStringLiteral("="), QStringLiteral("<="), QStringLiteral(">=")});
     levelComboBox = Named(new QComboBox, "LevelComboBox");
     for (int level = 1; level <= 6; ++level)
         levelComboBox->addItem(QString::number(level));
@@ -52,11 +51,12 @@ TAlarmLevelBrowserForm::TAlarmLevelBrowserForm(QWidget* owner) : QWidget(owner, 
     listView->setRootIsDecorated(false);
     listView->setSelectionBehavior(QAbstractItemView::SelectRows);
     listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listView->setHeaderLabels({LangText(129), LangText(131), LangText(132), LangText(1034), LangText(1033)});
     listView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    showLevelLabel = Named(new QLabel, "ShowLevelLabel");
+    ApplyLanguage();
 
     auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(Named(new QLabel(LangText(ShowLevelText)), "ShowLevelLabel"));
+    filterRow->addWidget(showLevelLabel);
     filterRow->addWidget(operatorComboBox);
     filterRow->addWidget(levelComboBox);
     filterRow->addStretch();
@@ -69,6 +69,14 @@ TAlarmLevelBrowserForm::TAlarmLevelBrowserForm(QWidget* owner) : QWidget(owner, 
     connect(operatorComboBox, &QComboBox::currentIndexChanged, this, &TAlarmLevelBrowserForm::FilterChanged);
     connect(levelComboBox, &QComboBox::currentIndexChanged, this, &TAlarmLevelBrowserForm::FilterChanged);
     connect(listView, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OpenRow(item); });
+}
+
+void TAlarmLevelBrowserForm::ApplyLanguage()
+{
+    setWindowTitle(LangText(CaptionText));
+    operatorComboBox->setItemText(0, LangText(AllText));
+    showLevelLabel->setText(LangText(ShowLevelText));
+    listView->setHeaderLabels({LangText(129), LangText(131), LangText(132), LangText(1034), LangText(1033)});
 }
 
 void TAlarmLevelBrowserForm::SetFilter(const TAlarmLevelFilter& value)

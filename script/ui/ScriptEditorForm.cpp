@@ -501,7 +501,10 @@ void TScriptEditorForm::DropTreeNode(const TTreeNode& node)
 
 void TScriptEditorForm::AddVariableRow()
 {
-    variables->insertRow(variables->currentRow() < 0 ? variables->rowCount() : variables->currentRow() + 1);
+    const int row = variables->currentRow() < 0 ? variables->rowCount() : variables->currentRow() + 1;
+    variables->insertRow(row);
+    // What is typed next names the new row.
+    variables->setCurrentCell(row, 0);
 }
 
 void TScriptEditorForm::DeleteVariableRow()

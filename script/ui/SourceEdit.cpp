@@ -210,5 +210,8 @@ void TSourceEdit::keyPressEvent(QKeyEvent* event)
 void TSourceEdit::keyReleaseEvent(QKeyEvent* event)
 {
     QsciScintilla::keyReleaseEvent(event);
+    // Letting go of Ctrl after a Ctrl+click types nothing: the value shown for the click stays.
+    if (event->key() == Qt::Key_Control)
+        return;
     emit KeyReleased();
 }

@@ -160,6 +160,32 @@ TEST_F(AlarmAddressFormTest, GroupsTakeEachEntryOnceAndDeletingAsksAboutTheGroup
     EXPECT_EQ(form->findChild<QLineEdit*>("GroupNameEdit")->text(), "") << "the deleted group's name stays";
 }
 
+// Edit after a Cancel, with the entry still selected, starts from the stored entry: a group saved
+// then keeps the members the user never saw removed.
+TEST_F(AlarmAddressFormTest, EditAfterACancelStartsFromTheStoredEntryAndKeepsItsMembers)
+{
+    NewAddress("Anna", 0, "a@x");
+    NewAddress("Ben", 1, "0171");
+    NewGroup("Team", {100000, 200000});
+    Select("AddressListBox", "Ben");
+    Select("GroupListBox", "Team");
+    Click("GroupEditButton");
+    Click("GroupCancelButton");
+
+    Click("GroupEditButton");
+    EXPECT_EQ(Child<QLineEdit>("GroupNameEdit")->text(), "Team");
+    EXPECT_EQ(Items("GroupMembersListBox"), (QStringList{"Anna", "Ben"}));
+    Click("GroupOKButton");
+    Select("GroupListBox", "");
+    Select("GroupListBox", "Team");
+    EXPECT_EQ(Items("GroupMembersListBox"), (QStringList{"Anna", "Ben"}));
+
+    Click("AddressEditButton");
+    EXPECT_EQ(Child<QLineEdit>("AddressNameEdit")->text(), "Ben");
+    EXPECT_EQ(Child<QLineEdit>("EmailAddressEdit")->text(), "0171");
+    Click("AddressCancelButton");
+}
+
 // New and Edit put the focus on the name, so what the user types goes there.
 TEST_F(AlarmAddressFormTest, NewAndEditPutTheFocusOnTheName)
 {

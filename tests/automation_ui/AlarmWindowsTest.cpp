@@ -3,6 +3,8 @@
 #include "automation/ui/AlarmLevelBrowserForm.h"
 #include "automation/ui/AlarmMessageForm.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
+#include "core/ui/FormTranslation.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
@@ -227,6 +229,23 @@ TEST(AlarmLevelBrowserFormTest, TheOperatorFilterRefillsTheList)
     main.sensor->DataAs<TSensor>()->AlarmLevel = 0;
     form.RefreshList();
     EXPECT_EQ(Column(list, 2), QStringList({"Flow"}));
+}
+
+// The language switched while the browser is open: its caption, "All", label and columns follow.
+TEST(AlarmLevelBrowserFormTest, TextsFollowALanguageSwitchWhileItIsOpen)
+{
+    MainTreeFixture main;
+    const int saved = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    TAlarmLevelBrowserForm form(nullptr);
+    SetLanguageOffset(FrenchOffset);
+    RetranslateOpenForms();
+    EXPECT_EQ(form.windowTitle(), LangText(873));
+    EXPECT_EQ(Child<QComboBox>(&form, "OperatorComboBox")->itemText(0), LangText(347));
+    EXPECT_EQ(Child<QLabel>(&form, "ShowLevelLabel")->text(), LangText(1032));
+    EXPECT_EQ(Child<QTreeWidget>(&form, "ListView")->headerItem()->text(4), LangText(1033));
+    EXPECT_NE(form.windowTitle(), QStringLiteral("Alarm levels"));
+    SetLanguageOffset(saved);
 }
 
 // The archive and the level browser open over the window they were opened from and whole on the

@@ -42,6 +42,11 @@ inline void PrintTo(const QString& text, std::ostream* os)
 }
 QT_END_NAMESPACE
 
+inline void PrintTo(const TPresetVariable& row, std::ostream* os)
+{
+    *os << row.Name.toStdString() << '=' << row.Value.toStdString();
+}
+
 // Stands in for a graph window: the editor finds the last one by its class name.
 class TGraphForm : public QWidget {
     Q_OBJECT
@@ -316,6 +321,29 @@ TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseReadAndWriteWhilePaus
     EXPECT_EQ(Result().toStdString(), "7\n");
 }
 
+// Ctrl+click on a variable while paused, then Ctrl let go, as a hand does it: the value stays in the
+// status bar; a key that types still brings the signature hint back.
+TEST_F(ScriptEditorFormTest, TheValueUnderTheMouseStaysWhenCtrlIsLetGo)
+{
+    editor->Source()->setText("var i : Integer;\r\ni := 3;\r\nPrintLn(i);\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(3);
+    QStringList seen;
+    WhenPaused([&] {
+        editor->Source()->setCursorPosition(1, 1);  // after the "i" of "i := 3"
+        emit editor->Source()->CtrlMouseReleased();
+        QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(editor->Source(), &ctrlUp);
+        seen << Status();
+        QKeyEvent letterUp(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        QApplication::sendEvent(editor->Source(), &letterUp);
+        seen << Status();
+        Action("PauseButton")->trigger();
+    });
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(seen, QStringList({"i = 3", ""}));
+}
+
 // A value typed into the cell's editor and confirmed with one Enter is written before the run goes
 // on; a name typed there with Enter gets its variable's value.
 TEST_F(ScriptEditorFormTest, AWatchValueConfirmedWithOneEnterInTheCellEditorIsWritten)
@@ -519,6 +547,37 @@ TEST_F(ScriptEditorFormTest, VariablesFileRoundTrips)
     editor->SetPresetVariables({});
     editor->LoadVariablesFrom(file);
     EXPECT_EQ(editor->PresetVariables(), rows);
+}
+
+// Ctrl with the keypad's plus in the Variables grid: what is typed at once names the new row,
+// in an empty grid and below the current row alike.
+TEST_F(ScriptEditorFormTest, ANameTypedAtOnceIntoANewVariablesRowIsKept)
+{
+    auto* grid = editor->findChild<QTableWidget*>("VarListEditor");
+    editor->findChild<QTabWidget*>("PageControl")->setCurrentIndex(1);
+    grid->setFocus();
+    // Keys go where typed keys go: the grid, or the cell editor it has opened.
+    const auto press = [grid](int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+        QWidget* target = grid;
+        for (QLineEdit* cell : grid->findChildren<QLineEdit*>()) {
+            if (cell->isVisible())
+                target = cell;
+        }
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &event);
+    };
+    const auto addRow = [&press] { press(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); };
+    addRow();
+    for (const QChar c : QStringLiteral("ABC"))
+        press(c.unicode(), Qt::NoModifier, c);
+    press(Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::processEvents();  // the cell editor commits a queued call after Enter
+    EXPECT_EQ(editor->PresetVariables(), (TPresetVariables{{"ABC", ""}}));
+    // A row added below the first one is the cell typed into next.
+    addRow();
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->currentColumn(), 0);
 }
 
 TEST_F(ScriptEditorFormTest, AScriptsWindowKeepsExecuteDisabledAndItsHandlersDebuggedUntilItCloses)
