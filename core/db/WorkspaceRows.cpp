@@ -6,6 +6,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
+#include "core/db/ConfigNames.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceTables.h"
@@ -464,7 +465,7 @@ bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, 
     auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace);
     if (!table)
         return false;
-    if (LocateText(*table, "NAME", name))
+    if (LocateConfigName(*table, name))
         table->Edit();
     else
         table->Append();

@@ -2,6 +2,7 @@
 
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
+#include "core/db/ConfigNames.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "platform/table/Table.h"
@@ -70,9 +71,7 @@ bool RemoveConfiguration(int workspace, const TConfigKind& kind, const QString& 
         if (!table) {
             return false;
         }
-        // Names are matched ignoring case, but a row spelt exactly as listed comes first: of two
-        // names that differ only in case, the one chosen is the one deleted.
-        if (table->Locate({"NAME"}, {name}) || table->Locate({"NAME"}, {name}, loCaseInsensitive)) {
+        if (LocateConfigName(*table, name)) {
             if (kind.HasIndex()) {
                 index = table->FieldByName("INDEX").AsString().trimmed();
             }

@@ -34,11 +34,11 @@ bool IsConfigIndex(const QString& text);
 // opened.
 QString FirstFreeConfigIndex(int workspace, const QString& tableName);
 
-// Deletes the row named name (without regard to case) from the kind's table and, for kinds with
-// per-configuration tables, those tables of the INDEX the row held. Tables are deleted only for
-// an index of three digits; a missing table is no error. False when the configuration table
-// cannot be opened or the workspace has no folder (nothing changed); true otherwise, also when no
-// row had the name.
+// Deletes the row named name (spelt so, else without regard to case) from the kind's table and,
+// for kinds with per-configuration tables, those tables of the INDEX the row held. Tables are
+// deleted only for an index of three digits; a missing table is no error. False when the
+// configuration table cannot be opened or the workspace has no folder (nothing changed); true
+// otherwise, also when no row had the name.
 bool RemoveConfiguration(int workspace, const TConfigKind& kind, const QString& name);
 
 // Deletes the kind's per-configuration tables of index from the folder; nothing without a folder or

@@ -1,6 +1,7 @@
 #include "evaluation/contour/ContourConfig.h"
 
 #include "core/base/ProgramOptionsLock.h"
+#include "core/db/ConfigNames.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
@@ -125,7 +126,7 @@ TContourConfigResult SaveContourConfig(const QString& folder, int workspace, con
     if (!table)
         return TContourConfigResult::TableFailed;
     QString index;
-    const bool known = table->Locate({QStringLiteral("NAME")}, {config.Name}, loCaseInsensitive);
+    const bool known = LocateConfigName(*table, config.Name);
     if (known) {
         index = table->FieldByName(QStringLiteral("INDEX")).AsString();
         if (!IsPlainTableName(index))
@@ -173,7 +174,7 @@ TContourConfigResult LoadContourConfig(const QString& folder, int workspace, con
     auto table = OpenWorkspaceTable(folder, ConfigTable, workspace);
     if (!table)
         return TContourConfigResult::TableFailed;
-    if (!table->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
+    if (!LocateConfigName(*table, name))
         return TContourConfigResult::NotFound;
     const QString index = table->FieldByName(QStringLiteral("INDEX")).AsString();
     if (!IsPlainTableName(index))

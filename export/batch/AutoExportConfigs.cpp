@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
+#include "core/db/ConfigNames.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
@@ -123,7 +124,7 @@ bool LoadAutoExportConfiguration(const QString& workspaceFolder, int workspace, 
     try {
         QString error;
         std::unique_ptr<TTable> autoExpo = OpenAutoExpo(workspaceFolder, workspace, error);
-        if (!autoExpo || !autoExpo->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
+        if (!autoExpo || !LocateConfigName(*autoExpo, name))
             return false;
         const QString index = Index(*autoExpo);
         if (!IsPlainTableName(index))
@@ -154,7 +155,7 @@ bool SaveAutoExportConfiguration(const QString& workspaceFolder, int workspace, 
         if (!autoExpo)
             return false;
         const bool exists =
-            !loadedName.isEmpty() && autoExpo->Locate({QStringLiteral("NAME")}, {loadedName}, loCaseInsensitive);
+            !loadedName.isEmpty() && LocateConfigName(*autoExpo, loadedName);
         const QString index = exists ? Index(*autoExpo) : FirstFreeIndex(*autoExpo);
         if (index.isEmpty()) {
             error = LangText(IndicesExhaustedText);
@@ -167,7 +168,7 @@ bool SaveAutoExportConfiguration(const QString& workspaceFolder, int workspace, 
         // The sensors first: a row never names a table that is not written yet.
         WriteSensorTable(workspaceFolder, workspace, index, !exists, items);
         if (exists) {
-            autoExpo->Locate({QStringLiteral("NAME")}, {loadedName}, loCaseInsensitive);
+            LocateConfigName(*autoExpo, loadedName);
             autoExpo->Edit();
         } else {
             autoExpo->Append();

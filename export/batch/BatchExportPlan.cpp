@@ -5,6 +5,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
+#include "core/db/ConfigNames.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
@@ -39,7 +40,7 @@ QString FindConfigIndex(TTable& autoExpo, const TBatchExportRequest& request, QS
         }
         return FieldText(autoExpo, "INDEX").trimmed();
     }
-    if (!autoExpo.Locate({QStringLiteral("NAME")}, {request.Configuration}, loCaseInsensitive))
+    if (!LocateConfigName(autoExpo, request.Configuration))
         return {};
     autoExpo.Edit();
     autoExpo.FieldByName(QStringLiteral("DATETIME")).SetAsDateTime(request.End);

@@ -1,6 +1,7 @@
 #include "graph/window/MultiGraphConfig.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/db/ConfigNames.h"
 #include "platform/table/Table.h"
 
 bool ReadMultiGraphRow(const QString& workspaceFolder, int workspace, const QString& name,
@@ -8,7 +9,7 @@ bool ReadMultiGraphRow(const QString& workspaceFolder, int workspace, const QStr
 {
     auto table =
         OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace, TOpenMode::Shared, true);
-    if (!table || !table->Locate({QStringLiteral("NAME")}, {name}, loCaseInsensitive))
+    if (!table || !LocateConfigName(*table, name))
         return false;
     auto field = [&table](const QString& n) -> const TField& { return table->FieldByName(n); };
     row.Name = field("NAME").AsString();

@@ -632,6 +632,9 @@ TTreeNode* TSensorDialog::CurrentNode() const
 
 bool TSensorDialog::Accept()
 {
+    // Nothing is stored while the start value is no number.
+    if (!virtualSheet->CheckStartValue())
+        return false;
     StoreControls();
     if (const QString problem = SensorInputProblem(model, *MainStationTree(), workspace); !problem.isEmpty()) {
         ShowMessage(problem);

@@ -38,6 +38,7 @@ namespace {
 constexpr int TypeCannotChangeText = 636;
 constexpr int InvalidFormulaText = 418;
 constexpr int InvalidConditionText = 419;
+constexpr int NotANumberText = 417;
 constexpr int DateUsedText = 422;
 constexpr int LoadButtonText = 8851;
 constexpr int NewButtonText = 8852;
@@ -108,6 +109,7 @@ QWidget* TSensorVirtualSheet::BuildFormulaPage()
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkDefinitionChanged(false); });
     }
     connect(y0Edit, &QLineEdit::textEdited, this, [this] { MarkDefinitionChanged(false); });
+    connect(y0Edit, &QLineEdit::editingFinished, this, &TSensorVirtualSheet::CheckStartValue);
     return page;
 }
 
@@ -439,6 +441,18 @@ bool TSensorVirtualSheet::CheckFormulaField(QLineEdit* edit)
     ShowMessage(LangText(condition ? InvalidConditionText : InvalidFormulaText));
     emit ShowRequested();
     edit->setFocus();
+    return false;
+}
+
+bool TSensorVirtualSheet::CheckStartValue()
+{
+    double value = 0;
+    if (model.Record.VirtualType != vtFormula || TryStrToFloatLocal(y0Edit->text().trimmed(), value))
+        return true;
+    ShowMessage(LangText(NotANumberText));
+    emit ShowRequested();
+    pages->setCurrentWidget(y0Edit->parentWidget());
+    y0Edit->setFocus();
     return false;
 }
 

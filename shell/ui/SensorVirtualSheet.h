@@ -39,6 +39,9 @@ public:
     // Checks a formula (or, for IF edits, condition) field as it is left: an empty field becomes
     // "0" ("False"); false when it does not compile (text 418 or 419 shown).
     bool CheckFormulaField(QLineEdit* edit);
+    // Checks the start value Y0 of a formula sensor: false, with text 417 shown and the focus back
+    // in the field, when it is no number. True for the other kinds.
+    bool CheckStartValue();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -131,6 +131,35 @@ TEST(ContourConfig, SameNameInOtherCaseRewritesAndNewNamesTakeTheLowestFreeIndex
     EXPECT_TRUE(Indexes(folder).contains(QStringLiteral("C=000")));
 }
 
+TEST(ContourConfig, NamesThatDifferOnlyInCaseEachLoadAndSaveTheirOwnConfiguration)
+{
+    TWorkspaceFixture ws;
+    const QString folder = ws.WorkspaceFolder();
+    const auto withSensor = [](const QString& name, const QString& sensor) {
+        TContourConfig config = SampleConfig(name);
+        config.Sensors = {sensor};
+        return config;
+    };
+    ASSERT_EQ(SaveContourConfig(folder, W, withSensor("Test A", "0000000001/0010")), TContourConfigResult::Done);
+    ASSERT_EQ(SaveContourConfig(folder, W, withSensor("Other", "0000000002/0020")), TContourConfigResult::Done);
+    {
+        // Written directly: saving a new name in other case rewrites the row it matches.
+        auto table = OpenWorkspaceTable(folder, QStringLiteral("CONTOURCFG"), W);
+        ASSERT_TRUE(table->Locate({QStringLiteral("NAME")}, {QStringLiteral("Other")}));
+        table->Edit();
+        table->FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("test a"));
+        table->Post();
+    }
+    ASSERT_EQ(SaveContourConfig(folder, W, withSensor("test a", "0000000003/0030")), TContourConfigResult::Done);
+    EXPECT_EQ(Indexes(folder), (QStringList{QStringLiteral("Test A=000"), QStringLiteral("test a=001")}));
+    for (const auto& [name, sensor] : {std::pair{"Test A", "0000000001/0010"}, std::pair{"test a", "0000000003/0030"}}) {
+        TContourConfig loaded;
+        ASSERT_EQ(LoadContourConfig(folder, W, name, loaded), TContourConfigResult::Done);
+        EXPECT_EQ(loaded.Name, name);
+        EXPECT_EQ(loaded.Sensors, QStringList{sensor}) << name;
+    }
+}
+
 TEST(ContourConfig, UnknownNameChangesNothing)
 {
     TWorkspaceFixture ws;

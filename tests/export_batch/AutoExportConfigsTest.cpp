@@ -95,6 +95,22 @@ TEST_F(AutoExportConfigsTest, SavingKeepsOrFindsTheIndexAndClearsTheMarks)
     EXPECT_EQ(Rows().size(), 1000);
 }
 
+TEST_F(AutoExportConfigsTest, NamesThatDifferOnlyInCaseEachLoadAndSaveTheirOwnConfiguration)
+{
+    AddConfiguration("Test A", "000", {Item("0000000001", "0001")});
+    AddConfiguration("test a", "001", {Item("0000000002", "0010")});
+    QString error;
+    ASSERT_TRUE(SaveAutoExportConfiguration(ws.WorkspaceFolder(), 1, "test a", "test a", {Item("0000000002", "0002")},
+                                            error));
+    EXPECT_EQ(Rows(), QStringList({"000 Test A", "001 test a"}));
+    for (const auto& [name, sensor] : {std::pair{"Test A", "0001"}, std::pair{"test a", "0002"}}) {
+        std::vector<TExportInfo> loaded;
+        ASSERT_TRUE(LoadAutoExportConfiguration(ws.WorkspaceFolder(), 1, name, loaded));
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].SensorNumber, sensor) << name;
+    }
+}
+
 TEST_F(AutoExportConfigsTest, ASaveThatCannotWriteTheSensorsChangesNothing)
 {
     AddConfiguration("A", "000", {Item("0000000001", "0001")});

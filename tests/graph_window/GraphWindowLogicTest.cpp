@@ -12,6 +12,8 @@
 #include "graph/window/NotePlacement.h"
 #include "graph/window/PluginMenus.h"
 #include "graph/window/RulerPosition.h"
+#include "platform/table/Table.h"
+#include "tests/core/WorkspaceFixture.h"
 #include "tests/graph_draw/VectorCursor.h"
 #include "tests/support/TestSupport.h"
 
@@ -273,4 +275,31 @@ TEST(MultiGraphConfig, RowsBecomeCurveSettings)
         EXPECT_EQ(CurveSettingsFromRow(written, statusSensor), read) << statusSensor;
     }
     EXPECT_EQ(CurveRowFromSettings(st, true).ValueType, 0x0201);
+}
+
+TEST(MultiGraphConfig, NamesThatDifferOnlyInCaseEachOpenAndSaveTheirOwnRow)
+{
+    TWorkspaceFixture ws;
+    const QString folder = ws.WorkspaceFolder();
+    const QList<TMultiGraphCurve> curves(3);
+    const auto write = [&](const QString& name, int count) {
+        return WriteMultiGraphConfig(folder, name, curves, ws.Workspace, 10, 0, 2, 1, 0, 1, count);
+    };
+    ASSERT_TRUE(write("Test A", 1));
+    {
+        // Written directly: saving a new name in other case rewrites the row it matches.
+        auto table = OpenWorkspaceTable(folder, "MULTICFG", ws.Workspace);
+        ASSERT_TRUE(table);
+        table->Append();
+        table->FieldByName("NAME").SetAsString("test a");
+        table->FieldByName("COUNT").SetAsInteger(2);
+        table->Post();
+    }
+    ASSERT_TRUE(write("test a", 3));
+    for (const auto& [name, count] : {std::pair{"Test A", 1}, std::pair{"test a", 3}}) {
+        TMultiGraphRow row;
+        ASSERT_TRUE(ReadMultiGraphRow(folder, ws.Workspace, name, row)) << name;
+        EXPECT_EQ(row.Name, name);
+        EXPECT_EQ(row.StoredCount, count) << name;
+    }
 }

@@ -298,6 +298,45 @@ TEST_F(SensorDialogTest, VirtualFormulaSheetRefusesCyclesBadFormulasAndAKindChan
     EXPECT_EQ(Child<TSensorDropLabel>(again, "VSMSNR_Label1")->text(), "0000000002/0010");
 }
 
+TEST_F(SensorDialogTest, StartValueThatIsNoNumberIsRefusedAndNothingIsStored)
+{
+    TSensorDialog dialog;
+    dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    dialog.show();
+    auto* kind = Child<QComboBox>(dialog, "VirtuellSsTyp_ComboBox");
+    kind->setCurrentIndex(vtFormula);
+    kind->activated(vtFormula);
+    Child<TSensorDropLabel>(dialog, "VSMSNR_Label1")->Dropped(Sensor("0000000002", "0010"));
+    Child<QLineEdit>(dialog, "Formel_Edit")->setText("X1*2");
+    auto* formulaPages = Child<QTabWidget>(dialog, "VS_PageControl");
+    formulaPages->setCurrentWidget(Child<QWidget>(dialog, "VSFormel_Sheet"));
+    auto* y0 = Child<QLineEdit>(dialog, "Y0_Edit");
+    y0->setText("abc");
+    y0->textEdited(y0->text());
+    Child<QLineEdit>(dialog, "Formel_Edit")->setFocus();  // leaving the field
+    y0->editingFinished();
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(417)});
+    EXPECT_EQ(Focused(dialog), "Y0_Edit");
+
+    // OK from another page brings the field back into view.
+    formulaPages->setCurrentIndex(formulaPages->indexOf(Child<QWidget>(dialog, "VSQuellen_Sheet")));
+    const qsizetype shown = messages.Messages().size();
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(messages.Messages().size(), shown + 1);
+    EXPECT_EQ(messages.Messages().last(), LangText(417));
+    EXPECT_EQ(formulaPages->currentWidget()->objectName(), "VSFormel_Sheet");
+    EXPECT_EQ(Focused(dialog), "Y0_Edit");
+    TSsParameter stored;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), "0001", 1, stored));
+    EXPECT_EQ(stored.VirtualType, vtNone);
+
+    y0->setText("2");
+    ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), "0001", 1, stored));
+    ASSERT_EQ(stored.VirtualType, vtFormula);
+    EXPECT_EQ(stored.VirtualDef.As<TViFormel>()->Y0, 2.0f);
+}
+
 TEST_F(SensorDialogTest, StatusGaugeAndRedundancySheets)
 {
     TSensorDialog dialog;

@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/StationNumbers.h"
+#include "core/db/ConfigNames.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "platform/table/Table.h"
@@ -25,7 +26,7 @@ std::optional<TMarkTable> FindMarkTable(const QString& workspacePath, int worksp
 {
     if (auto list = OpenWorkspaceTable(workspacePath, QStringLiteral("AUTOEXPO"), workspace,
                                        TOpenMode::ReadOnly, false);
-        list && list->Locate({QStringLiteral("NAME")}, {config}, loCaseInsensitive)) {
+        list && LocateConfigName(*list, config)) {
         const QString index = list->FieldByName(QStringLiteral("INDEX")).AsString().trimmed();
         if (!IsPlainTableName(index)) {
             return std::nullopt;
