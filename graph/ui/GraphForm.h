@@ -297,6 +297,10 @@ public:
     // value); false on Cancel. A standard input box unless replaced (tests).
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskAxisLimit;
 
+    // The free area of the screen the window may widen into when the editor opens (its screen's
+    // unless replaced by tests).
+    std::function<QRect()> FreeScreenArea;
+
 private:
     std::vector<std::unique_ptr<TGraphSensor>> sensors;
     int active = 0;
