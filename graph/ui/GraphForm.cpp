@@ -146,7 +146,7 @@ void TGraphForm::ShowEditor(bool editing)
     const std::array<QWidget*, 4> viewControls = {valuePanel, sourcePanel, graphTypeComboBox, editorButton};
     // Hidden before the others are shown, so the two sets never widen the window together.
     if (changing && editing) {
-        sizeBeforeEditor = size();
+        placeBeforeEditor = geometry();
         for (QWidget* w : viewControls)
             w->hide();
         editorBox->show();
@@ -154,13 +154,17 @@ void TGraphForm::ShowEditor(bool editing)
         // are read whole, so the window widens for them as far as its screen allows.
         if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             setGeometry(WidenedContents(geometry(), sizeHint().width(), PlatformFrame(*this), FreeScreenArea()));
-        sizeWithEditor = size();
+        placeWithEditor = geometry();
     } else if (changing) {
         editorBox->hide();
         for (QWidget* w : viewControls)
             w->show();
-        if (size() == sizeWithEditor)
-            resize(sizeBeforeEditor);
+        if (size() == placeWithEditor.size()) {
+            if (geometry().topLeft() == placeWithEditor.topLeft())
+                setGeometry(placeBeforeEditor);
+            else
+                resize(placeBeforeEditor.size());
+        }
     }
     UpdateCaption();
     SeriesEdited();

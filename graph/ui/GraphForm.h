@@ -404,10 +404,11 @@ private:
     QPushButton* editorButton = nullptr;
     QPushButton* numerik1Button = nullptr;
     QPointer<QDialog> numTable; // the numeric table window, while open
-    // The window's size before the editor's wider controls pushed it out, and the size they gave
-    // it: leaving the editor goes back to the first unless the user has resized the window since.
-    QSize sizeBeforeEditor;
-    QSize sizeWithEditor;
+    // The window's place before the editor widened it, and the place it got: leaving the editor
+    // goes back to the first unless the user has resized the window since (a window the user
+    // only moved keeps its new place).
+    QRect placeBeforeEditor;
+    QRect placeWithEditor;
 
     // ---- Core (GraphForm.cpp): the shown curve and period, caption, caches, closing, script events.
     // The series a curve paints and the rulers read: the edit buffer for the edited curve.

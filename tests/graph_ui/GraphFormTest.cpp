@@ -2537,7 +2537,7 @@ TEST_F(GraphFormTest, EditorButtonsShowTheirWholeCaptionsInADefaultWindowFrom128
                 EXPECT_GE(button->width(), button->sizeHint().width())
                     << button->objectName().toStdString() << " on " << screen.width();
         Click(form.get(), "EditCancelButton");
-        EXPECT_EQ(form->geometry().size(), QSize(900, 700));
+        EXPECT_EQ(form->geometry(), QRect(190, 0, 900, 700)) << screen.width();
     }
 }
 
