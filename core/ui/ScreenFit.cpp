@@ -20,12 +20,6 @@ namespace {
 constexpr int FrameLookMilliseconds = 40;
 constexpr int FrameLooks = 75;
 
-QMargins PlatformFrame(const QWidget& window)
-{
-    const QWindow* handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
-}
-
 bool IsOwnWindow(const QWidget* widget)
 {
     return widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
@@ -273,6 +267,24 @@ void PlaceOverOwner(QWidget& window, const QWidget* owner)
     QRect place(QPoint(), window.size());
     place.moveCenter(over ? over->frameGeometry().center() : available.center());
     window.setGeometry(FittedIntoScreen(place, available));
+}
+
+QMargins PlatformFrame(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+QRect WidenedContents(const QRect& geometry, int width, const QMargins& frame, const QRect& available)
+{
+    const int widest = available.width() - frame.left() - frame.right();
+    if (std::min(width, widest) <= geometry.width())
+        return geometry;
+    QRect widened(geometry.topLeft(), QSize(std::min(width, widest), geometry.height()));
+    const int overhang = widened.right() + frame.right() - available.right();
+    if (overhang > 0)
+        widened.moveLeft(std::max(widened.left() - overhang, available.left() + frame.left()));
+    return widened;
 }
 
 QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available)

@@ -16,6 +16,14 @@ QRect FittedIntoScreen(const QRect& frame, const QRect& available);
 // lose what the frame must lose, the frame's border stays.
 QRect FittedContents(const QRect& geometry, const QMargins& frame, const QRect& available);
 
+// A window's contents (geometry) widened to the given width as far as the free area allows with
+// the frame of the given margins around them, and moved left as far as the frame then sticks out
+// past the area's right edge; a window already as wide stays as it is.
+QRect WidenedContents(const QRect& geometry, int width, const QMargins& frame, const QRect& available);
+
+// The frame the window manager puts around a shown window (none before it is known).
+QMargins PlatformFrame(const QWidget& window);
+
 // Centres the window, at its present size, in the free area of its screen (the screen of its
 // parent for a child window).
 void CentreOnScreen(QWidget& window);

@@ -10,6 +10,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/EnterMovesFocus.h"
+#include "core/ui/ScreenFit.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <algorithm>
 #include <array>
@@ -43,6 +45,7 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
         return ok;
     };
     AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
+    FreeScreenArea = [this] { return screen() ? screen()->availableGeometry() : QRect(); };
     AskMultiGraphName = [this](QString& name) {
         bool ok = false;
         name = QInputDialog::getText(this, LangText(86).remove(QLatin1Char('&')), LangText(124), QLineEdit::Normal,
@@ -143,17 +146,25 @@ void TGraphForm::ShowEditor(bool editing)
     const std::array<QWidget*, 4> viewControls = {valuePanel, sourcePanel, graphTypeComboBox, editorButton};
     // Hidden before the others are shown, so the two sets never widen the window together.
     if (changing && editing) {
-        sizeBeforeEditor = size();
+        placeBeforeEditor = geometry();
         for (QWidget* w : viewControls)
             w->hide();
         editorBox->show();
-        sizeWithEditor = size();
+        // The control panel lets itself be cut so that arranged windows fit; the editor's buttons
+        // are read whole, so the window widens for them as far as its screen allows.
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            setGeometry(WidenedContents(geometry(), sizeHint().width(), PlatformFrame(*this), FreeScreenArea()));
+        placeWithEditor = geometry();
     } else if (changing) {
         editorBox->hide();
         for (QWidget* w : viewControls)
             w->show();
-        if (size() == sizeWithEditor)
-            resize(sizeBeforeEditor);
+        if (size() == placeWithEditor.size()) {
+            if (geometry().topLeft() == placeWithEditor.topLeft())
+                setGeometry(placeBeforeEditor);
+            else
+                resize(placeBeforeEditor.size());
+        }
     }
     UpdateCaption();
     SeriesEdited();

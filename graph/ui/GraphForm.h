@@ -297,6 +297,10 @@ public:
     // value); false on Cancel. A standard input box unless replaced (tests).
     std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskAxisLimit;
 
+    // The free area of the screen the window may widen into when the editor opens (its screen's
+    // unless replaced by tests).
+    std::function<QRect()> FreeScreenArea;
+
 private:
     std::vector<std::unique_ptr<TGraphSensor>> sensors;
     int active = 0;
@@ -400,10 +404,11 @@ private:
     QPushButton* editorButton = nullptr;
     QPushButton* numerik1Button = nullptr;
     QPointer<QDialog> numTable; // the numeric table window, while open
-    // The window's size before the editor's wider controls pushed it out, and the size they gave
-    // it: leaving the editor goes back to the first unless the user has resized the window since.
-    QSize sizeBeforeEditor;
-    QSize sizeWithEditor;
+    // The window's place before the editor widened it, and the place it got: leaving the editor
+    // goes back to the first unless the user has resized the window since (a window the user
+    // only moved keeps its new place).
+    QRect placeBeforeEditor;
+    QRect placeWithEditor;
 
     // ---- Core (GraphForm.cpp): the shown curve and period, caption, caches, closing, script events.
     // The series a curve paints and the rulers read: the edit buffer for the edited curve.

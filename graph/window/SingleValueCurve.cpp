@@ -125,8 +125,13 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         if (drawable && !(flags & vfNotForStatistics))
             acc.Use(t, v, p, aperiodic);
         acc.Stats.Count += 1 + missing;
-        if (missing >= 1)
+        if (missing >= 1) {
             cache.AddGap(timeToX, p + intervalDays);
+            // A longer gap is marked again one interval before the value, where its step or bar
+            // begins (one missing value has a single gap point).
+            if (missing >= 2)
+                cache.AddGap(timeToX, t - intervalDays);
+        }
         if (drawable)
             cache.Add(timeToX, false, flags & ChangedMarks, flags & vfNotForStatistics, t, v);
         else

@@ -26,6 +26,24 @@ TEST(ScreenFit, AWindowIsShrunkAndMovedIntoTheFreeArea)
         EXPECT_EQ(FittedIntoScreen(c.frame, area), c.fitted) << c.frame.x() << "," << c.frame.y();
 }
 
+TEST(ScreenFit, AWindowIsWidenedWithinTheFreeArea)
+{
+    const QRect area(0, 0, 1280, 700);
+    const QMargins frame(1, 24, 1, 5);
+    const struct {
+        QRect contents;
+        int width;
+        QRect widened;
+    } cases[] = {
+        {{100, 24, 900, 600}, 1000, {100, 24, 1000, 600}},  // room enough: grows to the right
+        {{300, 24, 900, 600}, 1100, {179, 24, 1100, 600}},  // moved left as far as it sticks out
+        {{300, 24, 900, 600}, 1500, {1, 24, 1278, 600}},    // no wider than the area less the frame
+        {{100, 24, 900, 600}, 800, {100, 24, 900, 600}},    // never narrower
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WidenedContents(c.contents, c.width, frame, area), c.widened) << c.width;
+}
+
 TEST(ScreenFit, AWindowLargerThanTheScreenOpensInsideIt)
 {
     QObject* filter = KeepWindowsOnScreen(*qApp);

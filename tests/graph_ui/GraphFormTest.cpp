@@ -2549,6 +2549,27 @@ TEST_F(GraphFormTest, EditorRoundTripsKeepTheWindowsWidth)
     EXPECT_EQ(form->width(), chosen);
 }
 
+// The editor opened in a window of the default width widens the window within the free screen,
+// from 1280x700 up, so that each of its buttons shows its whole caption; leaving it goes back.
+TEST_F(GraphFormTest, EditorButtonsShowTheirWholeCaptionsInADefaultWindowFrom1280x700Up)
+{
+    for (const QRect screen : {QRect(0, 0, 1280, 700), QRect(0, 0, 1600, 1000)}) {
+        auto form = Open("0000001001", "0001", EndDay - 3, EndDay - 2);
+        form->FreeScreenArea = [screen] { return screen; };
+        form->setGeometry(190, 0, 900, 700);
+        Click(form.get(), "EditorButton");
+        ASSERT_TRUE(form->Editor().Active());
+        form->layout()->activate();
+        EXPECT_TRUE(screen.contains(form->geometry())) << screen.width();
+        for (const QPushButton* button : form->Editor().findChildren<QPushButton*>())
+            if (button->isVisibleTo(form.get()))
+                EXPECT_GE(button->width(), button->sizeHint().width())
+                    << button->objectName().toStdString() << " on " << screen.width();
+        Click(form.get(), "EditCancelButton");
+        EXPECT_EQ(form->geometry(), QRect(190, 0, 900, 700)) << screen.width();
+    }
+}
+
 // The Import submenu: the German formats only in German, the other items in the interface's
 // language, and nothing to import into while several curves or a status sensor are shown.
 TEST_F(GraphFormTest, ImportMenuFollowsTheLanguageAndTheShownSensors)

@@ -143,6 +143,42 @@ TEST(SingleValueCurve, MissingValuesCountedByRoundedGaps)
     EXPECT_EQ(tolerant.Stats.Count, 2);
 }
 
+TEST(SingleValueCurve, AGapOfSeveralMissingValuesIsMarkedAtBothEnds)
+{
+    // 15-minute values at 00:15 and 00:30, then 01:45 after four missing ones: the gap is marked
+    // one interval after the last value and one interval before the next, and the step or bar of
+    // the next value covers its own interval only, not the missing ones.
+    constexpr double Quarter = 1.0 / 96;
+    const std::vector<TVectorValue> values = {{D + Quarter, 1}, {D + 2 * Quarter, 2}, {D + 7 * Quarter, 3}};
+    const TGraphView view{D, D + 8 * Quarter, 0, 10};
+    const TTimeToX x(view);
+    const struct {
+        int type;
+        std::vector<int> gapLines;
+    } cases[] = {{gtPolygon, {x(D + 3 * Quarter), x(D + 6 * Quarter)}},
+                 {gtSteps, {x(D + 2 * Quarter), x(D + 6 * Quarter)}},
+                 {gtBars, {x(D + 2 * Quarter), x(D + 6 * Quarter)}}};
+    for (const auto& c : cases) {
+        TPainted p(values, Sensor(false, 9000), view, c.type);
+        EXPECT_EQ(p.Stats.Count, 7) << c.type;
+        std::vector<int> gapLines;
+        for (const TRecordedLine& l : p.Canvas.Lines)
+            if (l.Pen.Style == TPenStyle::Dot && l.From.x() == l.To.x() && l.From.y() == PlotY1 && l.To.y() == PlotY0)
+                gapLines.push_back(l.From.x());
+        EXPECT_EQ(gapLines, c.gapLines) << c.type;
+        // Nothing solid is drawn across the missing values.
+        const int gapStart = x(D + 3 * Quarter);
+        const int gapEnd = x(D + 6 * Quarter);
+        for (const TRecordedLine& l : p.Canvas.Lines)
+            if (l.Pen.Style == TPenStyle::Solid)
+                EXPECT_FALSE(std::min(l.From.x(), l.To.x()) < gapEnd && std::max(l.From.x(), l.To.x()) > gapStart)
+                    << c.type << ": line from " << l.From.x() << " to " << l.To.x();
+        for (const TRecordedShape& s : p.Canvas.Shapes)
+            if (std::max(s.Points[0].x(), s.Points[1].x()) > gapStart)
+                EXPECT_GE(std::min(s.Points[0].x(), s.Points[1].x()), gapEnd) << c.type;
+    }
+}
+
 TEST(SingleValueCurve, EmptyAndFlaggedSeriesGiveNotes)
 {
     TPainted empty({}, Sensor(false), {D, D + 1, 0, 10});
