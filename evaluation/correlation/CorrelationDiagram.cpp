@@ -133,10 +133,12 @@ void DrawMarks(TGraphCanvas& canvas, const TCorrelDiagram& d)
                                d.ScreenTextHeight / 2, d.PrinterTextHeight / 2, QStringLiteral("0"), taCentre);
         return;
     }
-    if (!d.Stats)
+    if (!d.Stats || d.CorrelogramPending)
         return;
-    const TCorrelogram r =
-        CalcCorrelogram(v, *d.Stats, d.Type == ctAutoCorrelogram, d.ValueType, d.Start, d.Span);
+    const TCorrelogram computed = d.Correlogram ? TCorrelogram()
+                                                : CalcCorrelogram(v, *d.Stats, d.Type == ctAutoCorrelogram,
+                                                                  d.ValueType, d.Start, d.Span);
+    const TCorrelogram& r = d.Correlogram ? *d.Correlogram : computed;
     canvas.SetSolidPen(Qt::red);
     for (size_t k = 0; k < r.Values.size(); ++k) {
         const int x = LagX(d, r.LagTimes[k]);

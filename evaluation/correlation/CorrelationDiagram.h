@@ -65,6 +65,10 @@ struct TCorrelDiagram {
     bool HasValues = true; // the first series has a value in the graph's shown period
     const TCorrelValues* Values = nullptr;
     const TPairStatistics* Stats = nullptr;
+    // The correlogram when computed already; while it is pending no bars are drawn, without it
+    // the bars are computed while drawing.
+    const TCorrelogram* Correlogram = nullptr;
+    bool CorrelogramPending = false;
     bool ShowDifferences = false; // option on and the values computed with it
     QString Header;
     int ScreenTextHeight = 300;

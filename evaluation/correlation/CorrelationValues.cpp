@@ -234,7 +234,7 @@ double LagCovariance(const TCorrelValues& values, const TPairStatistics& stats, 
 }
 
 TCorrelogram CalcCorrelogram(const TCorrelValues& values, const TPairStatistics& stats, bool autoCorrelation,
-                             int valueType, double start, double span)
+                             int valueType, double start, double span, std::stop_token stop)
 {
     TCorrelogram result;
     const TDeviations deviations(values, stats);
@@ -246,7 +246,7 @@ TCorrelogram CalcCorrelogram(const TCorrelValues& values, const TPairStatistics&
     double previous = 1;
     bool fallen = false;
     for (int k = 0; k <= values.Count() / 2; ++k) {
-        if (TimeAfter(lagTime, span))
+        if (TimeAfter(lagTime, span) || stop.stop_requested())
             break;
         const double r = divisor != 0 ? deviations.Covariance(k, autoCorrelation) / divisor : 0;
         result.LagTimes.push_back(lagTime);

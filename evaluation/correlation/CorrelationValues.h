@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <vector>
 
 class TSensorData;
@@ -107,5 +108,6 @@ struct TCorrelogram {
 // r(k) for k = 0 .. N / 2 while the lag time stays within span: the lag covariance divided by the
 // variance of A (autocorrelogram) or by the covariance (cross-correlogram), 0 when that is 0. The
 // lag time steps by the grid's interval, a day, or the month or year that holds start + lag.
+// A stop request ends the work before the next lag (the values so far are returned).
 TCorrelogram CalcCorrelogram(const TCorrelValues& values, const TPairStatistics& stats, bool autoCorrelation,
-                             int valueType, double start, double span);
+                             int valueType, double start, double span, std::stop_token stop = {});

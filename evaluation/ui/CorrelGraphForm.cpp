@@ -246,12 +246,14 @@ void TCorrelGraphForm::CalcCorrelation()
     request.MonthOffset = ProgramOptions.Year_MonthOffset;
     request.WithDifferences = withDifferences;
     values = BuildValuePairs(source, request);
+    ++valuesComputed;
     // Fewer than two pairs keep the statistics shown before.
     CalcPairStatistics(values, stats);
 }
 
 void TCorrelGraphForm::UpdateFromGraph()
 {
+    CancelCorrelogram();
     EnableControls();
     DropPicture();
     if (graph.ValueType != cvSingle || DayFractionOfTime(intervalEdit->time()) > 0)
@@ -291,6 +293,7 @@ void TCorrelGraphForm::SetType(int index)
 void TCorrelGraphForm::Redraw()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    CancelCorrelogram();
     spanValid = ReadSpan(true);
     if (!intervalChanged) {
         DropPicture();
@@ -362,6 +365,41 @@ void TCorrelGraphForm::PrepareDiagram()
     diagram.Stats = &stats;
     diagram.ShowDifferences = withDifferences && values.WithDifferences;
     diagram.HasValues = HasValuesIn(*first->Data, graph.RangeStart, graph.RangeEnd);
+    diagram.Correlogram = ReadyCorrelogram();
+}
+
+TCorrelGraphForm::TCorrelogramKey TCorrelGraphForm::CorrelogramKey() const
+{
+    return {type == ctAutoCorrelogram, graph.ValueType, graph.RangeStart, diagram.Span, valuesComputed};
+}
+
+const TCorrelogram* TCorrelGraphForm::ReadyCorrelogram() const
+{
+    return correlogramFor == CorrelogramKey() ? &correlogram : nullptr;
+}
+
+void TCorrelGraphForm::RequestCorrelogram()
+{
+    if (type == ctScatter || ReadyCorrelogram() || (correlogramWorker.Running() && requested == CorrelogramKey()))
+        return;
+    requested = CorrelogramKey();
+    correlogramWorker.Start({values, stats, requested->AutoCorrelation, requested->ValueType, requested->Start,
+                             requested->Span});
+    paintBox->setCursor(Qt::WaitCursor);
+}
+
+void TCorrelGraphForm::CancelCorrelogram()
+{
+    correlogramWorker.Cancel();
+    paintBox->unsetCursor();
+}
+
+void TCorrelGraphForm::CorrelogramDone(const TCorrelogram& result)
+{
+    correlogram = result;
+    correlogramFor = requested;
+    paintBox->unsetCursor();
+    DropPicture();
 }
 
 void TCorrelGraphForm::DrawDiagram(TGraphCanvas& canvas, int printerTextHeight, int printerDotsPerInch)
@@ -373,6 +411,7 @@ void TCorrelGraphForm::DrawDiagram(TGraphCanvas& canvas, int printerTextHeight, 
         canvas.IsPrinter()
             ? PrinterTextHeightOfPoints(canvas.Mapping(), printerDotsPerInch, MinPrintedTextPoints)
             : 0;
+    diagram.CorrelogramPending = !canvas.IsPrinter() && type != ctScatter && !diagram.Correlogram;
     DrawCorrelationDiagram(canvas, diagram);
 }
 
@@ -388,6 +427,8 @@ void TCorrelGraphForm::PaintBox(QPainter& painter, QSize size)
             SetCorrelationMapping(size.width(), size.height(), canvas, false);
             diagram.ScreenTextHeight =
                 CorrelationTextHeight(ProgramOptions.GraphicsFontHeight, size.width(), size.height());
+            // A long correlogram is computed off this thread; the bars come when it is done.
+            RequestCorrelogram();
             DrawDiagram(canvas, diagram.PrinterTextHeight);
         }
     }

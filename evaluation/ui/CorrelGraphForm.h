@@ -8,6 +8,7 @@
 
 #include "core/ui/FormTranslation.h"
 #include "evaluation/correlation/CorrelationDiagram.h"
+#include "evaluation/correlation/CorrelogramWorker.h"
 #include "evaluation/ui/EvaluationWindowParts.h"
 #include "graph/window/GraphEvaluationService.h"
 
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -63,6 +65,8 @@ public:
     const TPairStatistics& Statistics() const { return stats; }
     const TCorrelDiagram& Diagram() const { return diagram; }
     bool HasPicture() const { return !picture.isNull(); }
+    // The correlogram shown is still being computed (off this window's thread).
+    bool CalculatingCorrelogram() const { return correlogramWorker.Running(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -83,6 +87,21 @@ private:
     void PaintBox(QPainter& painter, QSize size);
     void PrepareDiagram();
     void SwitchDifferences(bool on);
+    // What the correlogram shown depends on.
+    struct TCorrelogramKey {
+        bool AutoCorrelation = true;
+        int ValueType = cvSingle;
+        double Start = 0;
+        double Span = 0;
+        int Values = 0; // the computation of the value pairs
+        bool operator==(const TCorrelogramKey&) const = default;
+    };
+    TCorrelogramKey CorrelogramKey() const;
+    const TCorrelogram* ReadyCorrelogram() const;
+    // Starts computing the correlogram shown unless it is ready or on its way.
+    void RequestCorrelogram();
+    void CancelCorrelogram();
+    void CorrelogramDone(const TCorrelogram& result);
 
     TGraphEvaluationContext graph;
     std::unique_ptr<TGraphSensor> first;
@@ -97,6 +116,11 @@ private:
     TPairStatistics stats;
     TCorrelDiagram diagram;
     QImage picture;
+    int valuesComputed = 0;
+    TCorrelogram correlogram;
+    std::optional<TCorrelogramKey> correlogramFor; // what correlogram was computed for
+    std::optional<TCorrelogramKey> requested;      // what the worker computes
+    TCorrelogramWorker correlogramWorker{this, [this](const TCorrelogram& result) { CorrelogramDone(result); }};
 
     TPagePaintBox* paintBox = nullptr;
     QPushButton* redrawButton = nullptr;

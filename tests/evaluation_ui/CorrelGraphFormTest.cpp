@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -211,6 +212,48 @@ TEST_F(CorrelGraphFormTest, ZeroSpanIsReportedOnceAndDrawsNothing)
     Child<QTimeEdit>(form, "IntervalPicker")->setTime(QTime(0, 0));
     Child<QPushButton>(form, "RedrawButton")->click();
     EXPECT_EQ(messages.Messages(), QStringList{LangText(164)});
+}
+
+TEST_F(CorrelGraphFormTest, CorrelogramArrivesFromTheWorkerWithTheSameValues)
+{
+    TCorrelGraphForm* form = Open({"0001", "0002"});
+    ASSERT_NE(form, nullptr);
+    auto* typeBox = Child<QComboBox>(form, "TypeBox");
+    typeBox->setCurrentIndex(1);
+    emit typeBox->activated(1);
+    form->grab();
+    ASSERT_TRUE(PumpUntil([form] { return !form->CalculatingCorrelogram(); }));
+    form->grab();
+    ASSERT_NE(form->Diagram().Correlogram, nullptr);
+    const TCorrelogram direct =
+        CalcCorrelogram(form->Values(), form->Statistics(), false, cvSingle, form->Diagram().Start, form->Diagram().Span);
+    EXPECT_GT(direct.Values.size(), 100u);
+    EXPECT_EQ(form->Diagram().Correlogram->Values, direct.Values);
+    EXPECT_EQ(form->Diagram().Correlogram->LagTimes, direct.LagTimes);
+    form->close();
+}
+
+TEST_F(CorrelGraphFormTest, SecondIntervalLeavesTheWindowAnsweringAndClosingEndsTheWork)
+{
+    QPointer<TCorrelGraphForm> form = Open({"0001"});
+    ASSERT_NE(form, nullptr);
+    // Six days on a one-second grid: hours of lag sums for the autocorrelogram.
+    Child<QTimeEdit>(form, "IntervalPicker")->setTime(QTime(0, 0, 1));
+    Child<QPushButton>(form, "RedrawButton")->click();
+    ASSERT_EQ(form->Values().Count(), 6 * 86400);
+    form->show();
+    bool answered = false;
+    QMetaObject::invokeMethod(qApp, [&answered] { answered = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(PumpUntil([&answered] { return answered; }, 5000));
+    EXPECT_TRUE(form->HasPicture());
+    EXPECT_TRUE(form->CalculatingCorrelogram());
+    // A redraw starts it anew; closing the window ends it (the window waits for its thread).
+    Child<QPushButton>(form, "RedrawButton")->click();
+    form->close();
+    EXPECT_TRUE(PumpUntil([&form] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.isNull();
+    }, 5000));
 }
 
 TEST_F(CorrelGraphFormTest, DailyValuesTakenOverNeedNoInterval)
