@@ -314,17 +314,38 @@ std::vector<pid_t> ChildProcesses(pid_t pid)
     return children;
 }
 
+// Waits (at most 5 s) until the process has taken its stop signal: a signal is sent at once but
+// taken only when the process next runs, and until then it may still start a backend.
+void WaitUntilStopped(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    for (int tries = 0; tries < 5000; ++tries) {
+        if (!stat.open(QIODevice::ReadOnly))
+            return; // gone
+        const QByteArray text = stat.readAll();
+        stat.close();
+        const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+        if (state == "T" || state == "t")
+            return;
+        usleep(1000);
+    }
+}
+
 } // namespace
 
-// The main process first, so it starts no new process while the others are stopped.
+// The main process first, so it starts no new process while the others are stopped; its children
+// are listed once it has stopped, so none it was still starting is missed.
 TFrozenServer::TFrozenServer(const TPgTestServer& server)
 {
     const pid_t main = pid_t(server.ProcessId);
     kill(main, SIGSTOP);
+    WaitUntilStopped(main);
     pids = ChildProcesses(main);
     pids.insert(pids.begin(), main);
     for (size_t i = 1; i < pids.size(); ++i)
         kill(pids[i], SIGSTOP);
+    for (size_t i = 1; i < pids.size(); ++i)
+        WaitUntilStopped(pids[i]);
 }
 
 TFrozenServer::~TFrozenServer()

@@ -134,6 +134,23 @@ TEST_F(SondeParameterValuesPageTest, CalibrationWritesNothingForAnUnreadableEntr
     EXPECT_EQ(reading->text(), "Current Value: 21.50 [u]");
 }
 
+TEST_F(SondeParameterValuesPageTest, ACalibrationTheSondeRefusesIsReportedInAnErrorBox)
+{
+    sonde.RefusedFunction = 76;
+    Open();
+    QWidget* page = ShowPage("CalibrationTabSheet");
+    ASSERT_TRUE(Settled());
+    auto* calibrate = page->findChild<QPushButton*>("CalibrateButton7");
+    ASSERT_TRUE(calibrate && calibrate->isEnabled());
+    TMessageIconCapture shown;
+    page->findChild<QLineEdit*>("ValueEdit_7_1")->setText("4");
+    calibrate->click();
+    ASSERT_TRUE(WaitWithEvents([&] { return !shown.Texts().isEmpty(); }));
+    EXPECT_EQ(shown.Texts(), QStringList{"Calibration failed!"});
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    EXPECT_TRUE(calibrate->isEnabled()) << "a failed calibration can be tried again";
+}
+
 TEST_F(SondeParameterValuesPageTest, SensorSetupWritesTheSlotItWasReadFrom)
 {
     sonde.SensorSlots = {{}, {TSimSensor{"Cond", "Cell constant", 0.0005f}, TSimSensor{"Cond", "Offset", 5.25f}}};
