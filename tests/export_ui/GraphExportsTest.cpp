@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace seriestest;
 
@@ -118,6 +119,27 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("old\r\n");
     }
+    // What the next question box shows, read while it waits, and the button pressed in it.
+    struct TBoxSeen {
+        QString Text, Caption;
+        QMessageBox::StandardButtons Buttons;
+        QMessageBox::StandardButton Default = QMessageBox::NoButton;
+    };
+    std::shared_ptr<TBoxSeen> AnswerTheRealBox(QMessageBox::StandardButton answer)
+    {
+        TGraphExportDialogs dialogs = SetGraphExportDialogs({});
+        dialogs.AskYesNoCancel = nullptr;
+        SetGraphExportDialogs(dialogs);
+        auto seen = std::make_shared<TBoxSeen>();
+        QTimer::singleShot(0, [seen, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            *seen = {box->text(), box->windowTitle(), box->standardButtons(), box->standardButton(box->defaultButton())};
+            box->button(answer)->click();
+        });
+        return seen;
+    }
 
     TTestStore store;
     TSsParameter p;
@@ -160,24 +182,11 @@ TEST_F(GraphExportsTest, AnExistingFileIsReplacedAppendedOrLeftAsAnswered)
 TEST_F(GraphExportsTest, TheReplaceQuestionDefaultsToNoUnderTheProgramsCaption)
 {
     WriteOld();
-    TGraphExportDialogs dialogs = SetGraphExportDialogs({});
-    dialogs.AskYesNoCancel = nullptr;
-    SetGraphExportDialogs(dialogs);
-    QString asked, caption;
-    bool defaultIsNo = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        asked = box->text();
-        caption = box->windowTitle();
-        defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
-        box->button(QMessageBox::Cancel)->click();
-    });
+    const auto seen = AnswerTheRealBox(QMessageBox::Cancel);
     Export(etLgd);
-    EXPECT_EQ(asked, LangText(430));
-    EXPECT_EQ(caption, QString::fromLatin1(ProgramTitle));
-    EXPECT_TRUE(defaultIsNo);
+    EXPECT_EQ(seen->Text, LangText(430));
+    EXPECT_EQ(seen->Caption, QString::fromLatin1(ProgramTitle));
+    EXPECT_EQ(seen->Default, QMessageBox::No);
     EXPECT_EQ(Written(), "old\r\n");
 }
 
@@ -185,24 +194,11 @@ TEST_F(GraphExportsTest, TheReplaceQuestionDefaultsToNoUnderTheProgramsCaption)
 TEST_F(GraphExportsTest, TheWellNumberQuestionOffersYesAndNoOnlyUnderTheProgramsCaption)
 {
     target = out.path() + "/wells.txt";
-    TGraphExportDialogs dialogs = SetGraphExportDialogs({});
-    dialogs.AskYesNoCancel = nullptr;
-    SetGraphExportDialogs(dialogs);
-    QString asked, caption;
-    bool yesAndNoOnly = false;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        asked = box->text();
-        caption = box->windowTitle();
-        yesAndNoOnly = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
-        box->button(QMessageBox::No)->click();
-    });
+    const auto seen = AnswerTheRealBox(QMessageBox::No);
     Export(gxCityOfficeWells);
-    EXPECT_EQ(asked, "Brunnennummer 6-stellig?");
-    EXPECT_EQ(caption, QString::fromLatin1(ProgramTitle));
-    EXPECT_TRUE(yesAndNoOnly);
+    EXPECT_EQ(seen->Text, "Brunnennummer 6-stellig?");
+    EXPECT_EQ(seen->Caption, QString::fromLatin1(ProgramTitle));
+    EXPECT_EQ(seen->Buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_TRUE(Written().startsWith("01234;")) << Written().toStdString(); // No: five digits
 }
 

@@ -47,6 +47,14 @@ protected:
         list->FieldByName("OUTFNAME").SetAsString(output);
         list->Post();
     }
+    // The form with one configuration whose script never ends, shown.
+    void ShowWithAnEndlessConfiguration(TExecuteConfigForm& form)
+    {
+        ASSERT_TRUE(form.LoadConfigurations());  // creates SCR_CFG
+        AddConfig("Endlos", "000", "while True do ;", "loop.txt");
+        ASSERT_TRUE(form.LoadConfigurations());
+        form.show();
+    }
     QString Output(const QString& name) const
     {
         QFile file(ws.ProgramFolder() + "/" + name);
@@ -90,10 +98,7 @@ TEST_F(ExecuteConfigFormTest, OkPressedAgainWhileARunGoesStartsNoSecondRun)
 {
     TMessageCapture messages;
     TExecuteConfigForm form(1);
-    ASSERT_TRUE(form.LoadConfigurations());  // creates SCR_CFG
-    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
-    ASSERT_TRUE(form.LoadConfigurations());
-    form.show();
+    ShowWithAnEndlessConfiguration(form);
     auto* ok = form.findChild<QPushButton*>("OKButton");
     // With the script manager open, a run lets the window's events through: the user can press OK
     // again, and then stops what runs.
@@ -116,10 +121,7 @@ TEST_F(ExecuteConfigFormTest, ARunThatDoesNotEndCanBeStoppedWithoutTheScriptMana
 {
     TMessageCapture messages;
     TExecuteConfigForm form(1);
-    ASSERT_TRUE(form.LoadConfigurations());  // creates SCR_CFG
-    AddConfig("Endlos", "000", "while True do ;", "loop.txt");
-    ASSERT_TRUE(form.LoadConfigurations());
-    form.show();
+    ShowWithAnEndlessConfiguration(form);
     // No script manager is open: the run itself lets the other windows' events through, so the
     // manager can still be opened and stop it.
     size_t stopped = 0;
