@@ -325,8 +325,8 @@ void WaitUntilStopped(pid_t pid)
         const QByteArray text = stat.readAll();
         stat.close();
         const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
-        if (state == "T" || state == "t")
-            return;
+        if (state == "T" || state == "t" || state == "Z" || state == "X")
+            return; // stopped, or ended and never to run again
         usleep(1000);
     }
 }
