@@ -8,6 +8,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/db/WorkspaceTables.h"
+#include "platform/port/Vport.h"
 #include "platform/table/Table.h"
 #include "shell/ShellState.h"
 
@@ -279,7 +280,7 @@ bool SendWithProgramSettings(int type, const QString& address, const QString& su
     }
     TSmsSettings sms;
     sms.LineType = options.Send_SMS_Line_Type;
-    sms.Device = QStringLiteral("/dev/ttyS%1").arg(options.Send_SMS_Port - 1);
+    sms.Device = ComPortDevice(options.Send_SMS_Port); // the device behind the COM port claimed for SMS
     sms.Baud = SmsBaudRate(options.Send_SMS_Baudrate);
     sms.RtsCts = options.Send_SMS_Flow_Ctrl == 1;
     sms.InitString = options.Send_SMS_InitString;

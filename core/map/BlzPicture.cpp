@@ -10,6 +10,7 @@
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
 #include <QImageReader>
+#include <QVariant>
 #include <QtEndian>
 #include <QtPlugin>
 #include <limits>
@@ -107,6 +108,18 @@ QByteArray ReadWhole(QIODevice& stream)
         stream.seek(0);
     }
     return stream.readAll();
+}
+
+// The whole content, leaving the stream where it was for a later read.
+QByteArray PeekWhole(QIODevice& stream)
+{
+    if (stream.isSequential()) {
+        return stream.peek(stream.bytesAvailable());
+    }
+    const qint64 position = stream.pos();
+    const QByteArray data = ReadWhole(stream);
+    stream.seek(position);
+    return data;
 }
 
 // Decodes a BMP file image with Qt's own BMP reader. Within the program our handler declines
@@ -348,6 +361,27 @@ public:
             return true;
         } catch (const EUniBitmapError&) {
             return false;
+        }
+    }
+
+    // Callers such as the map place a picture by its size before (or without) reading it.
+    bool supportsOption(ImageOption option) const override { return option == Size; }
+
+    QVariant option(ImageOption option) const override
+    {
+        if (option != Size || !device()) {
+            return {};
+        }
+        try {
+            std::optional<QByteArray> bmp = BmpImageOf(PeekWhole(*device()));
+            if (!bmp || !bmp->startsWith("BM")) { // as DecodeBmp: never back into this handler
+                return {};
+            }
+            QBuffer buffer(&*bmp);
+            buffer.open(QIODevice::ReadOnly);
+            return QImageReader(&buffer, "BMP").size();
+        } catch (const EUniBitmapError&) {
+            return {};
         }
     }
 

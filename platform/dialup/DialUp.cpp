@@ -101,15 +101,22 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
     process->setProgram(arguments.takeFirst());
     process->setArguments(arguments);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, process, &QProcess::kill);
     // The process belongs to this thread, so its end is heard here, never in another thread.
-    connect(process, &QProcess::finished, this, [this, handler](int exitCode, QProcess::ExitStatus status) {
-        const int error = status == QProcess::NormalExit ? exitCode : ErrorCannotStart;
-        lastError = Trimmed(dialling->readAll());
+    connect(process, &QProcess::finished, this, [this, handler, limit](int exitCode, QProcess::ExitStatus status) {
+        const bool timedOut = !limit->isActive();
+        const int error = timedOut ? ErrorTimedOut : status == QProcess::NormalExit ? exitCode : ErrorCannotStart;
+        lastError = timedOut ? QStringLiteral("No answer from the dial-up command within %1 s")
+                                   .arg(commands.DialMilliseconds / 1000)
+                             : Trimmed(dialling->readAll());
         dialling.release()->deleteLater();
         if (handler)
             handler(error == 0 ? DialStateConnected : DialStateDisconnected, error);
     });
     process->start();
+    limit->start(commands.DialMilliseconds);
     if (!process->waitForStarted(StartMilliseconds)) {
         lastError = process->errorString();
         process->disconnect();

@@ -24,6 +24,9 @@ struct TDialUpCommands {
     QString ListAll = QStringLiteral("nmcli -t -f NAME connection show");
     // A hang-up or list command running longer is ended (a list then counts as empty).
     int ShortCommandMilliseconds = 10000;
+    // A connect command running longer is ended and the dial counts as failed, so a stuck tool
+    // never keeps the session connecting (nmcli's own wait above ends sooner).
+    int DialMilliseconds = 120000;
 };
 
 // The connection states the main window hears of; other states only carry a status text.
@@ -68,6 +71,7 @@ public:
     // Error codes of our own; the tool's exit codes are passed on as they are.
     static constexpr int ErrorCannotStart = 1000;
     static constexpr int ErrorBusy = 1001;
+    static constexpr int ErrorTimedOut = 1002;
 
 private:
     void ListNames(const QString& command, TNamesHandler handler);

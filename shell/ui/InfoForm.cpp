@@ -13,6 +13,7 @@
 #include "shell/ui/NamedControl.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -285,11 +286,14 @@ bool TInfoForm::LoadFile(const QString& fileName)
         infoRichEdit->setPlainText(ReadInfoText(file.readAll()));
     } else if (kind == ikImage) {
         QFile file(fileName);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        const QImage image = QImage::fromData(bytes);
+        QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        // The reader that failed tells why (a damaged picture, an unknown format).
+        QImageReader reader(&buffer);
+        const QImage image = reader.read();
         if (image.isNull()) {
-            ShowMessage((file.error() != QFile::NoError ? file.errorString() : QImageReader(fileName).errorString()) +
-                        ": " + fileName);
+            ShowMessage((file.error() != QFile::NoError ? file.errorString() : reader.errorString()) + ": " + fileName);
             return false;
         }
         // A picture of another format is stored as JPEG, so SUBTYPE names what DATA holds.

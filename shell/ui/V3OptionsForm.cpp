@@ -784,7 +784,7 @@ void TV3OptionsForm::BuildCommunicationSheet()
     AddRow(rasForm, "RASPasswordEdit", PasswordText, rasPassword);
     AddRow(rasForm, "RASPortUpDown", PortText, rasPort);
     form->addRow(rasFields);
-    bindings.Bind([this] { rasCombo->setCurrentIndex(rasCombo->findText(ProgramOptions.RAS_Name)); },
+    bindings.Bind([this] { SelectDialUpEntry(ProgramOptions.RAS_Name); },
                   [this] { ProgramOptions.RAS_Name = rasCombo->currentText(); });
     bindings.Text(rasUser, ProgramOptions.RAS_Username);
     bindings.Text(rasPassword, ProgramOptions.RAS_Password);
@@ -991,8 +991,17 @@ void TV3OptionsForm::ShowDialUpEntries(const QStringList& names)
     const bool editedBefore = edited;
     rasCombo->clear();
     rasCombo->addItems(names);
-    rasCombo->setCurrentIndex(rasCombo->findText(chosen));
+    SelectDialUpEntry(chosen);
     edited = editedBefore;
+}
+
+// An entry the connection tool does not list (missing, slow, renamed) stays chosen, so that OK
+// does not clear it.
+void TV3OptionsForm::SelectDialUpEntry(const QString& name)
+{
+    if (!name.isEmpty() && rasCombo->findText(name) < 0)
+        rasCombo->addItem(name);
+    rasCombo->setCurrentIndex(rasCombo->findText(name));
 }
 
 void TV3OptionsForm::UpdateDialog()

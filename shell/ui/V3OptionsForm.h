@@ -51,6 +51,7 @@ protected:
 
 private:
     void ShowDialUpEntries(const QStringList& names);
+    void SelectDialUpEntry(const QString& name);
     void BuildGeneralSheet();
     void BuildPrintSheet();
     void BuildGraphicSheet();

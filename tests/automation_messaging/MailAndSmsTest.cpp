@@ -1,5 +1,8 @@
 #include "automation/messaging/MailSender.h"
 #include "automation/messaging/SmsSender.h"
+#include "automation/messaging/MessageQueue.h"
+#include "core/base/ProgramOptionsLock.h"
+#include "platform/port/Vport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -434,4 +437,23 @@ TEST(SmsSender, SilentModemIsAFailureAndOtherLinesAreUnavailable)
     isdn.LineType = 3;
     EXPECT_FALSE(SendSms(isdn, "123", "x", error));
     EXPECT_FALSE(SendSms(FastSettings("/nonexistent/tty"), "123", "x", error));
+}
+
+// The SMS port is claimed as COMn, so the modem is reached on the device set for COMn (a USB
+// adapter), like every other user of the port, not on /dev/ttyS<n-1>.
+TEST(SmsSender, ProgramSettingsReachTheModemOnTheDeviceSetForItsPort)
+{
+    TFakeModem modem(true);
+    SetComPortDevice(7, modem.Device());
+    ChangeProgramOptions([](TProgramOptions& options) {
+        options.Send_SMS_Line_Type = 1;
+        options.Send_SMS_Port = 7;
+        options.Send_SMS_Flow_Ctrl = 0;
+    });
+    QString error;
+    const bool sent = SendWithProgramSettings(2, "123", QString(), "x", error);
+    SetComPortDevice(7, QString());
+    ChangeProgramOptions([](TProgramOptions& options) { options = TProgramOptions(); });
+    EXPECT_TRUE(sent) << error.toStdString();
+    EXPECT_TRUE(modem.Received().contains("at+cmgs=\"123\"\r"));
 }

@@ -118,6 +118,21 @@ TEST(DialUpTest, ASlowToolIsHeardWhenItEndsAndAStuckOneIsEnded)
     EXPECT_FALSE(*active) << "a command that does not end in time lists nothing";
 }
 
+// A connect command that never answers is ended after its limit; the dial counts as failed and
+// the next one starts instead of being refused as busy.
+TEST(DialUpTest, StuckDialIsEndedAfterItsLimitSoTheNextDialCanStart)
+{
+    QTemporaryDir folder;
+    TDialUpCommands commands;
+    commands.Connect = Script(folder, QStringLiteral("dial"), "exec sleep 60\n");
+    commands.DialMilliseconds = 1000;
+    TDialUp dialUp(commands);
+    EXPECT_EQ(DialOutcome(dialUp, QStringLiteral("Home"), QStringLiteral("pw")),
+              std::make_pair(DialStateDisconnected, TDialUp::ErrorTimedOut));
+    EXPECT_EQ(dialUp.ErrorText(TDialUp::ErrorTimedOut), "No answer from the dial-up command within 1 s");
+    EXPECT_EQ(dialUp.Dial(QStringLiteral("Home"), QString(), QString(), {}), 0);
+}
+
 namespace {
 
 // Whether the process is gone or has ended and waits only to be reaped.

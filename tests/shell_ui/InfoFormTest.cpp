@@ -2,6 +2,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/map/BlzPicture.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/info/InfoEditing.h"
 #include "shell/info/InfoRtf.h"
@@ -187,6 +188,29 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
     EXPECT_GE(form.height(), 700);
     EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(900, 700));
     EXPECT_TRUE(form.findChild<QWidget*>("RichEditPanel")->isHidden());
+}
+
+// A damaged compressed picture is refused with the reader's reason, and the picture shown stays.
+TEST_F(InfoFormTest, DamagedPictureFileIsRefusedWithItsReasonAndThePictureStays)
+{
+    RegisterBlzPictureFormat();
+    ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
+    TInfoData data(dir.path(), QString(), nullptr);
+    TInfoForm form(ikImage, nullptr, data);
+    const QString good = QDir(dir.path()).filePath("good.bmp");
+    const QString damaged = QDir(dir.path()).filePath("damaged.bmp");
+    ASSERT_TRUE(QFile::copy(TestDataPath("pictures/small_a.blz"), good));
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(source.readAll().chopped(6));
+    cut.close();
+
+    ASSERT_TRUE(form.LoadFile(good));
+    EXPECT_FALSE(form.LoadFile(damaged));
+    EXPECT_EQ(messages.Messages(), QStringList{"Unable to read image data: " + damaged});
+    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(4, 3));
 }
 
 TEST_F(InfoFormTest, CameraPictureIsStoredAsAnImageEntryOfTheStation)

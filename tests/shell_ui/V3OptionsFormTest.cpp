@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -121,6 +122,26 @@ TEST_F(V3OptionsFormTest, OkWithoutChangesStoresEveryOptionAsItWas)
     EXPECT_EQ(ProgramOptions.KVR7000_AdrCommune, 0x2F);
     EXPECT_EQ(ProgramOptions.ImportScripts, QStringList{"CSV=csv.pas"});
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// The dial-up entries are listed by the connection tool; an entry it does not list (tool missing,
+// too slow, entry gone) is shown and kept by OK, never cleared.
+TEST_F(V3OptionsFormTest, OkKeepsADialUpEntryTheToolDoesNotList)
+{
+    const std::optional<QStringList> answers[] = {std::nullopt, QStringList{}, QStringList{"Office", "Modem-A"}};
+    for (const std::optional<QStringList>& listed : answers) {
+        SCOPED_TRACE(listed ? listed->join(',').toStdString() : "no tool");
+        ProgramOptions.Internet_Access_Type = 1;
+        ProgramOptions.RAS_Name = "Modem-A";
+        auto form = std::make_unique<TV3OptionsForm>();
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (listed)
+            form->DialUpEntries = [&listed](std::function<void(const QStringList&)> show) { show(*listed); };
+        form->UpdateDialog();
+        EXPECT_EQ(Find<QComboBox>(*form, "SelectRASComboBox")->currentText(), "Modem-A");
+        Find<QPushButton>(*form, "OKButton")->click();
+        EXPECT_EQ(ProgramOptions.RAS_Name, "Modem-A");
+    }
 }
 
 TEST_F(V3OptionsFormTest, CoupledControls)
