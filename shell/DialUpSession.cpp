@@ -49,10 +49,15 @@ void TDialUpSession::Dial(const QString& entry, const QString& user, const QStri
 {
     connection = entry;
     DialedHere = true;
+    const int attempt = connectAttempt;
     QPointer<TDialUpSession> self(this);
-    const int error = link.Dial(entry, user, password, [self](int state, int code) {
-        if (self)
+    const int error = link.Dial(entry, user, password, [self, attempt, entry](int state, int code) {
+        if (!self)
+            return;
+        if (self->connectAttempt == attempt)
             self->DialState(state, code);
+        else if (state == DialStateConnected)
+            self->link.HangUp(entry); // given up meanwhile, so nobody would ever end this line
     });
     if (error != 0)
         Disconnected(error);

@@ -45,6 +45,10 @@ struct TFakeDialUpLink : IDialUpLink {
         log << QStringLiteral("dial ") + entry;
         if (immediateError != 0)
             return immediateError;
+        if (dialLater) {
+            pendingDials.push_back(handler);
+            return 0;
+        }
         handler(dialError == 0 ? DialStateConnected : DialStateDisconnected, dialError);
         return 0;
     }
@@ -57,6 +61,9 @@ struct TFakeDialUpLink : IDialUpLink {
         else
             answer(active.contains(entry, Qt::CaseInsensitive));
     }
+    // With dialLater, the dials wait in pendingDials until a test ends them.
+    bool dialLater = false;
+    std::vector<TStateHandler> pendingDials;
     // With answerLater, the questions wait in pendingAnswers until a test answers them.
     bool answerLater = false;
     std::vector<std::function<void()>> pendingAnswers;

@@ -109,3 +109,17 @@ TEST_F(DialUpSessionTest, TheConnectionQuestionIsAnsweredLaterAndALateAnswerIsDr
     EXPECT_FALSE(session.Connected);
     EXPECT_EQ(link.log, (QStringList{"dial Modem", "hang up Modem"}));
 }
+
+TEST_F(DialUpSessionTest, ADialThatComesThroughAfterTheLineWasGivenUpIsHungUp)
+{
+    link.dialLater = true;
+    session.Connect(4, QStringLiteral("Modem"), QString(), QString());
+    ASSERT_EQ(link.pendingDials.size(), 1u);
+    session.HangUpHeld(); // asked to end the line while dialling; the exit is then cancelled
+    link.pendingDials[0](DialStateConnected, 0);
+    EXPECT_FALSE(session.Connected);
+    EXPECT_FALSE(session.Connecting);
+    EXPECT_EQ(link.log.last(), "hang up Modem");
+    EXPECT_EQ(link.log.count("hang up Modem"), 2);
+    EXPECT_TRUE(ports.owners.empty());
+}
