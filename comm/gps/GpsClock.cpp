@@ -5,6 +5,7 @@
 #include "comm/paths/CommPaths.h"
 #include "core/base/MessageService.h"
 #include "core/base/TextHelpers.h"
+#include "platform/port/PexaPort.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -100,7 +101,10 @@ bool SyncClockFromGps(int port, const TSystemClock& clock)
     TGpsTime gps;
     bool found = false;
     if (kom.OpenPort(ComPortGpsJob) && kom.Connect()) {
-        kom.ReadText();  // stale input
+        // Sentences the receiver sent while nobody listened wait on some lines (virtual ports,
+        // device servers); one of them would set the clock to a time long past.
+        if (TPexaPort* port = kom.Port())
+            port->ClearInput();
         QByteArray text;
         for (int round = 0; round < 30 && !found; ++round) {
             text += kom.ReadText();
