@@ -76,7 +76,8 @@ TKvrRunStatus QueuedStatus()
 
 } // namespace
 
-TKvrStatusWindow::TKvrStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
+// The communication window stays on top, so the status window must too to be seen over it.
+TKvrStatusWindow::TKvrStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("KVRStatus"));
     setWindowTitle(QStringLiteral("KVRStatus"));
@@ -222,6 +223,15 @@ void TKvrStatusWindow::SetCaption(const QString& caption)
     ShowWindow();
     if (windowTitle() != caption)
         setWindowTitle(caption);
+}
+
+void TKvrStatusWindow::SetRunning(bool running)
+{
+    this->running = running;
+    if (running) {
+        ShowWindow();
+        raise();
+    }
 }
 
 bool TKvrStatusWindow::MayCloseWindow()
