@@ -76,8 +76,7 @@ TKvrRunStatus QueuedStatus()
 
 } // namespace
 
-// The communication window stays on top, so the status window must too to be seen over it.
-TKvrStatusWindow::TKvrStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TKvrStatusWindow::TKvrStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("KVRStatus"));
     setWindowTitle(QStringLiteral("KVRStatus"));
@@ -228,10 +227,16 @@ void TKvrStatusWindow::SetCaption(const QString& caption)
 void TKvrStatusWindow::SetRunning(bool running)
 {
     this->running = running;
-    if (running) {
-        ShowWindow();
-        raise();
+    // The communication window that starts a run stays on top: the progress is seen over it only
+    // while the window does so too. Idle, it would cover every other window and dialog.
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != running) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, running);
+        if (shown || running)
+            show();
     }
+    if (running)
+        raise();
 }
 
 bool TKvrStatusWindow::MayCloseWindow()

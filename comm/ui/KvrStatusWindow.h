@@ -36,8 +36,8 @@ public:
     void ShowInfo(const QString& text);
     void ShowTransfer(const TKvrTransferState& state);
     void SetCaption(const QString& caption);
-    // While a run talks to the logger the window stays open; a run that begins brings it to the
-    // front, over the communication window that started the run.
+    // While a run talks to the logger the window stays open and on top, over the communication
+    // window that started the run.
     void SetRunning(bool running);
     bool Running() const { return running; }
 
