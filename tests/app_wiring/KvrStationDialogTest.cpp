@@ -25,6 +25,17 @@ protected:
         TService<IKvr7000Service>::Register(nullptr);
         DialogFixture::TearDown();
     }
+    // A new station's dialog in the first region, set to a KVR7000 logger with commune 298 and
+    // receiver 5.
+    void ChooseLogger(TMSDialog& dialog)
+    {
+        dialog.Prepare(Region("000000000001"), QString());
+        auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
+        protocol->setCurrentIndex(5);
+        protocol->activated(5);
+        Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
+        Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+    }
 };
 
 } // namespace
@@ -32,12 +43,7 @@ protected:
 TEST_F(KvrStationDialogTest, NewLoggerBecomesThreeRegisteredStations)
 {
     TMSDialog dialog;
-    dialog.Prepare(Region("000000000001"), QString());
-    auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
-    protocol->setCurrentIndex(5);
-    protocol->activated(5);
-    Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
-    Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+    ChooseLogger(dialog);
     Child<QLineEdit>(dialog, "FEdit3")->setText("4");
     ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
 
@@ -63,12 +69,7 @@ TEST_F(KvrStationDialogTest, RenamedStationKeepsItsNameInTheDriverRow)
 {
     {
         TMSDialog dialog;
-        dialog.Prepare(Region("000000000001"), QString());
-        auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
-        protocol->setCurrentIndex(5);
-        protocol->activated(5);
-        Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
-        Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+        ChooseLogger(dialog);
         ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
     }
     TMSDialog dialog;
