@@ -215,7 +215,7 @@ TKvrCollectionReader::TKvrCollectionReader(const TKvrAddressing& addressing, std
 {
 }
 
-QByteArray TKvrCollectionReader::Payload() const { return Header + AssembleKvrPayload(MessageList, 48); }
+QByteArray TKvrCollectionReader::Payload() const { return Header + AssembleKvrPayload(MessageList, 48).Bytes; }
 
 bool TKvrCollectionReader::Step()
 {
@@ -279,20 +279,31 @@ bool TKvrCollectionReader::ReadBody()
 
 // ---- Assembling
 
-QByteArray AssembleKvrPayload(const QList<QByteArray>& messages, int validBits)
+TKvrPayload AssembleKvrPayload(const QList<QByteArray>& messages, int validBits)
 {
-    QByteArray payload;
+    TKvrPayload payload;
+    bool begun = false;  // numbering may start above 0: entries before the first message are no gap
     for (const QByteArray& message : messages) {
-        for (int pos = 0; pos + CodewordBytes <= message.size(); pos += CodewordBytes) {
+        if (message.isEmpty() && !begun)
+            continue;
+        begun = true;
+        for (int pos = 0; pos < message.size(); pos += CodewordBytes) {
             TBlock block;
-            if (!block.Decode(message.mid(pos, CodewordBytes)))
-                break;
-            payload += block.InfoBytes();
+            if (!block.Decode(message.mid(pos, CodewordBytes))) {
+                payload.Whole = false;
+                return payload;
+            }
+            payload.Bytes += block.InfoBytes();
+        }
+        if (message.isEmpty()) {
+            payload.Whole = false;
+            return payload;
         }
     }
     const int cut = InfoBytes - validBits / 8;
-    if (payload.size() < cut)
-        return {};
-    payload.chop(qMax(0, cut));
+    if (payload.Bytes.size() < cut)
+        payload.Bytes.clear();
+    else
+        payload.Bytes.chop(qMax(0, cut));
     return payload;
 }

@@ -165,7 +165,13 @@ private:
     QByteArray Header;
 };
 
-// The information bytes of the valid codewords of all messages in number order (a message is
-// read up to its first bad or incomplete codeword), without the bytes of the last codeword
-// beyond validBits.
-QByteArray AssembleKvrPayload(const QList<QByteArray>& messages, int validBits);
+// The information bytes of the valid codewords of all messages in number order, up to the first
+// gap: a codeword that fails its check or is cut short, or a message missing after one that came.
+// Records run on across codewords and messages, so nothing after a gap can be read in step: a
+// walk there would take stray bytes for values. Only a payload without a gap loses the bytes of
+// its last codeword beyond validBits.
+struct TKvrPayload {
+    QByteArray Bytes;
+    bool Whole = true;  // no gap
+};
+TKvrPayload AssembleKvrPayload(const QList<QByteArray>& messages, int validBits);

@@ -23,7 +23,12 @@ bool TKvrReceiver::ReadParameters(TKVR7000P& parameters)
     TKvrMessageReader reader(Addressing.ReplyPrefix(3, 2), Acknowledger(), Settings.AckInterval);
     if (Transfer.Run(Addressing.Request(3, 1, KvrParameterRequest()), reader) != KvrTransferComplete)
         return false;
-    parameters.LoadFromBytes(AssembleKvrPayload(reader.Messages(), reader.ValidBits()));
+    // A parameter file with a gap is kept for good and misreads every later run: the logger is
+    // asked again next time instead.
+    const TKvrPayload payload = AssembleKvrPayload(reader.Messages(), reader.ValidBits());
+    if (!payload.Whole)
+        return false;
+    parameters.LoadFromBytes(payload.Bytes);
     return true;
 }
 
@@ -35,7 +40,7 @@ TKvrReadResult TKvrReceiver::ReadMeasurements(TKvrFile file, const TKvrPeriod& p
     // Only the last message's last codeword is partly filled: an answer cut short keeps all it
     // brought.
     if (reader.Number() > 0)
-        result.Payload = AssembleKvrPayload(reader.Messages(), result.Complete ? reader.ValidBits() : 48);
+        result.Payload = AssembleKvrPayload(reader.Messages(), result.Complete ? reader.ValidBits() : 48).Bytes;
     result.StatusByte = reader.StatusByte();
     return result;
 }

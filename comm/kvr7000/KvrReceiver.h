@@ -22,7 +22,8 @@ public:
     TKvrReceiver(TPexaPort& port, const TKvrLinkSettings& settings, const TKvrAddress& own, const TKvrAddress& station,
                  std::function<qint64()> tick = {}, TKvrTransferSink sink = {}, std::function<bool()> cancelled = {});
 
-    // True when the whole parameter file came; it is then loaded into parameters.
+    // True when the whole parameter file came without a bad codeword; it is then loaded into
+    // parameters.
     bool ReadParameters(TKVR7000P& parameters);
     // The payload is kept whenever a message numbered above 0 came, also after a time-out.
     TKvrReadResult ReadMeasurements(TKvrFile file, const TKvrPeriod& period);

@@ -1,6 +1,6 @@
 #include "KvrStationRead.h"
 
-#include "core/base/ProgramFolder.h"
+#include "KvrRegistry.h"
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportInfo.h"
 
@@ -41,7 +41,7 @@ QString ImportLines(const QStringList& lines, int workspace, const QString& work
 
 QString KvrImportFile()
 {
-    return ProgramDir() + QStringLiteral("/kvr/import.txt");
+    return KvrFolder() + QStringLiteral("/import.txt");
 }
 
 TKvrStationRead ApplyKvrCollection(const TKvrCollection& collection, int workspace,

@@ -2,7 +2,7 @@
 
 // A KVR7000 station read as a connection's read of stored data: one collection run, then the
 // station description applied to the workspace and the data lines imported as .MIS blocks. The
-// lines of the last successful import are kept in "kvr/import.txt" in the program folder.
+// lines of the last successful import are kept in "import.txt" in the driver's KVR folder.
 
 #include "KvrCollection.h"
 
@@ -21,5 +21,5 @@ TKvrStationRead ApplyKvrCollection(const TKvrCollection& collection, int workspa
 TKvrStationRead ReadKvrStation(TPexaPort& port, const TKvrCollectRequest& request,
                                const QString& workspacePath);
 
-// "kvr/import.txt" in the program folder.
+// "import.txt" in the driver's KVR folder.
 QString KvrImportFile();

@@ -224,6 +224,21 @@ void TKvrStatusWindow::SetCaption(const QString& caption)
         setWindowTitle(caption);
 }
 
+void TKvrStatusWindow::SetRunning(bool running)
+{
+    this->running = running;
+    // The communication window that starts a run stays on top: the progress is seen over it only
+    // while the window does so too. Idle, it would cover every other window and dialog.
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != running) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, running);
+        if (shown || running)
+            show();
+    }
+    if (running)
+        raise();
+}
+
 bool TKvrStatusWindow::MayCloseWindow()
 {
     return !running;

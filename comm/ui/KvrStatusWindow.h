@@ -36,8 +36,9 @@ public:
     void ShowInfo(const QString& text);
     void ShowTransfer(const TKvrTransferState& state);
     void SetCaption(const QString& caption);
-    // While a run talks to the logger the window stays open.
-    void SetRunning(bool running) { this->running = running; }
+    // While a run talks to the logger the window stays open and on top, over the communication
+    // window that started the run.
+    void SetRunning(bool running);
     bool Running() const { return running; }
 
 protected:

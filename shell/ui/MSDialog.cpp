@@ -587,10 +587,9 @@ bool TMSDialog::Accept()
     // The entry mode and the link settings are kept only on OK and with the configuration right.
     if (ProgramOptions.KVR_Adr_Dec != decimalRadio->isChecked())
         SaveKvrAddressEntry(decimalRadio->isChecked());
-    if (linkPanel)
-        linkPanel->Store();
     KeepShownCamera();
     if (model.RegistrationMode) {
+        linkPanel->Store();
         QString error;
         if (!SaveRegisteredStations(*MainStationTree(), node, CurrentWorkspace, model, linkPanel->Values(), error)) {
             ShowMessage(error);
@@ -598,13 +597,15 @@ bool TMSDialog::Accept()
         }
         return true;
     }
-    if (!model.Modified && !cameraChanged)
-        return true;
     QString error;
     if (model.Modified && !SaveStation(*MainStationTree(), node, CurrentWorkspace, model, error)) {
         ShowMessage(error);
         return false;
     }
+    // After the station: the driver's row takes the name as now saved, which its next collection
+    // gives back to the station.
+    if (linkPanel)
+        linkPanel->Store();
     if (cameraChanged && !WriteCameraConfig(StationFolderPath(WorkspaceFolder(CurrentWorkspace), model.NewNumber()),
                                             cameras)) {
         ShowMessage(LangText1(8403, QStringLiteral("CameraConfig.txt")));

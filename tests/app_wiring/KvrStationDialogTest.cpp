@@ -25,6 +25,17 @@ protected:
         TService<IKvr7000Service>::Register(nullptr);
         DialogFixture::TearDown();
     }
+    // A new station's dialog in the first region, set to a KVR7000 logger with commune 298 and
+    // receiver 5.
+    void ChooseLogger(TMSDialog& dialog)
+    {
+        dialog.Prepare(Region("000000000001"), QString());
+        auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
+        protocol->setCurrentIndex(5);
+        protocol->activated(5);
+        Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
+        Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+    }
 };
 
 } // namespace
@@ -32,12 +43,7 @@ protected:
 TEST_F(KvrStationDialogTest, NewLoggerBecomesThreeRegisteredStations)
 {
     TMSDialog dialog;
-    dialog.Prepare(Region("000000000001"), QString());
-    auto* protocol = Child<QComboBox>(dialog, "TypProtokollComboBox");
-    protocol->setCurrentIndex(5);
-    protocol->activated(5);
-    Child<QLineEdit>(dialog, "KVR7000CommuneEdit")->setText("298");
-    Child<QLineEdit>(dialog, "KVR7000RecepeurEdit")->setText("5");
+    ChooseLogger(dialog);
     Child<QLineEdit>(dialog, "FEdit3")->setText("4");
     ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
 
@@ -55,4 +61,26 @@ TEST_F(KvrStationDialogTest, NewLoggerBecomesThreeRegisteredStations)
         EXPECT_TRUE(IsEmptyPlaceholder(row->ParameterFile));
         EXPECT_TRUE(QFile::exists(row->XmlFile));
     }
+}
+
+// The driver's row gives its name back to the station at each collection: a rename in the
+// dialog must reach the row, or the next collection undoes it.
+TEST_F(KvrStationDialogTest, RenamedStationKeepsItsNameInTheDriverRow)
+{
+    {
+        TMSDialog dialog;
+        ChooseLogger(dialog);
+        ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
+    }
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000004"), "0000000004");
+    auto* name = Child<QLineEdit>(dialog, "Name_Edit");
+    name->setText("Collecte Pont");
+    emit name->textEdited(name->text());
+    Child<QLineEdit>(dialog, "FEdit1")->setText("4000");
+    ASSERT_TRUE(dialog.Accept()) << messages.Messages().join('|').toStdString();
+    const std::optional<TKvrParamRow> row = LoadParamRow(TWorkspaceFixture::Workspace, "0000000004");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Name, "Collecte Pont");
+    EXPECT_EQ(row->Link.TimeoutMs, 4000);
 }

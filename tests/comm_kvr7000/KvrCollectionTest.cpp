@@ -101,3 +101,50 @@ TEST_F(KvrCollectionTest, StationWithoutRowGivesNothing)
     EXPECT_TRUE(result.Xml.isEmpty());
     EXPECT_EQ(port.ReceiveMode, 1);
 }
+
+namespace {
+
+// The logger's answer with the first data codeword of its second message damaged on the line.
+QByteArray SecondMessageDamaged(QByteArray answer)
+{
+    constexpr int MessageBytes = 8 + 16 + 3 * 8;  // prefix, headers, three data codewords
+    answer[MessageBytes + 24 + 2] = char(answer[MessageBytes + 24 + 2] ^ 0x01);
+    return answer;
+}
+
+}  // namespace
+
+TEST_F(KvrCollectionTest, DamagedParameterFileIsNotKeptAndIsAskedForAgain)
+{
+    const QString parameterFile = LoadParamRow(TWorkspaceFixture::Workspace, "4")->ParameterFile;
+    const QByteArray request = addressing.Request(3, 1, KvrParameterRequest());
+    const TKvrCollection damaged =
+        Collect("4", request, SecondMessageDamaged(Answer(addressing.ReplyPrefix(3, 2), StationFile())));
+    EXPECT_EQ(damaged.Outcome, TKvrRunOutcome::ParametersFailed);
+    EXPECT_TRUE(IsEmptyPlaceholder(parameterFile));
+    EXPECT_FALSE(QFile::exists(parameterFile + ".txt"));
+
+    const TKvrCollection whole = Collect("4", request, Answer(addressing.ReplyPrefix(3, 2), StationFile()));
+    EXPECT_EQ(whole.Outcome, TKvrRunOutcome::ParametersRead);
+    EXPECT_EQ(FileText(parameterFile), StationFile());
+}
+
+TEST_F(KvrCollectionTest, MeasurementsAfterADamagedCodewordInventNoValues)
+{
+    const QString parameterFile = LoadParamRow(TWorkspaceFixture::Workspace, "6")->ParameterFile;
+    QFile file(parameterFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(StationFile());
+    file.close();
+    // Six 32-bit values of port 0x21, an hour apart: records of 10 bytes that run across the
+    // codewords and messages.
+    QByteArray values;
+    for (int i = 0; i < 6; ++i)
+        values += Hex("a021") + DateTimeToStamp(Start + 0.5 + i / 24.0) + QByteArray(3, '\0') + char(10 + i);
+    const TKvrPeriod period = KvrTransferPeriod(KvrMassMemory, Start, Start + 1, NowDateTime());
+    const TKvrCollection data =
+        Collect("6", addressing.Request(3, 1, KvrMeasurementRequest(TKvrFile::MassMemory, period)),
+                SecondMessageDamaged(Answer(addressing.ReplyPrefix(3, 2), values)));
+    // The first message holds the first record whole; the rest lies behind the damaged codeword.
+    EXPECT_EQ(data.Lines, (QStringList{"<STATION>6</STATION><SENSOR>0021</SENSOR>", "01.01.2000;12:00;10"}));
+}

@@ -150,7 +150,7 @@ TEST(KvrFraming, AnyChunkingGivesTheSamePayload)
             reader.Feed(text.mid(pos, chunk));
         }
         EXPECT_EQ(reader.Result(), KvrTransferComplete);
-        EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()), expected);
+        EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()).Bytes, expected);
         EXPECT_EQ(reader.Progress(), 1000);
     }
 }
@@ -162,7 +162,7 @@ TEST(KvrFraming, RepeatedMessageNumberIsNotStoredAgain)
     reader.Feed(Message(prefix, 2, 1, {Info(1, 0)}) + Message(prefix, 2, 1, {Info(9, 0)})
                 + Message(prefix, 2, 2, {Info(2, 0)}));
     EXPECT_EQ(reader.Result(), KvrTransferComplete);
-    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), 48), Info(1, 0) + Info(2, 0));
+    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), 48).Bytes, Info(1, 0) + Info(2, 0));
 }
 
 TEST(KvrFraming, LastCodewordKeepsItsValidBytes)
@@ -171,9 +171,9 @@ TEST(KvrFraming, LastCodewordKeepsItsValidBytes)
     TKvrMessageReader reader(prefix, {}, 0);
     reader.Feed(Message(prefix, 1, 1, {Info(1, 0), Info(1, 1)}, 16));
     EXPECT_EQ(reader.ValidBits(), 16);
-    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()), Info(1, 0) + Info(1, 1).left(2));
-    EXPECT_EQ(AssembleKvrPayload({Codeword(Info(1, 0))}, 0), QByteArray());
-    EXPECT_EQ(AssembleKvrPayload({}, 16), QByteArray());
+    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()).Bytes, Info(1, 0) + Info(1, 1).left(2));
+    EXPECT_EQ(AssembleKvrPayload({Codeword(Info(1, 0))}, 0).Bytes, QByteArray());
+    EXPECT_EQ(AssembleKvrPayload({}, 16).Bytes, QByteArray());
 }
 
 TEST(KvrFraming, BadCodewords)
@@ -185,7 +185,7 @@ TEST(KvrFraming, BadCodewords)
     badData[8 * 4 + 2] = char(badData[8 * 4 + 2] ^ 0x01);  // second data codeword
     TKvrMessageReader dataReader(prefix, {}, 0);
     EXPECT_EQ(dataReader.Feed(badData), KvrTransferComplete);
-    EXPECT_EQ(AssembleKvrPayload(dataReader.Messages(), 48), Info(1, 0));
+    EXPECT_EQ(AssembleKvrPayload(dataReader.Messages(), 48).Bytes, Info(1, 0));
 
     for (int header : {1, 2}) {
         SCOPED_TRACE(header);
@@ -193,6 +193,35 @@ TEST(KvrFraming, BadCodewords)
         badHeader[8 * header] = char(badHeader[8 * header] ^ 0x80);
         TKvrMessageReader reader(prefix, {}, 0);
         EXPECT_EQ(reader.Feed(badHeader), KvrCheckFailed);
+    }
+}
+
+TEST(KvrFraming, PayloadEndsAtTheFirstGapSoNoStrayBytesFollow)
+{
+    const QByteArray prefix = TKvrAddressing(Own, SameCommune).ReplyPrefix(3, 2);
+    QByteArray secondBad = Message(prefix, 3, 2, {Info(2, 0), Info(2, 1)});
+    secondBad[8 * 4 + 2] = char(secondBad[8 * 4 + 2] ^ 0x01);  // its second data codeword
+    const struct {
+        const char* what;
+        QByteArray answer;
+        QByteArray payload;
+        bool whole;
+    } cases[] = {
+        {"no gap", Transfer(prefix, 3), Info(1, 0) + Info(1, 1) + Info(2, 0) + Info(2, 1) + Info(3, 0) + Info(3, 1).left(2), true},
+        {"bad codeword in a middle message",
+         Message(prefix, 3, 1, {Info(1, 0), Info(1, 1)}) + secondBad + Message(prefix, 3, 3, {Info(3, 0), Info(3, 1)}),
+         Info(1, 0) + Info(1, 1) + Info(2, 0), false},
+        {"middle message missing",
+         Message(prefix, 3, 1, {Info(1, 0), Info(1, 1)}) + Message(prefix, 3, 3, {Info(3, 0), Info(3, 1)}),
+         Info(1, 0) + Info(1, 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKvrMessageReader reader(prefix, {}, 0);
+        EXPECT_EQ(reader.Feed(c.answer), KvrTransferComplete);
+        const TKvrPayload payload = AssembleKvrPayload(reader.Messages(), 16);
+        EXPECT_EQ(payload.Bytes, c.payload);
+        EXPECT_EQ(payload.Whole, c.whole);
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(KvrTransferTest, AnsweredAtOnceSendsOneRequestAndTheAcknowledgement)
     EXPECT_EQ(transfer.Run(request, reader), KvrTransferComplete);
     logger.join();
     EXPECT_EQ(heard, request + addressing.Acknowledgement());
-    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()), QByteArray("8032110501"));
+    EXPECT_EQ(AssembleKvrPayload(reader.Messages(), reader.ValidBits()).Bytes, QByteArray("8032110501"));
 
     // The status window hears the attempt, the message count with the status byte, and the end.
     ASSERT_GE(states.size(), 3);

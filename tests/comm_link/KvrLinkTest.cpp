@@ -5,6 +5,7 @@
 #include "comm/kvr7000/KvrRegistry.h"
 #include "comm/kvr7000/KvrRequests.h"
 #include "comm/kvr7000/KvrStationRead.h"
+#include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
@@ -14,6 +15,7 @@
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/core/WorkspaceFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <thread>
 
@@ -140,6 +142,14 @@ TEST_F(KvrLinkTest, ReadStoresTheValuesAndDescribesTheStation)
     EXPECT_TRUE(stationXml.Calls[0].contains("<SENSORID>0021</SENSORID>"));
     EXPECT_EQ(FileBytes(KvrImportFile()), "<STATION>0000000006</STATION><SENSOR>0021</SENSOR>\r\n"
                                           "01.01.2000;12:00;258\r\n01.01.2000;18:00;3\r\n");
+}
+
+TEST_F(KvrLinkTest, KeptLinesLieInTheDriversOwnFolder)
+{
+    Read(MassMemoryStation, Value(Day + 0.5, "0102"));
+    EXPECT_FALSE(FileBytes(KvrFolder() + "/import.txt").isEmpty());
+    // No second folder whose name differs from the driver's only in case.
+    EXPECT_FALSE(QDir(ProgramDir()).entryList(QDir::Dirs).contains("kvr"));
 }
 
 TEST_F(KvrLinkTest, FailedRunsAreReportedAndKeepTheLastImportedLines)

@@ -104,3 +104,22 @@ TEST_F(KvrStatusWindowTest, MenuOpensTheOneWindow)
     ASSERT_TRUE(OpenShellWindow(TShellWindow::KvrStatus, {}));
     EXPECT_EQ(KvrStatusWindow(false), window);
 }
+
+// The communication window that starts a run stays on top; the status window must come up over
+// it while the run lasts, also when the user had put it out of sight after an earlier run, and
+// must not cover other windows once the run is over.
+TEST_F(KvrStatusWindowTest, RunBringsTheWindowOverTheStayOnTopCommunicationWindow)
+{
+    TKvrStatusWindow* window = KvrStatusWindow(true);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    window->hide();
+    std::thread run([] { KvrStatusDisplay().Running(true); });
+    run.join();
+    ASSERT_TRUE(Delivered([&] { return window->Running(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    window->SetRunning(false);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
