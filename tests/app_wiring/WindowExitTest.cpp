@@ -7,6 +7,10 @@
 #include "app/wiring/ProgramParts.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "comm/link/ComPortOwners.h"
+#include "comm/link/KomObj.h"
+#include "comm/paths/CommPaths.h"
+#include "comm/ui/CommMainDlgForm.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
@@ -21,13 +25,17 @@
 #include "script/ui/ScriptEditorForm.h"
 #include "script/ui/SourceEdit.h"
 #include "shell/ui/SensorDialog.h"
+#include "platform/port/Vport.h"
 #include "platform/settings/Registry.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
+#include "tests/support/MessageIconCapture.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -292,4 +300,45 @@ TEST_F(WindowExitTest, TextTypedIntoANewSensorsDialogIsNotDroppedWithoutAQuestio
     EXPECT_TRUE(ExitEndsTheEventLoop());
     EXPECT_EQ(CountingWindows(form), QStringList());
     SetQuestionSink(previous);
+}
+
+// A read from the communication window waits on a logger that never answers: Exit and OK end the
+// program all the same; its closing cancels the read, waits for it within its bound, gives the
+// port back and frees the window.
+TEST_F(WindowExitTest, ExitDuringAReadFromASilentLoggerCancelsTheReadAndEndsTheProgram)
+{
+    constexpr int Com = 5;
+    TPtyPair pty;  // nobody reads or answers on the logger's side
+    ASSERT_TRUE(pty.Valid());
+    ASSERT_TRUE(EnsureDeliveredCommPaths());
+    TKomPortParameter path = DeliveredCommPaths()[pkDirect];
+    path.NAME = "Silent line";
+    path.INDEXNR = -1;
+    path.COMNR = Com;
+    path.BAUDRATE = 9600;
+    ASSERT_EQ(SaveCommPath(path), TCommPathSaveResult::Saved);
+    SetComPortDevice(Com, pty.SlavePath);
+
+    TShellWindowRequest request;
+    request.Workspace = 1;
+    request.Station = Station;
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::CommunicationWindow, request));
+    QPointer<TUV3KomMainDlgFrm> comm = ShownWindow<TUV3KomMainDlgFrm>();
+    ASSERT_NE(comm, nullptr);
+    comm->SelectCommPath(path.INDEXNR);
+    comm->findChild<QCheckBox*>(QStringLiteral("ChkBoxAlleSensoren"))->setChecked(true);
+    comm->findChild<QCheckBox*>(QStringLiteral("ChkBoxAlleDaten"))->setChecked(true);
+    const TMessageCapture shown;
+    const TMessageIconCapture boxes;
+    comm->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    ASSERT_TRUE(comm->Running()) << (shown.Messages() + boxes.Texts()).join('\n').toStdString();
+
+    EXPECT_TRUE(ExitEndsTheEventLoop()) << "still open: " << CountingWindows(form).join(' ').toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    form = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(comm.isNull()) << "the window of the cancelled read was not freed";
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+    SetComPortDevice(Com, {});
 }
