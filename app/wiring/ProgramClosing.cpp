@@ -2,6 +2,7 @@
 
 #include "app/wiring/ProgramParts.h"
 #include "automation/wiring/JobHostService.h"
+#include "comm/ui/CommMainDlgForm.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/Services.h"
 #include "core/series/NewValues.h"
@@ -24,6 +25,7 @@ void StopTakingWork(THeartbeat& heartbeat)
         jobs->StopJobWorkers();
     StopTakingCommands();
     StopRawConversions();
+    CancelCommunicationRuns();
     if (IWebServerService* web = TService<IWebServerService>::Get())
         web->BeginWebServerStop();
 }
@@ -59,8 +61,8 @@ bool CloseProgram(TVantor3Form* mainWindow, TSplashForm* splash, const QDeadline
     StopTakingWork(heartbeat);
     const bool ended = ServeEventsUntil(
         [&heartbeat] {
-            return CommandWorkEnded() && RawConversionsEnded() && !heartbeat.MessagingBusy() &&
-                   WebConnectionsEnded() && JobWorkersEnded();
+            return CommandWorkEnded() && RawConversionsEnded() && CommunicationRunsEnded() &&
+                   !heartbeat.MessagingBusy() && WebConnectionsEnded() && JobWorkersEnded();
         },
         bound);
     SetNewValueHandoverOpen(false);

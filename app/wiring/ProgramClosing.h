@@ -11,8 +11,9 @@ class TVantor3Form;
 // Runs once the event loop has ended. First nothing takes new work (desktop commands, the
 // heartbeat's jobs, checks and imports, the command server's peers and remote scripts, the web
 // server, whose pages' long work is told to end, the jobs, whose running workers are asked to
-// stop); then what still runs has until bound to end while the event loop serves it (the
-// workers' new values, the peers' replies, the web connections, the job workers); then the new
+// stop, the communication windows' runs, cancelled); then what still runs has until bound to end
+// while the event loop serves it (the workers' new values, the peers' replies, the web
+// connections, the job workers, the communication runs); then the new
 // values that came too late take their road, the central database's mirror queue closes once no
 // worker hands it values, and only then go the windows, the jobs, the workspaces and the
 // services. False, with nothing freed, when work still runs at the bound (the mirror's worker

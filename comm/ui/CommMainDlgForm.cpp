@@ -40,6 +40,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -104,8 +105,8 @@ TUV3KomMainDlgFrm::TUV3KomMainDlgFrm(int workspace, const QString& workspaceFold
 
 TUV3KomMainDlgFrm::~TUV3KomMainDlgFrm()
 {
-    // Closing is refused during a run; a window destroyed anyway (the program ends) still waits
-    // for its run, after its link windows have closed their sessions.
+    // A window closed during its run is freed once the run has ended; one destroyed anyway still
+    // waits for its run, after its link windows have closed their sessions.
     cancelRequested = true;
     qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
     if (runThread.joinable())
@@ -221,7 +222,7 @@ void TUV3KomMainDlgFrm::BuildControls()
     connect(allSensors, &QCheckBox::clicked, this, &TUV3KomMainDlgFrm::AllSensorsClicked);
     connect(allData, &QCheckBox::clicked, this, &TUV3KomMainDlgFrm::AllDataClicked);
     connect(startButton, &QPushButton::clicked, this, &TUV3KomMainDlgFrm::StartClick);
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelRequested = true; });
+    connect(cancelButton, &QPushButton::clicked, this, &TUV3KomMainDlgFrm::CancelRun);
     connect(endButton, &QPushButton::clicked, this, &QDialog::close);
     auto* debug = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D), this);
     debug->setObjectName("CommDebugShortcut");
@@ -553,6 +554,12 @@ void TUV3KomMainDlgFrm::FinishRun(bool stored)
 {
     if (runThread.joinable())
         runThread.join();
+    if (endsWithProgram) {
+        // The program is closing: nothing follows the run, and the window goes.
+        EnableForRun(false);
+        deleteLater();
+        return;
+    }
     if (params.StationType == HandheldType)
         HandheldStep();
     else if (fileListState >= 0)
@@ -685,16 +692,48 @@ bool TUV3KomMainDlgFrm::OpenLinkWindow(TLinkWindow window, TLinkSession& session
 
 bool TUV3KomMainDlgFrm::MayCloseWindow()
 {
-    return !running;
+    // Nothing typed here outlives the window, and a run does not hold the program's end: the
+    // closing cancels it (CancelCommunicationRuns) and waits for it within its bound.
+    return true;
 }
 
 void TUV3KomMainDlgFrm::closeEvent(QCloseEvent* event)
 {
-    if (!MayCloseWindow()) {
+    if (running && !ClosingAgreed(this)) {
         event->ignore();
         return;
     }
+    if (running) {
+        // The run still uses the window: it goes when the run has ended (FinishRun).
+        endsWithProgram = true;
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
     QDialog::closeEvent(event);
+}
+
+namespace {
+
+QList<TUV3KomMainDlgFrm*> CommunicationWindows()
+{
+    QList<TUV3KomMainDlgFrm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TUV3KomMainDlgFrm*>(widget))
+            windows << window;
+    return windows;
+}
+
+} // namespace
+
+void CancelCommunicationRuns()
+{
+    for (TUV3KomMainDlgFrm* window : CommunicationWindows())
+        window->CancelRun();
+}
+
+bool CommunicationRunsEnded()
+{
+    const QList<TUV3KomMainDlgFrm*> windows = CommunicationWindows();
+    return std::none_of(windows.begin(), windows.end(), [](const TUV3KomMainDlgFrm* window) { return window->Running(); });
 }
 
 void RegisterCommunicationWindow()

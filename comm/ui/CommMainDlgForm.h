@@ -30,7 +30,8 @@ class TUV3KomPortDlgFrm;
 // map), its type, path and protocol, and Start, which reads stored data or instantaneous values
 // or operates the logger through a manual run in a thread of its own; data-logging PCs and
 // handhelds show their raw files instead of sensors. The window owns the run's status line and
-// cancel flag; it cannot be closed while a run is active.
+// cancel flag; its user cannot close it while a run is active, the program's end can: the run is
+// cancelled and the window freed once it has ended.
 class TUV3KomMainDlgFrm : public QDialog, public TTranslatableForm, public IManualCommOwner, public IWindowCloseQuery {
     Q_OBJECT
 public:
@@ -54,6 +55,8 @@ public:
     void StartClick();
     void ToggleCommDebugMode();
     bool Running() const { return running; }
+    // As the Cancel button: the run ends at its next wait.
+    void CancelRun() { cancelRequested = true; }
 
     // Asks for the folder where the handheld is mounted (preset: the one stored); empty when
     // cancelled. Replaceable for tests.
@@ -107,6 +110,8 @@ private:
     QString handheldFolder;
     QStringList fetchedHandheldFiles;
     bool running = false;
+    // Closed by the program's end during its run.
+    bool endsWithProgram = false;
     int runMode = rmStoredData;
     std::thread runThread;
     QPointer<TUV3KomPortDlgFrm> pathDialog;
@@ -140,3 +145,8 @@ private:
 
 // Registers the window as the main window's communication window.
 void RegisterCommunicationWindow();
+
+// The program's closing: CancelCommunicationRuns cancels the run of every communication window
+// (as its Cancel does, without waiting); CommunicationRunsEnded tells when none runs any more.
+void CancelCommunicationRuns();
+bool CommunicationRunsEnded();

@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
@@ -140,10 +141,10 @@ TVantor3Form::TVantor3Form(QWidget* parent) : QMainWindow(parent)
     TService<IWorkspaceLoadView>::Register(LoadView);
     TService<ISondeService>::Register(this);
 
+    // Asked through the message service, whose box opens over a stay-on-top window (the
+    // communication window) that would hide a box of the main window from its user.
     ConfirmClose = [this] {
-        return QMessageBox::question(this, caption, LangText(LeaveProgramText),
-                                     QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Ok) == QMessageBox::Ok;
+        return AskUser({.Text = LangText(LeaveProgramText), .Caption = caption, .Buttons = TQuestionButtons::OkCancel});
     };
 
     TStoredWindowBounds bounds;

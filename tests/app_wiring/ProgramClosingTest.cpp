@@ -34,6 +34,7 @@
 #include "shell/command/CommandSocketService.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
+#include "tests/app_wiring/ProgramBoxes.h"
 #include "tests/automation_web/WebClient.h"
 #include "tests/intake_raw/GatedMirror.h"
 #include "tests/pgserver/PgTestServer.h"
@@ -407,37 +408,6 @@ protected:
 
 private:
     const int closeAfterMs;
-};
-
-// The program's boxes in place of the test's sinks, and the program log recorded, while it lives.
-struct TProgramBoxes {
-    TProgramBoxes()
-        : messages(SetMessageSink({})), timed(SetTimedMessageSink({})), questions(SetQuestionSink(TQuestionSink())),
-          log(SetProgramLogSink([this](const QString& line) {
-              const QMutexLocker lock(&mutex);
-              lines << line;
-          }))
-    {
-        InstallProgramMessageBoxes();
-    }
-    ~TProgramBoxes()
-    {
-        SetMessageSink(messages);
-        SetTimedMessageSink(timed);
-        SetQuestionSink(questions);
-        SetProgramLogSink(log);
-    }
-    QStringList Lines()
-    {
-        const QMutexLocker lock(&mutex);
-        return lines;
-    }
-    TMessageSink messages;
-    TTimedMessageSink timed;
-    TQuestionSink questions;
-    TProgramLogSink log;
-    QMutex mutex;
-    QStringList lines;
 };
 
 } // namespace

@@ -7,7 +7,10 @@
 #include "app/wiring/ProgramParts.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/messaging/MessageQueue.h"
+#include "comm/link/ComPortOwners.h"
+#include "comm/ui/CommMainDlgForm.h"
 #include "core/base/DateHelpers.h"
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/base/ProgramOptions.h"
@@ -21,13 +24,19 @@
 #include "script/ui/ScriptEditorForm.h"
 #include "script/ui/SourceEdit.h"
 #include "shell/ui/SensorDialog.h"
+#include "platform/port/Vport.h"
 #include "platform/settings/Registry.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/app_wiring/ExampleProgram.h"
+#include "tests/app_wiring/ProgramBoxes.h"
+#include "tests/comm_link/DirectLinePath.h"
+#include "tests/support/MessageIconCapture.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -40,11 +49,15 @@
 
 namespace {
 
-// A window shown modally (a dialog's question) is answered with its Cancel at once, so that
-// opening a window never waits for a user.
+// A window shown modally (a dialog's question) is answered at once, by default with its Cancel,
+// so that opening a window never waits for a user.
 class TModalDismisser : public QObject {
 public:
-    TModalDismisser() { qApp->installEventFilter(this); }
+    explicit TModalDismisser(std::function<void(QDialog&)> answer = [](QDialog& dialog) { dialog.reject(); })
+        : answer(std::move(answer))
+    {
+        qApp->installEventFilter(this);
+    }
     ~TModalDismisser() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -52,9 +65,12 @@ protected:
     {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (event->type() == QEvent::Show && dialog && dialog->isModal())
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, [this, dialog] { answer(*dialog); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void(QDialog&)> answer;
 };
 
 // The windows that keep the program's event loop from ending while they show.
@@ -91,6 +107,7 @@ protected:
             return;
         CreateLastingWindows();
         form = new TVantor3Form;
+        askToLeave = form->ConfirmClose;
         form->ConfirmClose = [] { return true; };
         form->show();
         QApplication::processEvents();
@@ -148,6 +165,7 @@ protected:
     TJobScheduler jobs;
     TMessageQueue queue{[] { return ProgramDir(); }};
     TVantor3Form* form = nullptr;
+    std::function<bool()> askToLeave;  // the main window's own close question
     QMetaObject::Connection end;
     bool quitOnLastWindow = true;
 };
@@ -292,4 +310,68 @@ TEST_F(WindowExitTest, TextTypedIntoANewSensorsDialogIsNotDroppedWithoutAQuestio
     EXPECT_TRUE(ExitEndsTheEventLoop());
     EXPECT_EQ(CountingWindows(form), QStringList());
     SetQuestionSink(previous);
+}
+
+// A read from the communication window waits on a logger that never answers: Exit and OK end the
+// program all the same; its closing cancels the read, waits for it within its bound, gives the
+// port back and frees the window.
+TEST_F(WindowExitTest, ExitDuringAReadFromASilentLoggerCancelsTheReadAndEndsTheProgram)
+{
+    constexpr int Com = 5;
+    TPtyPair pty;  // nobody reads or answers on the logger's side
+    ASSERT_TRUE(pty.Valid());
+    const int path = SaveDirectLinePath(QStringLiteral("Silent line"), Com);
+    ASSERT_GE(path, 0);
+    SetComPortDevice(Com, pty.SlavePath);
+
+    TShellWindowRequest request;
+    request.Workspace = 1;
+    request.Station = Station;
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::CommunicationWindow, request));
+    QPointer<TUV3KomMainDlgFrm> comm = ShownWindow<TUV3KomMainDlgFrm>();
+    ASSERT_NE(comm, nullptr);
+    comm->SelectCommPath(path);
+    comm->findChild<QCheckBox*>(QStringLiteral("ChkBoxAlleSensoren"))->setChecked(true);
+    comm->findChild<QCheckBox*>(QStringLiteral("ChkBoxAlleDaten"))->setChecked(true);
+    const TMessageCapture shown;
+    const TMessageIconCapture boxes;
+    comm->findChild<QPushButton*>(QStringLiteral("ButStart"))->click();
+    ASSERT_TRUE(comm->Running()) << (shown.Messages() + boxes.Texts()).join('\n').toStdString();
+
+    EXPECT_TRUE(ExitEndsTheEventLoop()) << "still open: " << CountingWindows(form).join(' ').toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(CloseProgram(form, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+    form = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(comm.isNull()) << "the window of the cancelled read was not freed";
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+    SetComPortDevice(Com, {});
+}
+
+// The communication window stays on top of the main window. The close question opens over it,
+// where its user sees it, not under it; OK there ends the program.
+TEST_F(WindowExitTest, TheCloseQuestionOpensOverTheStayOnTopCommunicationWindow)
+{
+    TShellWindowRequest request;
+    request.Workspace = 1;
+    request.Station = Station;
+    ASSERT_TRUE(OpenShellWindow(TShellWindow::CommunicationWindow, request));
+    QWidget* comm = ShownWindow<TUV3KomMainDlgFrm>();
+    ASSERT_NE(comm, nullptr);
+    ASSERT_TRUE(comm->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    form->ConfirmClose = askToLeave;
+
+    const TProgramBoxes boxes;
+    QString asked;
+    const QWidget* owner = nullptr;
+    const TModalDismisser answer([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        owner = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_TRUE(ExitEndsTheEventLoop());
+    EXPECT_EQ(asked, LangText(160));
+    EXPECT_EQ(owner, comm) << (owner ? owner->metaObject()->className() : "no owner");
 }

@@ -19,6 +19,7 @@
 #include "shell/ShellState.h"
 #include "shell/admin/SensorEvaluation.h"
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/DirectLinePath.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/support/TestSupport.h"
@@ -92,16 +93,11 @@ protected:
     }
     void WriteConfig()
     {
-        ASSERT_TRUE(EnsureDeliveredCommPaths());
-        TKomPortParameter path = DeliveredCommPaths()[pkDirect];
-        path.NAME = "Simulated logger";
-        path.INDEXNR = -1;
-        path.COMNR = Com;
-        path.BAUDRATE = 9600;
-        ASSERT_EQ(SaveCommPath(path), TCommPathSaveResult::Saved);
+        const int path = SaveDirectLinePath(QStringLiteral("Simulated logger"), Com);
+        ASSERT_GE(path, 0);
         TAZAObj c;
         c.Params.Workspace = TWorkspaceFixture::Workspace;
-        c.Params.PathNumber = path.INDEXNR;
+        c.Params.PathNumber = path;
         c.Params.HideRunWindow = true;
         TAZAEntry entry;
         entry.Index = 0;

@@ -21,6 +21,7 @@
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/SimulatedLogger.h"
+#include "tests/comm_link/DirectLinePath.h"
 #include "tests/support/MessageIconCapture.h"
 #include "tests/core/WorkspaceFixture.h"
 
@@ -61,14 +62,8 @@ protected:
     {
         previousDataDir = ProgramDataDir;
         ProgramDataDir = fixture.ProgramFolder();
-        ASSERT_TRUE(EnsureDeliveredCommPaths());
-        TKomPortParameter path = DeliveredCommPaths()[pkDirect];
-        path.NAME = "Test line";
-        path.INDEXNR = -1;
-        path.COMNR = Com;
-        path.BAUDRATE = 9600;
-        ASSERT_EQ(SaveCommPath(path), TCommPathSaveResult::Saved);
-        linePath = path.INDEXNR;
+        linePath = SaveDirectLinePath(QStringLiteral("Test line"), Com);
+        ASSERT_GE(linePath, 0);
         ASSERT_TRUE(pty.Valid());
         SetComPortDevice(Com, pty.SlavePath);
         previousClock = InstallLinkClock(&clock);
