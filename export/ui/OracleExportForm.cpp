@@ -1,5 +1,6 @@
 #include "export/ui/OracleExportForm.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -31,6 +32,7 @@ struct TORACLEExportForm::TTextField {
 namespace {
 
 constexpr int MaxDays = 5000;
+constexpr int TransferInProgressText = 1115;
 const QString TableCreated = QStringLiteral("Tabelle erfolgreich angelegt");
 const QString ProcedureCreated = QStringLiteral("Stored Procedure erfolgreich angelegt");
 
@@ -258,7 +260,10 @@ void TORACLEExportForm::RunInWorker(std::function<QString()> command, std::funct
 
 bool TORACLEExportForm::MayCloseWindow()
 {
-    return !commands.Running();
+    if (!commands.Running())
+        return true;
+    ShowMessage(LangText(TransferInProgressText)); // the command holds the window until its answer
+    return false;
 }
 
 void TORACLEExportForm::closeEvent(QCloseEvent* event)

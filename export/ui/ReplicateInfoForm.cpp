@@ -38,6 +38,7 @@ constexpr int WholeWorkspaceText = 9121;
 constexpr int DestinationLabelText = 9122;
 constexpr int DestinationCaptionText = 9123;
 constexpr int NotCopiedText = 9124;
+constexpr int TransferInProgressText = 1115;
 constexpr int FromText = 9986;
 constexpr int ToText = 9987;
 constexpr int StartText = 960;
@@ -228,6 +229,8 @@ void TReplicateInfoForm::keyPressEvent(QKeyEvent* event)
 bool TReplicateInfoForm::MayCloseWindow()
 {
     // The run holds its tables and this window's controls until it returns.
+    if (running)
+        ShowMessage(LangText(TransferInProgressText));
     return !running;
 }
 

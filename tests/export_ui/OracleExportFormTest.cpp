@@ -3,6 +3,7 @@
 
 #include "export/ui/OracleExportForm.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"
@@ -194,13 +195,14 @@ TEST_F(OracleExportFormTest, ACommandWaitsForAFrozenServerInAWorker)
         TEventLoopProbe probe;
         Click("StationCreateTableButton");
         EXPECT_FALSE(form->isEnabled());
-        form->close(); // refused while the command waits
+        form->close(); // refused while the command waits, saying why
         EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(messages.Messages(), QStringList{LangText(1115)});
         PumpUntil([] { return false; }, 300);
         EXPECT_LT(probe.LongestGapMs(), TestStallLimitMs);
     }
     ASSERT_TRUE(PumpUntil([this] { return form->isEnabled(); }, 60000));
-    EXPECT_EQ(messages.Messages().size() + errors.Texts().size(), 1);
+    EXPECT_EQ(messages.Messages().size() + errors.Texts().size(), 2);
 }
 
 // A database that cannot be reached is a failure: its text comes in an error box, not an

@@ -3,6 +3,7 @@
 
 #include "export/ui/ReplicateInfoForm.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationRecords.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <QTimer>
 
 namespace {
 
@@ -133,4 +135,19 @@ TEST_F(ReplicateInfoFormTest, ANodeOfAnotherWorkspaceBecomesTheDestination)
     EXPECT_TRUE(taken);
     EXPECT_EQ(Child<QLineEdit>("DestinationEdit")->text(), folder);
     EXPECT_TRUE(form->SensorIds().isEmpty());
+}
+
+TEST_F(ReplicateInfoFormTest, ACloseDuringARunIsRefusedSayingWhyAndTheRunEnds)
+{
+    const QString destination = MakeMirror();
+    CreateInfoDataTable(ws.StationFolder("0000000001"), "INFO0001");
+    form->TakeDroppedNode(Sensor("0000000001", "0001"));
+    Child<QLineEdit>("DestinationEdit")->setText(destination);
+    SetRange(QDate(2020, 5, 2), QDate(2020, 5, 4));
+    form->show();
+    QTimer::singleShot(0, form, [this] { form->close(); }); // comes while the run serves events
+    form->StartClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(1115)});
+    EXPECT_TRUE(QFile::exists(BuildStationDir(destination, "0000000001") + "INFO0001.DB"));
 }
