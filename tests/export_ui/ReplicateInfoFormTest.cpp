@@ -63,6 +63,18 @@ protected:
         return folder;
     }
 
+    // Sensor 0001 of station 0000000001 with an information table, to be copied into a mirror
+    // for 2 to 4 May 2020; the mirror's folder.
+    QString PrepareRun()
+    {
+        const QString destination = MakeMirror();
+        CreateInfoDataTable(ws.StationFolder("0000000001"), "INFO0001");
+        form->TakeDroppedNode(Sensor("0000000001", "0001"));
+        Child<QLineEdit>("DestinationEdit")->setText(destination);
+        SetRange(QDate(2020, 5, 2), QDate(2020, 5, 4));
+        return destination;
+    }
+
     QTemporaryDir settings;
     QTemporaryDir mirror;
     TReplicateInfoForm* form = nullptr;
@@ -107,11 +119,7 @@ TEST_F(ReplicateInfoFormTest, RefusedRequestsSayWhyAndWriteNothing)
 
 TEST_F(ReplicateInfoFormTest, ARunCopiesAndTheNextWindowStartsAtItsEnd)
 {
-    const QString destination = MakeMirror();
-    CreateInfoDataTable(ws.StationFolder("0000000001"), "INFO0001");
-    form->TakeDroppedNode(Sensor("0000000001", "0001"));
-    Child<QLineEdit>("DestinationEdit")->setText(destination);
-    SetRange(QDate(2020, 5, 2), QDate(2020, 5, 4));
+    const QString destination = PrepareRun();
     form->StartClick();
     EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(BuildStationDir(destination, "0000000001") + "INFO0001.DB"));
@@ -139,11 +147,7 @@ TEST_F(ReplicateInfoFormTest, ANodeOfAnotherWorkspaceBecomesTheDestination)
 
 TEST_F(ReplicateInfoFormTest, ACloseDuringARunIsRefusedSayingWhyAndTheRunEnds)
 {
-    const QString destination = MakeMirror();
-    CreateInfoDataTable(ws.StationFolder("0000000001"), "INFO0001");
-    form->TakeDroppedNode(Sensor("0000000001", "0001"));
-    Child<QLineEdit>("DestinationEdit")->setText(destination);
-    SetRange(QDate(2020, 5, 2), QDate(2020, 5, 4));
+    const QString destination = PrepareRun();
     form->show();
     QTimer::singleShot(0, form, [this] { form->close(); }); // comes while the run serves events
     form->StartClick();
