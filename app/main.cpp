@@ -13,6 +13,7 @@
 #include "core/ui/ProgramMessageBoxes.h"
 #include "core/ui/ScreenFit.h"
 #include "core/ui/TimerMessageForm.h"
+#include "platform/CNumbers.h"
 #include "platform/settings/ProtectedText.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
@@ -147,6 +148,7 @@ int main(int argc, char* argv[])
     }
 
     TVantor3Application app(argc, argv);
+    KeepCNumbers();
     QApplication::setApplicationName(QStringLiteral("Vantor3"));
     KeepWindowsOnScreen(app);
     EndEventLoopWithLastWindow(app);

@@ -11,7 +11,7 @@ packages=(
   python3-numpy python3-pandas python3-contourpy fonts-liberation xvfb xauth lrzsz socat poppler-utils dbus
   unixodbc unixodbc-dev odbc-postgresql postgresql  # central-database export and its test server
   chromium chromium-driver python3-selenium  # the browser walk of the web pages
-  locales  # localedef builds the decimal-comma locale of the sonde number test
+  locales  # localedef builds the German and French locales the number round trips run under
   nginx-light apache2-utils  # bench/web_bench only
 )
 

@@ -3,6 +3,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
+#include "platform/CNumbers.h"
 #include "shell/ExampleWorkspace.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    KeepCNumbers();
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments();
     const char* const usage =

@@ -1,7 +1,8 @@
 #include "app/wiring/GraphEditApply.h"
 
 #include "core/base/DateHelpers.h"
-#include "core/base/MessageService.h"
+#include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "export/formats/StationValueTable.h"
@@ -9,10 +10,13 @@
 #include "graph/editor/EditApplyService.h"
 #include "intake/import/ImportByExtension.h"
 
+#include <QDir>
 #include <exception>
 #include <mutex>
 
 namespace {
+
+constexpr int ValueTableFailedText = 7762;
 
 struct TEditCommitMirror : IEditMirror {
     TEditCommitMirror(IRawOracleExportService& service, const TEditedSensor& sensor,
@@ -65,7 +69,10 @@ public:
         try {
             WriteEditedValuesToStationTable(folder, sensor.Station, sensor.Sensor, stored);
         } catch (const std::exception& error) {
-            ShowMessage(QString::fromLocal8Bit(error.what()));
+            // The edited values are stored; the user learns which table did not take them.
+            ShowError(LangText2(ValueTableFailedText,
+                                QDir(folder).filePath(sensor.Station.trimmed() + QStringLiteral(".DB")),
+                                QString::fromLocal8Bit(error.what())));
         }
     }
 };

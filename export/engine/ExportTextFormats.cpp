@@ -53,7 +53,7 @@ QString FromExportCodePage(const std::string& bytes)
     return decoder(QByteArray::fromStdString(bytes));
 }
 
-TExportDateTimeFormat::TExportDateTimeFormat(const QString& format)
+TExportDateTimeFormat::TExportDateTimeFormat(const QString& format, TStart start)
 {
     const TFormatSettings& settings = FormatSettings();
     auto literal = [this](const std::string& text) {
@@ -62,7 +62,7 @@ TExportDateTimeFormat::TExportDateTimeFormat(const QString& format)
         else
             tokens.push_back({TKind::Literal, 0, text});
     };
-    bool afterHour = false;
+    bool afterHour = start == TStart::AfterHour;
     for (int i = 0; i < format.size();) {
         const QChar c = format.at(i);
         const QChar u = c.toUpper();
@@ -201,13 +201,22 @@ char ExportDecimalSeparator(int choice)
 
 std::string MidnightAs24Text(const QString& timeFormat)
 {
-    QString format = timeFormat;
-    for (const char* hour : {"HH", "hh", "h", "H"})
-        format.replace(QLatin1String(hour), QLatin1String("##"));
-    std::string text = ToExportCodePage(TExportDateTimeFormat(format).Format(0));
-    for (size_t at; (at = text.find("##")) != std::string::npos;)
-        text.replace(at, 2, "24");
-    return text;
+    const QChar separator = FormatSettings().TimeSeparator;
+    int first = -1;
+    for (int i = 0; i < timeFormat.size() && first < 0; ++i) {
+        const QChar c = timeFormat.at(i);
+        if (c == u'"' || c == u'\'') {
+            const int close = timeFormat.indexOf(c, i + 1);
+            i = close < 0 ? int(timeFormat.size()) : close;
+        } else if (c == u':' || c == separator) {
+            first = i;
+        }
+    }
+    if (first < 0)
+        return "24:00:00";
+    // What follows the first separator follows the hour, so "mm" there counts minutes.
+    const TExportDateTimeFormat rest(timeFormat.mid(first + 1), TExportDateTimeFormat::TStart::AfterHour);
+    return "24" + ToExportCodePage(QString(separator)) + ToExportCodePage(rest.Format(0));
 }
 
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator)

@@ -14,7 +14,10 @@
 // time separators; text in quotes and every other character is copied.
 class TExportDateTimeFormat {
 public:
-    explicit TExportDateTimeFormat(const QString& format);
+    // AfterHour: the format is the part of a time format after its hour, so a leading "mm"
+    // counts minutes.
+    enum class TStart { Plain, AfterHour };
+    explicit TExportDateTimeFormat(const QString& format, TStart start = TStart::Plain);
     void AppendTo(std::string& out, double t) const;
     QString Format(double t) const;
 
@@ -43,7 +46,9 @@ void AppendPadded(std::string& out, const std::string& text, size_t width, char 
 // The decimal separator of an export setting: 1 ".", 2 ",", else the system's.
 char ExportDecimalSeparator(int choice);
 
-// "24:00:00" in the shape of a time format: its hour written 24 at time 0.
+// The 24:00 text of a time format: "24", the time separator and what follows the format's first
+// time separator at time 0 ("hh:nn:ss" and "HH:mm:ss" give "24:00:00"); "24:00:00" for a format
+// without a time separator.
 std::string MidnightAs24Text(const QString& timeFormat);
 
 // Text in the export files' code page; characters it lacks become "?".

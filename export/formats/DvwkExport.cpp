@@ -1,6 +1,8 @@
 #include "export/formats/DvwkExport.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
@@ -24,6 +26,7 @@ constexpr int LastAmountTolerance = 4;
 constexpr int NoAmount = INT_MIN; // an amount no value can have
 constexpr int LastMinute = 1440;   // 07:30 of the next day; minute 0 belongs to the day before
 constexpr int LargestAmount = 9999; // four digits
+constexpr int InexactDaysText = 7761;
 
 // The merge rules leave alone what reads as a code: the gap codes and amounts of 88.88 and more.
 bool IsCode(const TDvwkPair& pair)
@@ -141,10 +144,13 @@ bool TradeWithNearestAmount(std::vector<TDvwkPair>& pairs, size_t k)
 // codes, or more than four digits) gives parts of it to free minutes next to it, the latest
 // free minute before it first: one hundredth, or 99.98 while the rest is too large. The rest
 // keeps the pair's minute, so the day's amounts add up as before and the bulk keeps its time.
-// Without a free minute beside it, a code's figure trades with the nearest amount; an amount of
-// more than four digits stays.
-void SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
+// Without a free minute beside it, a code's figure trades with the nearest amount; where the day
+// has none (gaps on both sides and no other amount), the pair keeps one hundredth less, so it
+// reads back as an amount and not as a gap, and false tells that the day is not exact. An amount
+// of more than four digits stays.
+bool SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
 {
+    bool exact = true;
     for (size_t k = 0; k < pairs.size(); ++k) {
         if (pairs[k].Gap || Readable(pairs[k].Amount))
             continue;
@@ -164,7 +170,10 @@ void SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
             rest -= part;
         }
         if (!Readable(rest)) {
-            TradeWithNearestAmount(pairs, k);
+            if (rest <= DvwkMissingEnds && !TradeWithNearestAmount(pairs, k)) {
+                --pairs[k].Amount;
+                exact = false;
+            }
             continue;
         }
         pairs[k].Amount = rest;
@@ -172,6 +181,7 @@ void SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
         pairs.insert(pairs.begin() + long(k), before.begin(), before.end());
         k += before.size() + after.size();
     }
+    return exact;
 }
 
 std::string Number(long long n)
@@ -276,7 +286,8 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
 {
     const std::string station = ToExportCodePage(info.StationNumber.mid(2, 8));
     const TExportDateTimeFormat dateFormat("yyyymmdd");
-    return WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
+    QStringList inexactDays;
+    const QString error = WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         int emptyDays = 0;
         for (double day = WholePart(start); TimeBefore(day, end) && out.Error().isEmpty();
              day = RoundToMilliseconds(day + 1)) {
@@ -285,9 +296,10 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
                 ++emptyDays;
             } else {
                 CompressDvwkPairs(collected.Pairs);
-                SplitUnreadableAmounts(collected.Pairs);
                 std::string date;
                 dateFormat.AppendTo(date, day);
+                if (!SplitUnreadableAmounts(collected.Pairs))
+                    inexactDays << DisplayDateText(day);
                 WriteDay(out, station, date, collected, emptyDays, p);
                 emptyDays = 0;
             }
@@ -296,4 +308,8 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
         }
         return QString();
     });
+    // The file is written; the days it could not hold exactly are named.
+    if (!error.isEmpty() || inexactDays.isEmpty())
+        return error;
+    return LangText1(InexactDaysText, inexactDays.join(QStringLiteral(", ")));
 }

@@ -1,6 +1,7 @@
 #include "export/ui/ExportUnitForm.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "export/formats/TideFileExport.h"
 
@@ -104,7 +105,10 @@ void TExportUnitForm::StartClick()
     const QString error = WriteTideFile(*source.Cursor, target, source.Start, source.End, hundredBox->isChecked(),
                                         [this](double t) { startButton->setText(FormatDatePattern(t, "DD.MM.YYYY")); });
     startButton->setText(StartCaption);
-    if (!error.isEmpty())
-        ShowMessage(error);
+    // A failed export keeps the window and what was typed in it, for another try.
+    if (!error.isEmpty()) {
+        ShowError(error);
+        return;
+    }
     accept();
 }

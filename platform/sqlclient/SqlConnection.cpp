@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <span>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the ODBC wide characters must be UTF-16");
 
@@ -127,7 +129,7 @@ struct TBoundColumn {
 };
 
 // Binds place (0-based) of every row; false when a row holds another kind of value there.
-bool BindColumn(SQLHSTMT statement, size_t place, const std::vector<TSqlValues>& rows, TBoundColumn& column)
+bool BindColumn(SQLHSTMT statement, size_t place, std::span<const TSqlValues> rows, TBoundColumn& column)
 {
     const TSqlValue& first = rows.front()[place];
     for (const TSqlValues& row : rows)
@@ -202,6 +204,27 @@ QString ColumnText(SQLHSTMT statement, SQLUSMALLINT column)
     return text;
 }
 
+SQLRETURN DriverConnect(SQLHDBC connection, const QString& text)
+{
+    return SQLDriverConnectW(connection, nullptr, const_cast<SQLWCHAR*>(Wide(text)), SQLSMALLINT(text.size()),
+                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+}
+
+// Whether a connection failed on what it was asked rather than on the way to the server: not a
+// link failure (class 08), a login refused (28) or an expired time limit (HYT), each of which
+// would only be waited for twice.
+bool RefusedAnAttribute(SQLHDBC connection)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_DBC, connection, 1, state, &native, nullptr, 0, &length)))
+        return false;
+    const QString code = QString::fromUtf16(reinterpret_cast<const char16_t*>(state));
+    return !code.startsWith(QLatin1String("08")) && !code.startsWith(QLatin1String("28")) &&
+           !code.startsWith(QLatin1String("HYT")) && !code.startsWith(QLatin1String("IM"));
+}
+
 } // namespace
 
 QString OdbcConnectString(const QString& dataSource, const QString& user, const QString& password)
@@ -262,12 +285,13 @@ QString TSqlConnection::Connect(const QString& dataSource, const QString& user, 
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_LOGIN_TIMEOUT, limit, 0);
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_CONNECTION_TIMEOUT, limit, 0);
     // The PostgreSQL driver sends an array of parameters BatchSize rows a round trip (100 unless
-    // told); a driver that does not know the attribute connects all the same (a warning).
-    const QString text = OdbcConnectString(dataSource, user, password) +
-                         QStringLiteral(";BatchSize=%1").arg(SqlRowsPerRoundTrip);
-    const SQLRETURN rc =
-        SQLDriverConnectW(opened->Connection, nullptr, const_cast<SQLWCHAR*>(Wide(text)),
-                          SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    // told); most drivers ignore a keyword they do not know (a warning), one that refuses it is
+    // asked again without it.
+    const QString plain = OdbcConnectString(dataSource, user, password);
+    SQLRETURN rc =
+        DriverConnect(opened->Connection, plain + QStringLiteral(";BatchSize=%1").arg(SqlRowsPerRoundTrip));
+    if (!SQL_SUCCEEDED(rc) && RefusedAnAttribute(opened->Connection))
+        rc = DriverConnect(opened->Connection, plain);
     if (!SQL_SUCCEEDED(rc)) {
         const QString error = Failure(SQL_HANDLE_DBC, opened->Connection, "The database cannot be reached");
         SQLFreeHandle(SQL_HANDLE_DBC, opened->Connection);
@@ -351,41 +375,76 @@ TSqlConnection::TRowsResult TSqlConnection::ExecuteRows(const QString& statement
     result.Error = prepare(statement, s);
     if (!result.Error.isEmpty())
         return result;
-    std::vector<SQLUSMALLINT> status(rows.size(), SQL_PARAM_UNUSED);
-    SQLULEN processed = 0;
     SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+    // A driver may keep a smaller array than asked for (the standard lets it change the value
+    // with a warning): the rows go in arrays of the size it takes.
+    for (size_t first = 0; first < rows.size();) {
+        const size_t size = acceptedParamsetSize(s, rows.size() - first);
+        if (size == 0) {
+            lastFailure = TFailure::Statement;
+            result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The rows cannot be bound");
+            return result;
+        }
+        const TRowsResult ran = executePart(s, std::span<const TSqlValues>(rows.data() + first, size));
+        result.Done = first + ran.Done;
+        result.Processed = first + ran.Processed;
+        if (!ran.Error.isEmpty()) {
+            result.Error = ran.Error;
+            return result;
+        }
+        first += size;
+    }
+    lastFailure = TFailure::None;
+    return result;
+}
+
+size_t TSqlConnection::acceptedParamsetSize(TStatement& s, size_t wanted)
+{
+    const auto asked = reinterpret_cast<SQLPOINTER>(SQLULEN(wanted));
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAMSET_SIZE, asked, 0)))
+        return 0;
+    SQLULEN accepted = wanted;
+    if (!SQL_SUCCEEDED(SQLGetStmtAttr(s.Handle, SQL_ATTR_PARAMSET_SIZE, &accepted, 0, nullptr)))
+        return wanted;
+    return std::min(size_t(accepted), wanted);
+}
+
+TSqlConnection::TRowsResult TSqlConnection::executePart(TStatement& s, std::span<const TSqlValues> rows)
+{
+    TRowsResult result;
+    std::vector<SQLUSMALLINT> status(rows.size(), SQL_PARAM_UNUSED);
+    // A driver that leaves the count alone ran the whole array when it answers success.
+    constexpr SQLULEN Untouched = std::numeric_limits<SQLULEN>::max();
+    SQLULEN processed = Untouched;
     SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
     SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(s.Handle, SQL_ATTR_PARAMSET_SIZE,
-                                      reinterpret_cast<SQLPOINTER>(SQLULEN(rows.size())), 0))) {
-        result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "The rows cannot be bound");
-        return result;
-    }
     std::vector<TBoundColumn> columns(rows.front().size());
     for (size_t place = 0; place < columns.size(); ++place) {
         if (!BindColumn(s.Handle, place, rows, columns[place])) {
+            lastFailure = TFailure::Statement;
             result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "A parameter cannot be bound");
             return result;
         }
     }
     const SQLRETURN rc = SQLExecute(s.Handle);
-    if (rc == SQL_SUCCESS) { // every row ran
-        result.Done = result.Processed = rows.size();
-        lastFailure = TFailure::None;
-        return result;
+    result.Processed = processed == Untouched ? (SQL_SUCCEEDED(rc) ? rows.size() : 0)
+                                              : std::min(size_t(processed), rows.size());
+    if (rc == SQL_SUCCESS) { // every processed row ran
+        result.Done = result.Processed;
+    } else { // the rows' status tells: a driver may go on after a row that failed
+        while (result.Done < result.Processed && (status[result.Done] == SQL_PARAM_SUCCESS ||
+                                                  status[result.Done] == SQL_PARAM_SUCCESS_WITH_INFO))
+            ++result.Done;
     }
-    // Otherwise the rows' status tells: a driver may go on after a row that failed.
-    result.Processed = std::min(size_t(processed), rows.size());
-    while (result.Done < result.Processed &&
-           (status[result.Done] == SQL_PARAM_SUCCESS || status[result.Done] == SQL_PARAM_SUCCESS_WITH_INFO))
-        ++result.Done;
     const bool ran = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
     if (ran && result.Done == rows.size()) {
-        lastFailure = TFailure::None;
+        SQLFreeStmt(s.Handle, SQL_CLOSE); // ready for the next array
         return result;
     }
     lastFailure = ran ? TFailure::Statement : FailureKind(s.Handle, handles->Connection);
-    result.Error = Failure(SQL_HANDLE_STMT, s.Handle, "A row of the statement failed");
+    result.Error = ran && result.Processed < rows.size()
+                       ? QStringLiteral("The driver ran %1 of %2 rows").arg(result.Processed).arg(rows.size())
+                       : Failure(SQL_HANDLE_STMT, s.Handle, "A row of the statement failed");
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -88,6 +89,11 @@ private:
     TSqlRows run(const QString& statement, const TSqlValues& parameters, bool fetch);
     // A statement prepared on the open connection (under lock); the error text, empty on success.
     QString prepare(const QString& statement, TStatement& s);
+    // Asks the prepared statement for arrays of wanted rows; the size the driver took (at most
+    // wanted), 0 when it refused.
+    size_t acceptedParamsetSize(TStatement& s, size_t wanted);
+    // Runs the rows as one array (of the size the driver took); Done and Processed count in them.
+    TRowsResult executePart(TStatement& s, std::span<const TSqlValues> rows);
 
     mutable std::mutex lock;
     std::unique_ptr<THandles> handles;

@@ -5,8 +5,8 @@
 #include <QVarLengthArray>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <locale.h>
 
 namespace {
 
@@ -61,20 +61,12 @@ TDirective PrintfDirective(const TSondeFormat& format, char conversion)
     return directive;
 }
 
-// The sonde's numbers keep the decimal point whatever locale the program runs under.
-locale_t SondeNumberLocale()
-{
-    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
-    return c;
-}
-
 template <typename T>
 QString Printf(const TDirective& directive, T number)
 {
     char buffer[160];
-    const locale_t previous = uselocale(SondeNumberLocale());
+    // The process keeps the C library's numbers in the "C" locale (KeepCNumbers): always a point.
     const int n = std::snprintf(buffer, sizeof buffer, directive.constData(), number);
-    uselocale(previous);
     return QString::fromLatin1(buffer, qBound(0, n, int(sizeof buffer) - 1));
 }
 

@@ -1,6 +1,7 @@
 #include "evaluation/contour/ContourExports.h"
 
 #include "platform/dbase/DbfFile.h"
+#include "tests/support/UserLocaleRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,3 +289,9 @@ TEST(ContourExports, PointFileLines)
 }
 
 } // namespace
+
+// The shape sets, Visor, KML and point files above, written by a German and a French user.
+TEST(ContourExportsUnderTheUsersLocale, FilesReadBackUnderADecimalCommaLocale)
+{
+    ExpectPassingUnderDecimalCommaLocales(QStringLiteral("ContourExports.*"));
+}

@@ -1,6 +1,7 @@
 // Each format's file for a small series with the cases that matter, byte for byte against a file
 // written by hand from the format's description.
 
+#include "core/base/DateTexts.h"
 #include "export/formats/CodeauExport.h"
 #include "export/formats/FbsExport.h"
 #include "export/formats/Gw1Export.h"
@@ -161,6 +162,38 @@ TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
     auto data = store.Open();
     EXPECT_EQ(ExportFbs({{data.get(), &p}}, info, TFbsLayout::TextTable, At(2005, 3, 1), At(2005, 3, 2)), "");
     EXPECT_EQ(Written(), "01.03.2005;12:00:00;1,50\r\n01.03.2005;24:00:00;2,00\r\n");
+}
+
+// Midnight in December under every time format the settings offer (0 the system's long, 1 its
+// short format) and the systems' formats of several countries: minutes, never the month, follow 24.
+TEST_F(FormatTest, TextTableWritesMidnightAs24UnderEveryTimeFormat)
+{
+    store.Write({{At(2005, 12, 1, 12), 1.5, 0}, {At(2005, 12, 2), 2, 0}});
+    ProgramOptions.With_Time = ProgramOptions._00_As_24 = true;
+    ProgramOptions.With_Date = false;
+    ProgramOptions.Separator = ";";
+    ProgramOptions.Dec_Separator = 1;
+    auto data = store.Open();
+    struct TCase {
+        const char* locale;
+        int timeFormat;
+        const char* noon;
+        const char* midnight;
+    };
+    const TCase cases[] = {
+        {"de_DE", 0, "12:00:00", "24:00:00"}, {"de_DE", 1, "12:00", "24:00"},
+        {"de_DE", 2, "12:00:00", "24:00:00"}, {"de_DE", 3, "12:00", "24:00"},
+        {"fr_FR", 0, "12:00:00", "24:00:00"}, {"fr_FR", 1, "12:00", "24:00"},
+        {"en_GB", 0, "12:00:00", "24:00:00"}, {"en_GB", 1, "12:00", "24:00"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.timeFormat));
+        const TFormatScope formats(FormatSettingsOf(QLocale(QLatin1String(c.locale))));
+        ProgramOptions.TimeFormat = c.timeFormat;
+        EXPECT_EQ(
+            ExportFbs({{data.get(), &p}}, info, TFbsLayout::TextTable, At(2005, 12, 1), At(2005, 12, 2)), "");
+        EXPECT_EQ(Written(), QByteArray(c.noon) + ";1.50\r\n" + c.midnight + ";2.00\r\n");
+    }
 }
 
 TEST_F(FormatTest, HzbRecordsWithWidthsFlagsContinuationsAndCount)

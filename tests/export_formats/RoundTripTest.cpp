@@ -3,6 +3,8 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/DateTexts.h"
+#include "core/base/DisplayDates.h"
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
 #include "core/series/DayBlockWriter.h"
 #include "core/series/SensorDataStore.h"
@@ -25,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -104,8 +107,9 @@ protected:
         return values;
     }
 
-    // Exports sensor 0001 as DVWK 123 and reads the file into the aperiodic sensor 0003.
-    bool ExportAndReadBackDvwk(double start, double end)
+    // Exports sensor 0001 as DVWK 123 and reads the file into the aperiodic sensor 0003. The
+    // export's text goes to message when one is given, and is a failure otherwise.
+    bool ExportAndReadBackDvwk(double start, double end, QString* message = nullptr)
     {
         TSsParameter events; // the events of the file need an aperiodic sensor
         InitSensorParams("0003", events);
@@ -118,7 +122,10 @@ protected:
         if (!CreateSensorDataStore(ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace))
             return false;
         auto data = Open("0001");
-        if (ExportDvwk123(*data, info, p, start, end) != "")
+        const QString text = ExportDvwk123(*data, info, p, start, end);
+        if (message)
+            *message = text;
+        else if (!text.isEmpty())
             return false;
         TImportRequest request;
         request.WorkspacePath = ws.WorkspaceFolder();
@@ -343,6 +350,29 @@ TEST_F(RoundTrip, DvwkReadBackByTheDvwkImportKeepsDayTotalsAndGaps)
     std::vector<double> gapsRead, gapsWritten;
     EXPECT_EQ(DayTotals("0003", 2, gapsRead), DayTotals("0001", 2, gapsWritten));
     EXPECT_EQ(gapsRead, std::vector<double>({RoundToMilliseconds(rows[299].Time), RoundToMilliseconds(rows[318].Time)}));
+}
+
+// One-minute values where 88.88 and 99.99 stand alone between two gaps: no free minute and no
+// other amount to trade with. They read back as amounts one hundredth smaller, never as gaps,
+// and the export names the days.
+TEST_F(RoundTrip, DvwkAmountsOfTheGapCodesFiguresBetweenGapsReadBackAndTheDaysAreNamed)
+{
+    std::vector<TValueRow> rows;
+    for (const auto& [day, amount] : {std::pair{2, 88.88}, std::pair{3, 99.99}})
+        for (int minute = 0; minute < 3; ++minute)
+            rows.push_back({RoundToMilliseconds(At(2005, 3, day, 10, minute)), minute == 1 ? amount : 0,
+                            minute == 1 ? 0 : 0x2000});
+    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 600);
+    QString message;
+    ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 4), &message));
+    EXPECT_EQ(message,
+              LangText1(7761, DisplayDateText(At(2005, 3, 2)) + ", " + DisplayDateText(At(2005, 3, 3))));
+
+    std::vector<double> gapsRead;
+    EXPECT_EQ(DayTotals("0003", 3, gapsRead), (std::vector<double>{0, 88.87, 99.98}));
+    for (const TValueRow& row : rows)
+        EXPECT_FALSE(row.Flags == 0 && std::count(gapsRead.begin(), gapsRead.end(), row.Time) > 0)
+            << "a gap read at the amount of " << row.Value;
 }
 
 // Amounts with the figures of the gap codes, alone or as a run's sum, and more than four digits

@@ -7,6 +7,7 @@
 #include "export/oracle/OracleStatements.h"
 #include "tests/pgserver/PgTestServer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UserLocaleRun.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -273,4 +274,12 @@ TEST_F(OracleServerTest, MasterDataOfARegionIsWrittenAndUpdated)
     s.MsTableName = "Fehlt";
     e.SetSettings(s);
     EXPECT_NE(e.ExportStations(region), ""); // a failing lookup ends the export with its text
+}
+
+// The values above, mirrored by a German and a French user, reach the server as they are.
+TEST_F(OracleServerTest, ValuesAreMirroredUnderADecimalCommaLocale)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    ExpectPassingUnderDecimalCommaLocales(
+        QStringLiteral("OracleServerTest.ValuesAreMirroredOncePerTimeInEveryTableLayout"));
 }

@@ -9,6 +9,7 @@
 #include "tests/core/WorkspaceFixture.h"
 #include "tests/export_sheets/GappedSensors.h"
 #include "tests/support/TestSensorStore.h"
+#include "tests/support/UserLocaleRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -274,3 +275,13 @@ TEST_F(SheetExports, StationSensorsInTheChosenOrderAndUnknownSensorsNamed)
 }
 
 } // namespace
+
+// The workbooks above, written by a German and a French user, hold numbers with a point.
+TEST(SheetExportsUnderTheUsersLocale, WorkbooksReadBackUnderADecimalCommaLocale)
+{
+    if (SheetReaderPython().isEmpty())
+        GTEST_SKIP() << "python3 with openpyxl is needed to read workbooks back";
+    ExpectPassingUnderDecimalCommaLocales(QStringLiteral(
+        "SheetExports.SingleValuesAfterStartUpToEndWithInvalidAsText:SheetExports.MonthlyTotalsOnePerMonthDatedOnTheFirst:"
+        "SheetExports.SensorsSideBySideRunToTheLastSensorsEnd"));
+}

@@ -3,7 +3,9 @@
 
 #include "export/ui/ExportUnitForm.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -112,4 +114,43 @@ TEST_F(ExportUnitFormTest, AGraphWithoutSingleValuesIsRefused)
     EXPECT_FALSE(form.ShowFor(source, home.path()));
     EXPECT_EQ(messages, QStringList({"Diese Konvertierung benötigt die Datenart EINZELWERTE !\nEnde der Ausgabe !"}));
     EXPECT_FALSE(form.isVisible());
+}
+
+// A file that cannot be written (its folder is a file) and a value beyond the 16-bit field: an
+// error box, and the window stays open with the typed target and choices for another try.
+TEST_F(ExportUnitFormTest, AFailedExportIsAnErrorAndKeepsTheWindowWithWhatWasTyped)
+{
+    QFile blocker(home.filePath("taken"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = home.filePath("taken/P.BOG");
+    TTestStore high;
+    high.Write({{At(2005, 3, 1, 0, 15), 400, 0}}, 9000);
+    auto highData = high.Open();
+    struct TCase {
+        TBinSensorData* data;
+        QString target;
+        QString error;
+    };
+    const TCase cases[] = {{data.get(), unwritable, LangText1(9101, unwritable)},
+                           {highData.get(), Target(),
+                            LangText1(9102, FormatDateUser(At(2005, 3, 1, 0, 15)) + ' ' +
+                                                FormatTimeUser(At(2005, 3, 1, 0, 15)))}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const TMessageIconCapture boxes;
+        source.Cursor = c.data;
+        ASSERT_TRUE(form.ShowFor(source, home.path()));
+        Child<QLineEdit>("TargetEdit")->setText(c.target);
+        Child<QCheckBox>("TimesHundredCheckBox")->setChecked(true);
+        Child<QPushButton>("StartButton")->click();
+        EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+        EXPECT_EQ(boxes.Texts(), QStringList{c.error});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(Child<QLineEdit>("TargetEdit")->text(), c.target);
+        EXPECT_TRUE(Child<QCheckBox>("TimesHundredCheckBox")->isChecked());
+        EXPECT_EQ(Child<QPushButton>("StartButton")->text(), "Ausgeben");
+        form.close();
+    }
 }

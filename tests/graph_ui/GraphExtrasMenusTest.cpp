@@ -87,6 +87,44 @@ TEST(GraphExtrasMenus, ExportItemsFollowTheServiceAndHandOnTheirCode)
     EXPECT_EQ(service.stations, QStringList({"0000001234", "0000001234"}));
 }
 
+// Every caption of the export menu under the German interface, as the formats name their items.
+TEST(GraphExtrasMenus, ExportItemsCarryTheirFormatsCaptions)
+{
+    const int savedLanguage = LanguageOffset();
+    SetLanguageOffset(0);
+    QMenu extras;
+    AddGraphExportMenu(extras, [] { return TGraphExportContext(); });
+    SetLanguageOffset(savedLanguage);
+    const std::pair<const char*, const char*> captions[] = {
+        {"ExportTextdateiMenuItem", "&Textdatei"},
+        {"ExportUVFFormat1MenuItem", "&UVF"},
+        {"GW1KlartextExportMenuItem", "GW-1-Klartext"},
+        {"LGDExportMenuItem", "LGD Format"},
+        {"ExportZUVRohdatenMenuItem", "ZUV Rohdaten"},
+        {"ExportFichierBrutMenuItem", "Fichier Brut Standard FBS"},
+        {"HZDBExportMenu", "HZB-DAF"},
+        {"HZDBExportMenuItem", "Exportieren"},
+        {"HZDBConfigMenuItem", "Konfigurieren"},
+        {"DVWKExportMenuItem", "DVWK 123"},
+        {"CODEAUExportMenuItem", "CODEAU"},
+        {"ZRXPMenuItem", "ZRXP / WISKI"},
+        {"GWDASAExportMenuItem", "LABDÜS2 - Grundwasser DASA"},
+        {"LUWGExportMenuItem", "LUWG Format"},
+        {"AlleSensorenExportMenuItem", "Alle Sensoren"},
+        {"OAExportMenuItem", "OA-Format (DST Dateien)"},
+        {"MDFormatMenuItem", "MD-Format (Niederschlag)"},
+        {"ExportAmtTavornMenuItem", "Stadtamt Tavorn"},
+        {"ExportFichierSANDREMenuItem", "Fichier SANDRE"},
+        {"FichierSandreBRGMMenuItem", "Fichier SANDRE BRGM"},
+        {"ExportQMVMenuItem", "QMV"},
+        {"ORACLEExportMenuItem", "ORACLE"},
+        {"EXCELExportMenuItem", "EXCEL"},
+        {"ExportTideDateiBOG", "&BOG-Datei (Tide-Programm)"},
+    };
+    for (const auto& [name, caption] : captions)
+        EXPECT_EQ(Item(extras, name)->text(), QString::fromUtf8(caption)) << name;
+}
+
 // Agency formats in their countries' languages, value formats not for a status sensor, all sensors
 // only with several curves, the Oracle text only where the service has its folder.
 TEST(GraphExtrasMenus, ExportItemsShownByLanguageSensorKindAndCount)

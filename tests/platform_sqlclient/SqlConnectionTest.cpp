@@ -4,6 +4,9 @@
 
 #include "tests/pgserver/PgTestServer.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 TEST(OdbcConnectStringTest, ValuesThatCouldEndAnAttributeAreBraced)
@@ -151,4 +154,67 @@ TEST_F(SqlServerTest, AWrongPasswordOrSourceIsAnErrorTextAndLeavesNoConnection)
     EXPECT_NE(db.Connect(server->DataSource, server->User, server->Password + ";UID=" + server->User), "");
     EXPECT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
     EXPECT_TRUE(db.Connected());
+}
+
+namespace {
+
+// The environment names the user's data sources of a folder of the test's own while it lives;
+// the earlier ones (the test server's) come back at its end. The driver manager reads the system
+// folder (ODBCSYSINI) once a process, so the test's data source names its driver by its path.
+class TUserDataSourcesScope {
+public:
+    explicit TUserDataSourcesScope(const QString& file) : previous(qgetenv("ODBCINI"))
+    {
+        qputenv("ODBCINI", QFile::encodeName(file));
+    }
+    ~TUserDataSourcesScope()
+    {
+        if (previous.isNull())
+            qunsetenv("ODBCINI");
+        else
+            qputenv("ODBCINI", previous);
+    }
+
+private:
+    QByteArray previous;
+};
+
+bool WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+} // namespace
+
+// A driver that refuses a connection keyword it does not know and keeps its array of parameters
+// at one row, answering with the warning the standard allows (tests/support/OdbcShimDriver.cpp):
+// the connection is made without the keyword, and all of 2,880 rows reach the driver, each once.
+TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndARefusedKeywordStillConnects)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"), "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
+    const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
+    TSqlConnection db;
+    ASSERT_EQ(db.Connect("ShimSource", "user", "secret"), "");
+    std::vector<TSqlValues> rows;
+    for (int i = 0; i < 2880; ++i)
+        rows.push_back(
+            {TSqlTimestamp{2024, 3, 1 + i / 1440, i / 60 % 24, i % 60, 0}, QString("0000000012"), i * 0.5});
+    const TSqlConnection::TRowsResult ran = db.ExecuteRows("INSERT INTO t VALUES (?, ?, ?)", rows);
+    EXPECT_EQ(ran.Error, "");
+    EXPECT_EQ(ran.Done, rows.size());
+    EXPECT_EQ(db.LastFailure(), TSqlConnection::TFailure::None);
+    // The driver's own record of the rows it was given, read while it is loaded.
+    void* driver = dlopen(VANTOR_ODBC_SHIM, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    const auto rowsRun = reinterpret_cast<size_t (*)()>(dlsym(driver, "ShimRowsRun"));
+    const auto rowValue = reinterpret_cast<double (*)(size_t)>(dlsym(driver, "ShimRowValue"));
+    ASSERT_TRUE(rowsRun && rowValue);
+    ASSERT_EQ(rowsRun(), rows.size());
+    for (size_t i = 0; i < rows.size(); i += 97)
+        EXPECT_EQ(rowValue(i), i * 0.5) << i;
+    EXPECT_EQ(rowValue(rows.size() - 1), (rows.size() - 1) * 0.5);
+    dlclose(driver);
+    EXPECT_EQ(db.Disconnect(), "");
 }

@@ -1,14 +1,10 @@
 #include "sonde/protocol/QuorvaneSonde.h"
 #include "sonde/protocol/SondeEncodings.h"
+#include "tests/support/UserLocaleRun.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <locale.h>
 
 namespace {
 
@@ -19,42 +15,6 @@ QByteArray ValueOf(T number)
     std::memcpy(value.data(), &number, sizeof number);
     return value;
 }
-
-// The process's numbers under a locale with a decimal comma, built from a small source of our
-// own so that the machine needs no German locale.
-class TCommaLocale {
-public:
-    TCommaLocale()
-    {
-        QFile source(dir.filePath("comma.src"));
-        if (!source.open(QIODevice::WriteOnly))
-            return;
-        source.write("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n");
-        source.close();
-        // Forced (-c): the source leaves the other categories out on purpose.
-        QProcess::execute("localedef",
-                          {"-c", "-i", source.fileName(), "-f", "ANSI_X3.4-1968", dir.filePath("comma")});
-        if (const char* path = std::getenv("LOCPATH"))
-            previousPath = path;
-        setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
-        active = setlocale(LC_NUMERIC, "comma") != nullptr;
-    }
-    ~TCommaLocale()
-    {
-        setlocale(LC_NUMERIC, previous.constData());
-        if (previousPath.isNull())
-            unsetenv("LOCPATH");
-        else
-            setenv("LOCPATH", previousPath.constData(), 1);
-    }
-    bool Active() const { return active; }
-
-private:
-    QTemporaryDir dir;
-    QByteArray previous = setlocale(LC_NUMERIC, nullptr);
-    QByteArray previousPath;
-    bool active = false;
-};
 
 }  // namespace
 
@@ -158,16 +118,20 @@ TEST(SondeValue, EncodesTypedTexts)
     EXPECT_THROW(EncodeSondeValue("12x", "%i"), EConvertError);
 }
 
-TEST(SondeValue, NumbersUnderADecimalCommaLocaleKeepThePoint)
+// Run as it stands and, by the test after it, under a German and a French user's locale.
+TEST(SondeValue, NumbersKeepThePoint)
 {
-    const TCommaLocale comma;
-    ASSERT_TRUE(comma.Active()) << "localedef (package locales) builds the test's locale";
     float f;
     const QByteArray rounded = EncodeSondeValue("3,14159", "%6.2f");
     std::memcpy(&f, rounded.constData(), 4);
     EXPECT_FLOAT_EQ(f, 3.14f);
     EXPECT_EQ(FormatSondeValue("%6.2f", ValueOf(2.5f)), "  2.50");
     EXPECT_EQ(FormatSondeValue("%.1le", ValueOf(1500.0)), "1.5e+03");
+}
+
+TEST(SondeValue, NumbersUnderADecimalCommaLocaleKeepThePoint)
+{
+    ExpectPassingUnderDecimalCommaLocales(QStringLiteral("SondeValue.NumbersKeepThePoint"));
 }
 
 TEST(SondeValue, DecimalsAndUnitSystems)

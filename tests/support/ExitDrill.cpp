@@ -8,6 +8,7 @@
 #include "core/base/ProgramClosing.h"
 #include "core/base/ProgramFolder.h"
 #include "export/oracle/OracleExportService.h"
+#include "platform/CNumbers.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -19,6 +20,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    KeepCNumbers();
     if (argc != 3)
         return 2;
     SetProgramDir(QString::fromLocal8Bit(argv[1]));

@@ -6,6 +6,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/series/TmpSensorData.h"
+#include "platform/CNumbers.h"
 #include "platform/table/Table.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ int Edit(const QString& folder, const QString& name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    KeepCNumbers();
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QLatin1String("write"))
         return Write(arguments[2]);

@@ -2,6 +2,7 @@
 #include "tests/support/TypedKeys.h"
 
 #include "core/base/ProgramFolder.h"
+#include "platform/CNumbers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -183,6 +184,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("VANTOR_SETTINGS_DIR"))
         qputenv("VANTOR_SETTINGS_DIR", settingsFolder.path().toLocal8Bit());
     QApplication app(argc, argv);
+    KeepCNumbers();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
