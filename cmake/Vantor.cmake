@@ -22,10 +22,10 @@ endfunction()
 # vantor_unity(TARGET): compiles the target's units in batches, each batch one compiler run. Every
 # run pays for loading the precompiled header and for emitting the inline code its headers need,
 # whatever the size of the unit; batches pay it once for several units. A unit whose file-local
-# names clash with another's is named in its library's SEPARATE list (vantor_library). The test
-# suites and benchmarks compile unit by unit: their many small fixtures reuse names freely.
-option(VANTOR_UNITY_BUILD "Compile the libraries' units in batches" ON)
-set(VANTOR_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a library's unity build")
+# names clash with another's is named in its library's or suite's SEPARATE list (vantor_library,
+# vantor_test_suite). The benchmarks compile unit by unit: each is one unit.
+option(VANTOR_UNITY_BUILD "Compile the libraries' and suites' units in batches" ON)
+set(VANTOR_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
 function(vantor_unity target)
   if(VANTOR_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH_SIZE})
@@ -59,15 +59,27 @@ function(vantor_library name)
   endif()
 endfunction()
 
-# vantor_test_suite(NAME DIR dir DEPS ...): one GoogleTest executable of every .cpp in DIR.
+# vantor_test_suite(NAME DIR dir DEPS ... [SEPARATE unit...]): one GoogleTest executable of every
+# .cpp in DIR, compiled in batches like the libraries (vantor_unity); SEPARATE names units (in DIR)
+# whose file-local fixtures and helpers share names with another unit of their batch.
 function(vantor_test_suite name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;SEPARATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantor_test_support GTest::gtest GTest::gmock)
+  if(NOT ARG_SEPARATE STREQUAL "*")
+    vantor_unity(${name})
+  endif()
+  foreach(unit ${ARG_SEPARATE})
+    set_source_files_properties(${ARG_DIR}/${unit} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  # A batch includes its units as headers; fixtures in anonymous namespaces are then reported as
+  # "used in a header", which they are not. The suites' own code (fixtures and checks) is optimized
+  # less than the libraries it tests, which compile as the program does: that halves its compile time.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage -O1)
   vantor_precompile(${name} Tests)
   gtest_discover_tests(${name}
     PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VANTOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"

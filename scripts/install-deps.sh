@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-svg-dev qt6-multimedia-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev libsodium-dev libshp-dev
   libgif-dev libcurl4-openssl-dev libqscintilla2-qt6-dev libxlsxwriter-dev libzip-dev zlib1g-dev xdg-utils python3-openpyxl
