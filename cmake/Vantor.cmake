@@ -19,17 +19,51 @@ function(vantor_precompile target kind)
   target_precompile_headers(${target} REUSE_FROM vantor_pch_${kind})
 endfunction()
 
-# vantor_unity(TARGET): compiles the target's units in batches, each batch one compiler run. Every
-# run pays for loading the precompiled header and for emitting the inline code its headers need,
-# whatever the size of the unit; batches pay it once for several units. A unit whose file-local
-# names clash with another's is named in its library's or suite's SEPARATE list (vantor_library,
-# vantor_test_suite). The benchmarks compile unit by unit: each is one unit.
+# vantor_unity(TARGET [SEPARATE unit...]): compiles the target's units in batches, each batch one
+# compiler run. Every run pays for loading the precompiled header and for emitting the inline code
+# its headers need, whatever the size of the unit; batches pay it once for several units. A unit
+# whose file-local names clash with another's is named in its library's or suite's SEPARATE list
+# (vantor_library, vantor_test_suite) and compiles on its own. A batch file includes its units by
+# their paths in the source tree, found through the tree's include folder, so ccache finds the batch
+# again in a clone in another folder (CMake's own unity build writes absolute paths). The benchmarks
+# compile unit by unit: each is one unit.
 option(VANTOR_UNITY_BUILD "Compile the libraries' and suites' units in batches" ON)
 set(VANTOR_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
 function(vantor_unity target)
-  if(VANTOR_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH_SIZE})
+  cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
+  if(NOT VANTOR_UNITY_BUILD)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  set(units)
+  foreach(source ${sources})
+    get_filename_component(unit ${source} NAME)
+    if(unit MATCHES "\\.cpp$" AND NOT unit IN_LIST ARG_SEPARATE)
+      list(APPEND units ${source})
+    endif()
+  endforeach()
+  list(LENGTH units count)
+  if(count LESS 2)
+    return()
+  endif()
+  set_source_files_properties(${units} PROPERTIES HEADER_FILE_ONLY ON)
+  list(GET units -1 lastUnit)
+  set(batch 0)
+  set(filled 0)
+  set(content "")
+  foreach(source ${units})
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+    string(APPEND content "#include \"${path}\"\n")
+    math(EXPR filled "${filled} + 1")
+    if(filled EQUAL VANTOR_UNITY_BATCH_SIZE OR source STREQUAL lastUnit)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "${content}" @ONLY)
+      target_sources(${target} PRIVATE ${file})
+      math(EXPR batch "${batch} + 1")
+      set(filled 0)
+      set(content "")
+    endif()
+  endforeach()
 endfunction()
 
 # vantor_library(NAME DIR dir [PCH kind] [SEPARATE unit...] [DEPS ...])
@@ -43,10 +77,7 @@ function(vantor_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  vantor_unity(${name})
-  foreach(unit ${ARG_SEPARATE})
-    set_source_files_properties(${ARG_DIR}/${unit} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endforeach()
+  vantor_unity(${name} SEPARATE ${ARG_SEPARATE})
   # Window libraries live in ui/ folders and get the widget headers; the others get Qt's core
   # headers only unless they ask for more. A wider header costs every unit that does not use it:
   # each unit instantiates the templates its headers' inline code needs.
@@ -71,11 +102,8 @@ function(vantor_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vantor_test_support GTest::gtest GTest::gmock)
   if(NOT ARG_SEPARATE STREQUAL "*")
-    vantor_unity(${name})
+    vantor_unity(${name} SEPARATE ${ARG_SEPARATE})
   endif()
-  foreach(unit ${ARG_SEPARATE})
-    set_source_files_properties(${ARG_DIR}/${unit} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endforeach()
   # A batch includes its units as headers; fixtures in anonymous namespaces are then reported as
   # "used in a header", which they are not. The suites' own code (fixtures and checks) is optimized
   # less than the libraries it tests, which compile as the program does: that halves its compile time.
