@@ -222,8 +222,8 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     Params.ReadTo = to;
     const QByteArray content = Params.Answers.IdentBlock.toLatin1() + decoded.Items.toLatin1();
     // A read without values succeeded but has nothing to convert.
-    if (decoded.HoldsDays)
-        StoreReadFile(station, sensor, from, to, content);
+    if (decoded.HoldsDays && !StoreReadFile(station, sensor, from, to, content))
+        return {};
     return QString::fromLatin1(content);
 }
 

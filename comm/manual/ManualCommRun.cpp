@@ -23,6 +23,7 @@ constexpr qint64 DumpBytes = 0x8800;
 constexpr int DumpNotDecodedText = 9571;
 constexpr int DumpWithoutValuesText = 9575;
 constexpr int DumpStoredText = 8180;
+constexpr int CentralDayFamily = 4;
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
 
@@ -149,8 +150,10 @@ bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& 
             const bool connected = kom.Connect();
             if (connected)
                 RunAction(owner, kom);
-            const bool failed = !connected || (kom.Params.RunMode == rmStoredData && kom.ErrorCode > 0);
-            if (failed && !cancelled() && !kom.ErrorText.trimmed().isEmpty())
+            const bool readFailed = connected && kom.Params.RunMode == rmStoredData && kom.ErrorCode > 0;
+            // The central station's day read says how it ended also when its wait was cancelled.
+            const bool toldAfterCancel = readFailed && kom.Params.Protocol == CentralDayFamily;
+            if ((!connected || readFailed) && (!cancelled() || toldAfterCancel) && !kom.ErrorText.trimmed().isEmpty())
                 ShowMessage(kom.ErrorText);
         }
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/MeanValueWorkspace.h"
+#include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedLogger.h"
 
 #include "core/base/DateHelpers.h"
@@ -263,3 +264,18 @@ TEST_F(ProtocolTest, StationClockIsSetOnlyWhenMoreThan30SecondsOff)
         EXPECT_EQ(logger.Commands().last(), "A");
     }
 }
+
+TEST_F(ProtocolTest, ACommandProtocolReadWhoseFileCannotBeStoredFails)
+{
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    BlockNextRawFile(pool);
+    logger.Start();
+    auto kom = StoredDataLink(9600);
+    kom->ReadStation();
+    EXPECT_EQ(kom->ErrorCode, keRawFile);
+    EXPECT_TRUE(kom->ErrorText.contains("ED000")) << kom->ErrorText.toStdString();
+    EXPECT_FALSE(kom->RawFileWritten);
+    EXPECT_EQ(RawIndexRows(pool), 0);
+    EXPECT_TRUE(RawFiles().isEmpty());
+}
+
