@@ -74,17 +74,20 @@ void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double val
     if (index < 0 || index >= int(config.Entries.size()))
         return;
     TAZAEntry& e = config.Entries[index];
+    // Values are kept, and limits typed and stored, as floats: the limit test is made at that
+    // width, so a value equal to the typed limit reaches it (4.9 as a double lies below 4.9f).
+    const float single = float(value);
     const TDateTime now = NowDateTime();
     const QString head = AzaTimePrefix(now) + AzaStationSensorText(e.StationNumber, e.SensorNumber) +
                          AzaNamesText(e.StationName, e.SensorName) + valueText + QLatin1Char(' ') + e.Unit.trimmed();
     QString line;
     TDateTime valueTime;
     if (instantaneous && e.ReadInstantaneousValue) {
-        e.InstantValue = float(value);
+        e.InstantValue = single;
         e.InstantValueTime = valueTime = now;
         line = head + QStringLiteral(" (") + LangText(5572) + QLatin1Char(')') + CrLf;
     } else if (!instantaneous && e.ReadLastStoredValue) {
-        e.StoredValue = float(value);
+        e.StoredValue = single;
         e.StoredValueTime = valueTime = time;
         const QString when = (std::floor(time) != std::floor(now) ? FormatDateUser(time) + QLatin1Char(' ') : QString()) +
                              FormatTimeUser(time);
@@ -93,14 +96,14 @@ void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double val
     } else {
         return;
     }
-    if ((e.LimitKind == 1 && value >= e.LimitThreshold) || (e.LimitKind == 2 && value <= e.LimitThreshold))
+    if ((e.LimitKind == 1 && single >= e.LimitThreshold) || (e.LimitKind == 2 && single <= e.LimitThreshold))
         e.LimitTriggered = 1;
     if (newValueSink)
-        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), float(value),
-                     valueTime, instantaneous);
+        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single, valueTime,
+                     instantaneous);
     else
-        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), float(value),
-                        valueTime, instantaneous, false);
+        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single, valueTime,
+                        instantaneous, false);
     AppendProtocol(AzaEntryPrinter(e), line);
 }
 
