@@ -6,6 +6,7 @@
 
 #include "comm/link/LinkClock.h"
 #include "comm/link/LoggerItems.h"
+#include "comm/link/SensorReadMode.h"
 #include "comm/smalllogger/SmallLoggerBlocks.h"
 #include "comm/smalllogger/SmallLoggerMemory.h"
 #include "comm/smalllogger/SmallLoggerParameters.h"
@@ -207,6 +208,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     source.FirmwareVersion = Params.FirmwareVersion;
     source.Station = station;
     source.Sensor = sensor;
+    source.AperiodicSensor = LoadSensorAperiodic(Params.WorkspaceDir, station, sensor, Workspace);
     const TDecodedMemory decoded = DecodeBlockStream(stream.Data(), source);
     if (decoded.Items.isEmpty()) {
         Alive = false;
@@ -323,7 +325,8 @@ void TKomObj::ReadLoggerMemory()
         Alive = false;
         return;
     }
-    const TSmallLoggerSource source = MemorySource(image, type, Params.FirmwareVersion);
+    TSmallLoggerSource source = MemorySource(image, type, Params.FirmwareVersion);
+    source.AperiodicSensor = LoadSensorAperiodic(Params.WorkspaceDir, source.Station, source.Sensor, Workspace);
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty()) {
         Alive = false;

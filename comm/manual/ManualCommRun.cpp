@@ -3,12 +3,14 @@
 #include "comm/link/ComPortClaims.h"
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
+#include "comm/link/SensorReadMode.h"
 #include "comm/manual/LinkSession.h"
 #include "comm/smalllogger/SmallLoggerMemory.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/table/Table.h"
@@ -88,7 +90,8 @@ QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool 
     TMemoryAddresses addresses;
     if (!ReadMemoryAddresses(image, p.StationType, addresses))
         return LangText(DumpNotDecodedText);
-    const TSmallLoggerSource source = MemorySource(image, p.StationType, p.FirmwareVersion);
+    TSmallLoggerSource source = MemorySource(image, p.StationType, p.FirmwareVersion);
+    source.AperiodicSensor = LoadSensorAperiodic(p.WorkspaceDir, source.Station, source.Sensor, GetWorkspaceOfPath(p.WorkspaceDir));
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty())
         return LangText(DumpNotDecodedText);
