@@ -438,9 +438,9 @@ void TKomObj::ReadValues(const QByteArray& command)
     if (manual) {
         QString lines;
         const auto addLine = [&](QByteArray& answer, const char* gap) {
-            const TValueAnswer value = ParseValueAnswer(answer, instantaneous, NowDateTime());
-            lines += value.Sensor + value.ValueText.rightJustified(12) + gap +
-                     QString::fromLatin1(FindItem(answer, "K24").mid(4, 8)) + "\r\n";
+            const double now = NowDateTime();
+            const TValueAnswer value = ParseValueAnswer(answer, instantaneous, now);
+            lines += value.Sensor + value.ValueText.rightJustified(12) + gap + ValueTimeText(value.Time, now) + "\r\n";
             // The item pair is renamed so the next search finds the next sensor's value.
             answer.replace(answer.indexOf("K06"), 3, "Kxx");
             const qsizetype k20 = answer.indexOf("K20");

@@ -3,6 +3,7 @@
 
 #include "comm/polling/AzaRunObj.h"
 
+#include "comm/link/LoggerItems.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
@@ -89,10 +90,8 @@ void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double val
     } else if (!instantaneous && e.ReadLastStoredValue) {
         e.StoredValue = single;
         e.StoredValueTime = valueTime = time;
-        const QString when = (std::floor(time) != std::floor(now) ? FormatDateUser(time) + QLatin1Char(' ') : QString()) +
-                             FormatTimeUser(time);
-        line = head + QLatin1Char(' ') + LangText(5007) + QLatin1Char(' ') + when + QStringLiteral(" (") +
-               LangText(5571) + QLatin1Char(')') + CrLf;
+        line = head + QLatin1Char(' ') + LangText(5007) + QLatin1Char(' ') + ValueTimeText(time, now) +
+               QStringLiteral(" (") + LangText(5571) + QLatin1Char(')') + CrLf;
     } else {
         return;
     }

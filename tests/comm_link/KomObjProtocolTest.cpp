@@ -279,3 +279,20 @@ TEST_F(ProtocolTest, ACommandProtocolReadWhoseFileCannotBeStoredFails)
     EXPECT_TRUE(RawFiles().isEmpty());
 }
 
+// The last stored value is shown with its own time, on its own day; the station's clock is not
+// the value's time.
+TEST_F(ProtocolTest, LastStoredValueIsShownWithItsOwnTime)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    logger.ClockOffsetSeconds = now.secsTo(QDateTime(now.date(), QTime(21, 19, 29)));
+    logger.LastStoredAt = "235900";
+    logger.Start();
+    auto kom = StoredDataLink(9600);
+    kom->Params.RunMode = rmLastStoredValues;
+    kom->Params.AllSensors = false;
+    kom->Params.Selection = "0001";
+    kom->ReadStation();
+    const double yesterday = std::floor(NowDateTime()) - 1;
+    EXPECT_EQ(kom->Params.Answers.ValuesText, "0001      12.345   " + FormatDateUser(yesterday) + " " +
+                                                  FormatTimeUser(yesterday + EncodeTime(23, 59, 0)) + "\r\n");
+}
