@@ -185,7 +185,8 @@ private:
     void ReadValues(const QByteArray& command);
     // Stores a read as a raw file of the workspace's pool, noting it in RawFileWritten; false
     // (and the read failed with keRawFile) when the file or its index row could not be written.
-    bool StoreReadFile(const QString& station, const QString& sensor, double from, double to, const QByteArray& content);
+    bool StoreReadFile(const QString& station, const QString& sensor, double from, double to,
+                       const QByteArray& content);
     // Stores a raw file (content or a copy) in the pool; false, and the read failed, when it
     // could not be stored.
     bool StoreRawFile(TRawFileToStore file);

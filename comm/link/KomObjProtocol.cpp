@@ -440,7 +440,8 @@ void TKomObj::ReadValues(const QByteArray& command)
         const auto addLine = [&](QByteArray& answer, const char* gap) {
             const double now = NowDateTime();
             const TValueAnswer value = ParseValueAnswer(answer, instantaneous, now);
-            lines += value.Sensor + value.ValueText.rightJustified(12) + gap + ValueTimeText(value.Time, now) + "\r\n";
+            lines += value.Sensor + value.ValueText.rightJustified(12) + gap +
+                     ValueTimeText(value.Time, now) + "\r\n";
             // The item pair is renamed so the next search finds the next sensor's value.
             answer.replace(answer.indexOf("K06"), 3, "Kxx");
             const qsizetype k20 = answer.indexOf("K20");

@@ -326,7 +326,8 @@ void TKomObj::ReadLoggerMemory()
         return;
     }
     TSmallLoggerSource source = MemorySource(image, type, Params.FirmwareVersion);
-    source.AperiodicSensor = LoadSensorAperiodic(Params.WorkspaceDir, source.Station, source.Sensor, Workspace);
+    source.AperiodicSensor =
+        LoadSensorAperiodic(Params.WorkspaceDir, source.Station, source.Sensor, Workspace);
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty()) {
         Alive = false;

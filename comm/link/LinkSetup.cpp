@@ -20,7 +20,8 @@ TComDevices ComDevicesIn(TRegRoot root)
     TRegistry registry(root, true);
     if (registry.OpenKey(QString::fromLatin1(ComPortDevicesKey), false))
         for (int port = 1; port <= ComPortCount; ++port)
-            devices[size_t(port)] = registry.ReadString(QStringLiteral("COM%1").arg(port)).value_or(QString()).trimmed();
+            devices[size_t(port)] =
+                registry.ReadString(QStringLiteral("COM%1").arg(port)).value_or(QString()).trimmed();
     return devices;
 }
 

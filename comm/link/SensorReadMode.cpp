@@ -7,8 +7,8 @@ int SensorReadModeDigit(const TSsParameter& p) { return p.AuxInt3; }
 
 namespace {
 
-bool LoadSensorRecord(const QString& workspaceFolder, const QString& station, const QString& sensor, int workspace,
-                      TSsParameter& p)
+bool LoadSensorRecord(const QString& workspaceFolder, const QString& station, const QString& sensor,
+                      int workspace, TSsParameter& p)
 {
     QString number;
     return TryStationNumber(station, number) &&
@@ -23,7 +23,8 @@ int LoadSensorReadMode(const QString& workspaceFolder, const QString& station, c
     return LoadSensorRecord(workspaceFolder, station, sensor, workspace, p) ? SensorReadModeDigit(p) : 0;
 }
 
-bool LoadSensorAperiodic(const QString& workspaceFolder, const QString& station, const QString& sensor, int workspace)
+bool LoadSensorAperiodic(const QString& workspaceFolder, const QString& station, const QString& sensor,
+                         int workspace)
 {
     TSsParameter p;
     return LoadSensorRecord(workspaceFolder, station, sensor, workspace, p) && p.Aperiodic != 0;

@@ -13,4 +13,5 @@ int SensorReadModeDigit(const TSsParameter& p);
 int LoadSensorReadMode(const QString& workspaceFolder, const QString& station, const QString& sensor, int workspace);
 // Whether the sensor's record in its station folder keeps values at their own times; false when
 // the station number is not valid or the sensor is not there.
-bool LoadSensorAperiodic(const QString& workspaceFolder, const QString& station, const QString& sensor, int workspace);
+bool LoadSensorAperiodic(const QString& workspaceFolder, const QString& station, const QString& sensor,
+                         int workspace);

@@ -91,7 +91,8 @@ QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool 
     if (!ReadMemoryAddresses(image, p.StationType, addresses))
         return LangText(DumpNotDecodedText);
     TSmallLoggerSource source = MemorySource(image, p.StationType, p.FirmwareVersion);
-    source.AperiodicSensor = LoadSensorAperiodic(p.WorkspaceDir, source.Station, source.Sensor, GetWorkspaceOfPath(p.WorkspaceDir));
+    source.AperiodicSensor =
+        LoadSensorAperiodic(p.WorkspaceDir, source.Station, source.Sensor, GetWorkspaceOfPath(p.WorkspaceDir));
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty())
         return LangText(DumpNotDecodedText);

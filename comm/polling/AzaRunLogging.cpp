@@ -98,11 +98,11 @@ void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double val
     if ((e.LimitKind == 1 && single >= e.LimitThreshold) || (e.LimitKind == 2 && single <= e.LimitThreshold))
         e.LimitTriggered = 1;
     if (newValueSink)
-        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single, valueTime,
-                     instantaneous);
+        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single,
+                     valueTime, instantaneous);
     else
-        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single, valueTime,
-                        instantaneous, false);
+        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single,
+                        valueTime, instantaneous, false);
     AppendProtocol(AzaEntryPrinter(e), line);
 }
 

@@ -135,7 +135,8 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
 
 bool TDialUp::PortWasBusy(const QString& output) const
 {
-    return std::any_of(commands.PortBusyAnswers.cbegin(), commands.PortBusyAnswers.cend(), [&](const QString& answer) {
+    const QStringList& answers = commands.PortBusyAnswers;
+    return std::any_of(answers.cbegin(), answers.cend(), [&](const QString& answer) {
         return !answer.isEmpty() && output.contains(answer, Qt::CaseInsensitive);
     });
 }

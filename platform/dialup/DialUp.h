@@ -30,7 +30,8 @@ struct TDialUpCommands {
     // A failed connect whose output holds one of these texts found the modem's port held by
     // another program (nmcli: the device is not available, or the port is busy): it is reported as
     // ErrorPortAlreadyOpen, so the caller tries again later.
-    QStringList PortBusyAnswers = {QStringLiteral("device is not available"), QStringLiteral("resource busy")};
+    QStringList PortBusyAnswers = {QStringLiteral("device is not available"),
+                                   QStringLiteral("resource busy")};
 };
 
 // The connection states the main window hears of; other states only carry a status text.
