@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 
+static_assert(DialErrorPortAlreadyOpen == TDialUp::ErrorPortAlreadyOpen);
+
 TDialUpSession::TDialUpSession(IDialUpLink& link, THooks hooks, QObject* parent)
     : QObject(parent), link(link), hooks(std::move(hooks))
 {

@@ -43,6 +43,7 @@ enum TKomError : int {
     keHangUp = 140,    // + port
     keTapi = 198,
     keIsdnCapi = 199,
+    keRawFile = 9998,  // a read whose raw file or index row could not be written; its text says why
     keNoAnswer = 9999,
 };
 
@@ -182,9 +183,12 @@ private:
     void SwitchFrame(int dataBits);
     void ApplyLineFrame();
     void ReadValues(const QByteArray& command);
-    // Stores a read as a raw file of the workspace's pool, noting it in RawFileWritten.
-    void StoreReadFile(const QString& station, const QString& sensor, double from, double to, const QByteArray& content);
-    // Stores a raw file (content or a copy) in the pool; false when it could not be stored.
+    // Stores a read as a raw file of the workspace's pool, noting it in RawFileWritten; false
+    // (and the read failed with keRawFile) when the file or its index row could not be written.
+    bool StoreReadFile(const QString& station, const QString& sensor, double from, double to,
+                       const QByteArray& content);
+    // Stores a raw file (content or a copy) in the pool; false, and the read failed, when it
+    // could not be stored.
     bool StoreRawFile(TRawFileToStore file);
 
     // Small-logger internals

@@ -118,7 +118,10 @@ void TKomObj::ReadCentralDay()
         Params.ReadStationNumber = day.Station;
         Params.ReadSensorNumber = group.Sensor;
         Params.ReadFrom = Params.ReadTo = group.Day;
-        StoreReadFile(day.Station, group.Sensor, group.Day, group.Day, group.Items.toLatin1());
+        if (!StoreReadFile(day.Station, group.Sensor, group.Day, group.Day, group.Items.toLatin1())) {
+            Alive = false;
+            return;
+        }
     }
     const QString success = QStringLiteral("Die Dateneinlesung war erfolgreich!");
     SetStatus(success, 1);

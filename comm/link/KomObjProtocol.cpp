@@ -399,12 +399,12 @@ QString TKomObj::ReadSensorData(const QString& sensor, int tries)
     Params.ReadFrom = from;
     Params.ReadTo = to;
     const bool jobRead = JobEntry >= 0;
-    if (!answer.isEmpty() && Alive)
-        StoreReadFile(station, readSensor, from, to, ident + answer);
+    if (!answer.isEmpty() && Alive && !StoreReadFile(station, readSensor, from, to, ident + answer))
+        return {};
     return jobRead ? QString::fromLatin1(ident + answer) : QString();
 }
 
-void TKomObj::StoreReadFile(const QString& station, const QString& sensor, double from, double to,
+bool TKomObj::StoreReadFile(const QString& station, const QString& sensor, double from, double to,
                             const QByteArray& content)
 {
     TRawFileToStore file;
@@ -413,7 +413,7 @@ void TKomObj::StoreReadFile(const QString& station, const QString& sensor, doubl
     file.From = from;
     file.To = to;
     file.Content = content;
-    StoreRawFile(file);
+    return StoreRawFile(file);
 }
 
 bool TKomObj::StoreRawFile(TRawFileToStore file)
@@ -423,8 +423,9 @@ bool TKomObj::StoreRawFile(TRawFileToStore file)
         StoreRawDataFile(DefaultRawFolder(Params.WorkspaceDir), file);
         RawFileWritten = true;
         return true;
-    } catch (const ERawFileError& e) {
-        ErrorText = e.Message();
+    } catch (const std::runtime_error& e) {
+        // The values are still only in this read: the peer must not count them as delivered.
+        Fail(keRawFile, QString::fromUtf8(e.what()));
         SetStatus(ErrorText, 2);
         return false;
     }
@@ -437,9 +438,10 @@ void TKomObj::ReadValues(const QByteArray& command)
     if (manual) {
         QString lines;
         const auto addLine = [&](QByteArray& answer, const char* gap) {
-            const TValueAnswer value = ParseValueAnswer(answer, instantaneous, NowDateTime());
+            const double now = NowDateTime();
+            const TValueAnswer value = ParseValueAnswer(answer, instantaneous, now);
             lines += value.Sensor + value.ValueText.rightJustified(12) + gap +
-                     QString::fromLatin1(FindItem(answer, "K24").mid(4, 8)) + "\r\n";
+                     ValueTimeText(value.Time, now) + "\r\n";
             // The item pair is renamed so the next search finds the next sensor's value.
             answer.replace(answer.indexOf("K06"), 3, "Kxx");
             const qsizetype k20 = answer.indexOf("K20");

@@ -6,6 +6,7 @@
 
 #include "comm/link/LinkClock.h"
 #include "comm/link/LoggerItems.h"
+#include "comm/link/SensorReadMode.h"
 #include "comm/smalllogger/SmallLoggerBlocks.h"
 #include "comm/smalllogger/SmallLoggerMemory.h"
 #include "comm/smalllogger/SmallLoggerParameters.h"
@@ -207,6 +208,7 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     source.FirmwareVersion = Params.FirmwareVersion;
     source.Station = station;
     source.Sensor = sensor;
+    source.AperiodicSensor = LoadSensorAperiodic(Params.WorkspaceDir, station, sensor, Workspace);
     const TDecodedMemory decoded = DecodeBlockStream(stream.Data(), source);
     if (decoded.Items.isEmpty()) {
         Alive = false;
@@ -222,8 +224,8 @@ QString TKomObj::ReadLoggerBlocks(const QString& station, const QString& sensor,
     Params.ReadTo = to;
     const QByteArray content = Params.Answers.IdentBlock.toLatin1() + decoded.Items.toLatin1();
     // A read without values succeeded but has nothing to convert.
-    if (decoded.HoldsDays)
-        StoreReadFile(station, sensor, from, to, content);
+    if (decoded.HoldsDays && !StoreReadFile(station, sensor, from, to, content))
+        return {};
     return QString::fromLatin1(content);
 }
 
@@ -323,7 +325,9 @@ void TKomObj::ReadLoggerMemory()
         Alive = false;
         return;
     }
-    const TSmallLoggerSource source = MemorySource(image, type, Params.FirmwareVersion);
+    TSmallLoggerSource source = MemorySource(image, type, Params.FirmwareVersion);
+    source.AperiodicSensor =
+        LoadSensorAperiodic(Params.WorkspaceDir, source.Station, source.Sensor, Workspace);
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty()) {
         Alive = false;

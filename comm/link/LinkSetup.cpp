@@ -7,13 +7,32 @@
 #include "platform/port/Vport.h"
 #include "platform/settings/Registry.h"
 
+#include <array>
+
+namespace {
+
+using TComDevices = std::array<QString, ComPortCount + 1>;
+
+// The devices the root's key names, by port number; empty where it names none.
+TComDevices ComDevicesIn(TRegRoot root)
+{
+    TComDevices devices;
+    TRegistry registry(root, true);
+    if (registry.OpenKey(QString::fromLatin1(ComPortDevicesKey), false))
+        for (int port = 1; port <= ComPortCount; ++port)
+            devices[size_t(port)] =
+                registry.ReadString(QStringLiteral("COM%1").arg(port)).value_or(QString()).trimmed();
+    return devices;
+}
+
+}  // namespace
+
 void LoadComPortDevices()
 {
-    TRegistry registry(TRegRoot::CurrentUser, true);
-    const bool open = registry.OpenKey(QString::fromLatin1(ComPortDevicesKey), false);
-    for (int port = 1; port <= ComPortCount; ++port)
-        SetComPortDevice(port, open ? registry.ReadString(QStringLiteral("COM%1").arg(port)).value_or(QString()).trimmed()
-                                    : QString());
+    const TComDevices machine = ComDevicesIn(TRegRoot::LocalMachine);
+    const TComDevices user = ComDevicesIn(TRegRoot::CurrentUser);
+    for (size_t port = 1; port <= ComPortCount; ++port)
+        SetComPortDevice(int(port), machine[port].isEmpty() ? user[port] : machine[port]);
 }
 
 void StartCommLink()

@@ -1,6 +1,7 @@
 #include "comm/link/LoggerItems.h"
 
 #include "comm/records/CommRecords.h"
+#include "core/base/DateHelpers.h"
 #include "core/base/TextHelpers.h"
 
 #include <cmath>
@@ -156,6 +157,14 @@ TValueAnswer ParseValueAnswer(const QByteArray& answer, bool instantaneous, doub
     if (day != MissingValue)
         result.Time = day - (valueSeconds > stationSeconds ? 1 : 0) + valueSeconds / 86400.0;
     return result;
+}
+
+QString ValueTimeText(double time, double now)
+{
+    if (time <= 0)
+        return {};
+    return (std::floor(time) != std::floor(now) ? FormatDateUser(time) + QLatin1Char(' ') : QString()) +
+           FormatTimeUser(time);
 }
 
 QString StationNumberFromIdent(const QByteArray& ident)

@@ -40,6 +40,9 @@ struct TValueAnswer {
 // instantaneous values take now as their time; stored values their hhmmss on the K28 day, or the
 // day before when that is later than the K24 time.
 TValueAnswer ParseValueAnswer(const QByteArray& answer, bool instantaneous, double now);
+// The time of a value as it is shown: its time of day, with its date before it when it lies on
+// another day than now; empty when the answer gave no time.
+QString ValueTimeText(double time, double now);
 
 // The station number of an identification block (K011 and K012 items), upper-cased.
 QString StationNumberFromIdent(const QByteArray& ident);

@@ -3,12 +3,14 @@
 #include "comm/link/ComPortClaims.h"
 #include "comm/link/ComPortOwners.h"
 #include "comm/link/KomObj.h"
+#include "comm/link/SensorReadMode.h"
 #include "comm/manual/LinkSession.h"
 #include "comm/smalllogger/SmallLoggerMemory.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/ProgramState.h"
 #include "intake/pool/RawPoolConversion.h"
 #include "intake/raw/RawFileIndex.h"
 #include "platform/table/Table.h"
@@ -23,6 +25,7 @@ constexpr qint64 DumpBytes = 0x8800;
 constexpr int DumpNotDecodedText = 9571;
 constexpr int DumpWithoutValuesText = 9575;
 constexpr int DumpStoredText = 8180;
+constexpr int CentralDayFamily = 4;
 
 bool IsSmallLoggerType(int type) { return type >= SmallLoggerBrontal && type <= SmallLoggerCirrel; }
 
@@ -87,7 +90,9 @@ QString ReplaySmallLoggerDump(const QString& file, const TKomParameter& p, bool 
     TMemoryAddresses addresses;
     if (!ReadMemoryAddresses(image, p.StationType, addresses))
         return LangText(DumpNotDecodedText);
-    const TSmallLoggerSource source = MemorySource(image, p.StationType, p.FirmwareVersion);
+    TSmallLoggerSource source = MemorySource(image, p.StationType, p.FirmwareVersion);
+    source.AperiodicSensor =
+        LoadSensorAperiodic(p.WorkspaceDir, source.Station, source.Sensor, GetWorkspaceOfPath(p.WorkspaceDir));
     const TDecodedMemory decoded = DecodeMemoryImage(image, source);
     if (decoded.Items.isEmpty())
         return LangText(DumpNotDecodedText);
@@ -149,8 +154,10 @@ bool RunManualComm(IManualCommOwner& owner, int workspace, const TKomParameter& 
             const bool connected = kom.Connect();
             if (connected)
                 RunAction(owner, kom);
-            const bool failed = !connected || (kom.Params.RunMode == rmStoredData && kom.ErrorCode > 0);
-            if (failed && !cancelled() && !kom.ErrorText.trimmed().isEmpty())
+            const bool readFailed = connected && kom.Params.RunMode == rmStoredData && kom.ErrorCode > 0;
+            // The central station's day read says how it ended also when its wait was cancelled.
+            const bool toldAfterCancel = readFailed && kom.Params.Protocol == CentralDayFamily;
+            if ((!connected || readFailed) && (!cancelled() || toldAfterCancel) && !kom.ErrorText.trimmed().isEmpty())
                 ShowMessage(kom.ErrorText);
         }
     } catch (const std::exception& e) {

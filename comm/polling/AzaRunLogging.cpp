@@ -3,6 +3,7 @@
 
 #include "comm/polling/AzaRunObj.h"
 
+#include "comm/link/LoggerItems.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/TextHelpers.h"
@@ -74,32 +75,33 @@ void TAzaRunObj::LogCurrentValue(int index, const QString& valueText, double val
     if (index < 0 || index >= int(config.Entries.size()))
         return;
     TAZAEntry& e = config.Entries[index];
+    // Values are kept, and limits typed and stored, as floats: the limit test is made at that
+    // width, so a value equal to the typed limit reaches it (4.9 as a double lies below 4.9f).
+    const float single = float(value);
     const TDateTime now = NowDateTime();
     const QString head = AzaTimePrefix(now) + AzaStationSensorText(e.StationNumber, e.SensorNumber) +
                          AzaNamesText(e.StationName, e.SensorName) + valueText + QLatin1Char(' ') + e.Unit.trimmed();
     QString line;
     TDateTime valueTime;
     if (instantaneous && e.ReadInstantaneousValue) {
-        e.InstantValue = float(value);
+        e.InstantValue = single;
         e.InstantValueTime = valueTime = now;
         line = head + QStringLiteral(" (") + LangText(5572) + QLatin1Char(')') + CrLf;
     } else if (!instantaneous && e.ReadLastStoredValue) {
-        e.StoredValue = float(value);
+        e.StoredValue = single;
         e.StoredValueTime = valueTime = time;
-        const QString when = (std::floor(time) != std::floor(now) ? FormatDateUser(time) + QLatin1Char(' ') : QString()) +
-                             FormatTimeUser(time);
-        line = head + QLatin1Char(' ') + LangText(5007) + QLatin1Char(' ') + when + QStringLiteral(" (") +
-               LangText(5571) + QLatin1Char(')') + CrLf;
+        line = head + QLatin1Char(' ') + LangText(5007) + QLatin1Char(' ') + ValueTimeText(time, now) +
+               QStringLiteral(" (") + LangText(5571) + QLatin1Char(')') + CrLf;
     } else {
         return;
     }
-    if ((e.LimitKind == 1 && value >= e.LimitThreshold) || (e.LimitKind == 2 && value <= e.LimitThreshold))
+    if ((e.LimitKind == 1 && single >= e.LimitThreshold) || (e.LimitKind == 2 && single <= e.LimitThreshold))
         e.LimitTriggered = 1;
     if (newValueSink)
-        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), float(value),
+        newValueSink(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single,
                      valueTime, instantaneous);
     else
-        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), float(value),
+        ProcessNewValue(config.Params.Workspace, e.StationNumber.trimmed(), e.SensorNumber.trimmed(), single,
                         valueTime, instantaneous, false);
     AppendProtocol(AzaEntryPrinter(e), line);
 }

@@ -428,9 +428,10 @@ void TDayDecoder::EndDay() {
 // the value the logger records there. The places follow the logger's own times, not the interval's
 // grid: a logger started at 00:05, or timing 2 s after the quarter hour, would otherwise leave a
 // missing value between every two of its values. Nothing is stored for a moment after the last
-// value the logger sent.
+// value the logger sent. An aperiodic sensor stores a day as it is: it gets no place the logger
+// did not send.
 void TDayDecoder::FillLastTimedDay() {
-    if (!DayBefore || DayBefore->EndsAtMidnight || DayBefore->TimedStep <= 0)
+    if (Source.AperiodicSensor || !DayBefore || DayBefore->EndsAtMidnight || DayBefore->TimedStep <= 0)
         return;
     const int step = DayBefore->TimedStep;
     for (int seconds = DayBefore->LastSeconds + step; seconds <= SecondsPerDay; seconds += step)

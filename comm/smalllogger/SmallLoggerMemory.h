@@ -53,6 +53,10 @@ struct TSmallLoggerSource {
     QString FirmwareVersion;
     QString Station;  // 10 characters
     QString Sensor;   // 4 characters
+    // The sensor the read is stored into keeps values at their own times: its open timed day is
+    // not filled, as every filled place would stay a missing value between the logger's own
+    // values once its clock is set.
+    bool AperiodicSensor = false;
 };
 
 // The station and sensor numbers an image keeps at addresses 0-9 and 10-13, as identifiers.

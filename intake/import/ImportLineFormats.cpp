@@ -129,14 +129,17 @@ void ApplyRawTest(TImportRun& run, double& value, std::uint16_t& flags)
     QString message;
     const QString when = FormatDateUser(run.T) + ' ' + FormatTimeUser(run.T);
     if (p.Plausibility) {
-        if (value > p.PlausiMax) {
+        // The limits are the floats of their typed texts and the value is stored as a float: it
+        // is tested at that width, so a value equal to a limit stays within it.
+        const float single = float(value);
+        if (single > p.PlausiMax) {
             flags = 0x200B;
             message = LangText3(1227, FormatHashes(value), FormatHashes(p.PlausiMax), when);
-        } else if (value < p.PlausiMin) {
+        } else if (single < p.PlausiMin) {
             flags = 0x200B;
             message = LangText3(1228, FormatHashes(value), FormatHashes(p.PlausiMin), when);
         }
-        if (run.HaveGoodValue && std::fabs(value - run.LastGoodValue) > p.PlausiGradient) {
+        if (run.HaveGoodValue && float(std::fabs(value - run.LastGoodValue)) > p.PlausiGradient) {
             flags |= 0x000B;
             if (message.isEmpty())
                 message = LangText3(1229, FormatHashes(std::fabs(value - run.LastGoodValue)),

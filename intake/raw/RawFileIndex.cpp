@@ -138,7 +138,13 @@ QString StoreRawDataFile(const QString& folder, const TRawFileToStore& file)
                 .arg(MaxRawFileNumber + 1));
     const QString name = RawFileName(number);
     WriteWholeFile(target + name, content);
-    index->Append({DateCell(file.From), DateCell(file.To), LeftChars(file.Station, 10),
-                   LeftChars(file.Sensor, 4), MarkText(file.Mark), QVariant(), name, QVariant()});
+    try {
+        index->Append({DateCell(file.From), DateCell(file.To), LeftChars(file.Station, 10),
+                       LeftChars(file.Sensor, 4), MarkText(file.Mark), QVariant(), name, QVariant()});
+    } catch (...) {
+        // A file without its row would never be converted, and its number would be taken again.
+        QFile::remove(target + name);
+        throw;
+    }
     return name;
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -107,10 +108,12 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
     // The process belongs to this thread, so its end is heard here, never in another thread.
     connect(process, &QProcess::finished, this, [this, handler, limit](int exitCode, QProcess::ExitStatus status) {
         const bool timedOut = !limit->isActive();
-        const int error = timedOut ? ErrorTimedOut : status == QProcess::NormalExit ? exitCode : ErrorCannotStart;
+        int error = timedOut ? ErrorTimedOut : status == QProcess::NormalExit ? exitCode : ErrorCannotStart;
         lastError = timedOut ? QStringLiteral("No answer from the dial-up command within %1 s")
                                    .arg(commands.DialMilliseconds / 1000)
                              : Trimmed(dialling->readAll());
+        if (error != 0 && !timedOut && PortWasBusy(lastError))
+            error = ErrorPortAlreadyOpen;
         dialling.release()->deleteLater();
         if (handler)
             handler(error == 0 ? DialStateConnected : DialStateDisconnected, error);
@@ -128,6 +131,14 @@ int TDialUp::Dial(const QString& entry, const QString& user, const QString& pass
     process->write(line.toLocal8Bit() + '\n');
     process->closeWriteChannel();
     return 0;
+}
+
+bool TDialUp::PortWasBusy(const QString& output) const
+{
+    const QStringList& answers = commands.PortBusyAnswers;
+    return std::any_of(answers.cbegin(), answers.cend(), [&](const QString& answer) {
+        return !answer.isEmpty() && output.contains(answer, Qt::CaseInsensitive);
+    });
 }
 
 void TDialUp::HangUp(const QString& entry)

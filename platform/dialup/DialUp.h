@@ -27,6 +27,11 @@ struct TDialUpCommands {
     // A connect command running longer is ended and the dial counts as failed, so a stuck tool
     // never keeps the session connecting (nmcli's own wait above ends sooner).
     int DialMilliseconds = 120000;
+    // A failed connect whose output holds one of these texts found the modem's port held by
+    // another program (nmcli: the device is not available, or the port is busy): it is reported as
+    // ErrorPortAlreadyOpen, so the caller tries again later.
+    QStringList PortBusyAnswers = {QStringLiteral("device is not available"),
+                                   QStringLiteral("resource busy")};
 };
 
 // The connection states the main window hears of; other states only carry a status text.
@@ -68,13 +73,17 @@ public:
     void ListActiveConnections(TNamesHandler handler);
     void ListAllConnections(TNamesHandler handler);
 
-    // Error codes of our own; the tool's exit codes are passed on as they are.
+    // Error codes of our own; the tool's exit codes are passed on as they are, but for a port held
+    // by another program.
     static constexpr int ErrorCannotStart = 1000;
     static constexpr int ErrorBusy = 1001;
     static constexpr int ErrorTimedOut = 1002;
+    // The dial-up service's own code for a modem port another program holds.
+    static constexpr int ErrorPortAlreadyOpen = 602;
 
 private:
     void ListNames(const QString& command, TNamesHandler handler);
+    bool PortWasBusy(const QString& output) const;
 
     TDialUpCommands commands;
     std::unique_ptr<QProcess> dialling;

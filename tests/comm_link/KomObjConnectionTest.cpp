@@ -309,3 +309,28 @@ TEST(LinkSetup, ComDevicesComeFromTheSettings)
     SetComPortDevice(4, {});
     SetSettingsFolder({});
 }
+
+// Set beside the other communication settings in the machine's settings, a port's device counts
+// there first; the user's own value still counts for a port the machine does not name.
+TEST(LinkSetup, AComDeviceSetForTheMachineIsUsed)
+{
+    QTemporaryDir settings;
+    SetSettingsFolder(settings.path());
+    {
+        TRegistry machine(TRegRoot::LocalMachine);
+        ASSERT_TRUE(machine.OpenKey(QString::fromLatin1(ComPortDevicesKey), true));
+        machine.WriteString("COM2", "/dev/ttyUSB1");
+        machine.WriteString("COM3", "/dev/ttyACM0");
+        TRegistry user;
+        ASSERT_TRUE(user.OpenKey(QString::fromLatin1(ComPortDevicesKey), true));
+        user.WriteString("COM3", "/dev/ttyUSB0");
+        user.WriteString("COM4", "/dev/ttyUSB2");
+    }
+    LoadComPortDevices();
+    EXPECT_EQ(ComPortDevice(2), "/dev/ttyUSB1");
+    EXPECT_EQ(ComPortDevice(3), "/dev/ttyACM0");
+    EXPECT_EQ(ComPortDevice(4), "/dev/ttyUSB2");
+    for (int port : {2, 3, 4})
+        SetComPortDevice(port, {});
+    SetSettingsFolder({});
+}

@@ -1,5 +1,6 @@
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/MeanValueWorkspace.h"
+#include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedLogger.h"
 
 #include "core/base/DateHelpers.h"
@@ -262,4 +263,36 @@ TEST_F(ProtocolTest, StationClockIsSetOnlyWhenMoreThan30SecondsOff)
         }
         EXPECT_EQ(logger.Commands().last(), "A");
     }
+}
+
+TEST_F(ProtocolTest, ACommandProtocolReadWhoseFileCannotBeStoredFails)
+{
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    BlockNextRawFile(pool);
+    logger.Start();
+    auto kom = StoredDataLink(9600);
+    kom->ReadStation();
+    EXPECT_EQ(kom->ErrorCode, keRawFile);
+    EXPECT_TRUE(kom->ErrorText.contains("ED000")) << kom->ErrorText.toStdString();
+    EXPECT_FALSE(kom->RawFileWritten);
+    EXPECT_EQ(RawIndexRows(pool), 0);
+    EXPECT_TRUE(RawFiles().isEmpty());
+}
+
+// The last stored value is shown with its own time, on its own day; the station's clock is not
+// the value's time.
+TEST_F(ProtocolTest, LastStoredValueIsShownWithItsOwnTime)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    logger.ClockOffsetSeconds = now.secsTo(QDateTime(now.date(), QTime(21, 19, 29)));
+    logger.LastStoredAt = "235900";
+    logger.Start();
+    auto kom = StoredDataLink(9600);
+    kom->Params.RunMode = rmLastStoredValues;
+    kom->Params.AllSensors = false;
+    kom->Params.Selection = "0001";
+    kom->ReadStation();
+    const double yesterday = std::floor(NowDateTime()) - 1;
+    EXPECT_EQ(kom->Params.Answers.ValuesText, "0001      12.345   " + FormatDateUser(yesterday) + " " +
+                                                  FormatTimeUser(yesterday + EncodeTime(23, 59, 0)) + "\r\n");
 }

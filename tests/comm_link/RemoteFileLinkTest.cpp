@@ -1,4 +1,5 @@
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedFileStation.h"
 
 #include "comm/link/RemoteFileList.h"
@@ -176,4 +177,17 @@ TEST_F(RemoteFileLinkTest, StationThatNeverWakesGetsNoCommand)
     station.Stop();
     EXPECT_EQ(station.Received(), QList<QByteArray>(60, "<CR>"));
     EXPECT_EQ(owner.statusLines.filter(QRegularExpression("^\\.+$")).size(), 60);
+}
+
+// A copied file that cannot be stored fails the read and stays on the station.
+TEST_F(RemoteFileLinkTest, ACopiedFileThatCannotBeStoredFailsTheRead)
+{
+    ASSERT_EQ(Run(false)->ErrorCode, 0);
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    BlockNextRawFile(pool);
+    auto kom = Run(true, {names[0]});
+    EXPECT_EQ(kom->ErrorCode, keRawFile) << kom->ErrorText.toStdString();
+    EXPECT_EQ(RawIndexRows(pool), 0);
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(QFile::exists(stationDir.path() + '/' + names[0]));
 }

@@ -41,6 +41,7 @@ public:
     bool Silent = false;
     bool Garbage = false;       // endless bytes without a CR
     double ClockOffsetSeconds = 0;  // the station clock's offset to the PC clock
+    QByteArray LastStoredAt;        // hhmmss of the last stored value; empty: the station's time
     int BytesPerSecond = 0;     // line speed limit of the answers; 0 none
     bool ModemInFront = false;  // a Hayes modem answers "AT..." lines with "OK"
     QByteArray AlarmItems;      // the alarm records the station reports on "F0047"
@@ -225,7 +226,8 @@ private:
             const QByteArray sensor = line.mid(6, 4) == "0000" ? Sensors.value(0).toLatin1() : line.mid(6, 4);
             Send(Block("K06 0000" + sensor + "K28 " + now.date().toString("dd.MM.yy").toLatin1() + "K24 " +
                            now.time().toString("hh:mm:ss").toLatin1() + "K20        3" + "012345" +
-                           now.time().toString("hhmmss").toLatin1(),
+                           (line.startsWith("F0029G") && !LastStoredAt.isEmpty() ? LastStoredAt
+                                                                                 : now.time().toString("hhmmss").toLatin1()),
                        crcMode, 1, true));
         } else if (line.startsWith("F00070")) {
             Send("*\r");

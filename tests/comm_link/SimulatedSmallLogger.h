@@ -105,6 +105,8 @@ public:
         bool FromMidnight = false; // the first timed value lies at 00:00:00
         int Decimals = 2;
         int TimeOffset = 0;        // seconds, even: every time lies this far after its place
+        int ClockSetBefore = -1;   // the logger's clock was set before this value: from it on
+        int ClockShift = 0;        // every time lies this many seconds (even) later
     };
     static QByteArray DayRecord(const TDay& day)
     {
@@ -117,7 +119,8 @@ public:
             record +=
                 v == 0 ? QByteArray("\xFE\x01", 2) + char(day.First) : QByteArray(1, char(v % 2 ? 3 : 129));
             if (day.TimeStep > 0) {
-                const int time = ((day.FromMidnight ? v : v + 1) * day.TimeStep + day.TimeOffset) / 2; // in steps of 2 seconds
+                const int shift = day.ClockSetBefore >= 0 && v >= day.ClockSetBefore ? day.ClockShift : 0;
+                const int time = ((day.FromMidnight ? v : v + 1) * day.TimeStep + day.TimeOffset + shift) / 2; // in steps of 2 seconds
                 record += char(time >> 8);
                 record += char(time & 0xFF);
             }

@@ -1,4 +1,5 @@
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedSmallLogger.h"
 
 #include "comm/smalllogger/SmallLoggerMemory.h"
@@ -514,4 +515,39 @@ TEST_F(SmallLoggerLinkTest, ParameterBlockReadAndWritten)
     EXPECT_TRUE(kom->WriteParameterBlock(telegram));
     EXPECT_EQ(logger->Telegram(), telegram);
     EXPECT_TRUE(messages.Messages().isEmpty());
+}
+
+// Block reads (manual and a job's) and a whole memory read whose raw file cannot be written fail,
+// so neither the user nor the job takes the values for delivered.
+TEST_F(SmallLoggerLinkTest, ASmallLoggerReadWhoseFileCannotBeStoredFails)
+{
+    struct TCase {
+        const char* Name;
+        bool Memory;
+        bool Job;
+    };
+    for (const TCase& c : {TCase{"blocks", false, false}, TCase{"a job's blocks", false, true},
+                           TCase{"memory", true, false}}) {
+        SCOPED_TRACE(c.Name);
+        FreshLogger();
+        if (c.Memory) {
+            logger->StationTypeCode = SmallLoggerBrontal;
+            logger->Firmware = "V141";
+            logger->SumStart = 0x1235;
+            logger->Memory = BrontalImage();
+        }
+        const QString pool = DefaultRawFolder(workspace.path() + '/');
+        BlockNextRawFile(pool);
+        logger->Start();
+        auto kom = StoredDataLink(1);
+        if (c.Job)
+            AsJobRead(*kom, 2);
+        kom->ReadStation();
+        logger->Stop();
+        EXPECT_EQ(kom->ErrorCode, keRawFile);
+        EXPECT_FALSE(kom->ErrorText.isEmpty());
+        EXPECT_FALSE(kom->RawFileWritten);
+        EXPECT_EQ(RawIndexRows(pool), 0);
+        EXPECT_TRUE(RawFileNames().isEmpty());
+    }
 }

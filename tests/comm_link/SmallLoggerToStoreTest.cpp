@@ -1,5 +1,6 @@
 // From a small logger's day records through the raw file into the sensor's store.
 
+#include "comm/link/SensorReadMode.h"
 #include "comm/smalllogger/SmallLoggerMemory.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
@@ -80,7 +81,9 @@ void AddSensor(TWorkspaceFixture& ws, const QString& sensor, bool aperiodic)
 QString PollIntoThePool(const TWorkspaceFixture& ws, const QString& sensor, const QByteArray& stream,
                         TRawPoolOutcome& outcome)
 {
-    const TDecodedMemory decoded = DecodeBlockStream(stream, {SmallLoggerQuintarra, "V120", Station, sensor});
+    TSmallLoggerSource source{SmallLoggerQuintarra, "V120", Station, sensor};
+    source.AperiodicSensor = LoadSensorAperiodic(ws.WorkspaceFolder(), Station, sensor, TWorkspaceFixture::Workspace);
+    const TDecodedMemory decoded = DecodeBlockStream(stream, source);
     EXPECT_FALSE(decoded.Items.isEmpty());
     TRawFileToStore read;
     read.Station = Station;
@@ -435,4 +438,35 @@ TEST(SmallLoggerToStore, LoggerOffItsIntervalsPlacesLeavesNoMissingValuesBetween
             }
         EXPECT_EQ(stored, expected);
     }
+}
+
+// A logger polled at 08:10 whose clock is then set 7 minutes on (the small-logger window's "set
+// time"), polled again after midnight, into an aperiodic sensor: the store holds the values it
+// sent, at their times, and nothing it did not send.
+TEST(SmallLoggerToStore, ALoggerWhoseClockIsSetAfterAPollGetsNoInventedRecords)
+{
+    TWorkspaceFixture ws;
+    AddSensor(ws, "0007", true);
+    TSimulatedSmallLogger::TDay reset = QuarterHourDay(15, 96);
+    reset.ClockSetBefore = 33;
+    reset.ClockShift = 420;
+    TSimulatedSmallLogger::TDay next = QuarterHourDay(16, 1);
+    next.TimeOffset = 420;
+    TRawPoolOutcome outcome;
+    for (const QByteArray& stream : {TSimulatedSmallLogger::StreamOf({QuarterHourDay(14), QuarterHourDay(15, 33)}),
+                                     TSimulatedSmallLogger::StreamOf({reset, next})}) {
+        PollIntoThePool(ws, "0007", stream, outcome);
+        EXPECT_EQ(outcome.Problems, 0);
+    }
+    std::vector<int> sent;
+    for (int k = 1; k < 96; ++k)
+        sent.push_back(k * 900 + (k >= 33 ? 420 : 0));
+    std::vector<int> stored;
+    for (const TStoredRecord& r : StoredRecords(ws, "0007", EncodeDate(2024, 3, 15), 1000))
+        if (r.Seconds > 0) {
+            stored.push_back(r.Seconds);
+            EXPECT_FALSE(r.Flags & vfNotForStatistics) << r.Seconds;
+        }
+    sent.push_back(86400 + 420); // 16 March's one value, and nothing after it
+    EXPECT_EQ(stored, sent);
 }

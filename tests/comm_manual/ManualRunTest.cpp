@@ -10,6 +10,8 @@
 #include "intake/raw/RawFileIndex.h"
 #include "platform/dbase/DbfFile.h"
 #include "tests/comm_link/LinkFixture.h"
+#include "tests/comm_link/RawFileBlock.h"
+#include "tests/comm_link/SimulatedCentral.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/core/WorkspaceFixture.h"
 
@@ -364,3 +366,58 @@ TEST_F(ManualRunTest, SavedMemoryImageIsDecodedInPlaceOfTheLogger)
 }
 
 }  // namespace
+
+// A day read through a central station, as the window starts it.
+class ManualCentralRunTest : public ManualRunTest {
+protected:
+    void SetUp() override
+    {
+        ManualRunTest::SetUp();
+        InstallLinkClock(&pacedClock);  // the fixture puts its own clock back
+        params.Path = DeliveredCommPaths()[pkCentralStation];
+        params.Path.COMNR = Com;
+        params.Path.BAUDRATE = 9600;
+        params.CallNumber = "4711";
+        params.Protocol = 4;
+        params.RunMode = rmStoredData;
+        params.DateTo = std::floor(NowDateTime()) - 3;
+        central.Answer = "123456789" "001" "03C" "018" "002" "000" "000" "000" "000" "064065FFF";
+    }
+    void TearDown() override
+    {
+        central.Stop();
+        ManualRunTest::TearDown();
+    }
+    TSimulatedCentral central{pty};
+    TPeerPacedLinkClock pacedClock{20, [this] { return central.Answering(); }};
+};
+
+TEST_F(ManualCentralRunTest, ACentralReadWhoseFileCannotBeStoredFails)
+{
+    BlockNextRawFile(DefaultRawFolder(fixture.WorkspaceFolder()));
+    central.Start();
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_NE(messages.Messages()[0], "Die Dateneinlesung war erfolgreich!");
+    EXPECT_TRUE(messages.Messages()[0].contains("ED000")) << messages.Messages()[0].toStdString();
+    EXPECT_EQ(PoolRows(), 0);
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
+TEST_F(ManualCentralRunTest, CancelWhileWaitingForTheDayIsShown)
+{
+    central.NeverCalls = true;
+    central.Start();
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        Run();
+        done = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return owner.StatusText().contains("Warte auf Daten"); }));
+    owner.cancel = true;
+    EXPECT_TRUE(WaitUntil([&] { return done.load(); }));
+    run.join();
+    EXPECT_EQ(messages.Messages(),
+              QStringList{QString::fromUtf8("Übertragung abgebrochen! (Timeout oder Abbruch durch Benutzer)")});
+    EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}

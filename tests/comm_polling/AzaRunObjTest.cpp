@@ -207,3 +207,32 @@ TEST_F(AzaRunObjTest, StoredReadWithoutRecordsPrintsNoDateForTheMissingOnes)
     EXPECT_TRUE(line.contains(LangText(5573) + QStringLiteral(":  - 05.03.2024 10:00:00 (02.03.2024 - 05.03.2024)")))
         << qPrintable(line);
 }
+
+// Limits are typed and stored as floats that cannot hold 4.9, 0.3 or 12.7: the value the logger
+// sends equal to the typed limit reaches it, from either side.
+TEST_F(AzaRunObjTest, AValueEqualToItsTypedLimitReachesIt)
+{
+    struct TCase {
+        const char* Typed;
+        int Kind;
+        double Value;
+        int Triggered;
+    };
+    const TCase cases[] = {
+        {"4.9", 1, 4.9, 1}, {"4.9", 2, 4.9, 1}, {"0.3", 1, 0.3, 1}, {"0.3", 2, 0.3, 1}, {"12.7", 1, 12.7, 1},
+        {"12.7", 2, 12.7, 1}, {"12.7", 1, 12.6, 0}, {"12.7", 2, 12.8, 0}, {"5.0", 2, 4.9, 1}, {"5.0", 2, 5.1, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed) + " kind " + std::to_string(c.Kind) + " value " + std::to_string(c.Value));
+        TAZAObj config;
+        ReadAzaConfig(config, 3);
+        config.Entries[0].ReadLastStoredValue = true;
+        config.Entries[0].LimitKind = c.Kind;
+        config.Entries[0].LimitThreshold = float(QString(c.Typed).toDouble());
+        WriteAzaConfig(config, 3);
+        auto run = NewRun(false);
+        run->SetNewValueSink([](int, const QString&, const QString&, float, double, bool) {});
+        run->LogCurrentValue(0, QString::number(c.Value), c.Value, now, false);
+        EXPECT_EQ(run->Config().Entries[0].LimitTriggered, c.Triggered);
+    }
+}

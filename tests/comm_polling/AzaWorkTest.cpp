@@ -6,6 +6,7 @@
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/MeanValueWorkspace.h"
+#include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/comm_polling/DroppingLoggerPeer.h"
 
@@ -250,4 +251,33 @@ TEST(AzaStationSourceTest, KvrAddressComesFromTheStationRecord)
     TKomParameter k;
     ASSERT_TRUE(WorkspaceStationSource(ws.WorkspaceFolder(), TWorkspaceFixture::Workspace).LoadStation("0000000001", k));
     EXPECT_EQ((std::array{k.Kvr7000Setting1, k.Kvr7000Setting2, k.Kvr7000Setting3}), (std::array{5, 0x123, 0x456}));
+}
+
+// The job's read of stored data whose raw file cannot be written: the entry stays due, its read
+// mark stays where it was, and the protocol says why.
+TEST_F(AzaWorkTest, AJobReadWhoseFileCannotBeStoredLeavesTheEntryDue)
+{
+    TAZAObj c;
+    c.Params.Workspace = 1;
+    c.Entries = {Entry(0, GoodStation, "0001")};
+    WriteAzaConfig(c, 4);
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    BlockNextRawFile(pool);
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    const TDateTime mark = run->Config().Entries[0].StoredReadOkUntil;
+    RunAzaWork(*run, Stations(), workspace.path() + '/');
+    const TAZAObj& done = run->Config();
+
+    EXPECT_NE(done.Entries[0].DueBits, 0);
+    EXPECT_DOUBLE_EQ(done.Entries[0].StoredReadOkUntil, mark) << "the read mark never moves";
+    EXPECT_FALSE(done.RawDataStored);
+    EXPECT_EQ(RawIndexRows(pool), 0);
+    QFile protocol(done.Params.ProtocolFile);
+    ASSERT_TRUE(protocol.open(QIODevice::ReadOnly));
+    QString failed = LangText(5352);
+    failed.replace('~', LangText(5570));
+    const QString text = QString::fromLatin1(protocol.readAll());
+    EXPECT_TRUE(text.contains(failed + " (")) << text.toStdString();
 }

@@ -485,4 +485,32 @@ TEST_F(ImportEngineTest, RawTestFlagsEveryViolationAndPostsOnce)
     EXPECT_EQ(alarms.Entries[0], "300:" + LangText3(1227, "120", "100", "12.03.2021 10:00:00"));
 }
 
+// Limits are typed and stored as floats that cannot hold 0.3 or 12.7: a value equal to the limit
+// typed stays within it, one step beyond it does not.
+TEST_F(ImportEngineTest, AValueEqualToATypedPlausibilityLimitStaysWithinIt)
+{
+    CountingAlarms alarms;
+    TService<IAlarmListService>::Register(&alarms);
+    TSsParameter p;
+    InitSensorParams("0005", p);
+    p.Aperiodic = 1;
+    p.PlausiMin = float(0.3);
+    p.PlausiMax = float(12.7);
+    ws.AddSensor(Station, p);
+    TImportInfo d = FreeTextDefinition();
+    d.RawTest = true;
+    const TImportResult r = ImportLines(ws, "0005",
+                                        {"12.03.2021;10:00;0.3", "12.03.2021;10:15;12.7", "12.03.2021;10:30;12.8",
+                                         "12.03.2021;10:45;0.2"},
+                                        d);
+    TService<IAlarmListService>::Register(nullptr);
+    ASSERT_TRUE(r.Ok());
+    const auto v = StoredValues(ws, "0005");
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].Flags, 0);
+    EXPECT_EQ(v[1].Flags, 0);
+    EXPECT_EQ(v[2].Flags, 0x200B);
+    EXPECT_EQ(v[3].Flags, 0x200B);
+}
+
 } // namespace

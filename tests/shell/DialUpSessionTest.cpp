@@ -2,6 +2,10 @@
 
 #include "tests/shell/DialUpFakes.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,4 +126,45 @@ TEST_F(DialUpSessionTest, ADialThatComesThroughAfterTheLineWasGivenUpIsHungUp)
     EXPECT_EQ(link.log.last(), "hang up Modem");
     EXPECT_EQ(link.log.count("hang up Modem"), 2);
     EXPECT_TRUE(ports.owners.empty());
+}
+
+// The connection tool as it answers when another program holds the modem's port (nmcli's own
+// words), or refuses for another reason: the held port is dialled again on the next tick.
+TEST(DialUpSessionWithTool, ADialRefusedForAHeldPortIsTriedAgainOnTheNextTick)
+{
+    struct TCase {
+        const char* Answer;
+        bool Retry;
+    };
+    const TCase cases[] = {
+        {"Error: Connection activation failed: No suitable device found for this connection (device ttyUSB0 "
+         "not available because device is not available).",
+         true},
+        {"Error: Connection activation failed: Could not open ttyUSB0: Device or resource busy", true},
+        {"Error: Connection activation failed: Secrets were required, but not provided.", false},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        QTemporaryDir tool;
+        QFile nmcli(tool.filePath(QStringLiteral("nmcli")));
+        ASSERT_TRUE(nmcli.open(QIODevice::WriteOnly));
+        nmcli.write(QByteArray("#!/bin/sh\n"
+                               "case \"$*\" in\n"
+                               "*'connection up'*) cat > /dev/null; echo \"") +
+                    c.Answer + "\" >&2; exit 4 ;;\n"
+                               "esac\n");
+        nmcli.close();
+        nmcli.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", tool.path().toLocal8Bit() + ':' + path);
+        TDialUp dialUp;
+        QStringList alarms;
+        TDialUpSession session(dialUp, {{}, [&alarms](const QString& text) { alarms << text; }});
+        session.Connect(0, QStringLiteral("Modem"), QString(), QString());
+        EXPECT_TRUE(PumpUntil([&] { return !session.Connecting; }));
+        qputenv("PATH", path);
+        EXPECT_EQ(session.RetryPending, c.Retry);
+        EXPECT_FALSE(session.Connected);
+        EXPECT_EQ(alarms, QStringList{QString::fromLatin1(c.Answer)});
+    }
 }
