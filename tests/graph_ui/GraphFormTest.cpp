@@ -75,6 +75,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -327,6 +329,33 @@ TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)
     // No script service: listed, not runnable.
     EXPECT_FALSE(tools.front()->actions().last()->isEnabled());
     EXPECT_FALSE(form->findChild<QMenu*>("ImportMenuItem"));
+}
+
+TEST_F(GraphFormTest, ImportAndExportPluginsJoinTheWindowsImportAndExportMenus)
+{
+    QTemporaryDir program;
+    auto form = [&] {
+        const TProgramDirScope programDir(program.path());
+        for (TPluginKind kind : {pkImport, pkExport}) {
+            QDir().mkpath(PluginFolder(program.path(), kind));
+            QFile(PluginFolder(program.path(), kind) + "Tools#Convert.pas").open(QIODevice::WriteOnly);
+        }
+        return Open("0000001001", "0001");
+    }();
+    auto* menuBar = form->findChild<QMenuBar*>("MainMenu1");
+    QStringList topLevel;
+    for (QAction* a : menuBar->actions())
+        topLevel << a->text().remove('&');
+    EXPECT_EQ(topLevel.count(QString(LangText(179)).remove('&')), 0) << topLevel.join(',').toStdString();
+    EXPECT_EQ(topLevel.count(QString(LangText(180)).remove('&')), 0) << topLevel.join(',').toStdString();
+    for (const char* name : {"ExtrasImportMenuItem", "ExtrasExportMenuItem"}) {
+        const auto menus = form->findChildren<QMenu*>(name);
+        ASSERT_EQ(menus.size(), 1) << name;
+        auto* tools = menus.front()->findChild<QMenu*>("Toolsmenuitem", Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(tools) << name;
+        ASSERT_EQ(tools->actions().size(), 1) << name;
+        EXPECT_EQ(tools->actions().front()->text(), "Convert");
+    }
 }
 
 TEST_F(GraphFormTest, ServiceReportsSensorsThatCannotBeOpened)
@@ -2253,9 +2282,9 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
         return found;
     };
     item("PluginMenuItem", "Run")->trigger();
-    item("ExportMenuItem", "-ToFolder")->trigger();
-    item("ExportMenuItem", "+Quiet")->trigger();
-    item("ExportMenuItem", "Run")->trigger();
+    item("ExtrasExportMenuItem", "-ToFolder")->trigger();
+    item("ExtrasExportMenuItem", "+Quiet")->trigger();
+    item("ExtrasExportMenuItem", "Run")->trigger();
     EXPECT_EQ(asked, QStringList({"folder", "file"}));
     ASSERT_EQ(plugins.Runs.size(), 3u);
 
@@ -2301,7 +2330,7 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
         return Open("0000001001", "0001");
     }();
     QAction* importItem = nullptr;
-    for (QAction* a : second->findChild<QMenu*>("ImportMenuItem")->actions())
+    for (QAction* a : second->findChild<QMenu*>("ExtrasImportMenuItem")->actions())
         if (a->objectName() == QLatin1String("Run"))
             importItem = a;
     ASSERT_TRUE(importItem);
