@@ -10,6 +10,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/EnterMovesFocus.h"
+#include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphEditorBox.h"
@@ -401,6 +402,8 @@ bool TGraphForm::MayCloseWindow()
     auto askDiscardEdits = [](const QString& text) {
         return AskUser({.Text = text, .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true});
     };
+    // The questions open over this window, also when the program's end asks from the main window.
+    const TQuestionsOver over(*this);
     switch (GraphCloseStep(closing, AskSaveMultiGraph, askDiscardEdits)) {
     case TGraphCloseStep::KeepOpen:
         return false;

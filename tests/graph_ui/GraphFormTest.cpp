@@ -20,6 +20,8 @@
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ProgramEnd.h"
+#include "core/ui/QuestionBox.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
@@ -1384,6 +1386,38 @@ TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
     TQuestionAnswer yes(true);
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(editor.Active());
+}
+
+TEST_F(GraphFormTest, TheExitsDiscardEditsQuestionOpensOverItsGraphWindow)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, EndDay - 6 + 0.25);
+    form->MoveRuler(1, EndDay - 6 + 0.5);
+    editor.AskAxb = [](float& a, float& b) {
+        a = 2;
+        b = 0;
+        return true;
+    };
+    Click(form.get(), "AxbButton");
+    // The program's end asks from the main window, which is the active one.
+    QWidget main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    std::vector<QWidget*> over;
+    const TQuestionSink previous = SetQuestionSink(TQuestionSink([&](const TQuestion&) {
+        over.push_back(QuestionBoxParent());
+        return false;
+    }));
+    TOtherWindowsEnd end(&main);
+    EXPECT_FALSE(end.AllAgree());
+    SetQuestionSink(previous);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0], form.get());
+    EXPECT_TRUE(editor.Active());
+    TQuestionAnswer yes(true);
+    EXPECT_TRUE(form->close());
 }
 
 TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
