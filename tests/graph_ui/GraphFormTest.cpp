@@ -937,6 +937,29 @@ TEST_F(GraphFormTest, AttachedScriptsHearRulerRangeAndClose)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(GraphFormTest, PopupGraphAndValueTypesRaiseTheBoxAndGroupEventsAndTheSourceGroupNone)
+{
+    auto form = Open("0000001001", "0001", EndDay - 10, EndDay);
+    TRecordedEvents program;
+    form->AttachScriptEvents(&program);
+    // Rulers snapped by a painting may speak in between; only the type events count here.
+    auto typeEvents = [&] {
+        QStringList events = program.events.filter(QRegularExpression("^(type|value)$"));
+        program.events.clear();
+        return events;
+    };
+    TriggerPopupItem(*form, "BalkenMenuItem");
+    EXPECT_EQ(form->findChild<QComboBox*>("GraphTypeComboBox")->currentIndex(), 2);
+    EXPECT_EQ(typeEvents(), QStringList({"type"}));
+    ASSERT_TRUE(PopupItemEnabled(*form, "TWMittelMenuItem"));
+    TriggerPopupItem(*form, "TWMittelMenuItem");
+    EXPECT_TRUE(form->findChild<QRadioButton*>("ValueGroupItem1")->isChecked());
+    EXPECT_EQ(typeEvents(), QStringList({"value"}));
+    form->findChild<QRadioButton*>("SourceGroupItem0")->click();
+    EXPECT_EQ(typeEvents(), QStringList());
+    form->DetachScriptEvents(&program);
+}
+
 TEST_F(GraphFormTest, SumLineNewestDataAndSmoothingDialog)
 {
     auto form = Open("0000001001", "0001");
