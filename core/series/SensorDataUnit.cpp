@@ -774,7 +774,7 @@ double TBinSensorData::InterpolatedValue(double t, std::uint16_t& flags)
     return InterpolateLinear(CurValue, oldValue, CurTime, oldTime, t);
 }
 
-double TBinSensorData::TransformValue(double stored, double /*t*/)
+double TBinSensorData::TransformValue(double stored, double t)
 {
     float x = LinkStep(static_cast<float>(stored));
     if (!Transform && !UseReference)
@@ -783,7 +783,8 @@ double TBinSensorData::TransformValue(double stored, double /*t*/)
         const std::int32_t savedIndex = RefIndex;
         const float savedValue = SelRefValue;
         const std::int32_t savedOp = SelRefOp;
-        SelectReference(BlockDate);
+        // The reference in force at t; without a time, the one of the block read last.
+        SelectReference(t > 0 ? t : BlockDate);
         x = ApplyReference(x, RefIndex);
         RefIndex = savedIndex;
         SelRefValue = savedValue;

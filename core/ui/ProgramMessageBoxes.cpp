@@ -68,7 +68,7 @@ void InstallProgramMessageBoxes()
     });
     SetQuestionSink([](const TQuestion& question) {
         if (InUserInterfaceThread())
-            return AskInQuestionBox(question, MessageBoxOwner());
+            return AskInQuestionBox(question, QuestionBoxParent());
         // Asked again in the user-interface thread, where the closing may have begun meanwhile.
         bool answer = false;
         QMetaObject::invokeMethod(qApp, [&] { answer = AskUser(question); }, Qt::BlockingQueuedConnection);

@@ -1,6 +1,9 @@
 #include "core/ui/QuestionBox.h"
 
 #include "core/ui/BoxCaption.h"
+#include "core/ui/ScreenFit.h"
+
+#include <QApplication>
 
 #include <QMessageBox>
 
@@ -36,6 +39,28 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const TQuestion& question, QWidget*
     box->setDefaultButton(question.NoByDefault ? no : yes);
     KeepCaptionWhole(*box);
     return box;
+}
+
+namespace {
+QPointer<QWidget> questionsOver;
+} // namespace
+
+TQuestionsOver::TQuestionsOver(QWidget& window) : previous(questionsOver)
+{
+    questionsOver = window.window();
+}
+
+TQuestionsOver::~TQuestionsOver()
+{
+    questionsOver = previous;
+}
+
+QWidget* QuestionBoxParent()
+{
+    if (!questionsOver || !questionsOver->isVisible() || QApplication::activeModalWidget())
+        return MessageBoxOwner();
+    BringToFront(*questionsOver);
+    return questionsOver;
 }
 
 bool AskInQuestionBox(const TQuestion& question, QWidget* parent)

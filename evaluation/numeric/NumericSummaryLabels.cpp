@@ -49,3 +49,12 @@ TNumericSummaryLabels NumericSummaryLabels(const TNumericPageSummary& summary, i
                   {summary.Max, summary.MaxTime, summary.Min, summary.MinTime, summary.Mean, summary.Total},
                   format);
 }
+
+TNumericSummaryLabels NumericSummaryLabels(const std::optional<TRangeStats>& painted, int kind,
+                                           const TNumericFormat& format)
+{
+    if (!painted)
+        return {};
+    const TRangeStats& s = *painted;
+    return Labels(s.ValidCount > 0, kind, {s.Max, s.MaxTime, s.Min, s.MinTime, s.Mean, s.Sum}, format);
+}

@@ -250,7 +250,8 @@ void TCustomerData::DrawMonthlyGraph()
 
 TCustomerHeadTexts ReadCustomerHeadTexts()
 {
-    TCustomerHeadTexts head{QStringLiteral("Umweltamt"), QStringLiteral("Abteilung Gewässerschutz"), QString()};
+    TCustomerHeadTexts head{QStringLiteral("Umweltamt"), QStringLiteral("Abteilung Gewässerschutz"),
+                            QStringLiteral("Erstellt mit VANTOR 3")};
     TRegistry registry(TRegRoot::CurrentUser, true);
     if (!registry.OpenKey(QStringLiteral("Software\\Zuv-Caldrix\\Vantor3\\General"), false))
         return head;

@@ -4,6 +4,8 @@
 #include "core/stations/StationRecords.h"
 #include "intake/import/IniText.h"
 
+#include <QRegularExpression>
+
 const QString DornelSettingsFileName = QStringLiteral("DornelJBS.ini");
 const QString NoDornelSymbol = QStringLiteral("[Kein Symbol]");
 
@@ -30,9 +32,10 @@ QString NumberText(float value)
 
 QString EncodeDornelNote(const QString& note)
 {
+    // Every line break is stored as the carriage return and line feed the file's readers expect,
+    // whichever break the editor gave.
     QString text = note;
-    text.replace(QLatin1Char('\r'), QLatin1Char('~'));
-    text.replace(QLatin1Char('\n'), QLatin1Char('$'));
+    text.replace(QRegularExpression(QStringLiteral("\r\n|\r|\n")), QStringLiteral("~$"));
     return text;
 }
 

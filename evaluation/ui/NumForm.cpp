@@ -91,13 +91,6 @@ constexpr double TenthOfSecond = 1.0 / 864000;
 constexpr int ValueColumn = 2;
 constexpr int ScrollMargin = 20; // pixels at the rows' top and bottom where a held button scrolls
 
-// The last row is the last period that starts before the range end; the instant before the end
-// lies in it.
-double LastInstantBefore(double rangeEnd)
-{
-    return rangeEnd - TenthOfSecond;
-}
-
 QLabel* NewLabel(QWidget* parent, const QString& name, int tag = 0)
 {
     auto* label = new QLabel(parent);
@@ -141,13 +134,17 @@ public:
         if (form)
             form->GraphRulerMoved(time);
     }
-    void OnRangeChanged(double, double, double start, double end) override
+    // The script events leave out ranges and value types set by other roads; the table's own
+    // events cover them all.
+    void OnRangeChanged(double, double, double, double) override {}
+    void OnGraphTypeChanged(int) override {}
+    void OnValueTypeChanged(int, int) override {}
+    void OnTimeExtentChanged(double start, double end) override
     {
         if (form)
             form->GraphRangeChanged(start, end);
     }
-    void OnGraphTypeChanged(int) override {}
-    void OnValueTypeChanged(int valueType, int) override
+    void OnEvaluationKindChanged(int valueType) override
     {
         if (form)
             form->GraphValueTypeChanged(valueType);
@@ -354,7 +351,8 @@ void TNumForm::UpdateGrid(bool rebuild, double time)
     if (!rebuild)
         for (int r = NumericRowCount - 1; r >= 0; --r)
             if (shown[size_t(r)].Time != 0 && SameTime(shown[size_t(r)].Time, time)) {
-                SelectRow(r);
+                if (grid->currentRow() != r) // a cell being typed into stays open
+                    SelectRow(r);
                 return;
             }
     shown = kind == 0 ? SingleValueRows(Series(), View(), Format(), time)
@@ -515,12 +513,13 @@ void TNumForm::TimeExtentChanged(double start, double end)
         vonLabel->setText(DisplayDateText(start));
         bisLabel->setText(DisplayDateText(FractionPart(end) == 0 ? end - 1 : end));
     } else if (kind == 2) {
+        // The end is the start of the period after the last one.
         vonLabel->setText(MonthNameText(start) + QLatin1Char('/') + YearText(start));
-        const double last = LastInstantBefore(end);
+        const double last = PrevMonthSameDay(end);
         bisLabel->setText(MonthNameText(last) + QLatin1Char('/') + YearText(last));
     } else {
         vonLabel->setText(YearText(start));
-        bisLabel->setText(YearText(LastInstantBefore(end)));
+        bisLabel->setText(YearText(PrevYearSameDay(end)));
     }
     UpdateStatisticLabels();
     ApplyStatisticChecks();
@@ -535,9 +534,11 @@ void TNumForm::TimeExtentChanged(double start, double end)
 void TNumForm::UpdateStatisticLabels()
 {
     const TNumericFormat format = Format();
+    // Beside a graph window the labels show the statistics the graph painted.
     const TNumericSummaryLabels labels =
-        kind == 0 ? NumericSummaryLabels(RangeSummary(), format)
-                  : NumericSummaryLabels(NumericPageSummary(sensor->Records, PageRange(), true, true), kind, format);
+        graph       ? NumericSummaryLabels(graph->ShownStatistics(), kind, format)
+        : kind == 0 ? NumericSummaryLabels(RangeSummary(), format)
+                    : NumericSummaryLabels(NumericPageSummary(sensor->Records, PageRange(), true, true), kind, format);
     maxLabel->setText(labels.Max);
     minLabel->setText(labels.Min);
     meanLabel->setText(labels.Mean);
@@ -679,9 +680,15 @@ void TNumForm::GraphRulerMoved(double time)
 
 void TNumForm::GraphRangeChanged(double start, double end)
 {
+    // A painting of the same range brings new statistics only; rows of another range are built
+    // anew, so that none lies beyond its end.
+    const bool moved = !SameTime(start, context.RangeStart) || !SameTime(end, context.RangeEnd);
     context.RangeStart = start;
     context.RangeEnd = end;
-    UpdateRecords();
+    if (moved) {
+        UpdateRecords();
+        shown = {};
+    }
     TimeExtentChanged(start, end);
 }
 

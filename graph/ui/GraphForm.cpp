@@ -10,6 +10,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/EnterMovesFocus.h"
+#include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphEditorBox.h"
@@ -226,6 +227,7 @@ void TGraphForm::SetTimeRange(bool redraw, double start, double end)
                 MoveRuler(r, std::clamp(rulers[r].Time, view.StartTime, view.EndTime));
     if (redraw)
         RedrawGraph();
+    RaiseTimeExtentChanged();
 }
 
 void TGraphForm::SetPeriodPage(TPeriodPage newPage)
@@ -301,6 +303,29 @@ void TGraphForm::SetValueType(int v)
         for (int r = 0; r < 2; ++r)
             MoveRuler(r, rulers[r].Time);
     RedrawGraph();
+    RaiseEvaluationKindChanged();
+}
+
+void TGraphForm::ValueGroupClicked(int v)
+{
+    SetValueType(v);
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnValueTypeChanged(valueType, sourceType);
+}
+
+void TGraphForm::SetValueTypeFromMenu(int v, int s)
+{
+    // A single graph sets its radio groups, whose handlers apply the choice; a multigraph's
+    // active curve takes it directly.
+    if (SensorCount() > 1) {
+        SetValueType(v);
+        SetSourceType(s);
+        return;
+    }
+    if (v != valueType)
+        ValueGroupClicked(v);
+    if (v > 0 && s != sourceType)
+        SetSourceType(s);
 }
 
 void TGraphForm::SetSourceType(int s)
@@ -319,6 +344,7 @@ void TGraphForm::SetSourceType(int s)
     zoom.Clear();
     TakeBaseRange();
     RedrawGraph();
+    RaiseEvaluationKindChanged();
 }
 
 void TGraphForm::SetGraphType(int graphType)
@@ -326,6 +352,13 @@ void TGraphForm::SetGraphType(int graphType)
     ActiveGraph().Settings.GraphType = std::clamp(graphType, 0, 5);
     graphTypeComboBox->setCurrentIndex(ActiveGraph().Settings.GraphType);
     RedrawGraph(); // the cache's columns do not depend on the graph type
+}
+
+void TGraphForm::GraphTypeChosen(int graphType)
+{
+    SetGraphType(graphType);
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnGraphTypeChanged(ActiveGraph().Settings.GraphType);
 }
 
 void TGraphForm::RedrawGraph()
@@ -380,6 +413,26 @@ void TGraphForm::RaiseRangeChanged()
         program->OnRangeChanged(view.YMin, view.YMax, view.StartTime, view.EndTime);
 }
 
+void TGraphForm::RaiseTimeExtentChanged()
+{
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnTimeExtentChanged(view.StartTime, view.EndTime);
+}
+
+void TGraphForm::RaiseEvaluationKindChanged()
+{
+    for (IGraphScriptEvents* program : std::vector(scriptPrograms))
+        program->OnEvaluationKindChanged(valueType);
+}
+
+std::optional<TRangeStats> TGraphForm::ShownStatistics() const
+{
+    // Until the curves are painted again the statistics are those of what was shown before.
+    if (!bitmapValid || !statisticsShown)
+        return std::nullopt;
+    return ActiveGraph().Stats;
+}
+
 void TGraphForm::RaiseRulerMoved(double time)
 {
     for (IGraphScriptEvents* program : std::vector(scriptPrograms))
@@ -401,6 +454,8 @@ bool TGraphForm::MayCloseWindow()
     auto askDiscardEdits = [](const QString& text) {
         return AskUser({.Text = text, .Buttons = TQuestionButtons::OkCancel, .NoByDefault = true});
     };
+    // The questions open over this window, also when the program's end asks from the main window.
+    const TQuestionsOver over(*this);
     switch (GraphCloseStep(closing, AskSaveMultiGraph, askDiscardEdits)) {
     case TGraphCloseStep::KeepOpen:
         return false;

@@ -92,6 +92,12 @@ public:
     void SetValueType(int valueType);
     void SetSourceType(int sourceType);
     void SetGraphType(int graphType);
+    // The value type group clicked (or set by the menu): the value type applied and the scripts told.
+    void ValueGroupClicked(int valueType);
+    // A value type and source chosen from the popup menu.
+    void SetValueTypeFromMenu(int valueType, int sourceType);
+    // The graph type box changed (or was set by the menu): the type applied and the scripts told.
+    void GraphTypeChosen(int graphType);
     void NextPeriod();
     void PreviousPeriod();
     bool IsZoomed() const;
@@ -217,6 +223,9 @@ public:
     void ShowGap(double b, double e);
 
     // ---- The control panel's statistics boxes and the information entries shown.
+    // The active curve's range statistics as the last painting of the window showed them; none
+    // while a new painting is due or when it showed no statistics (no valid value).
+    std::optional<TRangeStats> ShownStatistics() const;
     // The range statistics the control panel asks for: extremes, mean, total.
     bool ExtremaChecked() const;
     bool MeanChecked() const;
@@ -313,6 +322,7 @@ private:
     double axisStep = 1;
     QImage bitmap;
     bool bitmapValid = false;
+    bool statisticsShown = false; // the bitmap's painting drew the active curve's statistics
     QImage frame; // online: the bitmap's header and value axes
     bool frameValid = false;
     TTextLayoutCache bitmapTexts; // the labels of the last bitmap, laid out
@@ -424,6 +434,9 @@ private:
     // Whether the overlays over the bitmap stay where they are while the period slides.
     bool OverlaysStandStill() const;
     void RaiseRangeChanged();
+    // The numeric table's events (scripts have none of them).
+    void RaiseTimeExtentChanged();
+    void RaiseEvaluationKindChanged();
     void RaiseRulerMoved(double time);
     void RaiseShownCurveChanged();
     void closeEvent(QCloseEvent* event) override;

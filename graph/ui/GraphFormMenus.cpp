@@ -132,7 +132,7 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     for (int p = 0; p < 5; ++p)
         AddMenuItem(menu, periodItems[p], LangText(periodTexts[p]), [this, p] { SetPeriodPage(TPeriodPage(p)); }, true);
     QMenu* values = AddSubMenu(menu, "WerteartMenuItem", LangText(195));
-    AddMenuItem(*values, "EinzelwertMenuItem", LangText(7), [this] { SetValueType(0); }, true);
+    AddMenuItem(*values, "EinzelwertMenuItem", LangText(7), [this] { SetValueTypeFromMenu(0, 0); }, true);
     static const struct {
         const char* Menu;
         int Text;
@@ -144,16 +144,14 @@ void TGraphForm::AddPopupItems(QMenu& menu)
     for (int v = 1; v <= 3; ++v) {
         QMenu* sub = AddSubMenu(*values, aggregates[v - 1].Menu, LangText(aggregates[v - 1].Text));
         for (int source = 0; source < 3; ++source)
-            AddMenuItem(*sub, aggregates[v - 1].Items[source], LangText(sourceTexts[source]), [this, v, source] {
-                SetValueType(v);
-                SetSourceType(source);
-            }, true);
+            AddMenuItem(*sub, aggregates[v - 1].Items[source], LangText(sourceTexts[source]),
+                        [this, v, source] { SetValueTypeFromMenu(v, source); }, true);
     }
     QMenu* types = AddSubMenu(menu, "GraphtypMenuItem", LangText(215));
     const char* typeItems[] = {"PolygonMenuItem", "TreppeMenuItem", "BalkenMenuItem",
                                "KreuzeMenuItem",  "DotsMenuItem",   "PeaksMenuItem"};
     for (int t = 0; t < 6; ++t)
-        AddMenuItem(*types, typeItems[t], LangText(209 + t), [this, t] { SetGraphType(t); }, true);
+        AddMenuItem(*types, typeItems[t], LangText(209 + t), [this, t] { GraphTypeChosen(t); }, true);
     QMenu* grid = AddSubMenu(menu, "RasterMenuItem", LangText(266));
     AddMenuItem(*grid, "Rasterhorizontal", LangText(9646), [this](bool on) { SetGridLines(on, yRaster); }, true);
     AddMenuItem(*grid, "Rastervertikal", LangText(9647), [this](bool on) { SetGridLines(xRaster, on); }, true);

@@ -190,6 +190,8 @@ void TGraphForm::PaintGraphBitmap()
     }
     bitmapValid = true;
     PlaceInfoMarkers();
+    // The numeric table shows the statistics of what was painted now.
+    RaiseTimeExtentChanged();
 }
 
 void TGraphForm::PaintGraphPage(TGraphCanvas& canvas, QSize size, int fontHeight, TPageContent content)
@@ -240,6 +242,8 @@ void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageCo
     const bool printed = content == TPageContent::Printed;
     const bool statistics = PaintCurves(canvas, fontHeight, printed ? PrinterPenWidth(ProgramOptions.PenWidth) : 1);
     canvas.ResetClip();
+    if (content == TPageContent::Window)
+        statisticsShown = statistics;
     if (corruptDay != shownCorruptDay)
         UpdateCaption();
     if (AggregateMode())

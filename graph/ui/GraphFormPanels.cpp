@@ -214,18 +214,9 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     BuildMultiGraphPanel(panel, row);
     valueGroup->button(0)->setChecked(true);
     sourceGroup->button(0)->setChecked(true);
-    auto valueTypeClicked = [this] {
-        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
-            program->OnValueTypeChanged(valueType, sourceType);
-    };
-    connect(valueGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
-        SetValueType(v);
-        valueTypeClicked();
-    });
-    connect(sourceGroup, &QButtonGroup::idClicked, this, [this, valueTypeClicked](int v) {
-        SetSourceType(v);
-        valueTypeClicked();
-    });
+    connect(valueGroup, &QButtonGroup::idClicked, this, &TGraphForm::ValueGroupClicked);
+    // The source of aggregated values raises no script event.
+    connect(sourceGroup, &QButtonGroup::idClicked, this, &TGraphForm::SetSourceType);
 
     auto* options = new QVBoxLayout;
     graphTypeComboBox = new QComboBox(panel);
@@ -233,11 +224,7 @@ void TGraphForm::BuildOptionPanel(QWidget* panel, QHBoxLayout* row)
     for (int id : {209, 210, 211, 212, 213, 214})
         graphTypeComboBox->addItem(LangText(id));
     SetTag(graphTypeComboBox, 209);
-    connect(graphTypeComboBox, &QComboBox::activated, this, [this](int graphType) {
-        SetGraphType(graphType);
-        for (IGraphScriptEvents* program : std::vector(scriptPrograms))
-            program->OnGraphTypeChanged(ActiveGraph().Settings.GraphType);
-    });
+    connect(graphTypeComboBox, &QComboBox::activated, this, &TGraphForm::GraphTypeChosen);
     options->addWidget(graphTypeComboBox);
     auto makeCheck = [&](const char* name, int id) {
         auto* check = new QCheckBox(LangText(id), panel);

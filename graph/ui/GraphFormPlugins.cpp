@@ -2,7 +2,6 @@
 
 #include "graph/ui/GraphForm.h"
 
-#include "core/base/LangTexts.h"
 #include "core/base/ProgramFolder.h"
 #include "graph/ui/GraphImportMenu.h"
 #include "graph/ui/GraphPaintBox.h"
@@ -18,19 +17,22 @@
 
 void TGraphForm::BuildPluginMenus(QMenuBar* menuBar)
 {
+    // Graph plug-ins get a menu of their own; import and export plug-ins join the window's
+    // Import and Export menus.
     static const struct {
         TPluginKind Kind;
-        int TextId; // 0: "Plugins"
         const char* Name;
-    } folders[] = {
-        {pkGraph, 0, "PluginMenuItem"}, {pkImport, 179, "ImportMenuItem"}, {pkExport, 180, "ExportMenuItem"}};
+    } folders[] = {{pkGraph, "PluginMenuItem"}, {pkImport, "ExtrasImportMenuItem"}, {pkExport, "ExtrasExportMenuItem"}};
     const bool canRun = GraphPluginService::Get() != nullptr;
     for (const auto& folder : folders) {
         const QStringList files = PluginFiles(PluginFolder(ProgramDir(), folder.Kind));
         if (files.isEmpty())
             continue;
-        QMenu* top = menuBar->addMenu(folder.TextId ? LangText(folder.TextId) : QStringLiteral("Plugins"));
-        top->setObjectName(QString::fromLatin1(folder.Name));
+        QMenu* top = menuBar->findChild<QMenu*>(QString::fromLatin1(folder.Name));
+        if (!top) {
+            top = menuBar->addMenu(QStringLiteral("Plugins"));
+            top->setObjectName(QString::fromLatin1(folder.Name));
+        }
         for (const QString& file : files) {
             const TPluginMenuEntry entry = PluginMenuEntry(file);
             QMenu* parent = top;

@@ -44,17 +44,17 @@ void DrawAlarmLevelLines(TGraphCanvas& canvas, const TSsParameter& sensor, TSens
     for (int k = 1; k <= n; ++k) {
         const bool lower = sensor.LimitKind[k] == 1;
         const QColor color = AlarmLevelLineColor(k, n, lower);
-        double value = sensor.LimitValue[k];
-        if (sensor.OutputCalc)
-            value = cursor.TransformValue(value, view.EndTime);
-        const int y = view.ValueToY(value);
+        // The level is stored as the values are: it is shown through the curve's own display
+        // chain (reference and output calculation, each when switched on).
+        const int y = view.ValueToY(cursor.TransformValue(sensor.LimitValue[k], view.EndTime));
         canvas.SetSolidPen(color);
         canvas.Line(PlotX0, y, PlotX1, y);
         canvas.SetFontColor(color);
-        DrawRotatedText(canvas, PlotX0 + 30, y - (PlotY1 - PlotY0) / 100, 0, fontHeight,
-                        QString::fromLatin1(lower ? "3" : "2"), taStart);
-        DrawRotatedText(canvas, PlotX0 + 30 + fontHeight, y - (PlotY1 - PlotY0) / 100, 0, fontHeight,
-                        sensor.LimitText[k].trimmed(), taStart);
+        const int top = y - (PlotY1 - PlotY0) / 100;
+        const int symbolWidth = DrawSymbolText(canvas, PlotX0 + 30, top, 0, fontHeight, fontHeight,
+                                               QString::fromLatin1(lower ? "3" : "2"), taStart);
+        DrawRotatedText(canvas, PlotX0 + 30 + symbolWidth, top, 0, fontHeight, sensor.LimitText[k].trimmed(),
+                        taStart);
     }
     canvas.SetSolidPen(Qt::black);
     canvas.SetFontColor(Qt::black);

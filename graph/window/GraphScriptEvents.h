@@ -19,4 +19,10 @@ public:
     // The information entries shown were saved or deleted in their editor; scripts have no such
     // event, the numeric table lists them anew.
     virtual void OnInfoEntriesChanged() {}
+    // The shown range was set by any road, or the curves were painted with new statistics.
+    // Scripts hear only the user's range commands (OnRangeChanged); the numeric table follows all.
+    virtual void OnTimeExtentChanged(double /*start*/, double /*end*/) {}
+    // The value type or the source of aggregated values changed by any road. Scripts hear only
+    // the value type group (OnValueTypeChanged); the numeric table is rebuilt for every change.
+    virtual void OnEvaluationKindChanged(int /*valueType*/) {}
 };

@@ -2,6 +2,7 @@
 #include "evaluation/reports/DornelSettings.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -59,6 +60,20 @@ TEST(DornelSettings, NoteLimitsAndSymbolRoundTripPerSensorAndYear)
     EXPECT_EQ(WriteDornelSettings(dir.path(), sensor.Nr, 2003, none), QString());
     EXPECT_TRUE(FileText(dir.filePath(DornelSettingsFileName)).contains(QStringLiteral("Symbol=\r\n")));
     EXPECT_EQ(ReadDornelSettings(dir.path(), sensor, 2003).Symbol, QString());
+}
+
+TEST(DornelSettings, ATwoLineNoteFromTheNoteDialogIsWrittenWithCarriageReturnAndLineFeed)
+{
+    QTemporaryDir dir;
+    TSsParameter sensor;
+    InitSensorParams(QStringLiteral("0010"), sensor);
+    // The note dialog ends its lines with a line feed alone.
+    const TDornelSettings saved{0, 1, 0, 1, QStringLiteral("Zeile eins\nZeile zwei"), {}};
+    EXPECT_EQ(WriteDornelSettings(dir.path(), sensor.Nr, 2003, saved), QString());
+    EXPECT_TRUE(FileText(dir.filePath(DornelSettingsFileName)).contains(QStringLiteral("Notiz=Zeile eins~$Zeile zwei\r\n")));
+    const QString read = ReadDornelSettings(dir.path(), sensor, 2003).Note;
+    EXPECT_EQ(read.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))),
+              QStringList({QStringLiteral("Zeile eins"), QStringLiteral("Zeile zwei")}));
 }
 
 TEST(DornelSettings, OnlyTheMenusSymbolsNameAPicture)

@@ -117,6 +117,21 @@ TEST_F(ReportPagesDrawTest, CustomerPageUsesItsOwnDecimalsAndHead)
     EXPECT_FALSE(target.Find(QStringLiteral("Text 1"), 50)); // no editable texts on this page
 }
 
+TEST_F(ReportPagesDrawTest, CustomerPagePrintsASupplierLineUnderItsBoxes)
+{
+    TMsParameter station;
+    InitStationParams(QStringLiteral("0000001001"), station);
+    TSsParameter sensor;
+    InitSensorParams(QStringLiteral("0020"), sensor);
+    const TDornelSettings settings{0, 200, 0, 200, {}, {}};
+    const TCustomerHeadTexts head = ReadCustomerHeadTexts();
+    ASSERT_FALSE(head.Supplier.trimmed().isEmpty());
+    const TCustomerPage page{*year, *longTerm, station, sensor, 2004, 2004, settings, {}, head};
+    TPageWriter writer(target);
+    DrawCustomerPageFrame(writer, page);
+    EXPECT_TRUE(target.Find(head.Supplier, 24600));
+}
+
 namespace {
 
 // Hourly values of 5 through June 2004, each day with one error value, and the year and

@@ -5,6 +5,7 @@
 #include "evaluation/ui/EvaluationWindows.h"
 #include "evaluation/ui/GraphEvaluations.h"
 #include "evaluation/ui/NumForm.h"
+#include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/window/GraphInfoService.h"
@@ -13,6 +14,7 @@
 #include "tests/evaluation_ui/ExampleWorkspaceTest.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -172,7 +174,7 @@ TEST_F(NumFormTest, StatisticLabelsAndExtremeCellsStayEmptyWithoutAUsablePeriod)
     form->close();
 }
 
-TEST_F(NumFormTest, ToLabelNamesThePeriodOfTheLastRow)
+TEST_F(NumFormTest, ToLabelIsTheRangeEndOnePeriodBack)
 {
     TNumForm* form = Open(2, EncodeDate(2023, 1, 1), EncodeDate(2024, 4, 15), EncodeDate(2023, 1, 2));
     ASSERT_TRUE(form);
@@ -180,17 +182,19 @@ TEST_F(NumFormTest, ToLabelNamesThePeriodOfTheLastRow)
     struct TCase {
         int Kind;
         double End;
-        const char* Label;
+        QString Label;
         const char* LastRow; // the period column of the page's last line
     };
-    // A range ending inside a month prints that month's row; one ending at a period's start not.
-    for (const TCase& c : {TCase{2, EncodeDate(2024, 4, 15), "Apr./2024", "Apr. 2024"},
+    const QString march = MonthNameText(EncodeDate(2024, 3, 1)); // "März" in German
+    // The end is the start of the period after the last: "To" names the period one month (year)
+    // before it. The printed page lists every period that starts before the end.
+    for (const TCase& c : {TCase{2, EncodeDate(2024, 4, 15), march + "/2024", "Apr. 2024"},
                            TCase{2, EncodeDate(2024, 5, 1), "Apr./2024", "Apr. 2024"},
-                           TCase{3, EncodeDate(2024, 5, 1), "2024", "2024"},
+                           TCase{3, EncodeDate(2024, 5, 1), "2023", "2024"},
                            TCase{3, EncodeDate(2024, 1, 1), "2023", "2023"}}) {
         form->GraphValueTypeChanged(c.Kind);
         form->GraphRangeChanged(EncodeDate(2023, 1, 1), c.End);
-        EXPECT_EQ(to->text(), QString::fromLatin1(c.Label)) << c.Kind << " " << c.Label;
+        EXPECT_EQ(to->text(), c.Label) << c.Kind << " " << c.Label.toStdString();
         EXPECT_TRUE(form->TextPage().last().startsWith(QStringLiteral("     ") + QString::fromLatin1(c.LastRow)))
             << form->TextPage().last().toStdString();
     }
@@ -465,8 +469,11 @@ TEST_F(NumFormBesideGraphTest, StatisticLabelsFollowTheGraphsCheckBoxes)
     EXPECT_TRUE(label("MaxLabel").isEmpty());
     graphForm->findChild<QCheckBox*>(QStringLiteral("MittelCheck"))->setChecked(true);
     graphForm->findChild<QCheckBox*>(QStringLiteral("ExtremaCheck"))->setChecked(true);
-    table->TimeExtentChanged(EndDay - 2, EndDay);
-    EXPECT_FALSE(label("MeanLabel").isEmpty());
+    // The figures are those the graph paints.
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return !label("MeanLabel").isEmpty();
+    }));
     EXPECT_FALSE(label("MaxLabel").isEmpty());
     EXPECT_TRUE(label("SumLabel").isEmpty());
 }
@@ -535,4 +542,110 @@ TEST_F(NumFormTest, GraphButtonOpensOneTableAndComesBackWhenItCloses)
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(GraphPopupStates(form.MenuInput()).at(QStringLiteral("NumerikMenuItem1")).Enabled);
     RegisterGraphEvaluations(false);
+}
+
+namespace {
+
+// A graph window of the example's water level with its table opened by the table button.
+class NumFormFollowsGraphTest : public NumFormTest {
+protected:
+    void SetUp() override
+    {
+        NumFormTest::SetUp();
+        RegisterGraphEvaluations(true);
+    }
+    void TearDown() override
+    {
+        graphForm.reset();
+        RegisterGraphEvaluations(false);
+        NumFormTest::TearDown();
+    }
+    void OpenGraph(double start, double end)
+    {
+        QString error;
+        auto sensor = OpenGraphSensor(ExampleWorkspaceNumber, QStringLiteral("0000001001"), QStringLiteral("0001"),
+                                      false, error);
+        ASSERT_TRUE(sensor) << error.toStdString();
+        graphForm = std::make_unique<TGraphForm>(std::move(sensor), start, end);
+        graphForm->resize(800, 600);
+        graphForm->show();
+    }
+    void OpenTable()
+    {
+        graphForm->findChild<QPushButton*>(QStringLiteral("Numerik1Button"))->click();
+        table = graphForm->findChild<TNumForm*>(QStringLiteral("NumForm"));
+        ASSERT_TRUE(table);
+    }
+    void Click(const char* name) { graphForm->findChild<QAbstractButton*>(QLatin1String(name))->click(); }
+    QString Label(const char* name) const { return table->findChild<QLabel*>(QLatin1String(name))->text(); }
+    // Events handled until the graph has painted what it shows now.
+    void WaitForPainting()
+    {
+        EXPECT_TRUE(WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return graphForm->ShownStatistics().has_value();
+        }));
+    }
+
+    std::unique_ptr<TGraphForm> graphForm;
+    TNumForm* table = nullptr;
+};
+
+} // namespace
+
+TEST_F(NumFormFollowsGraphTest, AnOpenTableFollowsThePeriodTabsAndEvaluate)
+{
+    OpenGraph(EndDay - 40, EndDay);
+    Click("ValueGroupItem2");
+    OpenTable();
+    ASSERT_EQ(table->Kind(), 2);
+
+    // The month page turns monthly values into daily ones over one month.
+    graphForm->SetPeriodPage(ppMonth);
+    const TGraphView& view = graphForm->View();
+    EXPECT_EQ(table->Kind(), 1);
+    EXPECT_EQ(Label("vonLabel"), DisplayDateText(view.StartTime));
+    EXPECT_EQ(Label("bisLabel"), DisplayDateText(view.EndTime - 1));
+
+    // Single values over a day: nothing after the graph's end, where the ruler stands.
+    Click("ValueGroupItem0");
+    graphForm->SetPeriodPage(ppDay);
+    EXPECT_EQ(table->Kind(), 0);
+    EXPECT_EQ(Label("bisLabel"), DateTimeText(view.EndTime));
+    ASSERT_TRUE(SameTime(graphForm->RulerTime(graphForm->ActiveRuler()), view.EndTime));
+    EXPECT_EQ(Row(table, 0)[1], LongTimeText(view.EndTime));
+    EXPECT_EQ(Row(table, 1)[0], QString());
+
+    // Evaluate shows the day the pickers name.
+    graphForm->findChild<TGraphDateField*>(QStringLiteral("StartDateBox"))->SetDate(EndDay - 10);
+    Click("RedrawButton");
+    EXPECT_EQ(view.StartTime, EndDay - 10);
+    EXPECT_EQ(Label("vonLabel"), DateTimeText(EndDay - 10));
+    EXPECT_EQ(Label("bisLabel"), DateTimeText(EndDay - 9));
+    graphForm->findChild<QCheckBox*>(QStringLiteral("ExtremaCheck"))->setChecked(true);
+    graphForm->findChild<QCheckBox*>(QStringLiteral("MittelCheck"))->setChecked(true);
+    WaitForPainting();
+    EXPECT_FALSE(Label("MaxLabel").isEmpty());
+    EXPECT_FALSE(Label("MinLabel").isEmpty());
+    EXPECT_FALSE(Label("MeanLabel").isEmpty());
+}
+
+TEST_F(NumFormFollowsGraphTest, MonthlyStatisticLabelsAreTheGraphsAndToIsTheLastMonth)
+{
+    OpenGraph(EncodeDate(2024, 3, 3), EncodeDate(2024, 3, 4)); // the year page: to 3 March 2025
+    for (const char* check : {"ExtremaCheck", "MittelCheck", "SummeCheck"})
+        graphForm->findChild<QCheckBox*>(QLatin1String(check))->setChecked(true);
+    graphForm->SetPeriodPage(ppYear);
+    Click("ValueGroupItem2");
+    OpenTable();
+    WaitForPainting();
+    const TRangeStats painted = *graphForm->ShownStatistics();
+    ASSERT_GT(painted.ValidCount, 0);
+    EXPECT_EQ(Label("vonLabel"), MonthNameText(EncodeDate(2024, 3, 1)) + "/2024");
+    EXPECT_EQ(Label("bisLabel"), MonthNameText(EncodeDate(2025, 2, 1)) + "/2025");
+    const TNumericFormat format{graphForm->Sensor(1).Params.ValueWidth, graphForm->Sensor(1).Params.Decimals, 0, 1};
+    EXPECT_EQ(Label("MaxLabel"),
+              NumericValueText(painted.Max, format) + "   " + ValueTypeDateText(2, painted.MaxTime));
+    EXPECT_EQ(Label("MeanLabel"), NumericValueText(painted.Mean, format));
+    EXPECT_EQ(Label("SumLabel"), NumericValueText(painted.Sum, format));
 }

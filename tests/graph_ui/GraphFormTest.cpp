@@ -20,6 +20,8 @@
 #include "core/ui/DateTimeDialog.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/ProgramEnd.h"
+#include "core/ui/QuestionBox.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "graph/editor/EditApplyService.h"
 #include "graph/editor/EditBuffer.h"
@@ -75,6 +77,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -327,6 +331,33 @@ TEST_F(GraphFormTest, PluginMenusFollowTheScriptFileNames)
     // No script service: listed, not runnable.
     EXPECT_FALSE(tools.front()->actions().last()->isEnabled());
     EXPECT_FALSE(form->findChild<QMenu*>("ImportMenuItem"));
+}
+
+TEST_F(GraphFormTest, ImportAndExportPluginsJoinTheWindowsImportAndExportMenus)
+{
+    QTemporaryDir program;
+    auto form = [&] {
+        const TProgramDirScope programDir(program.path());
+        for (TPluginKind kind : {pkImport, pkExport}) {
+            QDir().mkpath(PluginFolder(program.path(), kind));
+            QFile(PluginFolder(program.path(), kind) + "Tools#Convert.pas").open(QIODevice::WriteOnly);
+        }
+        return Open("0000001001", "0001");
+    }();
+    auto* menuBar = form->findChild<QMenuBar*>("MainMenu1");
+    QStringList topLevel;
+    for (QAction* a : menuBar->actions())
+        topLevel << a->text().remove('&');
+    EXPECT_EQ(topLevel.count(QString(LangText(179)).remove('&')), 0) << topLevel.join(',').toStdString();
+    EXPECT_EQ(topLevel.count(QString(LangText(180)).remove('&')), 0) << topLevel.join(',').toStdString();
+    for (const char* name : {"ExtrasImportMenuItem", "ExtrasExportMenuItem"}) {
+        const auto menus = form->findChildren<QMenu*>(name);
+        ASSERT_EQ(menus.size(), 1) << name;
+        auto* tools = menus.front()->findChild<QMenu*>("Toolsmenuitem", Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(tools) << name;
+        ASSERT_EQ(tools->actions().size(), 1) << name;
+        EXPECT_EQ(tools->actions().front()->text(), "Convert");
+    }
 }
 
 TEST_F(GraphFormTest, ServiceReportsSensorsThatCannotBeOpened)
@@ -906,6 +937,29 @@ TEST_F(GraphFormTest, AttachedScriptsHearRulerRangeAndClose)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(GraphFormTest, PopupGraphAndValueTypesRaiseTheBoxAndGroupEventsAndTheSourceGroupNone)
+{
+    auto form = Open("0000001001", "0001", EndDay - 10, EndDay);
+    TRecordedEvents program;
+    form->AttachScriptEvents(&program);
+    // Rulers snapped by a painting may speak in between; only the type events count here.
+    auto typeEvents = [&] {
+        QStringList events = program.events.filter(QRegularExpression("^(type|value)$"));
+        program.events.clear();
+        return events;
+    };
+    TriggerPopupItem(*form, "BalkenMenuItem");
+    EXPECT_EQ(form->findChild<QComboBox*>("GraphTypeComboBox")->currentIndex(), 2);
+    EXPECT_EQ(typeEvents(), QStringList({"type"}));
+    ASSERT_TRUE(PopupItemEnabled(*form, "TWMittelMenuItem"));
+    TriggerPopupItem(*form, "TWMittelMenuItem");
+    EXPECT_TRUE(form->findChild<QRadioButton*>("ValueGroupItem1")->isChecked());
+    EXPECT_EQ(typeEvents(), QStringList({"value"}));
+    form->findChild<QRadioButton*>("SourceGroupItem0")->click();
+    EXPECT_EQ(typeEvents(), QStringList());
+    form->DetachScriptEvents(&program);
+}
+
 TEST_F(GraphFormTest, SumLineNewestDataAndSmoothingDialog)
 {
     auto form = Open("0000001001", "0001");
@@ -1355,6 +1409,38 @@ TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
     TQuestionAnswer yes(true);
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(editor.Active());
+}
+
+TEST_F(GraphFormTest, TheExitsDiscardEditsQuestionOpensOverItsGraphWindow)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    TGraphEditorBox& editor = form->Editor();
+    Click(form.get(), "EditorButton");
+    form->MoveRuler(0, EndDay - 6 + 0.25);
+    form->MoveRuler(1, EndDay - 6 + 0.5);
+    editor.AskAxb = [](float& a, float& b) {
+        a = 2;
+        b = 0;
+        return true;
+    };
+    Click(form.get(), "AxbButton");
+    // The program's end asks from the main window, which is the active one.
+    QWidget main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    std::vector<QWidget*> over;
+    const TQuestionSink previous = SetQuestionSink(TQuestionSink([&](const TQuestion&) {
+        over.push_back(QuestionBoxParent());
+        return false;
+    }));
+    TOtherWindowsEnd end(&main);
+    EXPECT_FALSE(end.AllAgree());
+    SetQuestionSink(previous);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0], form.get());
+    EXPECT_TRUE(editor.Active());
+    TQuestionAnswer yes(true);
+    EXPECT_TRUE(form->close());
 }
 
 TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
@@ -2253,9 +2339,9 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
         return found;
     };
     item("PluginMenuItem", "Run")->trigger();
-    item("ExportMenuItem", "-ToFolder")->trigger();
-    item("ExportMenuItem", "+Quiet")->trigger();
-    item("ExportMenuItem", "Run")->trigger();
+    item("ExtrasExportMenuItem", "-ToFolder")->trigger();
+    item("ExtrasExportMenuItem", "+Quiet")->trigger();
+    item("ExtrasExportMenuItem", "Run")->trigger();
     EXPECT_EQ(asked, QStringList({"folder", "file"}));
     ASSERT_EQ(plugins.Runs.size(), 3u);
 
@@ -2301,7 +2387,7 @@ TEST_F(GraphFormTest, PluginsGetTheWindowsCurvesRulersAndChosenTargets)
         return Open("0000001001", "0001");
     }();
     QAction* importItem = nullptr;
-    for (QAction* a : second->findChild<QMenu*>("ImportMenuItem")->actions())
+    for (QAction* a : second->findChild<QMenu*>("ExtrasImportMenuItem")->actions())
         if (a->objectName() == QLatin1String("Run"))
             importItem = a;
     ASSERT_TRUE(importItem);

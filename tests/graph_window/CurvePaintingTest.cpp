@@ -323,6 +323,46 @@ TEST(GraphCache, ColumnSetFindsItsNeighboursAcrossWordEdges)
     }
 }
 
+namespace {
+// A cursor whose display chain adds a reference value of 100 (a gauge's zero).
+class TReferenceCursor : public TVectorCursor {
+public:
+    using TVectorCursor::TVectorCursor;
+    double TransformValue(double stored, double) override { return stored + 100; }
+};
+} // namespace
+
+TEST(CurveDecorations, AlarmLevelsOfAReferencedSensorStandInShownUnitsWithTheirSymbols)
+{
+    TSsParameter sensor;
+    sensor.RefActive = true;
+    sensor.OutputCalc = false;
+    sensor.LimitCount = 2;
+    sensor.LimitValue[1] = 75;
+    sensor.LimitValue[2] = 62;
+    sensor.LimitKind[2] = 1;
+    sensor.LimitText[1] = QStringLiteral("Warning");
+    TReferenceCursor cursor(std::vector<TVectorValue>{});
+    TRecordingCanvas canvas;
+    const TGraphView view{D, D + 1, 150, 200}; // the curve's 165-180 cm
+    DrawAlarmLevelLines(canvas, sensor, cursor, view, 200);
+    canvas.Flush();
+    ASSERT_EQ(canvas.Lines.size(), 2u);
+    EXPECT_EQ(canvas.Lines[0].From.y(), view.ValueToY(175));
+    EXPECT_EQ(canvas.Lines[1].From.y(), view.ValueToY(162));
+    const auto two = canvas.TextsOf("2");
+    const auto three = canvas.TextsOf("3");
+    ASSERT_EQ(two.size(), 1u);
+    ASSERT_EQ(three.size(), 1u);
+    EXPECT_EQ(two[0].Face, TFontFace::Symbols);
+    EXPECT_EQ(three[0].Face, TFontFace::Symbols);
+    // The level's text follows the symbol.
+    const auto text = canvas.TextsOf("Warning");
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_GT(text[0].At.x(), two[0].At.x());
+    EXPECT_EQ(text[0].Face, TFontFace::Text);
+}
+
 TEST(CurveDecorations, AlarmLevelColoursAndStatisticsLine)
 {
     AlarmLevelColors = DefaultAlarmLevelColors;
