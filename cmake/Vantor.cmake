@@ -25,7 +25,9 @@ endfunction()
 # whose file-local names clash with another's is named in its library's or suite's SEPARATE list
 # (vantor_library, vantor_test_suite) and compiles on its own. A batch file includes its units by
 # their paths in the source tree, found through the tree's include folder, so ccache finds the batch
-# again in a clone in another folder (CMake's own unity build writes absolute paths). The benchmarks
+# again in a clone in another folder (CMake's own unity build writes absolute paths). A batched unit
+# is marked as a header for its whole folder, so a unit that another target of the folder compiles
+# too must be SEPARATE. The benchmarks
 # compile unit by unit: each is one unit.
 option(VANTOR_UNITY_BUILD "Compile the libraries' and suites' units in batches" ON)
 set(VANTOR_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
