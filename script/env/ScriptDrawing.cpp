@@ -55,13 +55,6 @@ const char* PictureTypeFormat(const QString& name)
     return nullptr;
 }
 
-// The format of an image file: the first three characters of its extension decide.
-const char* FileFormat(const QString& fileName)
-{
-    const QString ext = QFileInfo(fileName).suffix().left(3).toUpper();
-    return ext == QLatin1String("JPE") ? nullptr : PictureTypeFormat(ext);
-}
-
 // The pixels of the last picture a thread ended, for its next picture of that size: touching a
 // picture's memory for the first time costs more than drawing a curve on it. Large pictures are
 // not kept.
@@ -154,6 +147,12 @@ void TScriptRange::Set(int x, int y, int dx, int dy, bool includeLegend)
     Plot = includeLegend ? QRect(x + int(std::lround(dx / 8.0)), y + int(std::lround(dy / 8.0)),
                                  int(std::lround(dx * 0.75)), int(std::lround(dy * 0.75)))
                          : QRect(x, y, dx, dy);
+}
+
+const char* PictureFileFormat(const QString& fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().left(3).toUpper();
+    return ext == QLatin1String("JPE") ? nullptr : PictureTypeFormat(ext);
 }
 
 QString PictureSizeProblem(int width, int height)
@@ -267,7 +266,7 @@ QByteArray TScriptDrawing::EndPicture(QString& error)
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             Write(*done, type, buffer);
-        } else if (const char* format = FileFormat(name)) {
+        } else if (const char* format = PictureFileFormat(name)) {
             QFile file(name);
             if (!file.open(QIODevice::WriteOnly)) {
                 error = QStringLiteral("Cannot write %1").arg(name);

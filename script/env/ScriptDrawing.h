@@ -23,6 +23,9 @@ class QPicture;
 
 // The largest picture BeginGraphic makes, so that a script cannot exhaust memory by its size.
 inline constexpr int MaxScriptPictureSide = 16384;
+// The writer's format of a picture file: the first three characters of its extension decide
+// (GIF, BMP, PNG, JPG); none for any other extension.
+const char* PictureFileFormat(const QString& fileName);
 // Why a picture of that size is refused; empty when it can be made.
 QString PictureSizeProblem(int width, int height);
 

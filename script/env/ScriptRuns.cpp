@@ -145,7 +145,13 @@ void CheckScriptSyntax(const TScriptSite& site, const QString& source, QStringLi
 {
     const std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
     auto context = std::make_shared<TScriptContext>(site.Workspace, site.WorkspacePath, site.GraphWindow, scriptFolder);
-    CompileScript({site.Workspace, site.WorkspacePath, nullptr}, source, &messages, *engine, std::move(context));
+    const std::unique_ptr<TProgramRun> program =
+        CompileScript({site.Workspace, site.WorkspacePath, nullptr}, source, &messages, *engine, std::move(context));
+    // The check's only outcome is its messages: a compile without errors shows its warnings,
+    // which a run passes over.
+    if (program && !program->Msgs().HasSyntaxErrors()) {
+        messages.append(program->Msgs().DisplayLines());
+    }
 }
 
 bool ExecuteScriptProgram(TProgramRun& program, QStringList* messages, bool keepOutputOpen,

@@ -58,3 +58,22 @@ TEST(DataStackTest, LevelRangeIsCheckedInEveryBuild)
     EXPECT_THROW(stack.SetLevelBase(3, 0), EScriptError);
     EXPECT_THROW(stack.SetLevelBase(-1, 0), EScriptError);
 }
+
+// A var parameter's slot is read as an address only inside the slots in use.
+TEST(DataStackTest, AReferenceOutsideTheSlotsInUseIsAScriptError)
+{
+    TStack stack(4096, 0x7fffffff);
+    stack.Reset();
+    stack.Push(10);
+    stack.Data[9] = TVariant(4);
+    EXPECT_EQ(stack.ReferencedSlot(9), 4);
+    EXPECT_EQ(stack.ReferencedSlot(9, 5), 9);
+    for (const TVariant& address : {TVariant(10), TVariant(100000000), TVariant(-1), TVariant(QStringLiteral("4")),
+                                    TVariant(4.0), TVariant()}) {
+        stack.Data[9] = address;
+        EXPECT_THROW(stack.ReferencedSlot(9), EScriptError) << address.ToString().toStdString();
+    }
+    stack.Data[9] = TVariant(4);
+    EXPECT_THROW(stack.ReferencedSlot(9, 6), EScriptError);
+    EXPECT_THROW(stack.ReferencedSlot(9, -5), EScriptError);
+}

@@ -4,6 +4,7 @@
 #include "script/engine/symbols/ClassSymbols.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -126,10 +127,11 @@ TEST_F(ProgramInfoTest, ObjectsFieldsPropertiesAndConstructors)
 
 TEST_F(ProgramInfoTest, HostFunctionsReachTheirParametersAndSelf)
 {
-    static std::atomic<int> omitted{-1};
+    static std::vector<int> argCounts;
+    argCounts.clear();
     RegisterInternalFunction(
         std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
-            omitted = info.ArgCount();
+            argCounts.push_back(info.ArgCount());
             info.WriteVar("Total", info.ReadVar("A").ToInt() + info.ReadVar("B").ToInt());
             info.SetResultValue(info.ReadVar("B").IsUnassigned());
             // The information of a var parameter addresses the caller's variable.
@@ -137,11 +139,11 @@ TEST_F(ProgramInfoTest, HostFunctionsReachTheirParametersAndSelf)
             info.GetVarInfo("Nothing");
         }),
         "InfoTestSum", {"A", "Integer", "B", "Variant", "@Total", "Integer"}, "Boolean");
+    // Left out, Total is a slot of the call's own; given, it is t.
     Open("var t: Integer; var ok: Boolean; begin try ok := InfoTestSum(4) except on E: Exception do "
-         "Print(E.Message) end end");
-    EXPECT_EQ(Run->Result()->GetText(), "Variable \"Nothing\" not found");
-    EXPECT_EQ(omitted, 1);
-    EXPECT_EQ(Run->ReadVar("t"), TVariant(40));
+         "Print(E.Message) end; Print(t); try InfoTestSum(4, 1, t) except Print(t) end end");
+    EXPECT_EQ(Run->Result()->GetText(), "Variable \"Nothing\" not found050");
+    EXPECT_EQ(argCounts, (std::vector<int>{1, 3}));
 }
 
 TEST_F(ProgramInfoTest, StoppedProgramStopsHostProcedureCalls)

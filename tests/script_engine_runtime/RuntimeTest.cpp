@@ -154,6 +154,94 @@ TEST(RuntimeTest, Calls)
     });
 }
 
+// A var parameter writes through the address its argument gives: anything that is no variable
+// is refused where it is written, so no value is ever taken for an address.
+TEST(RuntimeTest, AVarArgumentThatIsNoVariableIsACompileError)
+{
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 info.WriteVar("v", info.ReadVar("v").ToInt() + 1);
+                             }),
+                             "TestBumpVar", {"@v", "Integer"}, QString());
+    const char* bump = "procedure Bump(var x: Integer); begin x := x + 1 end; var g, h: Integer; ";
+    const std::pair<const char*, const char*> refused[] = {
+        {"Bump(g + 100000000)", "[line: 1, column: 81, pos: 81]"},
+        {"Bump(g + 1)", "[line: 1, column: 81, pos: 81]"},
+        {"Bump(-1)", "[line: 1, column: 79, pos: 79]"},
+        {"const c = 3; Bump(c)", "[line: 1, column: 92, pos: 92]"},
+        {"function F: Integer; begin Result := 1 end; Bump(F)", "[line: 1, column: 123, pos: 123]"},
+        {"TestBumpVar(g * 2)", "[line: 1, column: 88, pos: 88]"},
+    };
+    for (const auto& [call, place] : refused) {
+        EXPECT_EQ(RunScript(QString::fromLatin1(bump) + call),
+                  std::string("|Syntax Error: Variable expected ") + place +
+                      "|Error: Script compiled with errors. Can't execute!")
+            << call;
+    }
+    RunScriptTable({
+        {"procedure Bump(var x: Integer); begin x := x + 1 end; var g, h: Integer; Bump(g); Bump(g); "
+         "Print(g); Print(h)",
+         "20"},
+        {"procedure Bump(var x: Integer); begin x := x + 1 end; var a: array [1..2] of Integer; Bump(a[2]); "
+         "Print(a[1]); Print(a[2])",
+         "01"},
+        {"type R = record x, y: Integer end; procedure Bump(var x: Integer); begin x := x + 1 end; var q: R; "
+         "Bump(q.y); Print(q.x); Print(q.y)",
+         "01"},
+        {"var g: Integer = 4; TestBumpVar(g); Print(g)", "5"},
+    });
+}
+
+// Left out, a var parameter refers to a slot of its own, Unassigned, that no variable shares.
+TEST(RuntimeTest, AnOmittedVarArgumentHasASlotOfItsOwn)
+{
+    RegisterInternalFunction(std::make_shared<TLambdaFunction>([](TProgramInfo& info) {
+                                 info.SetResult(info.ReadVar("v").IsUnassigned());
+                                 info.WriteVar("v", 42);
+                             }),
+                             "TestSetVarProbe", {"@v", "Integer"}, "Boolean");
+    RunScriptTable({
+        {"var g: Integer; procedure P(var x: Integer); begin x := 5 end; g := 1; P; Print(g)", "1"},
+        {"var g: Integer = 7; procedure P(var x: Integer); begin Print('<'); Print(x); Print('>') end; P",
+         "<>"},
+        {"var g: Integer = 7; procedure P(a: Integer; var x, y: Integer); begin x := a; y := a + 1; "
+         "Print(x + y) end; P(1); Print(g)",
+         "37"},
+        {"type R = record a, b: Integer end; var g: R; procedure P(var r: R); begin r.b := 5; Print(r.b) end; "
+         "P; Print(g.b)",
+         "50"},
+        {"type TC = class procedure M(var x: Integer); virtual; end; procedure TC.M(var x: Integer); "
+         "begin x := 9 end; var g: Integer = 1; var c: TC; c := TC.Create; c.M; Print(g)",
+         "1"},
+        {"var g: Integer = 3; Print(TestSetVarProbe); Print(g)", "True3"},
+    });
+}
+
+// A host asking for a routine with a var parameter hands it a value: the routine works on a copy.
+TEST(RuntimeTest, AHostCallHandsAVarParameterACopy)
+{
+    TScriptEngine engine;
+    auto run = engine.Compile("var g, h: Integer; procedure P(var x: Integer); begin x := x + 1; Print(x) end; "
+                              "g := 7; h := 8");
+    run->Execute();
+    for (const int value : {0, 1, 100000000, -100000000}) {
+        run->CallFunction("P", {TVariant(value)});
+    }
+    EXPECT_EQ(run->Result()->GetText(), "12100000001-99999999");
+    EXPECT_EQ(run->ReadVar("g").ToInt(), 7);
+    EXPECT_EQ(run->ReadVar("h").ToInt(), 8);
+    EXPECT_TRUE(run->Msgs().DisplayLines().isEmpty());
+}
+
+// The system's runs hand no parameters to a program.
+TEST(RuntimeTest, ProgramParametersAreNoneAndAnyIndexIsOutOfRange)
+{
+    RunScriptTable({
+        {"Print(ParamCount); Print('<' + ParamStr(0) + ParamStr(1) + ParamStr(-1) + '>'); Print(Param(0))",
+         "0<>"},
+        {"var v: Variant = 1; v := Param(3); Print(v = Param(0))", "True"},
+    });
+}
+
 // A routine's locals share one push with its parameters: each call gets its own, starting empty,
 // and the caller's frame is whole again however a call ends.
 TEST(RuntimeTest, CallFramesKeepLocalsApart)

@@ -165,6 +165,26 @@ TEST_F(ScriptRunsTest, TheSyntaxCheckListsEveryMessageOfAFailedCompile)
     EXPECT_TRUE(messages.join('|').contains("[line: 1,")) << messages.join('|').toStdString();
 }
 
+// A warning does not stop a run, whose list stays empty; the syntax check shows it.
+TEST_F(ScriptRunsTest, TheSyntaxCheckShowsTheWarningsOfACompileWithoutErrors)
+{
+    const QString text = "type TA = class procedure M; virtual; end; type TB = class(TA) procedure M; end;\n"
+                         "procedure TA.M; begin end; procedure TB.M; begin end; Print('ran')";
+    const QString warning = "Warning: Method \"M\" overlaps a virtual method [line: 1, column: 74, pos: 74]";
+    QStringList messages;
+    CheckScriptSyntax({}, text, messages, dir.path());
+    EXPECT_EQ(messages.join('|').toStdString(), warning.toStdString());
+    messages.clear();
+    CheckScriptSyntax({}, text + ";\nx := 1", messages, dir.path());
+    EXPECT_EQ(messages.size(), 2) << messages.join('|').toStdString();
+    EXPECT_EQ(messages.value(0).toStdString(), warning.toStdString());
+    messages.clear();
+    TScriptRunResult result;
+    EXPECT_TRUE(RunScriptText({}, text, messages, result));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(result.Text, "ran");
+}
+
 TEST_F(ScriptRunsTest, FileRunsAndUnreadableFilesFail)
 {
     Write("run.pas", "Print('from file')\r\n");

@@ -402,6 +402,28 @@ TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
     PeriodStatisticService::Register(nullptr);
 }
 
+// The sums diagram is kept as GIF, BMP or PNG; a JPEG name, a picture type alone or another
+// extension writes nothing.
+TEST_F(DrawingFunctionsTest, SumGraphFileRefusesJpegAndOtherTypes)
+{
+    RegisterPeriodStatisticService();
+    QTemporaryDir dir;
+    const auto sums = [&](const QString& name) {
+        return Run(QString("SumGraphFile('%1', '1', '1', 30, 20, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11))")
+                       .arg(name));
+    };
+    for (const char* name : {"s.jpg", "s.JPEG", "s.tif", "png", "s"}) {
+        const QString file = QString::fromLatin1(name).contains('.') ? dir.filePath(name) : QString::fromLatin1(name);
+        EXPECT_NE(sums(file).find("Unknown filetype"), std::string::npos) << name;
+        EXPECT_FALSE(QFile::exists(file)) << name;
+    }
+    for (const char* name : {"s.gif", "s.bmp", "s.PNG"}) {
+        EXPECT_EQ(sums(dir.filePath(name)), "") << name;
+        EXPECT_EQ(QImage(dir.filePath(name)).size(), QSize(30, 20)) << name;
+    }
+    PeriodStatisticService::Register(nullptr);
+}
+
 // A graph type of -1 is the sensor's own, as a type left out is; before, it drew no sums at all.
 TEST_F(DrawingFunctionsTest, SumGraphOfTypeMinusOneDrawsTheSensorsOwnType)
 {

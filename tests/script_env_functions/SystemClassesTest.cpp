@@ -8,7 +8,9 @@
 #include "script/env/functions/YearTable.h"
 #include "evaluation/statistics/StatisticTypes.h"
 #include "evaluation/statistics/YearStatistic.h"
+#include "core/base/DateHelpers.h"
 #include "platform/dbase/DbfFile.h"
+#include "platform/table/Table.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -46,8 +48,24 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
          "Print('on'); end",
          "|Runtime Error: Failed to create TLongTermStatistic. Unknown Sensor: 0000000001/0099 [line: 1, "
          "column: 58, pos: 58]"},
-        {"var s: TTidalStatistic; begin s := TTidalStatistic.Create('1', '98', '99', 2024); Print('on'); end",
-         "on|Runtime Error: TTidalStatistic: Unknown Sensor: 1/98 [line: 1, column: 52, pos: 52]"},
+    });
+}
+
+// A tidal statistic over sensors that do not exist is built without their values, unreported:
+// its getters answer as for a year without data, and a sensor that exists still counts.
+TEST_F(FunctionScriptTest, TidalStatisticOverAMissingSensorAnswersAsWithoutData)
+{
+    RunTable({
+        {"var s: TTidalStatistic; var d: DateTime; begin s := TTidalStatistic.Create('1', '98', '99', 2024); "
+         "Print(FloatToStr(s.GetValue('M', 'N', 'JAN', 'JAHR', d)) + ' ' + FloatToStr(d) + ' '); "
+         "Print(FloatToStr(s.GetDurationValue('H', 'JAN', 45)) + ' '); "
+         "Print(FloatToStr(s.GetExtremeValue('H', 'H', 'GESAMT', 1, d)) + ' ' + FloatToStr(d)); s.Destroy; end",
+         "0,00 0,00 0,00 -10000000000,00 0,00"},
+        {"var s: TTidalStatistic; var d: DateTime; begin s := TTidalStatistic.Create('1', '1', '99', 2024); "
+         "Print(FloatToStr(s.GetExtremeValue('N', 'N', 'GESAMT', 1, d)) + ' ' + FormatDateTime('dd.mm. hh:nn', d)); "
+         "Print(' ' + FloatToStr(s.GetDurationValue('N', 'JAN', 45)) + ' ' + "
+         "FloatToStr(s.GetDurationValue('H', 'JAN', 45))); s.Destroy; end",
+         "1,00 10.01. 01:00 23,00 0,00"},
     });
 }
 
@@ -104,6 +122,38 @@ TEST_F(FunctionScriptTest, TableIsCreatedFilledLocatedAndReadBack)
         "t.Close; t.Destroy; end")
                                     .arg(file));
     EXPECT_EQ(out, "closed open Rhine 2,50 high exact Main refused");
+}
+
+// Date fields take and give dates: written into a new row and into an edited one, found by
+// Locate, and read back as dates.
+TEST_F(FunctionScriptTest, TableDateFieldsKeepTheirDates)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("PERIODS.DB");
+    const std::string out = Run(QString(
+        "var t: TTable; begin t := TTable.Create; "
+        "t.AddFieldDef('Name', 'String', 20, True); t.AddFieldDef('Start', 'DateTime', 0, False); "
+        "t.AddIndexDef('', 'Name', 'primary'); "
+        "t.CreateTable('%1', 'PARADOX', 7); t.Open('%1'); "
+        "t.Append; t.SetFieldValueByName('Name', 'A'); "
+        "t.SetFieldValueByName('Start', EncodeDate(2026, 12, 1) + 0.6875); "
+        "t.Post; "
+        "t.Append; t.SetFieldValueByName('Name', 'B'); t.Post; "
+        "if t.Locate('Start', EncodeDate(2026, 12, 1) + 0.6875, '') then Print(t.GetFieldValueByName('Name')); "
+        "if not t.Locate('Start', EncodeDate(2026, 12, 3), '') then Print(' none'); "
+        "t.First; Print(' '); Print(t.GetFieldValueByName('Start')); "
+        "t.Edit; t.SetFieldValueByName('Start', EncodeDate(2027, 1, 2)); t.Post; "
+        "Print(' ' + FormatDateTime('dd.mm.yyyy hh:nn', t.GetFieldValueByName('Start'))); "
+        "t.Close; t.Destroy; end")
+                                    .arg(file));
+    EXPECT_EQ(out, "A none 01.12.2026 16:30:00 02.01.2027 00:00");
+
+    TTable table;
+    table.DatabaseName = dir.path();
+    table.TableName = "PERIODS";
+    table.Open();
+    ASSERT_TRUE(table.Locate({"Name"}, {QVariant("A")}, 0));
+    EXPECT_DOUBLE_EQ(table.FieldByName("Start").AsDateTime(), EncodeDate(2027, 1, 2));
 }
 
 TEST_F(FunctionScriptTest, DBaseTableIsCreatedFilledEditedAndReadBack)

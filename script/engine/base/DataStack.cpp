@@ -10,6 +10,11 @@ void TStack::ThrowInvalidLevel(int level)
     throw EScriptError(QStringLiteral("Invalid stack level %1").arg(level).toStdString());
 }
 
+void TStack::ThrowInvalidReference()
+{
+    throw EScriptError("Invalid variable reference");
+}
+
 TStack::TStack(int chunkSize, std::int64_t maxBytes)
     : ChunkSize(chunkSize), MaxSize(static_cast<int>(std::max<std::int64_t>(0, maxBytes / SlotBytes)))
 {

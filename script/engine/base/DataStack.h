@@ -44,6 +44,19 @@ public:
         }
     }
     int FrameSize() const { return StackPointer - BasePointer; }
+    // The slot a var parameter refers to: the address its slot holds, moved by offset. An
+    // address outside the slots in use raises EScriptError instead of reaching memory the stack
+    // does not hold, whatever a program put there.
+    int ReferencedSlot(int paramSlot, int offset = 0) const
+    {
+        const TVariant& address = Data[static_cast<size_t>(paramSlot)];
+        const std::int64_t target =
+            address.Kind() == TVarKind::Integer ? std::int64_t(address.ToInt()) + offset : std::int64_t(-1);
+        if (target < 0 || target >= StackPointer) {
+            ThrowInvalidReference();
+        }
+        return static_cast<int>(target);
+    }
     // A frame's base lies locals slots below the top: a routine's locals, pushed with its
     // parameters, sit above the base. Leaving puts the top back above them.
     int EnterFrame(int locals = 0)
@@ -95,5 +108,6 @@ private:
     void Grow(int count);
     [[noreturn]] void ThrowFull() const;
     [[noreturn]] static void ThrowInvalidLevel(int level);
+    [[noreturn]] static void ThrowInvalidReference();
     std::vector<int> LevelBases;
 };

@@ -150,8 +150,9 @@ TCallNode::TCallNode(const TScriptPos& pos, TFuncSymbol* func, TCallKind kind, T
         FieldCopyCount += arg.Kind == TPassKind::FieldCopy ? 1 : 0;
         allByValue = allByValue && arg.Kind == TPassKind::Value;
     }
-    IsRoutineByValue = Kind == TCallKind::Plain && func->Kind != TFuncKind::fkConstructor && allByValue;
     Layout = LayoutOf(func, Args.size());
+    IsRoutineByValue = Kind == TCallKind::Plain && func->Kind != TFuncKind::fkConstructor && allByValue &&
+                       Layout.OmittedVarSlots == 0;
 }
 
 TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
@@ -166,6 +167,15 @@ TCallNode::TFrameLayout TCallNode::LayoutOf(TFuncSymbol* func, size_t argCount)
     }
     for (size_t i = 0; i < argCount; ++i) {
         layout.ParamAddrs.push_back(func->Param(static_cast<int>(i))->StackAddr);
+    }
+    for (int i = static_cast<int>(argCount); i < func->ParamCount(); ++i) {
+        const TParamSymbol* param = func->Param(i);
+        if (dynamic_cast<const TVarParamSymbol*>(param) != nullptr) {
+            const int size = param->Typ != nullptr ? std::max(param->Typ->Size, 1) : 1;
+            layout.OmittedVarAddrs.push_back(param->StackAddr);
+            layout.OmittedVarSizes.push_back(size);
+            layout.OmittedVarSlots += size;
+        }
     }
     if (func->Result != nullptr) {
         layout.ResultAddr = func->Result->StackAddr;
@@ -314,18 +324,26 @@ TVariant TCallNode::EvalWithSelf(TProgramRun& run)
     return result;
 }
 
-void TCallNode::PushFieldCopies(TProgramRun& run)
+void TCallNode::FillFieldCopies(TProgramRun& run, int copyBase)
 {
     // Object fields passed to var parameters are copied into slots below the frame and written
     // back after the call, so the routine changes the field itself.
     TStack& stack = run.Stack();
-    int copySlot = stack.StackPointer;
-    stack.Push(FieldCopyCount);
+    int copySlot = copyBase;
     for (TArgPass& arg : Args) {
         if (arg.Kind == TPassKind::FieldCopy) {
             TVariant value = arg.Node->Eval(run);
             stack.Data[size_t(copySlot++)] = std::move(value);
         }
+    }
+}
+
+void TCallNode::ReferOmittedVars(TStack& stack, const TFrameLayout& layout, int top, int firstSlot)
+{
+    int slot = firstSlot;
+    for (size_t i = 0; i < layout.OmittedVarAddrs.size(); ++i) {
+        stack.Data[size_t(top + layout.OmittedVarAddrs[i])] = slot;
+        slot += layout.OmittedVarSizes[i];
     }
 }
 
@@ -498,10 +516,15 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* 
     const int locals = code != nullptr ? CodeLocals : 0;
     const TFrameLayout& layout = func == Func ? Layout : DispatchedLayout(func);
 
+    // Below the frame: the copies of object fields passed to var parameters, then the slots of
+    // var parameters left out.
     const int copyBase = stack.StackPointer;
-    if (FieldCopyCount > 0) {
-        PushFieldCopies(run);
-        guard.Count = FieldCopyCount;
+    if (const int ownSlots = FieldCopyCount + layout.OmittedVarSlots; ownSlots > 0) {
+        stack.Push(ownSlots);
+        guard.Count = ownSlots;
+        if (FieldCopyCount > 0) {
+            FillFieldCopies(run, copyBase);
+        }
     }
     const int pushed = layout.FrameSize + locals;
     stack.Push(pushed);
@@ -517,6 +540,9 @@ TVariant TCallNode::Invoke(TProgramRun& run, TFuncSymbol* func, const TVariant* 
         } else {
             PassDataOrAddress(run, arg, slot, copySlot);
         }
+    }
+    if (layout.OmittedVarSlots > 0) {
+        ReferOmittedVars(stack, layout, top, copyBase + FieldCopyCount);
     }
     InitResult(stack, func, layout, top);
     if (layout.HasSelf && self != nullptr) {

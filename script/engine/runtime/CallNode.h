@@ -63,6 +63,11 @@ private:
         int ResultAddr = NoResult;
         int ResultSize = 0;
         std::vector<int> ParamAddrs;
+        // Var parameters the call leaves out: each refers to slots of its own below the frame,
+        // which nothing else shares. Their parameter addresses, and the slots they take in all.
+        std::vector<int> OmittedVarAddrs;
+        std::vector<int> OmittedVarSizes;
+        int OmittedVarSlots = 0;
         // The initial value of a one-slot result of a base type, set without asking the type.
         bool HasPlainResult = false;
         TVariant PlainResultInit;
@@ -80,7 +85,8 @@ private:
     static void InitResult(TStack& stack, const TFuncSymbol* func, const TFrameLayout& layout, int top);
     TVariant TakeResult(TStack& stack, const TFrameLayout& layout, int top);
     // The rare parts of a call, kept out of its common path.
-    void PushFieldCopies(TProgramRun& run);
+    void FillFieldCopies(TProgramRun& run, int copyBase);
+    static void ReferOmittedVars(TStack& stack, const TFrameLayout& layout, int top, int firstSlot);
     void WriteBackFieldCopies(TProgramRun& run, int copyBase);
     static void PassDataOrAddress(TProgramRun& run, const TArgPass& arg, int slot, int& copySlot);
     TFuncSymbol* FindVirtual(TProgramRun& run, TClassSymbol* cls) const;
@@ -94,7 +100,8 @@ private:
     TClassSymbol* Class;
     std::vector<TArgPass> Args;
     bool IsInstruction;
-    // A plain call, not of a constructor, with no var or record argument: InvokeRoutine's case.
+    // A plain call, not of a constructor, with no var or record argument and no var parameter
+    // left out: InvokeRoutine's case.
     bool IsRoutineByValue = false;
     int FieldCopyCount = 0;
     TFrameLayout Layout;

@@ -41,8 +41,7 @@ TSlotRef TVarParamNode::Ref(TProgramRun& run)
 {
     TStack& stack = run.Stack();
     const int base = Level < 0 ? stack.BasePointer : stack.LevelBase(Level);
-    const int target = stack.Data[static_cast<size_t>(base + ParamAddr)].ToInt();
-    return {&stack.Data, target + Offset};
+    return {&stack.Data, stack.ReferencedSlot(base + ParamAddr, Offset)};
 }
 
 TSlotRef TArrayNode::Ref(TProgramRun& run)

@@ -113,7 +113,8 @@ TRunNodePtr LowerCall(TFuncExpr* call)
     for (size_t i = 0; i < call->Args.size(); ++i) {
         TParamSymbol* param = call->Func->Param(static_cast<int>(i));
         TExpr* arg = call->Args[i].get();
-        if (dynamic_cast<TVarParamSymbol*>(param) != nullptr && dynamic_cast<TDataExpr*>(arg) != nullptr) {
+        if (dynamic_cast<TVarParamSymbol*>(param) != nullptr) {
+            // The compiler lets only data reach a var parameter; its value is never an address.
             auto data = LowerData(arg);
             const TPassKind kind = data->IsStackData() ? TPassKind::StackAddr : TPassKind::FieldCopy;
             args.push_back({std::move(data), kind, 1});

@@ -535,8 +535,10 @@ TVariant* TProgramInfo::ParamSlot(const TDataSymbol* param) const
 {
     TData& data = ProgramRun.Stack().Data;
     TVariant* own = &data[static_cast<size_t>(FrameBase + param->StackAddr)];
-    return dynamic_cast<const TVarParamSymbol*>(param) != nullptr ? &data[static_cast<size_t>(own->ToInt())]
-                                                                  : own;
+    if (dynamic_cast<const TVarParamSymbol*>(param) == nullptr) {
+        return own;
+    }
+    return &data[static_cast<size_t>(ProgramRun.Stack().ReferencedSlot(FrameBase + param->StackAddr))];
 }
 
 TVariant TProgramInfo::ReadVar(const QString& name) const
@@ -604,7 +606,7 @@ IInfoPtr TProgramInfo::GetVarInfo(const QString& name) const
         const int base = isOwnParam ? FrameBase : stack.LevelBase(data->Level);
         int addr = base + data->StackAddr;
         if (dynamic_cast<TVarParamSymbol*>(data) != nullptr) {
-            addr = stack.Data[static_cast<size_t>(addr)].ToInt();
+            addr = stack.ReferencedSlot(addr);
         }
         return CreateInfo(ProgramRun, data->Typ, {&stack.Data, nullptr, addr, nullptr});
     }

@@ -584,9 +584,11 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
     // A host call into a waiting program makes it run again for the call's time.
     const bool wasRunning = ExchangeRunning(true);
     std::vector<TArgPass> passes;
-    for (const TVariant& arg : args) {
-        TData data{arg};
-        passes.push_back({std::make_unique<TConstNode>(NullPos, std::move(data)), TPassKind::Value, 1});
+    for (size_t i = 0; i < args.size(); ++i) {
+        // A var parameter refers to a copy of the value, never to the value as an address.
+        const bool byReference = dynamic_cast<TVarParamSymbol*>(func->Param(static_cast<int>(i))) != nullptr;
+        passes.push_back({std::make_unique<TConstNode>(NullPos, TData{args[i]}),
+                          byReference ? TPassKind::FieldCopy : TPassKind::Value, 1});
     }
     TCallNode call(NullPos, func, TCallKind::Plain, nullptr, nullptr, std::move(passes), true);
     TVariant result;

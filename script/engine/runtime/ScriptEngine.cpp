@@ -38,6 +38,38 @@ private:
     bool NewLine;
 };
 
+// The program parameters of the system table. The system's runs hand no parameters to a
+// program: ParamCount is 0, and every index is out of range, for which Param answers Unassigned
+// and ParamStr an empty text.
+void ParamCountBody(TProgramInfo& info)
+{
+    info.SetResult(TVariant(0));
+}
+
+void ParamBody(TProgramInfo& info)
+{
+    info.SetResult(TVariant());
+}
+
+void ParamStrBody(TProgramInfo& info)
+{
+    info.SetResult(TVariant(QString()));
+}
+
+void BindProgramParameterFunctions(TSymbolTable& system)
+{
+    static TPlainFunction paramCount(ParamCountBody);
+    static TPlainFunction param(ParamBody);
+    static TPlainFunction paramStr(ParamStrBody);
+    const std::pair<const char*, IExecutable*> functions[] = {
+        {"ParamCount", &paramCount}, {"Param", &param}, {"ParamStr", &paramStr}};
+    for (const auto& [name, executable] : functions) {
+        if (auto* func = dynamic_cast<TFuncSymbol*>(system.FindLocal(QString::fromLatin1(name)))) {
+            func->Executable = executable;
+        }
+    }
+}
+
 } // namespace
 
 TScriptEngine::TScriptEngine()
@@ -45,6 +77,7 @@ TScriptEngine::TScriptEngine()
       PrintLnFunction(std::make_shared<TPrintFunction>(true))
 {
     Configuration.Units = {&InternalUnit()};
+    BindProgramParameterFunctions(*Configuration.SystemTable());
     SetAdapter(nullptr);
 }
 

@@ -4,6 +4,16 @@
 #include "script/engine/tree/OperatorExpr.h"
 #include "script/engine/tree/Program.h"
 
+namespace {
+
+bool IsVariable(const TExpr& expr)
+{
+    const auto* data = dynamic_cast<const TDataExpr*>(&expr);
+    return data != nullptr && data->IsWritable;
+}
+
+} // namespace
+
 TFuncExpr::TFuncExpr(TProgram* prog, const TScriptPos& pos, TFuncSymbol* func, bool isInstruction)
     : TDataExpr(prog, pos, func->Typ), HasResult(func->Typ != nullptr), Func(func),
       IsInstruction(isInstruction), IsBeginGraphic(func->Name.toUpper() == QLatin1String("BEGINGRAPHIC"))
@@ -24,7 +34,8 @@ void TFuncExpr::CheckTypes()
         Prog->Msgs().RaiseSyntaxError(Pos, QStringLiteral("Too many arguments!"));
     }
     for (size_t i = 0; i < Args.size(); ++i) {
-        TTypeSymbol* paramType = Func->Param(static_cast<int>(i))->Typ;
+        const TParamSymbol* param = Func->Param(static_cast<int>(i));
+        TTypeSymbol* paramType = param->Typ;
         WrapIntegerAsFloat(Args[i], paramType);
         const TExpr* arg = Args[i].get();
         if (arg->Typ == nullptr) {
@@ -36,6 +47,10 @@ void TFuncExpr::CheckTypes()
                                         QStringLiteral("Argument %1 expects type \"%2\" instead of \"%3\"")
                                             .arg(i)
                                             .arg(TypeCaption(paramType), TypeCaption(arg->Typ)));
+        } else if (dynamic_cast<const TVarParamSymbol*>(param) != nullptr && !IsVariable(*arg)) {
+            // The routine writes through the parameter: only a variable, a field or an array
+            // element has a place it can write to.
+            Prog->Msgs().AddSyntaxError(arg->Pos, QStringLiteral("Variable expected"));
         }
     }
 }

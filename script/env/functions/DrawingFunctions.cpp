@@ -881,13 +881,19 @@ void SumGraphFile(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
     TScriptDrawing& drawing = DrawingOf(info);
+    const QString fileName = ArgText(info, "filename");
+    // The sums picture is kept as GIF, BMP or PNG alone.
+    if (const char* format = PictureFileFormat(fileName); format == nullptr || qstrcmp(format, "JPEG") == 0) {
+        AddRuntimeError(info, QStringLiteral("Unknown filetype"));
+        return;
+    }
     const int width = HasArg(info, 3) ? ArgInt(info, "width") : 0;
     const int height = HasArg(info, 4) ? ArgInt(info, "height") : 0;
     drawing.LogicalWidth = 8000;
     drawing.LogicalHeight = 10000;
     drawing.OriginX = 0;
     drawing.OriginY = -1000;
-    if (const QString problem = drawing.BeginPicture(ArgText(info, "filename"), width, height); !problem.isEmpty()) {
+    if (const QString problem = drawing.BeginPicture(fileName, width, height); !problem.isEmpty()) {
         AddRuntimeError(info, problem);
         return;
     }

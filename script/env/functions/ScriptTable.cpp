@@ -24,6 +24,18 @@ TVariant ScriptValueOf(const QVariant& value)
     }
 }
 
+// A script value as a field takes it: a date as its day number, which date fields hold.
+QVariant FieldValueOf(const TVariant& value)
+{
+    return value.Kind() == TVarKind::Date ? QVariant(value.ToFloat()) : QtPropertyValue(value);
+}
+
+bool IsDateField(const TField& field)
+{
+    const TFieldType type = field.Def().Type;
+    return type == TFieldType::Date || type == TFieldType::Time || type == TFieldType::DateTime;
+}
+
 // A table of the platform's stand-in.
 class TStandInCursor : public IScriptTableCursor {
 public:
@@ -50,18 +62,21 @@ public:
     TVariant Value(const QString& field) override
     {
         TField* found = Table.Active() ? Table.FindField(field) : nullptr;
-        return found != nullptr && !found->IsNull() ? ScriptValueOf(found->Value()) : TVariant();
+        if (found == nullptr || found->IsNull()) {
+            return {};
+        }
+        return IsDateField(*found) ? TVariant::FromDate(found->AsDateTime()) : ScriptValueOf(found->Value());
     }
     void SetValue(const QString& field, const TVariant& value) override
     {
-        Table.FieldByName(field).SetValue(QtPropertyValue(value));
+        Table.FieldByName(field).SetValue(FieldValueOf(value));
     }
     void Edit() override { Table.Edit(); }
     void Append() override { Table.Append(); }
     void Post() override { Table.Post(); }
     bool Locate(const QStringList& fields, const TVariant& value, int options) override
     {
-        return Table.Locate(fields, {QtPropertyValue(value)}, options);
+        return Table.Locate(fields, {FieldValueOf(value)}, options);
     }
 };
 

@@ -4,6 +4,8 @@
 #include "script/env/functions/ScriptTable.h"
 #include "script/env/functions/YearTable.h"
 
+#include "core/base/StationNumbers.h"
+#include "core/stations/StationParams.h"
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/TidalStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
@@ -87,6 +89,62 @@ bool UseInstValues(const TProgramInfo& info)
         return false;
     }
 }
+
+// The stored series of a sensor of the context's workspace, opened for the caller alone, so no
+// other sensor the script opens can close it; none when the sensor cannot be opened.
+std::unique_ptr<TBinSensorData> OpenOwnSeries(const TScriptContext& context, const QString& station,
+                                              const QString& sensor)
+{
+    QString stationNumber;
+    QString sensorNumber;
+    if (!TryStationNumber(station, stationNumber) || !TrySensorNumber(sensor, sensorNumber)) {
+        return nullptr;
+    }
+    try {
+        QString folder = BuildStationDir(context.WorkspacePath, stationNumber);
+        TSsParameter params;
+        if (!ReadSensorParams(nullptr, folder, sensorNumber, context.WorkspaceNumber, params)) {
+            return nullptr;
+        }
+        return TBinSensorData::CreateFromParams(folder, stationNumber, sensorNumber, params, context.WorkspaceNumber);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// A series without a single value.
+class TNoValues final : public TSensorData {
+public:
+    void MoveBy(int) override { Past(); }
+    void MoveByDays(int) override { Past(); }
+    void First() override { Past(); }
+    void Last() override { Past(); }
+    void FirstOfDay() override { Past(); }
+    void LastOfDay() override { Past(); }
+    bool Locate(double) override
+    {
+        Past();
+        return false;
+    }
+    bool DayExists(double) override { return false; }
+    int CountBetween(double, double) override { return 0; }
+    double InterpolatedValue(double, std::uint16_t& flags) override
+    {
+        flags = vfNoValue;
+        return 0;
+    }
+    double TransformValue(double stored, double) override { return stored; }
+    double ReTransformValue(double shown, double) override { return shown; }
+    bool LoadDayFigures(double) override { return false; }
+
+private:
+    void Past()
+    {
+        AtBegin = true;
+        AtEnd = true;
+        CurFlags = vfNoValue;
+    }
+};
 
 void AddDestroy(TvsClass& cls)
 {
@@ -429,26 +487,18 @@ void DeclareTidalStatistic(TvsUnit& unit)
         cls, "Create", "",
         {{"Station", "String"}, {"LowTideSensor", "String"}, {"HighTideSensor", "String"}, {"Year", "Integer"}},
         [](TProgramInfo& info, void*& externalObject) {
-            TScriptContext& context = ContextOf(info);
+            const TScriptContext& context = ContextOf(info);
             const QString station = ArgText(info, "Station");
-            const QString current[] = {context.CurrentStation, context.CurrentSensor};
-            TBinSensorData* series[2] = {nullptr, nullptr};
-            const char* sensors[] = {"LowTideSensor", "HighTideSensor"};
-            for (int i = 0; i < 2; ++i) {
-                QString error;
-                context.SelectSensor(station, ArgText(info, sensors[i]), -1, error);
-                series[i] = context.CurrentSensorData;
-                if (series[i] == nullptr) {
-                    // The script goes on with a statistic that answers nothing.
-                    AddRuntimeError(info, QStringLiteral("TTidalStatistic: Unknown Sensor: %1/%2")
-                                              .arg(station, ArgText(info, sensors[i])));
-                    return;
-                }
-            }
-            auto statistic = std::make_unique<S>(*series[0], *series[1], IntArg(info, "Year"));
-            QString ignored;
-            context.SelectSensor(current[0], current[1], -1, ignored);
-            Hold(externalObject, std::move(statistic));
+            const std::unique_ptr<TBinSensorData> lowWater =
+                OpenOwnSeries(context, station, ArgText(info, "LowTideSensor"));
+            const std::unique_ptr<TBinSensorData> highWater =
+                OpenOwnSeries(context, station, ArgText(info, "HighTideSensor"));
+            // A sensor that does not exist is a series without values: the statistic answers
+            // what it answers for a year without data.
+            TNoValues none;
+            Hold(externalObject, std::make_unique<S>(lowWater ? *lowWater : static_cast<TSensorData&>(none),
+                                                     highWater ? *highWater : static_cast<TSensorData&>(none),
+                                                     IntArg(info, "Year")));
         },
         TMethodKind::mkConstructor);
     AddDestroy(cls);
