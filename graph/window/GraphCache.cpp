@@ -64,7 +64,7 @@ void TGraphCache::Clear()
 }
 
 void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time,
-                      float value)
+                      float value, int counted)
 {
     if (Disabled || std::isnan(value))
         return;
@@ -72,23 +72,20 @@ void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool n
     if (g < 0 || g >= CacheColumns)
         return;
     TColumn& c = columns[g];
-    if (c.Count == 0)
+    if (c.Time == 0 && c.Count == 0)
         written.push_back(g);
+    c.Count += counted;
+    if (!isVoid && !notForStat)
+        ++c.ValidCount;
     if (c.Time != 0) {
-        ++c.Count;
-        if (!isVoid)
-            ++c.ValidCount;
         if (!c.Void) {
             c.LastValue = value;
             c.Multi = true;
         }
     } else {
         c.Time = time;
-        c.Count = 1;
-        if (!isVoid) {
+        if (!isVoid)
             c.FirstValue = c.LastValue = value;
-            c.ValidCount = 1;
-        }
     }
     if (c.Time != 0)
         filled.Insert(g);
