@@ -150,9 +150,11 @@ void TIntervalLine::DrawUsable(int k, int u, int x, int xP, int y)
             canvas.SetBrush(TGraphBrush{Color(), false});
         }
         break;
-    case gtCrosses:
-        DrawCrossMarker(canvas, x, y, 40, 40);
+    case gtCrosses: {
+        const QSize cross = CurveCrossSize(canvas);
+        DrawCrossMarker(canvas, x, y, cross.width(), cross.height());
         break;
+    }
     case gtDots:
         canvas.Line(x, y, x + 2, y);
         break;

@@ -105,7 +105,7 @@ public:
     TCacheWalk(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors,
                const std::array<TGraphCache::TColumn, CacheColumns>& columns, const TColumnSet& filled)
         : canvas(canvas), view(view), timeToX(view), type(graphType), colors(colors), cols(columns),
-          filled(filled), y0(view.ValueToY(0))
+          filled(filled), y0(view.ValueToY(0)), cross(CurveCrossSize(canvas))
     {
     }
 
@@ -120,6 +120,7 @@ private:
     const std::array<TGraphCache::TColumn, CacheColumns>& cols;
     const TColumnSet& filled;
     int y0;
+    QSize cross;
 
     int X(int c) const { return timeToX(cols[c].Time); }
     int Y(float v) const { return view.ValueToY(v); }
@@ -192,12 +193,10 @@ void TCacheWalk::DrawColumn(int i, int prevX, bool afterGap, bool prevChanged, b
     }
     case gtCrosses: {
         SetPen(ColorOf(c.Changed, c.NotForStat), TPenStyle::Solid);
-        const int size = 40;
-        DrawCrossMarker(canvas, x, y, size, size);
+        DrawCrossMarker(canvas, x, y, cross.width(), cross.height());
         if (c.Multi) {
-            DrawCrossMarker(canvas, x, Y(c.MinValue), size, size);
-            DrawCrossMarker(canvas, x, Y(c.MaxValue), size, size);
-            DrawCrossMarker(canvas, x, Y(c.LastValue), size, size);
+            for (const float v : {c.MinValue, c.MaxValue, c.LastValue})
+                DrawCrossMarker(canvas, x, Y(v), cross.width(), cross.height());
         }
         break;
     }

@@ -299,6 +299,26 @@ TEST(GraphCache, ZoomThatKeepsTheCacheCountsTheValuesDrawnNow)
     }
 }
 
+TEST(GraphCache, CrossesAreSizedOnFortyDevicePixels)
+{
+    // On an 800-pixel-wide screen a logical unit is a tenth of a pixel: a cell of 40 pixels
+    // gives arms of 0.15 x 400 units, six pixels each way, whatever the window's size.
+    for (const int width : {800, 1600}) {
+        TRecordingCanvas canvas;
+        SetGraphMapping(width, 1000, canvas, false);
+        TGraphCache cache;
+        const TGraphView view{D, D + 1, 0, 10};
+        cache.Add(TTimeToX(view), false, false, false, D + 0.5, 5);
+        cache.Draw(canvas, view, gtCrosses, {});
+        canvas.Flush();
+        int widest = 0;
+        for (const TRecordedLine& l : canvas.Lines)
+            if (l.From.y() == l.To.y())
+                widest = std::max(widest, std::abs(l.To.x() - l.From.x()));
+        EXPECT_NEAR(widest * canvas.Mapping().ScaleX(), 6, 0.2) << width;
+    }
+}
+
 TEST(GraphCache, NeighbouringGapRunsMakeOneGap)
 {
     TGraphCache cache;
