@@ -276,6 +276,26 @@ QString GetVirtualSensorOfSource(const QString& workspaceFolder, const QString& 
     return result;
 }
 
+void AddInvalidRange(const QString& stationFolder, const QString& sensor, double start, double end,
+                     const QString& sourceId)
+{
+    const QString tableName = InvalidRangeTableName(sensor);
+    if (!StoredFileExists(stationFolder, tableName + QStringLiteral(".DB"))) {
+        try {
+            CreateInvalidRangeTable(stationFolder, sensor);
+        } catch (const std::exception&) {
+        }
+    }
+    auto ranges = OpenWorkspaceTable(stationFolder, tableName, 0, TOpenMode::Shared, false);
+    if (!ranges)
+        return;
+    ranges->Append();
+    ranges->FieldByName("START").SetAsDateTime(start);
+    ranges->FieldByName("END").SetAsDateTime(end);
+    ranges->FieldByName("SOURCE").SetAsString(sourceId);
+    ranges->Post();
+}
+
 void MarkVirtualSensorsInvalid(const QString& workspaceFolder, const QString& sourceId, double start, double end)
 {
     auto links = OpenWorkspaceTable(workspaceFolder, QStringLiteral("SS_TO_VS"), 0, TOpenMode::ReadOnly);
@@ -288,26 +308,11 @@ void MarkVirtualSensorsInvalid(const QString& workspaceFolder, const QString& so
             QString station, sensor;
             SplitSensorId(links->FieldByName("VIRTUAL").AsString(), station, sensor);
             const double offset = links->FieldByName("OFFSET").AsFloat();
-            const QString stationFolder = BuildStationDir(workspaceFolder, station);
-            const QString tableName = InvalidRangeTableName(sensor);
-            if (!StoredFileExists(stationFolder, tableName + QStringLiteral(".DB"))) {
-                try {
-                    CreateInvalidRangeTable(stationFolder, sensor);
-                } catch (const std::exception&) {
-                }
-            }
-            auto ranges = OpenWorkspaceTable(stationFolder, tableName, 0, TOpenMode::Shared, false);
-            if (!ranges)
-                continue;
             const double first = std::floor(start - offset);
             double last = std::floor(end - offset);
             if (last == first)
                 last += 1;
-            ranges->Append();
-            ranges->FieldByName("START").SetAsDateTime(first);
-            ranges->FieldByName("END").SetAsDateTime(last);
-            ranges->FieldByName("SOURCE").SetAsString(sourceId);
-            ranges->Post();
+            AddInvalidRange(BuildStationDir(workspaceFolder, station), sensor, first, last, sourceId);
         } catch (const std::exception& error) {
             // One broken virtual sensor must not stop the others from being marked.
             LogProgramLine(QStringLiteral("Marking virtual sensor of %1 failed: %2").arg(sourceId, error.what()));

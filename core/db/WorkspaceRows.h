@@ -72,6 +72,11 @@ QString SensorId(const QString& station, const QString& sensor);
 void SplitSensorId(const QString& id, QString& station, QString& sensor);
 void DeleteSourceLinks(const QString& workspaceFolder, const QString& virtualId);
 QString GetVirtualSensorOfSource(const QString& workspaceFolder, const QString& sourceId);
+// Appends one row to the sensor's SVX table (made when missing): its values from start to end
+// must be recomputed because of sourceId. Raises the table's errors; a table that cannot be
+// opened is skipped.
+void AddInvalidRange(const QString& stationFolder, const QString& sensor, double start, double end,
+                     const QString& sourceId);
 // Records in every virtual sensor that uses source that its values from start to end must be
 // recomputed.
 void MarkVirtualSensorsInvalid(const QString& workspaceFolder, const QString& sourceId, double start, double end);

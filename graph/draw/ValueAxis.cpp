@@ -70,19 +70,14 @@ QString DistinctPattern(QString pattern, double start, const std::vector<float>&
 // Labels of a horizontal axis keep this far apart and from the end labels.
 constexpr int HorizontalLabelGap = 40;
 
+// Every tick whose label keeps half a font height from the plot's ends, where the end labels
+// stand; a small step or a large font lets neighbouring labels touch.
 std::vector<bool> PlaceVerticalLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room)
 {
     std::vector<bool> placed;
     const int half = room.FontHeight / 2;
-    int last = room.Low;
-    for (const TTickLabel& t : ticks) {
-        const bool inside = room.Low + half < t.At && t.At < room.High - half;
-        const bool clear = std::abs(t.At - last) >= room.FontHeight && std::abs(room.High - t.At) >= room.FontHeight &&
-                           std::abs(t.At - room.Low) >= room.FontHeight;
-        placed.push_back(inside && clear);
-        if (placed.back())
-            last = t.At;
-    }
+    for (const TTickLabel& t : ticks)
+        placed.push_back(room.Low + half < t.At && t.At < room.High - half);
     return placed;
 }
 

@@ -54,6 +54,7 @@ struct TLabelRoom {
     int FontHeight = 300;
 };
 
-// Which interior ticks get a label: those that keep clear of the end labels and of the last label
-// placed (in either direction, for a reversed range).
+// Which interior ticks get a label: on a vertical axis every one whose label centre lies more
+// than half a font height inside the plot's ends; on a horizontal axis those that keep clear of
+// the end labels and of the last label placed (in either direction, for a reversed range).
 std::vector<bool> PlaceInteriorLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room);

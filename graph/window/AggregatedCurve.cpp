@@ -17,9 +17,9 @@ enum TLineKind { lkValue = 1, lkSmoothed = 2, lkMinimum = 3, lkMaximum = 4 };
 class TIntervalLine {
 public:
     TIntervalLine(TGraphCanvas& canvas, const TIntervalRecords& records, const TGraphView& view,
-                  const TAggregateRequest& request, TLineKind kind, int graphType)
+                  const TAggregateRequest& request, TLineKind kind, int graphType, bool draw = true)
         : canvas(canvas), records(records), view(view), request(request), kind(kind), type(graphType),
-          width(std::clamp(request.Lines.FilterWidth, 1, 300)), y0(view.ValueToY(0))
+          width(std::clamp(request.Lines.FilterWidth, 1, 300)), y0(view.ValueToY(0)), draw(draw)
     {
     }
 
@@ -35,6 +35,7 @@ private:
     const int type;
     const int width;
     const int y0;
+    const bool draw; // false: the line is only evaluated, for the statistics and the trend
     bool drewValue = false; // a value of this line has been drawn
     QPoint lastValue;       // the polygon's last point drawn
 
@@ -75,6 +76,8 @@ private:
     }
     void Note(int text)
     {
+        if (!draw)
+            return;
         canvas.SetFontColor(text == 242 ? QColor(Qt::black) : Color());
         DrawRotatedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + request.FontHeight, 0,
                         2 * request.FontHeight, LangText(text), taCentre);
@@ -147,9 +150,11 @@ void TIntervalLine::DrawUsable(int k, int u, int x, int xP, int y)
             canvas.SetBrush(TGraphBrush{Color(), false});
         }
         break;
-    case gtCrosses:
-        DrawCrossMarker(canvas, x, y, 40, 40);
+    case gtCrosses: {
+        const QSize cross = CurveCrossSize(canvas);
+        DrawCrossMarker(canvas, x, y, cross.width(), cross.height());
         break;
+    }
     case gtDots:
         canvas.Line(x, y, x + 2, y);
         break;
@@ -170,8 +175,10 @@ void TIntervalLine::DrawUnusable(int k, int u, int x, int xP)
 
 TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
 {
-    canvas.SetPen(TGraphPen{Color(), request.PenWidth, TPenStyle::Solid, TPenMode::Copy});
-    canvas.SetBrush(TGraphBrush{Color(), false});
+    if (draw) {
+        canvas.SetPen(TGraphPen{Color(), request.PenWidth, TPenStyle::Solid, TPenMode::Copy});
+        canvas.SetBrush(TGraphBrush{Color(), false});
+    }
     const int count = records.Count();
     int u = 1;
     while (u < count && TimeNotAfter(records.Record(u + 1).Time, view.StartTime))
@@ -196,7 +203,7 @@ TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
         Note(243);
         return TCurveOutcome::NoValidValues;
     }
-    if (i > u)
+    if (i > u && draw)
         DrawGapLine(canvas, X(records.Record(i).Time), Color());
     for (int k = i; k <= w; ++k) {
         const TIntervalRecord& r = records.Record(k);
@@ -222,6 +229,8 @@ TCurveOutcome TIntervalLine::Paint(int n, TRangeStats& stats)
         }
         if (usable && FeedsTrend())
             request.TrendFeed(kind == lkValue ? r.Of(request.SourceType) : v, records.IntervalEnd(k));
+        if (!draw)
+            continue;
         const int x = X(records.IntervalEnd(k));
         const int xP = k == 1 ? 0 : X(records.IntervalEnd(k - 1));
         if (usable)
@@ -243,9 +252,9 @@ TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords&
     const TAggregateLines& lines = request.Lines;
     const bool smoothed = lines.FilterShown && lines.FilterWidth >= 1;
     TCurveOutcome outcome = TCurveOutcome::Drawn;
-    auto line = [&](TLineKind kind, int graphType) {
+    auto line = [&](TLineKind kind, int graphType, bool draw = true) {
         TRangeStats unused;
-        outcome = TIntervalLine(canvas, records, view, request, kind, graphType)
+        outcome = TIntervalLine(canvas, records, view, request, kind, graphType, draw)
                       .Paint(n, kind == lkValue ? stats : unused);
     };
     const bool daily = records.ValueType() == 1;
@@ -253,8 +262,11 @@ TCurveOutcome PaintAggregatedCurve(TGraphCanvas& canvas, const TIntervalRecords&
         line(daily ? lkMaximum : lkMinimum, daily ? request.GraphType : gtPolygon);
     if (lines.MinMaxShown && !daily)
         line(lkMaximum, gtPolygon);
-    if (!(smoothed && lines.SmoothedOnly))
-        line(lkValue, request.GraphType);
+    // Hidden behind the smoothed line, the value line still counts its records for the
+    // statistics line and feeds a trend taken from the unsmoothed values.
+    const bool valueLineShown = !(smoothed && lines.SmoothedOnly);
+    if (valueLineShown || (request.TrendFeed && !request.TrendFromSmoothed))
+        line(lkValue, request.GraphType, valueLineShown);
     if (lines.MinMaxShown && daily)
         line(lkMinimum, request.GraphType);
     if (smoothed)

@@ -64,7 +64,7 @@ void TGraphCache::Clear()
 }
 
 void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time,
-                      float value)
+                      float value, int counted)
 {
     if (Disabled || std::isnan(value))
         return;
@@ -72,23 +72,20 @@ void TGraphCache::Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool n
     if (g < 0 || g >= CacheColumns)
         return;
     TColumn& c = columns[g];
-    if (c.Count == 0)
+    if (c.Time == 0 && c.Count == 0)
         written.push_back(g);
+    c.Count += counted;
+    if (!isVoid && !notForStat)
+        ++c.ValidCount;
     if (c.Time != 0) {
-        ++c.Count;
-        if (!isVoid)
-            ++c.ValidCount;
         if (!c.Void) {
             c.LastValue = value;
             c.Multi = true;
         }
     } else {
         c.Time = time;
-        c.Count = 1;
-        if (!isVoid) {
+        if (!isVoid)
             c.FirstValue = c.LastValue = value;
-            c.ValidCount = 1;
-        }
     }
     if (c.Time != 0)
         filled.Insert(g);
@@ -108,7 +105,7 @@ public:
     TCacheWalk(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors,
                const std::array<TGraphCache::TColumn, CacheColumns>& columns, const TColumnSet& filled)
         : canvas(canvas), view(view), timeToX(view), type(graphType), colors(colors), cols(columns),
-          filled(filled), y0(view.ValueToY(0))
+          filled(filled), y0(view.ValueToY(0)), cross(CurveCrossSize(canvas))
     {
     }
 
@@ -123,6 +120,7 @@ private:
     const std::array<TGraphCache::TColumn, CacheColumns>& cols;
     const TColumnSet& filled;
     int y0;
+    QSize cross;
 
     int X(int c) const { return timeToX(cols[c].Time); }
     int Y(float v) const { return view.ValueToY(v); }
@@ -195,12 +193,10 @@ void TCacheWalk::DrawColumn(int i, int prevX, bool afterGap, bool prevChanged, b
     }
     case gtCrosses: {
         SetPen(ColorOf(c.Changed, c.NotForStat), TPenStyle::Solid);
-        const int size = 40;
-        DrawCrossMarker(canvas, x, y, size, size);
+        DrawCrossMarker(canvas, x, y, cross.width(), cross.height());
         if (c.Multi) {
-            DrawCrossMarker(canvas, x, Y(c.MinValue), size, size);
-            DrawCrossMarker(canvas, x, Y(c.MaxValue), size, size);
-            DrawCrossMarker(canvas, x, Y(c.LastValue), size, size);
+            for (const float v : {c.MinValue, c.MaxValue, c.LastValue})
+                DrawCrossMarker(canvas, x, Y(v), cross.width(), cross.height());
         }
         break;
     }

@@ -65,8 +65,10 @@ public:
         bool Changed = false;
         bool NotForStat = false;
         bool Multi = false;
-        std::uint16_t Count = 0;
-        std::uint16_t ValidCount = 0;
+        // The values of the range statistics that fell into the column: those passed (missing
+        // values and passed-over entries without a value included) and those used.
+        std::int32_t Count = 0;
+        std::int32_t ValidCount = 0;
     };
 
     // The value a gap point is recorded with.
@@ -77,13 +79,20 @@ public:
     TRangeStats Stats;     // of the painting that filled the cache
     double CachedStart = 0;
     double CachedEnd = 0;
-    int CountTotal = 0; // values and valid values drawn by the last Draw
+    int CountTotal = 0; // values passed and values used of the columns drawn by the last Draw
     int ValidTotal = 0;
 
     void Clear();
-    // Records one painted value in the column of its time in view.
-    void Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time, float value);
-    void AddGap(const TTimeToX& timeToX, double time) { Add(timeToX, true, false, false, time, GapValue); }
+    // Records one painted value in the column of its time in view; counted is how many values of
+    // the range statistics it stands for (a value after missing ones stands for them as well), so
+    // a Draw of part of the columns counts what the statistics would count for that part.
+    void Add(const TTimeToX& timeToX, bool isVoid, bool changed, bool notForStat, double time, float value,
+             int counted = 1);
+    // A gap point; one the painter adds where no entry of the series stands counts nothing.
+    void AddGap(const TTimeToX& timeToX, double time, int counted = 0)
+    {
+        Add(timeToX, true, false, false, time, GapValue, counted);
+    }
     void Draw(TGraphCanvas& canvas, const TGraphView& view, int graphType, const TCurveColors& colors);
     // Whether a zoom to newSpan keeps the cached columns usable.
     bool KeepsZoom(double newSpan) const { return newSpan >= 0.2 * (CachedEnd - CachedStart); }

@@ -100,19 +100,19 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
         if (request.Tolerance < 2)
             cache.AddGap(timeToX, p);
     }
-    bool skipped = false;
+    int skipped = 0;
     while ((cursor.CurFlags & vfNoValue) && !cursor.AtEnd && TimeNotAfter(cursor.CurTime, view.EndTime)) {
         ++acc.Stats.Count;
         p = cursor.CurTime;
-        skipped = true;
+        ++skipped;
         cursor.MoveBy(1);
     }
     if (cursor.AtEnd || TimeAfter(cursor.CurTime, view.EndTime)) {
         stats = acc.Stats;
-        return skipped ? TCurveOutcome::NoValidValues : TCurveOutcome::NoValues;
+        return skipped > 0 ? TCurveOutcome::NoValidValues : TCurveOutcome::NoValues;
     }
-    if (skipped)
-        cache.AddGap(timeToX, p);
+    if (skipped > 0)
+        cache.AddGap(timeToX, p, skipped);
 
     acc.Stats.Drawable = true; // the loop starts on a value that is drawn
     int missing = 0;
@@ -132,22 +132,27 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
             if (missing >= 2)
                 cache.AddGap(timeToX, t - intervalDays);
         }
-        if (drawable)
-            cache.Add(timeToX, false, flags & ChangedMarks, flags & vfNotForStatistics, t, v);
-        else
-            cache.AddGap(timeToX, t);
         p = t;
         cursor.MoveBy(1);
         // The plain comparison first: the grid test runs only for the rare value that goes back.
         if (!cursor.AtEnd && acc.Stats.CorruptDay == 0 &&
             ((cursor.CurTime < p && TimeBefore(cursor.CurTime, p)) || cursor.BlockDamaged))
             acc.Stats.CorruptDay = DayOfTimeStamp(cursor.CurTime);
+        int passedOver = 0;
         if (request.Tolerance >= 1)
             while (!cursor.AtEnd && (cursor.CurFlags & vfNoValue) &&
                    TimeNotAfter(cursor.CurTime, view.EndTime)) {
-                ++acc.Stats.Count;
+                ++passedOver;
                 cursor.MoveBy(1);
             }
+        acc.Stats.Count += passedOver;
+        // The column of the value counts the missing values before it and the entries passed over
+        // after it, as the statistics do.
+        const int counted = 1 + missing + passedOver;
+        if (drawable)
+            cache.Add(timeToX, false, flags & ChangedMarks, flags & vfNotForStatistics, t, v, counted);
+        else
+            cache.AddGap(timeToX, t, counted);
         if (cursor.AtEnd)
             break;
         const double next = cursor.CurTime;
@@ -191,7 +196,8 @@ TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, c
                                     TGraphCache& cache, TRangeStats& stats)
 {
     TCurveOutcome outcome = TCurveOutcome::Drawn;
-    if (cache.Valid && !cache.Disabled) {
+    const bool fromCache = cache.Valid && !cache.Disabled;
+    if (fromCache) {
         stats = cache.Stats;
         if (!stats.Drawable)
             outcome = stats.Count == 0 ? TCurveOutcome::NoValues : TCurveOutcome::NoValidValues;
@@ -204,6 +210,11 @@ TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, c
     }
     canvas.SetSolidPen(request.Colors.Curve, request.PenWidth);
     cache.Draw(canvas, view, request.GraphType, request.Colors);
+    // A zoom that kept the cache draws part of its columns: the counts are of what is drawn now.
+    if (fromCache && stats.Drawable) {
+        stats.Count = cache.CountTotal;
+        stats.ValidCount = cache.ValidTotal;
+    }
     if (outcome == TCurveOutcome::Drawn)
         DrawLockMarker(canvas, sensor, view, request.LockColor, request.FontHeight);
     return outcome;

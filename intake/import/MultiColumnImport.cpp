@@ -130,6 +130,7 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
         request.NoOriginals = true;
         request.Definition = &d;
         request.Lines = run.Lines;
+        request.FirstLineNumber = run.FirstLineNumber;
         request.SharedLines = &sharedLines;
         QString result;
         TImportProblems problems;
@@ -175,6 +176,7 @@ TMultiColumnOutcome ImportSondeLog(int workspace, const QString& station, const 
     run.Station = station;
     run.FileName = fileName;
     run.Lines = lines.mid(definition.HeaderLines);
+    run.FirstLineNumber = definition.HeaderLines + 1;
     run.Definition = &definition;
     run.SondeParameters = sondeParameters;
     return ImportMultiColumnFile(run);

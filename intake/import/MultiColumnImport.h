@@ -30,6 +30,7 @@ struct TMultiColumnImport {
     QString Station; // as typed or chosen; checked and padded before use
     QString FileName;
     QStringList Lines; // the file's lines after its header lines
+    int FirstLineNumber = 1; // the file's number of the first of Lines, for the protocol's lines
     TImportInfo* Definition = nullptr; // its Mapping names the columns
     double ValuesStart = 0; // files without time stamps
     double ValuesStep = 0;

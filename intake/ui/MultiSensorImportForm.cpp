@@ -553,6 +553,7 @@ void TMultiSensorImportForm::ImportButtonClick()
     run.Station = chosen;
     run.FileName = fileName;
     run.Lines = ReadSystemTextFile(fileName).mid(definition.HeaderLines);
+    run.FirstLineNumber = definition.HeaderLines + 1;
     const bool valuesOnly = definition.IsValuesOnly();
     run.ValuesStart = valuesOnly ? ValuesStart() : 0;
     run.ValuesStep = valuesOnly ? DayFractionOfTime(intervalTimePicker->time()) : 0;

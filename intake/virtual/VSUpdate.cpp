@@ -1,6 +1,7 @@
 #include "intake/virtual/VSUpdate.h"
 
 #include "core/db/DatabaseUtils.h"
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/StationNumbers.h"
@@ -95,6 +96,8 @@ TVSUpdateOutcome TVSUpdateRun::Execute()
     } catch (...) {
         LogProgramLine(QStringLiteral("Virtual sensor %1 not updated").arg(sensor->Id()));
     }
+    if (outcome != TVSUpdateOutcome::Stored && fullRecompute)
+        KeepUnfinishedRecompute(outcome == TVSUpdateOutcome::Cancelled);
     sensor.reset();
     if (view && progress)
         view->ReleaseProgress(progress);
@@ -109,17 +112,18 @@ TVSUpdateOutcome TVSUpdateRun::Run()
         ShowMessage(LangText1(416, error));
         return TVSUpdateOutcome::SourcesFailed;
     }
-    std::vector<TRange> rows;
     const bool automatic = SameTime(start, 0) && SameTime(end, 0);
     if (automatic) {
         bool readable = false;
-        rows = ReadInvalidRanges(readable);
+        marks = ReadInvalidRanges(readable);
         if (!readable)
             return TVSUpdateOutcome::Failed;
-        const bool marked = std::any_of(rows.begin(), rows.end(),
+        const bool marked = std::any_of(marks.begin(), marks.end(),
                                         [](const TRange& r) { return r.Source == FullRecomputeMark; });
         const bool full = marked && (silent || !view || view->ConfirmFullRecompute(sensor->Id()));
-        if (!RecomputeInvalidRanges(rows, full))
+        if (full)
+            fullRecompute.emplace(WholePart(sensor->RangeStart), DayOfTimeStamp(sensor->RangeEnd) + 1);
+        if (!RecomputeInvalidRanges(marks))
             return TVSUpdateOutcome::Cancelled;
         // A declined full recomputation also skips the new data.
         if (!marked && !ExtendToNewData())
@@ -131,7 +135,7 @@ TVSUpdateOutcome TVSUpdateRun::Run()
         return TVSUpdateOutcome::Cancelled;
     // Only now are the marks done with, and the sensors computed from this one due.
     if (automatic)
-        RemoveHandledRanges(rows);
+        RemoveHandledRanges(marks);
     for (const auto& [from, to] : computedPeriods)
         MarkVirtualSensorsInvalid(sensor->WorkspaceFolder, sensor->Id(), from, to);
     return TVSUpdateOutcome::Stored;
@@ -234,10 +238,10 @@ void TVSUpdateRun::RemoveHandledRanges(const std::vector<TRange>& rows)
     }
 }
 
-bool TVSUpdateRun::RecomputeInvalidRanges(const std::vector<TRange>& rows, bool fullRecompute)
+bool TVSUpdateRun::RecomputeInvalidRanges(const std::vector<TRange>& rows)
 {
     if (fullRecompute)
-        return ComputePeriod(WholePart(sensor->RangeStart), DayOfTimeStamp(sensor->RangeEnd) + 1);
+        return ComputePeriod(fullRecompute->first, fullRecompute->second);
     std::vector<std::pair<double, double>> ranges;
     // Whatever road marked the source's days, the results whose window reaches back into them
     // changed as well: up to the midnight after the mark's end plus the reach.
@@ -262,6 +266,35 @@ bool TVSUpdateRun::RecomputeInvalidRanges(const std::vector<TRange>& rows, bool 
             return false;
     }
     return true;
+}
+
+void TVSUpdateRun::KeepUnfinishedRecompute(bool cancelled)
+{
+    const auto [from, to] = *fullRecompute;
+    // A cancel stops at a day change, after the days before it were stored whole; after an error
+    // it is not known how far the store got.
+    double rest = from;
+    if (cancelled) {
+        if (sensor->LastDayStored == 0)
+            return; // nothing stored: the series is as it was
+        rest = std::max(from, sensor->LastDayStored + 1);
+    }
+    // A rest this update found marked already (a failure again) is not marked twice.
+    const bool marked = std::any_of(marks.begin(), marks.end(), [&](const TRange& r) {
+        return r.Source == sensor->Id() && TimeNotAfter(r.Start, rest) && TimeNotBefore(r.End, to);
+    });
+    try {
+        if (TimeBefore(rest, to) && !marked)
+            AddInvalidRange(sensor->StationFolder, sensor->Params.Nr, rest, to, sensor->Id());
+        MarkVirtualSensorsInvalid(sensor->WorkspaceFolder, sensor->Id(), from, cancelled ? rest : to);
+        LogProgramLine(QStringLiteral("Virtual sensor %1: recalculation stopped; the days from %2 to %3 are "
+                                      "marked and computed at its next update")
+                           .arg(sensor->Id(), DisplayDateText(rest), DisplayDateText(to - 1)));
+    } catch (const std::exception& error) {
+        LogProgramLine(QStringLiteral("Virtual sensor %1: the rest of a stopped recalculation could not be "
+                                      "marked: %2")
+                           .arg(sensor->Id(), error.what()));
+    }
 }
 
 bool TVSUpdateRun::ExtendToNewData()

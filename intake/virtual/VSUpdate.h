@@ -5,7 +5,10 @@
 // extends the series to the data the sources hold now, storing each day as it is computed, and
 // only at its end removes the marks it handled and marks the virtual sensors that use this one.
 // A cancelled or failed update leaves its marks, so the next update does the work again; the
-// days it computed before may already be stored (time correction stores only at the end).
+// days it computed before may already be stored (time correction stores only at the end). A
+// full recomputation that stopped also marks what it left as a range of its own, so a series is
+// never left half in the current and half in an earlier definition when the next update's user
+// declines the whole recomputation.
 //
 // Two updates of one sensor never run at once: a lock file beside the series guards the whole
 // update, across threads and programs. A definition that reaches itself through its sources is
@@ -17,6 +20,7 @@
 #include <QObject>
 #include <QThread>
 #include <memory>
+#include <optional>
 
 class IVSProgress;
 
@@ -67,7 +71,12 @@ private:
     // cancelled.
     bool ComputePeriod(double from, double to);
     std::vector<std::pair<double, double>> NotYetComputed(double from, double to) const;
-    bool RecomputeInvalidRanges(const std::vector<TRange>& rows, bool fullRecompute);
+    bool RecomputeInvalidRanges(const std::vector<TRange>& rows);
+    // A full recomputation that did not end leaves the days it stored computed with the current
+    // definition and those after them with the earlier one. The rest becomes a range of its own,
+    // so the next update finishes it even when its user declines the whole recomputation, and
+    // the sensors computed from this one are marked for the days that changed.
+    void KeepUnfinishedRecompute(bool cancelled);
     bool ExtendToNewData();
     std::vector<TRange> ReadInvalidRanges(bool& readable);
     void RemoveHandledRanges(const std::vector<TRange>& rows);
@@ -80,6 +89,8 @@ private:
     IVSUpdateView* view;
     IVSProgress* progress = nullptr;
     std::vector<std::pair<double, double>> computedPeriods;
+    std::vector<TRange> marks; // the SVX rows this update read
+    std::optional<std::pair<double, double>> fullRecompute; // confirmed for this update
 };
 
 // Runs an update with the automatic range for the sensor of the record, as a nested update of a

@@ -7,6 +7,7 @@
 #include "intake/virtual/SourceStatistics.h"
 #include "intake/virtual/VSProgress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -70,7 +71,14 @@ bool TVirtualSensor::StoreResult()
     const TDayWriterResult written =
         result->SaveToSensor(StationFolder, Params.Nr, true, false, false, extra);
     SomethingComputed = false;
+    NoteStored(written);
     return !written.Cancelled;
+}
+
+void TVirtualSensor::NoteStored(const TDayWriterResult& written)
+{
+    if (written.DaysWritten > 0)
+        LastDayStored = std::max(LastDayStored, written.LastDayWritten);
 }
 
 bool TVirtualSensor::OpenSource(int n, QString& error)
@@ -223,7 +231,7 @@ void TVirtualSensor::ComputeSteps(double start, double end, double stampOffset, 
         ComputeAndStoreSteps(start, end, stampOffset, step);
         // A step that stopped the computation keeps what was computed before it.
         if (resultWriter)
-            resultWriter->Finish();
+            NoteStored(resultWriter->Finish());
     } catch (...) {
         resultWriter.reset();
         throw;

@@ -88,6 +88,7 @@ public:
     double RangeEnd = 0;
     double OwnLastValidTime = 0;
     bool SomethingComputed = false; // rows wait in the result series
+    double LastDayStored = 0;       // the last day this object wrote into the store; 0 none
     IVSProgress* Progress = nullptr;
     std::array<TVirtualSource, 6> Sources; // index 0 is input 1
 
@@ -162,6 +163,7 @@ private:
         return t == roundedStamp && stampTenth != 0 ? stampDay : DayOfTimeStamp(t);
     }
     static void OffStampDayAndTenth(double t, std::int32_t& day, std::int32_t& tenth);
+    void NoteStored(const TDayWriterResult& written);
     // RoundToMilliseconds(stamp + interval tenths) for the periodic grid's next stamp.
     double NextGridStamp(std::int32_t interval) const;
 

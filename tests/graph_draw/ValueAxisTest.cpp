@@ -65,20 +65,22 @@ TEST_F(ValueAxisTest, EmptyRangeAndFirstTickRules)
     }
 }
 
-TEST_F(ValueAxisTest, LabelsKeepClearOfTheEndsAndEachOther)
+TEST_F(ValueAxisTest, LargeFontLabelsEveryTickBetweenTheMargins)
 {
-    // 0..100 in steps of 2 over 6000 units puts ticks 120 units apart: closer than a label.
+    // 0..100 at font height 900: ticks 600 units apart, every one more than 450 from the ends.
     TValueAxis a = LeftAxis(0, 100);
-    a.Step = 2;
+    a.FontHeight = 900;
     PaintValueAxis(nullptr, canvas, a);
-    std::vector<int> tops;
-    for (const auto& t : canvas.Texts)
-        if (t.Angle == 0)
-            tops.push_back(t.At.y() - 100);
-    std::sort(tops.begin(), tops.end());
-    for (size_t i = 1; i < tops.size(); ++i)
-        EXPECT_GE(tops[i] - tops[i - 1], a.FontHeight) << tops[i];
-    EXPECT_GT(tops.size(), 10u);
+    EXPECT_EQ(canvas.TextList(), QStringList({"0", "100", "10", "20", "30", "40", "50", "60", "70", "80", "90"}));
+    // A label whose centre lies within half a font height of an end is left to the end label.
+    TRecordingCanvas nearEnds;
+    a.Min = -5;
+    a.Max = 105;
+    a.ValueToCoordinate = [](double v) { return int(std::lround((v + 5) * 6000 / 110)); };
+    PaintValueAxis(nullptr, nearEnds, a);
+    EXPECT_TRUE(nearEnds.TextsOf(QStringLiteral("0")).empty());
+    EXPECT_TRUE(nearEnds.TextsOf(QStringLiteral("100")).empty());
+    EXPECT_EQ(nearEnds.TextsOf(QStringLiteral("10")).size(), 1u);
 }
 
 TEST_F(ValueAxisTest, BottomAxisFreeStretch)
@@ -212,7 +214,7 @@ TEST(GraphHeaderTest, MultigraphRowsColumnsAndSymbols)
 }
 
 // The clearance rule on its own: which interior ticks get a label.
-TEST(PlaceInteriorLabelsTest, KeepsClearOfEndsAndOfTheLastLabel)
+TEST(PlaceInteriorLabelsTest, VerticalLabelsKeepOffTheEndsHorizontalOnesOffEachOther)
 {
     struct Case {
         const char* name;
@@ -221,9 +223,9 @@ TEST(PlaceInteriorLabelsTest, KeepsClearOfEndsAndOfTheLastLabel)
         std::vector<bool> placed;
     };
     const std::vector<Case> cases = {
-        {"vertical: too near either end", {true, 0, 6000, 300}, {{200}, {3000}, {5800}}, {false, true, false}},
-        {"vertical: too near the last label", {true, 0, 6000, 300}, {{1000}, {1200}, {1300}}, {true, false, true}},
-        {"vertical: reversed order", {true, 0, 6000, 300}, {{5000}, {4800}, {4000}}, {true, false, true}},
+        {"vertical: too near either end", {true, 0, 6000, 300}, {{150}, {3000}, {5850}}, {false, true, false}},
+        {"vertical: near each other", {true, 0, 6000, 300}, {{1000}, {1200}, {1300}}, {true, true, true}},
+        {"vertical: reversed order", {true, 0, 6000, 300}, {{5000}, {4800}, {4000}}, {true, true, true}},
         {"horizontal: end labels' edges", {false, 500, 5500, 300}, {{560, 100}, {3000, 100}, {5420, 100}},
          {false, true, false}},
         {"horizontal: overlapping spans", {false, 0, 6000, 300}, {{1000, 400}, {1400, 400}, {1500, 400}},

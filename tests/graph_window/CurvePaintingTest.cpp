@@ -230,7 +230,7 @@ TEST(GraphCache, EachGraphTypeDrawsGapsAndFlagColours)
         EXPECT_TRUE(p.AnyLineIn(Qt::red)) << "changed colour, type " << type;
         EXPECT_TRUE(p.AnyLineIn(Qt::cyan)) << "not-for-statistics colour, type " << type;
         EXPECT_EQ(p.Cache.CountTotal, 12) << type;
-        EXPECT_EQ(p.Cache.ValidTotal, 11) << type;
+        EXPECT_EQ(p.Cache.ValidTotal, 10) << type; // as the statistics count them
         EXPECT_EQ(p.Stats.ValidCount, 10) << type; // the not-for-statistics value is drawn, not counted
     }
     TPainted bars(values, Sensor(false, 36000), {D, D + 0.5, 0, 20}, gtBars);
@@ -257,6 +257,68 @@ TEST(GraphCache, RepaintsFromMemoryAndKeepsModerateZooms)
     EXPECT_FALSE(p.Cache.KeepsZoom(0.1));
 }
 
+TEST(GraphCache, ZoomThatKeepsTheCacheCountsTheValuesDrawnNow)
+{
+    // A day of quarter-hour values, zoomed to 06:00-12:00 with the cache kept.
+    std::vector<TVectorValue> day;
+    for (int i = 1; i <= 96; ++i)
+        day.push_back({D + i / 96.0, float(i)});
+    TPainted whole(day, Sensor(false, 9000), {D, D + 1, 0, 100});
+    ASSERT_TRUE(whole.Cache.Valid);
+    EXPECT_EQ(whole.Stats.Count, 96);
+    TVectorCursor nothing({});
+    TRecordingCanvas canvas;
+    SetGraphMapping(800, 1000, canvas, false);
+    TRangeStats stats;
+    PaintSingleValueCurve(canvas, nothing, Sensor(false, 9000), {D + 0.25, D + 0.5, 0, 100}, {}, whole.Cache, stats);
+    EXPECT_EQ(stats.Count, 24);
+    EXPECT_EQ(stats.ValidCount, 24);
+
+    // A repaint of the whole range from the cache counts what the painting from the series
+    // counted: missing values, entries passed over, values kept from the statistics.
+    struct TCase {
+        const char* Name;
+        std::vector<TVectorValue> Values;
+        int Tolerance;
+    };
+    const std::vector<TCase> cases{
+        {"missing values", {{D + 0.1, 1}, {D + 0.1 + 5 * TenMin, 2}, {D + 0.1 + 6 * TenMin, 3}}, 0},
+        {"passed over", {{D + 0.1, 1}, {D + 0.1 + TenMin, 0, 0x1000}, {D + 0.1 + 2 * TenMin, 3}}, 1},
+        {"leading without value", {{D + 0.1, 0, 0x1000}, {D + 0.1 + TenMin, 2}}, 0},
+        {"not for statistics", {{D + 0.1, 1, 0x2000}, {D + 0.1 + TenMin, 2}}, 0},
+    };
+    for (const TCase& c : cases) {
+        TPainted p(c.Values, Sensor(false, 6000), {D, D + 1, 0, 10}, gtPolygon, c.Tolerance);
+        ASSERT_TRUE(p.Cache.Valid) << c.Name;
+        TSingleCurveRequest request;
+        request.Tolerance = c.Tolerance;
+        TRangeStats repaint;
+        PaintSingleValueCurve(canvas, nothing, Sensor(false, 6000), {D, D + 1, 0, 10}, request, p.Cache, repaint);
+        EXPECT_EQ(repaint.Count, p.Stats.Count) << c.Name;
+        EXPECT_EQ(repaint.ValidCount, p.Stats.ValidCount) << c.Name;
+    }
+}
+
+TEST(GraphCache, CrossesAreSizedOnFortyDevicePixels)
+{
+    // On an 800-pixel-wide screen a logical unit is a tenth of a pixel: a cell of 40 pixels
+    // gives arms of 0.15 x 400 units, six pixels each way, whatever the window's size.
+    for (const int width : {800, 1600}) {
+        TRecordingCanvas canvas;
+        SetGraphMapping(width, 1000, canvas, false);
+        TGraphCache cache;
+        const TGraphView view{D, D + 1, 0, 10};
+        cache.Add(TTimeToX(view), false, false, false, D + 0.5, 5);
+        cache.Draw(canvas, view, gtCrosses, {});
+        canvas.Flush();
+        int widest = 0;
+        for (const TRecordedLine& l : canvas.Lines)
+            if (l.From.y() == l.To.y())
+                widest = std::max(widest, std::abs(l.To.x() - l.From.x()));
+        EXPECT_NEAR(widest * canvas.Mapping().ScaleX(), 6, 0.2) << width;
+    }
+}
+
 TEST(GraphCache, NeighbouringGapRunsMakeOneGap)
 {
     TGraphCache cache;
@@ -274,7 +336,7 @@ TEST(GraphCache, NeighbouringGapRunsMakeOneGap)
     for (const auto& l : canvas.Lines)
         gaps += l.Pen.Style == TPenStyle::Dot && l.From.y() == 6000 ? 1 : 0;
     EXPECT_EQ(gaps, 2); // before the gap run and at its end; the run's second column adds none
-    EXPECT_EQ(cache.CountTotal, 4);
+    EXPECT_EQ(cache.CountTotal, 2); // gap points the painter adds are no values
 }
 
 TEST(GraphCache, ClearingEmptiesEveryColumnWrittenSinceTheLastClearing)

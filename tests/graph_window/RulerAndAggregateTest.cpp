@@ -335,6 +335,33 @@ TEST(AggregatedCurve, SmoothingWindowsStayInsideTheRecords)
     EXPECT_EQ(firstX, view.TimeToX(D + 2)); // the end of record 2
 }
 
+TEST(AggregatedCurve, SmoothedGraphOnlyStillFeedsATrendOfUnsmoothedValuesAndCountsThem)
+{
+    const TIntervalRecords records = Days({{1, 0}, {2, 0}, {3, 0x8000}, {4, 0}, {5, 0}, {6, 0}}, D, D + 5);
+    TAggregateRequest request;
+    request.Curve = Qt::black;
+    request.Filter = Qt::blue;
+    request.Lines.FilterShown = true;
+    request.Lines.FilterWidth = 3;
+    request.Lines.SmoothedOnly = true;
+    std::vector<double> fed;
+    request.TrendFeed = [&](double v, double) { fed.push_back(v); };
+    TRecordingCanvas canvas;
+    TRangeStats stats;
+    const TGraphView view{D, D + 5, 0, 10};
+    EXPECT_EQ(PaintAggregatedCurve(canvas, records, view, request, stats), TCurveOutcome::Drawn);
+    canvas.Flush();
+    // The value line is not drawn, but the trend gets its usable values and the statistics line
+    // counts every record of the range.
+    EXPECT_EQ(fed, (std::vector<double>{1, 2, 4, 5}));
+    EXPECT_EQ(stats.Count, 5);
+    EXPECT_EQ(stats.ValidCount, 4);
+    EXPECT_DOUBLE_EQ(stats.Sum, 12);
+    ASSERT_FALSE(canvas.Lines.empty());
+    EXPECT_TRUE(std::all_of(canvas.Lines.begin(), canvas.Lines.end(),
+                            [](const TRecordedLine& l) { return l.Pen.Color == QColor(Qt::blue); }));
+}
+
 TEST(AxisLimits, ClicksNearTheAxisEndsAndTypedAnswers)
 {
     bool upper = false;

@@ -96,6 +96,21 @@ TEST_F(MultiSensorImportFormTest, LoadsMapsAndImportsIntoANewStation)
     EXPECT_FALSE(form.findChild<QCheckBox*>("MarkErrorsCheckBox")->isChecked());
 }
 
+TEST_F(MultiSensorImportFormTest, TheProtocolNamesTheFilesOwnLineNumbers)
+{
+    // Two header lines; the date on file line 5 cannot be read.
+    WriteTextLines(QStringList{"Date;Time;Temp;pH", ";;°C;Units", "12.03.2021;10:00:00;12,5;7,1",
+                               "12.03.2021;10:15:00;12,7;7,2", "xx.03.2021;10:30:00;12,9;7,3"},
+                   file);
+    TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);
+    form.LoadFile(file);
+    form.findChild<QObject*>("HeaderLinesEdit")->setProperty("value", 2);
+    form.AskStation = [] { return QString("123"); };
+    Import(form);
+    const QStringList protocol = form.Protocol();
+    EXPECT_TRUE(protocol.contains("  " + LangText2(8100, "5", "xx.03.2021"))) << protocol.join('\n').toStdString();
+}
+
 TEST_F(MultiSensorImportFormTest, ATypedStationThatIsNoNumberCreatesNothing)
 {
     TMultiSensorImportForm form(QString(), TWorkspaceFixture::Workspace, sonde);

@@ -45,6 +45,17 @@ protected:
         fx.AddMeasured(In, "0001", Quarter);
         fx.Store(In, "0001", TVirtualFixture::Grid(from, to, Quarter, HourOf), Quarter);
     }
+    // Formula sensor 0001 of Out on input 0001 and a dependant 0009 computed from it, brought up
+    // to date, the dependant's marks of that first update cleared.
+    void AddFormulaWithDependant(const QString& formula)
+    {
+        TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, formula);
+        fx.AddVirtual(Out, p);
+        TSsParameter dependant = FormulaSensor("0009", Quarter, {Out + "/0001"}, "X1");
+        fx.AddVirtual(Out, dependant);
+        ASSERT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+        fx.ClearMarks(Out, "0009");
+    }
     TVirtualFixture fx;
 };
 
@@ -376,13 +387,8 @@ TEST_F(VirtualSensorTest, InvalidRangesInsideOthersAreDroppedAndMarksGoOnlyAfter
 {
     const double march10 = At(2024, 3, 10);
     StoreHourlyInput(march10 - 2, march10 + 5);
-    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "X1");
-    fx.AddVirtual(Out, p);
     // A dependant of the virtual sensor receives the computed periods as its marks.
-    TSsParameter dependant = FormulaSensor("0009", Quarter, {Out + "/0001"}, "X1");
-    fx.AddVirtual(Out, dependant);
-    ASSERT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
-    fx.ClearMarks(Out, "0009");
+    AddFormulaWithDependant("X1");
 
     fx.Mark(Out, "0001", march10, march10 + 2, In + "/0001");
     fx.Mark(Out, "0001", march10 + 1.25, march10 + 1.75, In + "/0001");
@@ -466,6 +472,43 @@ TEST_F(VirtualSensorTest, FullRecomputationMarkIsAskedForUnlessSilent)
     const std::vector<TStoredValue> values = fx.Read(Out, "0001");
     ASSERT_EQ(values.size(), 2u * 96);
     EXPECT_FLOAT_EQ(values[0].Value, HourOf(values[0].Time) + 2);
+}
+
+TEST_F(VirtualSensorTest, DeclinedRecalculationAfterACancelledOneLeavesNoMixOfFormulas)
+{
+    const double day = At(2024, 3, 10);
+    StoreHourlyInput(day, day + 3);
+    AddFormulaWithDependant("X1 + 1");
+
+    // The formula changes; its whole recomputation is cancelled at the first day change.
+    TSsParameter q = fx.Params(Out, "0001");
+    q.VirtualDef.As<TViFormel>()->Formula[1] = "X1 + 2";
+    ASSERT_TRUE(WriteSensorParams(fx.StationFolder(Out), "0001", q, 0));
+    ResetInvalidRanges(fx.StationFolder(Out), "0001");
+    TFakeView cancelling;
+    cancelling.cancel = true;
+    EXPECT_EQ(fx.Update(Out, "0001", true, &cancelling), TVSUpdateOutcome::Cancelled);
+    // The sensors computed from it follow the day stored.
+    auto marks = fx.Marks(Out, "0009");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<0>(marks[0]), day);
+    EXPECT_DOUBLE_EQ(std::get<1>(marks[0]), day + 1);
+    fx.ClearMarks(Out, "0009");
+
+    // Declining the whole recomputation drops its mark but still finishes what was left.
+    TFakeView declining;
+    declining.answer = false;
+    EXPECT_EQ(fx.Update(Out, "0001", false, &declining), TVSUpdateOutcome::Stored);
+    EXPECT_EQ(declining.asked.size(), 1);
+    EXPECT_TRUE(fx.Marks(Out, "0001").empty());
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 3u * 96);
+    for (const TStoredValue& v : values)
+        EXPECT_FLOAT_EQ(v.Value, HourOf(v.Time) + 2) << v.Time;
+    marks = fx.Marks(Out, "0009");
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<0>(marks[0]), day + 1);
+    EXPECT_DOUBLE_EQ(std::get<1>(marks[0]), day + 3);
 }
 
 TEST_F(VirtualSensorTest, NewDataExtendsFromTheDayBeforeTheLastStoredValue)
