@@ -159,6 +159,35 @@ TEST(KonturForm, LevelRangeWhoseStepChangesNothingIsRefused)
     }
 }
 
+// Ranges fill the level list up to its bound, each "<<" quickly; a further one is refused with its
+// own message and adds nothing.
+TEST(KonturForm, LevelsAreAddedUpToTheListsBoundAndNoFurther)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    const auto addRange = [&](int from) {
+        SetText(&form, "StartEdit", QString::number(from));
+        SetText(&form, "EndEdit", QString::number(from + TContourLevels::MaxRangeLevels - 1));
+        SetText(&form, "StepEdit", QStringLiteral("1"));
+        form.AddLevels();
+    };
+    for (int from = 0; from < TContourLevels::MaxLevels; from += TContourLevels::MaxRangeLevels)
+        addRange(from);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+    ASSERT_EQ(int(form.Levels().Items().size()), TContourLevels::MaxLevels);
+    EXPECT_EQ(Child<QListWidget>(&form, "LevelListBox")->count(), TContourLevels::MaxLevels);
+
+    const QString full = LangText1(9799, QString::number(TContourLevels::MaxLevels));
+    addRange(-TContourLevels::MaxRangeLevels);
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(messages.Messages().back(), full);
+    SetText(&form, "ValueEdit", QStringLiteral("-1"));
+    form.AddLevels();
+    EXPECT_EQ(messages.Messages().size(), 2);
+    EXPECT_EQ(int(form.Levels().Items().size()), TContourLevels::MaxLevels);
+    EXPECT_EQ(form.Levels().Items().front().Text, QStringLiteral("0.0"));
+}
+
 // Isolines opens over the window it was opened from and whole on the screen, also when that
 // window sits at the screen's bottom edge.
 TEST(KonturForm, IsolinesOpensOverItsWindowAndWholeOnTheScreen)
