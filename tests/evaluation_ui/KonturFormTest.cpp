@@ -486,6 +486,39 @@ void PrepareTestGrid(TKonturForm& form)
     form.AddLevels();
 }
 
+// Counts the paint events of a widget.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int Paints = 0;
+};
+
+// A run that makes no grid leaves the blank picture on the screen, not the last grid's.
+TEST(KonturForm, ARunWithoutAGridShowsTheBlankPicture)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    PrepareTestGrid(form);
+    auto* box = Child<QWidget>(&form, "PictureBox");
+    QCoreApplication::processEvents();
+    ASSERT_NE(form.Picture().pixelColor(form.Picture().rect().center()), QColor(Qt::white));
+    PressCtrlD(&form); // no test points: the empty sensor list gives no value
+    TPaintCounter counter(box);
+    EXPECT_FALSE(form.CreateGrid());
+    EXPECT_EQ(messages.Messages().back(), LangText(9790));
+    EXPECT_FALSE(Child<QPushButton>(&form, "KonturButton")->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return counter.Paints > 0;
+    }));
+    EXPECT_EQ(form.Picture().pixelColor(form.Picture().rect().center()), QColor(Qt::white));
+}
+
 TEST(KonturFormExport, ContourLinesAndPictureGoToTheExportFolder)
 {
     QTemporaryDir dir;
