@@ -133,6 +133,26 @@ protected:
         return static_cast<TFakeJob*>(scheduler.AddJob(std::move(job)));
     }
 
+    // A timed batch job of index 0 in BAT_JOBS whose file is missing.
+    void AddBatchRow(const QString& name, const TJobSchedule& schedule, TDateTime lastRun = 0)
+    {
+        ASSERT_TRUE(CreateBatchJobTable());
+        TTable table;
+        table.DatabaseName = folder.path();
+        table.TableName = "BAT_JOBS";
+        table.Open();
+        table.Append();
+        table.FieldByName("JOBINDEX").SetAsInteger(0);
+        table.FieldByName("JOBNAME").SetAsString(name);
+        table.FieldByName("BATCHFILE").SetAsString(folder.filePath("missing.sh"));
+        table.FieldByName("AUTOSTART").SetAsBoolean(true);
+        table.FieldByName("EVENT").SetAsBoolean(false);
+        WriteJobSchedule(table, schedule);
+        if (lastRun != 0)
+            table.FieldByName("LASTTIME").SetAsDateTime(lastRun);
+        table.Post();
+    }
+
     QTemporaryDir folder;
     QString savedDataDir;
     TProgramDirScope programDir{folder.path()};
@@ -352,26 +372,11 @@ TEST_F(JobSchedulerTest, ProtocolBuffersArePrintedEveryOtherTick)
 // tick: over two and a half hours of minute ticks it runs at 07:00, 08:00 and 09:00.
 TEST_F(JobSchedulerTest, APastOnceTimeNeitherStopsNorHurriesTheRegularRuns)
 {
-    ASSERT_TRUE(CreateBatchJobTable());
-    {
-        TTable table;
-        table.DatabaseName = folder.path();
-        table.TableName = "BAT_JOBS";
-        table.Open();
-        table.Append();
-        table.FieldByName("JOBINDEX").SetAsInteger(0);
-        table.FieldByName("JOBNAME").SetAsString("Hourly");
-        table.FieldByName("BATCHFILE").SetAsString(folder.filePath("missing.sh"));
-        table.FieldByName("AUTOSTART").SetAsBoolean(true);
-        table.FieldByName("EVENT").SetAsBoolean(false);
-        TJobSchedule schedule;
-        schedule.CYC_TYPE = ScheduleInterval | ScheduleOnce;
-        schedule.CYC_TIME = 3600;
-        schedule.ABS_TIME = At(1, 12);
-        WriteJobSchedule(table, schedule);
-        table.FieldByName("LASTTIME").SetAsDateTime(At(2, 5));
-        table.Post();
-    }
+    TJobSchedule schedule;
+    schedule.CYC_TYPE = ScheduleInterval | ScheduleOnce;
+    schedule.CYC_TIME = 3600;
+    schedule.ABS_TIME = At(1, 12);
+    AddBatchRow("Hourly", schedule, At(2, 5));
     now = At(2, 6, 30);
     scheduler.LoadJobs();
     ASSERT_EQ(scheduler.Jobs().size(), 1u);
@@ -392,24 +397,10 @@ TEST_F(JobSchedulerTest, APastOnceTimeNeitherStopsNorHurriesTheRegularRuns)
 
 TEST_F(JobSchedulerTest, BatchJobFromItsTableAdvancesAfterAMissingFile)
 {
-    ASSERT_TRUE(CreateBatchJobTable());
-    {
-        TTable table;
-        table.DatabaseName = folder.path();
-        table.TableName = "BAT_JOBS";
-        table.Open();
-        table.Append();
-        table.FieldByName("JOBINDEX").SetAsInteger(0);
-        table.FieldByName("JOBNAME").SetAsString(" Nightly ");
-        table.FieldByName("BATCHFILE").SetAsString(folder.filePath("missing.sh"));
-        table.FieldByName("AUTOSTART").SetAsBoolean(true);
-        table.FieldByName("EVENT").SetAsBoolean(false);
-        TJobSchedule daily;
-        daily.CYC_TYPE = ScheduleDaily;
-        daily.DAY_TIME = EncodeTime(6, 0, 0);
-        WriteJobSchedule(table, daily);
-        table.Post();
-    }
+    TJobSchedule daily;
+    daily.CYC_TYPE = ScheduleDaily;
+    daily.DAY_TIME = EncodeTime(6, 0, 0);
+    AddBatchRow(" Nightly ", daily);
     now = At(2, 5);
     scheduler.LoadJobs();
     ASSERT_EQ(scheduler.Jobs().size(), 1u);
