@@ -228,6 +228,7 @@ public:
             NotReached,  // no connection, or the peer closed it before a complete reply
             TimedOut,    // Text: no complete reply within the time-out
             TooLong,     // Text: the reply grew beyond the longest one taken
+            Busy,        // Text: another call still waits for its answer; nothing was sent
         };
         TKind Kind = NotReached;
         QString Text;

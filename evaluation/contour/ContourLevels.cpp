@@ -3,7 +3,9 @@
 #include "core/db/DatabaseUtils.h"
 #include "graph/draw/NumberFormat.h"
 
+#include <QSet>
 #include <algorithm>
+#include <iterator>
 
 QString LevelFormat(int before, int after)
 {
@@ -53,13 +55,49 @@ int TContourLevels::IndexOf(const QString& text) const
     return -1;
 }
 
+namespace {
+
+// Levels with their values read once, for sorting and merging.
+struct TValuedLevel {
+    float Value;
+    TContourLevel Level;
+};
+
+std::vector<TValuedLevel> Valued(std::vector<TContourLevel> levels)
+{
+    std::vector<TValuedLevel> valued;
+    valued.reserve(levels.size());
+    for (TContourLevel& level : levels)
+        valued.push_back({LevelValue(level.Text), std::move(level)});
+    return valued;
+}
+
+std::vector<TContourLevel> Unvalued(std::vector<TValuedLevel> valued)
+{
+    std::vector<TContourLevel> levels;
+    levels.reserve(valued.size());
+    for (TValuedLevel& level : valued)
+        levels.push_back(std::move(level.Level));
+    return levels;
+}
+
+bool ByValue(const TValuedLevel& a, const TValuedLevel& b)
+{
+    return a.Value < b.Value;
+}
+
+} // namespace
+
 bool TContourLevels::Add(double value, const QString& format, bool label, std::uint32_t color)
 {
     const QString text = FormatLevel(value, format);
-    if (IndexOf(text) >= 0)
+    if (Full() || IndexOf(text) >= 0)
         return false;
-    items.push_back({text, label, color});
-    Sort();
+    const float level = LevelValue(text);
+    const auto at = std::upper_bound(items.begin(), items.end(), level, [](float v, const TContourLevel& listed) {
+        return v < LevelValue(listed.Text);
+    });
+    items.insert(at, {text, label, color});
     return true;
 }
 
@@ -77,16 +115,43 @@ TContourLevels::TRangeResult TContourLevels::AddRange(float start, float end, fl
             return TRangeResult::StepTooSmall;
         v = next;
     }
-    for (const float v : values)
-        Add(v, format);
+    QSet<QString> listed;
+    listed.reserve(qsizetype(items.size() + values.size()));
+    for (const TContourLevel& level : items)
+        listed.insert(level.Text);
+    std::vector<TContourLevel> added;
+    for (const float v : values) {
+        QString text = FormatLevel(v, format);
+        if (!listed.contains(text)) {
+            listed.insert(text);
+            added.push_back({std::move(text), true, 0});
+        }
+    }
+    if (items.size() + added.size() > std::size_t(MaxLevels))
+        return TRangeResult::Full;
+    MergeSorted(std::move(added));
     return TRangeResult::Added;
+}
+
+void TContourLevels::MergeSorted(std::vector<TContourLevel> added)
+{
+    std::vector<TValuedLevel> listed = Valued(std::move(items));
+    std::vector<TValuedLevel> fresh = Valued(std::move(added));
+    std::stable_sort(fresh.begin(), fresh.end(), ByValue);
+    std::vector<TValuedLevel> merged;
+    merged.reserve(listed.size() + fresh.size());
+    // Of equal values std::merge takes the listed level first.
+    std::merge(std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+               std::back_inserter(merged), ByValue);
+    items = Unvalued(std::move(merged));
 }
 
 void TContourLevels::Sort()
 {
-    std::stable_sort(items.begin(), items.end(), [](const TContourLevel& a, const TContourLevel& b) {
-        return LevelValue(a.Text) < LevelValue(b.Text);
-    });
+    std::vector<TValuedLevel> valued = Valued(std::move(items));
+    std::stable_sort(valued.begin(), valued.end(), ByValue);
+    items = Unvalued(std::move(valued));
 }
 
 void TContourLevels::Remove(int index)

@@ -30,12 +30,18 @@ public:
     const std::vector<TContourLevel>& Items() const { return items; }
     bool Empty() const { return items.empty(); }
     int IndexOf(const QString& text) const;
-    // Adds value formatted with format unless that text is listed; false when it was.
+    // The list holds at most MaxLevels levels; adding goes no further.
+    static constexpr int MaxLevels = 10000;
+    bool Full() const { return int(items.size()) >= MaxLevels; }
+    // Adds value formatted with format unless that text is listed or the list is full; false
+    // when it was not added.
     bool Add(double value, const QString& format, bool label = true, std::uint32_t color = 0);
-    enum class TRangeResult { Added, StepNotPositive, StepTooSmall, TooMany };
-    // Adds start, start + step, ... while not above end (single arithmetic). Adds nothing for a
-    // step of 0 or below, a step that no longer changes a value of the range in single precision
-    // (either would never reach the end), or a range of more than MaxRangeLevels values.
+    enum class TRangeResult { Added, StepNotPositive, StepTooSmall, TooMany, Full };
+    // Adds start, start + step, ... while not above end (single arithmetic), the texts not yet
+    // listed, in time of the levels added and the list's length. Adds nothing for a step of 0 or
+    // below, a step that no longer changes a value of the range in single precision (either would
+    // never reach the end), a range of more than MaxRangeLevels values, or new levels that would
+    // make the list longer than MaxLevels.
     TRangeResult AddRange(float start, float end, float step, const QString& format);
     static constexpr int MaxRangeLevels = 1000;
     // Appends without sorting (loading); call Sort afterwards.
@@ -49,5 +55,9 @@ public:
     void Reformat(const QString& format);
 
 private:
+    // Puts sorted levels, none of them listed, among the listed ones; a level goes after the
+    // listed ones of the same value.
+    void MergeSorted(std::vector<TContourLevel> added);
+
     std::vector<TContourLevel> items;
 };

@@ -192,6 +192,8 @@ bool TKonturForm::CreateGrid()
     picture = QImage(pictureSize, pictureSize, QImage::Format_RGB32);
     picture.fill(Qt::white);
     pictureBox->setFixedSize(pictureSize, pictureSize);
+    // Shown at once, also when no grid follows: the last grid's picture is gone.
+    pictureBox->update();
     TCoordinateRange range;
     range.XMin = float(*ParseLevelNumber(xMinEdit->text()));
     range.XMax = float(*ParseLevelNumber(xMaxEdit->text()));

@@ -137,6 +137,7 @@ private:
 
     // KonturFormLevels.cpp
     void AddRangeLevels();
+    void ShowFullLevelList();
     QString LevelFormatText() const;
     void LevelFormatChanged();
     void ShowLevels();

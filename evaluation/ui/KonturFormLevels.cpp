@@ -29,6 +29,10 @@ void TKonturForm::AddLevels()
             valueEdit->setFocus();
             return;
         }
+        if (levels.Full()) {
+            ShowFullLevelList();
+            return;
+        }
         const bool added = levels.Add(*ParseLevelNumber(valueEdit->text()), format);
         ShowLevels();
         UpdateCommands();
@@ -66,12 +70,20 @@ void TKonturForm::AddRangeLevels()
         ShowMessage(LangText1(TooManyLevelsText, QString::number(TContourLevels::MaxRangeLevels)));
         stepEdit->setFocus();
         return;
+    case TContourLevels::TRangeResult::Full:
+        ShowFullLevelList();
+        return;
     }
     startEdit->clear();
     endEdit->clear();
     stepEdit->clear();
     ShowLevels();
     UpdateCommands();
+}
+
+void TKonturForm::ShowFullLevelList()
+{
+    ShowMessage(LangText1(LevelListFullText, QString::number(TContourLevels::MaxLevels)));
 }
 
 QString TKonturForm::LevelFormatText() const

@@ -55,6 +55,7 @@ inline constexpr int NoSamplePointText = 9790;
 inline constexpr int StepNotPositiveText = 9791;
 inline constexpr int StepTooSmallText = 9797;
 inline constexpr int TooManyLevelsText = 9798;
+inline constexpr int LevelListFullText = 9799;
 inline constexpr int ConfigNotFoundText = 9792;
 inline constexpr int NoFreeConfigIndexText = 9793;
 inline constexpr int WriteErrorText = 9794;

@@ -90,6 +90,19 @@ void Write(const QImage& image, const char* format, QIODevice& device)
     }
 }
 
+// The device point where a text goes. A centred text's point moves in logical units half its
+// width back along its direction and half its height along the logical y: with y up that centres
+// it on the point, with y down it hangs below the point, which the year table's rows rely on.
+// A width and height of 0 leave the point as it is.
+QPointF TextCorner(const TLogicalMapping& m, int x, int y, int width, int height, int angle)
+{
+    const double a = angle * M_PI / 180;
+    const int halfWidth = width / 2;
+    const int halfHeight = height / 2;
+    return m.ToDeviceF(x + std::lround(std::cos(a) * -halfWidth + std::sin(a) * halfHeight),
+                       y + std::lround(std::sin(a) * halfWidth + std::cos(a) * halfHeight));
+}
+
 } // namespace
 
 QColor ScriptColorFromNumber(long long bgr)
@@ -470,15 +483,15 @@ int TScriptDrawing::Text(int x, int y, int align, const QString& text, int heigh
     const QFont font = TextFont(int(std::lround(height * std::abs(m.ScaleY()))));
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(text);
+    const int logicalWidth = int(std::lround(width / std::abs(m.ScaleX())));
     if (align != 3) {
-        // Texts are written upright in device space, whichever way the logical y runs.
+        // Texts are written upright in device space, whichever way the logical y runs, with their
+        // top left at the point.
         painter->save();
         painter->resetTransform();
-        painter->translate(m.ToDeviceF(x, y));
+        painter->translate(TextCorner(m, x, y, align == 1 ? logicalWidth : 0, align == 1 ? height : 0, angle));
         painter->rotate(-angle);
-        if (align == 1) {
-            painter->translate(-width / 2, -metrics.height() / 2);
-        } else if (align == 2) {
+        if (align == 2) {
             painter->translate(-width, 0);
         }
         painter->setFont(font);
@@ -487,5 +500,5 @@ int TScriptDrawing::Text(int x, int y, int align, const QString& text, int heigh
         painter->drawText(QPointF(0, metrics.ascent()), text);
         painter->restore();
     }
-    return int(std::lround(width / std::abs(m.ScaleX())));
+    return logicalWidth;
 }

@@ -172,8 +172,13 @@ TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& ho
                                         const TRemoteScriptLimits& limits)
 {
     TRemoteScriptAnswer answer;
-    if (RemoteCallRunning || (kind != 0 && kind != 1))
+    if (kind != 0 && kind != 1)
         return answer;
+    if (RemoteCallRunning) {
+        // The waiting call is below this one on the thread's stack: waiting here would hold it.
+        return {TRemoteScriptAnswer::Busy,
+                QStringLiteral("Another remote script call is waiting for its answer; %1 was not asked").arg(host)};
+    }
     RemoteCallRunning = true;
     const QByteArray tag = kind == 0 ? "EXECUTESCRIPTFILE" : "EXECUTESCRIPTCODE";
     auto conversation = std::make_shared<TConversation>();

@@ -5,7 +5,7 @@
 // connection and the reply together) and the reply's length are bounded. A worker thread connects,
 // sends and reads and decodes the reply; meanwhile the event loop runs here, so other requests and
 // heartbeat ticks go on and a long reply never holds the window. One call at a time: a call made
-// while another waits is refused.
+// while another waits is refused as Busy, and nothing is sent.
 
 #include <QByteArray>
 #include <QString>
@@ -58,7 +58,7 @@ bool RemoteConversationsEnded();
 TRemoteScriptLimits RemoteScriptLimitsOfSettings();
 
 // NotReached when the peer cannot be reached, closes before a complete reply, the kind is
-// unknown, another call is still waiting, or the program quits meanwhile: the call then returns
+// unknown, or the program quits meanwhile: the call then returns
 // at once and leaves its worker behind, which ends within a twentieth of a second or, while it
 // still connects, at the time-out.
 TRemoteScriptAnswer ExecuteRemoteScript(const QString& script, const QString& host, int port, int kind,

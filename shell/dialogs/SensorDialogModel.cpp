@@ -102,6 +102,18 @@ void WriteVirtualTables(const QString& workspaceFolder, const QString& stationFo
     WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
 }
 
+// An existing sensor whose new record is virtual: its source links follow the record's sources.
+void RelinkVirtualSensor(const QString& workspaceFolder, const QString& stationFolder, const QString& station,
+                         const TSsParameter& p, bool wasVirtual)
+{
+    if (!wasVirtual) {
+        WriteVirtualTables(workspaceFolder, stationFolder, station, p);
+        return;
+    }
+    DeleteSourceLinks(workspaceFolder, SensorId(station, p.Nr));
+    WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
+}
+
 // The validity list of an ETA or table sensor, when it is new or its list changed.
 void WriteValidityLists(const QString& stationFolder, const TSensorDialogModel& model)
 {
@@ -346,8 +358,16 @@ QString CreateOrUpdateSensor(TStationTree& tree, int workspace, const QString& s
             sensorNode->Data()->Name = p.Name.trimmed();
             UpdateNodeTexts(sensorNode);
         }
-        return WriteSensorParams(folder, number, p, workspace) ? QStringLiteral("+")
-                                                               : QStringLiteral("-Sensor table not written");
+        TSsParameter stored;
+        const bool wasVirtual =
+            ReadSensorParams(nullptr, folder, number, workspace, stored) && stored.VirtualType > 0;
+        if (!WriteSensorParams(folder, number, p, workspace))
+            return QStringLiteral("-Sensor table not written");
+        if (p.VirtualType > 0)
+            RelinkVirtualSensor(workspaceFolder, folder, stationNumber, p, wasVirtual);
+        if (auto* object = sensorNode ? sensorNode->DataAs<TSensor>() : nullptr)
+            object->VirtType = p.VirtualType;
+        return QStringLiteral("+");
     }
     QString error;
     if (!CreateEmptyStore(folder, number, workspace, error))

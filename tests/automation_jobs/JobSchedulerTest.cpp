@@ -133,6 +133,26 @@ protected:
         return static_cast<TFakeJob*>(scheduler.AddJob(std::move(job)));
     }
 
+    // A timed batch job of index 0 in BAT_JOBS whose file is missing.
+    void AddBatchRow(const QString& name, const TJobSchedule& schedule, TDateTime lastRun = 0)
+    {
+        ASSERT_TRUE(CreateBatchJobTable());
+        TTable table;
+        table.DatabaseName = folder.path();
+        table.TableName = "BAT_JOBS";
+        table.Open();
+        table.Append();
+        table.FieldByName("JOBINDEX").SetAsInteger(0);
+        table.FieldByName("JOBNAME").SetAsString(name);
+        table.FieldByName("BATCHFILE").SetAsString(folder.filePath("missing.sh"));
+        table.FieldByName("AUTOSTART").SetAsBoolean(true);
+        table.FieldByName("EVENT").SetAsBoolean(false);
+        WriteJobSchedule(table, schedule);
+        if (lastRun != 0)
+            table.FieldByName("LASTTIME").SetAsDateTime(lastRun);
+        table.Post();
+    }
+
     QTemporaryDir folder;
     QString savedDataDir;
     TProgramDirScope programDir{folder.path()};
@@ -348,26 +368,39 @@ TEST_F(JobSchedulerTest, ProtocolBuffersArePrintedEveryOtherTick)
     ProgramOptions.PrinterPath[1].clear();
 }
 
+// A one-off time that has passed neither ends the job's hourly runs nor makes the job due on every
+// tick: over two and a half hours of minute ticks it runs at 07:00, 08:00 and 09:00.
+TEST_F(JobSchedulerTest, APastOnceTimeNeitherStopsNorHurriesTheRegularRuns)
+{
+    TJobSchedule schedule;
+    schedule.CYC_TYPE = ScheduleInterval | ScheduleOnce;
+    schedule.CYC_TIME = 3600;
+    schedule.ABS_TIME = At(1, 12);
+    AddBatchRow("Hourly", schedule, At(2, 5));
+    now = At(2, 6, 30);
+    scheduler.LoadJobs();
+    ASSERT_EQ(scheduler.Jobs().size(), 1u);
+    TJob* job = scheduler.Jobs()[0].get();
+    EXPECT_NEAR(job->NextRun, At(2, 7), 1e-6);
+    std::vector<TDateTime> runs;
+    for (int minute = 0; minute <= 150; ++minute) {
+        now = At(2, 6, 30) + minute / 1440.0;
+        scheduler.Tick();
+        if (runs.empty() ? job->LastRun != At(2, 5) : job->LastRun != runs.back())
+            runs.push_back(job->LastRun);
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(runs[size_t(i)], At(2, 7 + i), 1e-6);
+    EXPECT_NEAR(job->NextRun, At(2, 10), 1e-6);
+}
+
 TEST_F(JobSchedulerTest, BatchJobFromItsTableAdvancesAfterAMissingFile)
 {
-    ASSERT_TRUE(CreateBatchJobTable());
-    {
-        TTable table;
-        table.DatabaseName = folder.path();
-        table.TableName = "BAT_JOBS";
-        table.Open();
-        table.Append();
-        table.FieldByName("JOBINDEX").SetAsInteger(0);
-        table.FieldByName("JOBNAME").SetAsString(" Nightly ");
-        table.FieldByName("BATCHFILE").SetAsString(folder.filePath("missing.sh"));
-        table.FieldByName("AUTOSTART").SetAsBoolean(true);
-        table.FieldByName("EVENT").SetAsBoolean(false);
-        TJobSchedule daily;
-        daily.CYC_TYPE = ScheduleDaily;
-        daily.DAY_TIME = EncodeTime(6, 0, 0);
-        WriteJobSchedule(table, daily);
-        table.Post();
-    }
+    TJobSchedule daily;
+    daily.CYC_TYPE = ScheduleDaily;
+    daily.DAY_TIME = EncodeTime(6, 0, 0);
+    AddBatchRow(" Nightly ", daily);
     now = At(2, 5);
     scheduler.LoadJobs();
     ASSERT_EQ(scheduler.Jobs().size(), 1u);

@@ -228,6 +228,35 @@ TEST(ContourLevels, ListIsSortedByValueAndRangesStopBelowTheEnd)
     EXPECT_EQ(range.AddRange(2, 4, -1, QStringLiteral("0.0")), TResult::StepNotPositive);
 }
 
+// A range goes in among the listed levels in value order; a listed level keeps its mark and colour.
+// The list ends at its bound: a range that would pass it adds nothing, a single value neither.
+TEST(ContourLevels, RangesMergeInValueOrderUpToTheListsBound)
+{
+    using TResult = TContourLevels::TRangeResult;
+    TContourLevels levels;
+    levels.Add(2, QStringLiteral("0.0"), false, 0xFF);
+    levels.Add(-7, QStringLiteral("0.0"));
+    EXPECT_EQ(levels.AddRange(1, 3, 0.5f, QStringLiteral("0.0")), TResult::Added);
+    QStringList texts;
+    for (const TContourLevel& level : levels.Items())
+        texts << level.Text;
+    EXPECT_EQ(texts, QStringList({"-7.0", "1.0", "1.5", "2.0", "2.5", "3.0"}));
+    EXPECT_FALSE(levels.Items()[3].Label);
+    EXPECT_EQ(levels.Items()[3].Color, 0xFFu);
+
+    TContourLevels full;
+    const int ranges = TContourLevels::MaxLevels / TContourLevels::MaxRangeLevels;
+    for (int k = 0; k < ranges; ++k)
+        ASSERT_EQ(full.AddRange(float(k * 1000), float(k * 1000 + 999), 1, QStringLiteral("0")), TResult::Added);
+    ASSERT_EQ(int(full.Items().size()), TContourLevels::MaxLevels);
+    EXPECT_TRUE(full.Full());
+    EXPECT_EQ(full.Items()[1234].Text, QStringLiteral("1234"));
+    EXPECT_EQ(full.AddRange(-5, -1, 1, QStringLiteral("0")), TResult::Full);
+    EXPECT_EQ(full.AddRange(0, 4, 1, QStringLiteral("0")), TResult::Added) << "all listed: nothing to add";
+    EXPECT_FALSE(full.Add(-1, QStringLiteral("0")));
+    EXPECT_EQ(int(full.Items().size()), TContourLevels::MaxLevels);
+}
+
 TEST(ContourLevels, FormatAndValueFollowTheText)
 {
     EXPECT_EQ(LevelFormat(1, 1), QStringLiteral("0.0"));

@@ -159,6 +159,35 @@ TEST(KonturForm, LevelRangeWhoseStepChangesNothingIsRefused)
     }
 }
 
+// Ranges fill the level list up to its bound, each "<<" quickly; a further one is refused with its
+// own message and adds nothing.
+TEST(KonturForm, LevelsAreAddedUpToTheListsBoundAndNoFurther)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    const auto addRange = [&](int from) {
+        SetText(&form, "StartEdit", QString::number(from));
+        SetText(&form, "EndEdit", QString::number(from + TContourLevels::MaxRangeLevels - 1));
+        SetText(&form, "StepEdit", QStringLiteral("1"));
+        form.AddLevels();
+    };
+    for (int from = 0; from < TContourLevels::MaxLevels; from += TContourLevels::MaxRangeLevels)
+        addRange(from);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+    ASSERT_EQ(int(form.Levels().Items().size()), TContourLevels::MaxLevels);
+    EXPECT_EQ(Child<QListWidget>(&form, "LevelListBox")->count(), TContourLevels::MaxLevels);
+
+    const QString full = LangText1(9799, QString::number(TContourLevels::MaxLevels));
+    addRange(-TContourLevels::MaxRangeLevels);
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_EQ(messages.Messages().back(), full);
+    SetText(&form, "ValueEdit", QStringLiteral("-1"));
+    form.AddLevels();
+    EXPECT_EQ(messages.Messages().size(), 2);
+    EXPECT_EQ(int(form.Levels().Items().size()), TContourLevels::MaxLevels);
+    EXPECT_EQ(form.Levels().Items().front().Text, QStringLiteral("0.0"));
+}
+
 // Isolines opens over the window it was opened from and whole on the screen, also when that
 // window sits at the screen's bottom edge.
 TEST(KonturForm, IsolinesOpensOverItsWindowAndWholeOnTheScreen)
@@ -455,6 +484,39 @@ void PrepareTestGrid(TKonturForm& form)
     SetText(&form, "EndEdit", QStringLiteral("4"));
     SetText(&form, "StepEdit", QStringLiteral("0.5"));
     form.AddLevels();
+}
+
+// Counts the paint events of a widget.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        Paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int Paints = 0;
+};
+
+// A run that makes no grid leaves the blank picture on the screen, not the last grid's.
+TEST(KonturForm, ARunWithoutAGridShowsTheBlankPicture)
+{
+    TMessageCapture messages;
+    TKonturForm form(nullptr, {});
+    PrepareTestGrid(form);
+    auto* box = Child<QWidget>(&form, "PictureBox");
+    QCoreApplication::processEvents();
+    ASSERT_NE(form.Picture().pixelColor(form.Picture().rect().center()), QColor(Qt::white));
+    PressCtrlD(&form); // no test points: the empty sensor list gives no value
+    TPaintCounter counter(box);
+    EXPECT_FALSE(form.CreateGrid());
+    EXPECT_EQ(messages.Messages().back(), LangText(9790));
+    EXPECT_FALSE(Child<QPushButton>(&form, "KonturButton")->isEnabled());
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return counter.Paints > 0;
+    }));
+    EXPECT_EQ(form.Picture().pixelColor(form.Picture().rect().center()), QColor(Qt::white));
 }
 
 TEST(KonturFormExport, ContourLinesAndPictureGoToTheExportFolder)

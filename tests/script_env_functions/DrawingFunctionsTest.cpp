@@ -223,6 +223,23 @@ TEST_F(DrawingFunctionsTest, GraphfileRendersASensorCurve)
     EXPECT_NE(Run(QString("Graphfile('%1', '../x', '1')").arg(png)).find("Invalid sensor"), std::string::npos);
 }
 
+TEST_F(DrawingFunctionsTest, GraphfileTakesTheScriptsHeadlineAndAxisSettings)
+{
+    QTemporaryDir dir;
+    const QString call = "Graphfile('%1', '1', '1', 640, 480, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0);";
+    const QString plain = dir.filePath("plain.png");
+    const QString set = dir.filePath("set.png");
+    EXPECT_EQ(Run(call.arg(plain)), "");
+    // The values 1..24 would give an axis from 0; the script's lower limit holds it at 5.
+    EXPECT_EQ(Run("SetGlobalVar('_headline', 'WWWWWWWWWWWWWWWWWWWWWWWWWWWW'); SetGlobalVar('_AXISMIN', 5); " +
+                  call.arg(set)),
+              "");
+    EXPECT_FLOAT_EQ(context->GetVariable("_YMINAUTO").ToFloat(), 5);
+    // The headline stands in the top tenth of the picture.
+    const QRect headline(0, 0, 640, 48);
+    EXPECT_GT(InkIn(QImage(set), headline), 2 * InkIn(QImage(plain), headline));
+}
+
 TEST_F(DrawingFunctionsTest, DevicePointsBecomeLogicalOnAPicture)
 {
     RunTable({

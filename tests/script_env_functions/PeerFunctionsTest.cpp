@@ -1,7 +1,11 @@
 // The alive-check peers and remote script requests as scripts see them, over a fake command
-// interface.
+// interface, and a second request while one waits, against a peer on a loopback socket.
 
 #include "core/base/Services.h"
+#include "script/env/ScriptRuns.h"
+#include "shell/command/CommandRequests.h"
+#include "shell/command/CommandServer.h"
+#include "shell/command/RemoteScript.h"
 #include "tests/script_env_functions/FunctionScripts.h"
 
 namespace {
@@ -39,7 +43,66 @@ protected:
     TFakeCommands commands;
 };
 
+// Remote requests go to a command server of this process on a loopback port.
+class TLoopbackCommands : public TFakeCommands {
+public:
+    TAnswer ExecuteRemoteScript(const QString& script, const QString& host, int kind) override
+    {
+        return ::ExecuteRemoteScript(script, host, Port, kind, {10000, 1 << 20});
+    }
+    int Port = 0;
+};
+
+// The peer's side: "first" runs, while its caller still waits for the answer, another script
+// that asks the same peer (as a timer or another page would), and answers with its output.
+class TPeerScripts : public ICommandScriptService {
+public:
+    void RunRemoteScript(const QString& text, QString& result, QStringList&) override
+    {
+        Received << text;
+        result = text == QLatin1String("first") ? Meanwhile() : QStringLiteral("ran ") + text;
+    }
+    void RunAliveScript(const QString&, const TScriptVariableList&) override {}
+    std::function<QString()> Meanwhile;
+    QStringList Received;
+};
+
+class RemoteCallWhileOneWaitsTest : public FunctionScriptTest {
+protected:
+    RemoteCallWhileOneWaitsTest()
+    {
+        TService<ICommandSocketService>::Register(&commands);
+        TService<ICommandScriptService>::Register(&peer);
+        EXPECT_TRUE(server.Listen(0));
+        commands.Port = server.Port();
+        peer.Meanwhile = [this] {
+            const std::shared_ptr<TScriptContext> waiting = context;
+            context = std::make_shared<TScriptContext>(TWorkspaceFixture::Workspace, workspace.WorkspaceFolder(),
+                                                       nullptr, workspace.WorkspaceFolder());
+            const std::string out = Run("try Print('[' + ExecuteRemoteScriptCode('second', '127.0.0.1') + ']'); "
+                                        "except Print('caught'); end");
+            context = waiting;
+            return QString::fromStdString(out);
+        };
+    }
+    ~RemoteCallWhileOneWaitsTest() override
+    {
+        TService<ICommandScriptService>::Register(nullptr);
+        TService<ICommandSocketService>::Register(nullptr);
+    }
+    TLoopbackCommands commands;
+    TPeerScripts peer;
+    TCommandServer server;
+};
+
 } // namespace
+
+TEST_F(RemoteCallWhileOneWaitsTest, ASecondRemoteCallWhileOneWaitsIsAnErrorNotAnEmptyAnswer)
+{
+    EXPECT_EQ(Run("Print(ExecuteRemoteScriptCode('first', '127.0.0.1'))"), "caught");
+    EXPECT_EQ(peer.Received, QStringList({"first"})); // the second call was never sent
+    EXPECT_EQ(Run("Print(ExecuteRemoteScriptCode('after', '127.0.0.1'))"), "ran after");
+}
 
 TEST_F(PeerFunctionsTest, PeersAndRemoteScripts)
 {

@@ -247,6 +247,40 @@ TEST_F(FunctionScriptTest, YearTableWritesTheDaysThatHaveValues)
     EXPECT_GT(inkIn(0, day11 + 2, 28, day11 + 14), 0);
 }
 
+// Rows of the picture that hold ink inside box.
+std::vector<int> InkRows(const QImage& image, const QRect& box)
+{
+    std::vector<int> rows;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        if (InkIn(image, QRect(box.left(), y, box.width(), 1)) > 0) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+TEST_F(FunctionScriptTest, TheMarksOfAMonthsExtremesStandBesideTheirDay)
+{
+    // A 1000 × 1000 page on as many pixels, y down: day 10 of January is the month's only value,
+    // so it is its maximum and its minimum and gets both marks.
+    Run("var s: TYearStatistic; begin SetGlobalVar('_YUP', False); "
+        "BeginGraphic('PNG', 1000, 1000, 0, 0, 1000, 1000); s := TYearStatistic.Create('1', '1', 2024); "
+        "s.DrawYearTable(0, 0, 1000, 1000); SetGlobalVar('picture', EndGraphic); s.Destroy; end");
+    const QImage image = QImage::fromData(ScriptTextBytes(context->GetVariable("PICTURE").ToString()), "PNG");
+    ASSERT_FALSE(image.isNull());
+    // January's column ends at x 83; the marks stand in its last fifth, right of the values.
+    const std::vector<int> marks = InkRows(image, QRect(QPoint(68, 51), QPoint(81, 998)));
+    ASSERT_FALSE(marks.empty());
+    const int day10 = YearTableRowY(0, 1000, 50, 950, 10, false);
+    const int day11 = YearTableRowY(0, 1000, 50, 950, 11, false);
+    EXPECT_GE(marks.front(), day10);
+    EXPECT_LT(marks.back(), day11);
+    // The month names stand inside the header, below the frame's top edge.
+    const std::vector<int> names = InkRows(image, QRect(QPoint(10, 2), QPoint(75, 48)));
+    ASSERT_FALSE(names.empty());
+    EXPECT_GT(names.front(), 10);
+}
+
 } // namespace
 
 namespace {
@@ -302,9 +336,15 @@ TEST_F(YearDiagramTest, IncompleteDaysBreakTheCurveAndLeaveTheDurationCurve)
     const auto durationPoint = [&](int u, double v) { return Pixel(100 + int(std::lround(u * 800.0 / 365)), ValueY(v)); };
     EXPECT_GT(InkIn(image, Around(durationPoint(340, 105), 2)), 0);
     EXPECT_EQ(InkIn(image, Around(durationPoint(360, 101), 3)), 0);
-    // December's short name stands below the frame between its first day and the year's end.
+    // December's short name hangs below the frame (its top half a text height below it), between
+    // its first day and the year's end.
     const int december = DayX(335);
-    EXPECT_GT(InkIn(image, Around(Pixel((december + 900) / 2, 925), 6)), 0);
+    EXPECT_GT(InkIn(image, Around(Pixel((december + 900) / 2, 965), 6)), 0);
+    // The day count of February's first day stands in the text height above the frame.
+    const QRect aboveFrame(Pixel(DayX(32) - 40, 0), Pixel(DayX(32) + 40, 99));
+    const std::vector<int> count = InkRows(image, aboveFrame);
+    ASSERT_FALSE(count.empty());
+    EXPECT_GE(count.front(), Pixel(0, 60).y());
 }
 
 TEST_F(YearDiagramTest, VerticalGridMarksTheMonthBoundaries)

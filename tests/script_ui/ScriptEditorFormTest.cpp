@@ -446,6 +446,33 @@ TEST_F(ScriptEditorFormTest, StopInTheScriptManagerEndsARunPausedInTheDebugger)
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
 }
 
+// A debugged run stopped from the script manager is shown as over at once, not as "Debugging"
+// until the next run starts.
+TEST_F(ScriptEditorFormTest, AStoppedDebugRunLeavesTheDebuggingStateAtOnce)
+{
+    editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");
+    editor->SetDebugMode(true);
+    editor->Debugger().ToggleBreakpoint(1);
+    TScriptManagerForm manager;
+    auto* list = manager.findChild<QTreeWidget*>("ListView");
+    const auto state = [&] {
+        const auto rows = list->findItems("---", Qt::MatchExactly);
+        return rows.isEmpty() ? QString() : rows.first()->text(3);
+    };
+    QString whilePaused;
+    WhenPaused([&] {
+        manager.RefreshList();
+        whilePaused = state();
+        list->setCurrentItem(list->findItems("---", Qt::MatchExactly).value(0));
+        manager.findChild<QPushButton*>("KillButton")->click();
+    });
+    QTimer::singleShot(3000, editor, [&] { Action("StopButton")->trigger(); });
+    Action("ExecuteButton")->trigger();
+    EXPECT_EQ(whilePaused, "Debugging");
+    manager.RefreshList();
+    EXPECT_EQ(state(), "Waiting");
+}
+
 // Another editor's run began above this one's on the user-interface thread (its Execute pressed
 // while this one ran): this one's Stop ends both at once, since it gets control back only once the
 // other has returned. A watchdog stops the other run should the Stop not reach it.

@@ -129,11 +129,13 @@ TEST_F(RemoteScriptTest, AnswersAndErrorsOfThePeer)
     EXPECT_EQ(answer.Text, "");
 }
 
-TEST_F(RemoteScriptTest, ASecondCallWhileOneWaitsIsRefused)
+TEST_F(RemoteScriptTest, ASecondCallWhileOneWaitsIsRefusedAsBusy)
 {
     Call("nested", 1);
     EXPECT_EQ(answer.Kind, TRemoteScriptAnswer::Result);
-    EXPECT_EQ(answer.Text, QStringLiteral("inner %1 []").arg(int(TRemoteScriptAnswer::NotReached)));
+    EXPECT_EQ(answer.Text, QStringLiteral("inner %1 [Another remote script call is waiting for its answer; "
+                                          "127.0.0.1 was not asked]")
+                               .arg(int(TRemoteScriptAnswer::Busy)));
     Call("after", 1);  // the refusal left nothing behind
     EXPECT_EQ(answer.Text, "ran after");
 }

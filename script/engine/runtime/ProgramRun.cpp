@@ -526,6 +526,10 @@ void TProgramRun::ExecuteWithin(std::chrono::milliseconds timeout)
     terminator.reset();
     Running = false;
     Paused = false;
+    if (WasStopped()) {
+        // A stopped run is over: nothing of it is debugged any more.
+        DetachDebugger();
+    }
     NotifyRunList(TRunListChange::State);
     if (GraphicPages != nullptr) {
         GraphicPages->PageCount = GraphicPages->BlockCounter;
@@ -637,10 +641,15 @@ void TProgramRun::FinishRun()
     Running = false;
     FreeScriptObjs();
     Stack().Pop(Prog->AddrGenerator.DataSize());
+    DetachDebugger();
+    Open = false;
+}
+
+void TProgramRun::DetachDebugger()
+{
     if (Debugger != nullptr) {
         Debugger->DebugStop(Prog.get());
         Debugger = nullptr;
         Debugged = false;
     }
-    Open = false;
 }

@@ -207,6 +207,7 @@ private:
     bool StopEndsRun() const;
     std::chrono::steady_clock::time_point FinallyTimeEnd() const;
     void DebugStep(const TRunNode& statement);
+    void DetachDebugger();
     void WakePause();
     void RunMain();
     static void NotifyRunList(TRunListChange change);

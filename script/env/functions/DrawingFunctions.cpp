@@ -493,6 +493,33 @@ double GraphTime(double time)
     return time < 500 ? time + TodayDate() + 1 : time;
 }
 
+// The drawing settings the script left in its variables, for the graph painters.
+TScriptGraphOptions ScriptGraphOptionsOf(const TScriptContext& context)
+{
+    TScriptGraphOptions options;
+    const auto number = [&](const char* name) -> std::optional<double> {
+        const TVariant value = context.GetVariable(QString::fromLatin1(name));
+        return value.IsNumeric() ? std::optional(value.ToFloat()) : std::nullopt;
+    };
+    const auto text = [&](const char* name) -> std::optional<QString> {
+        const TVariant value = context.GetVariable(QString::fromLatin1(name));
+        return value.IsUnassigned() ? std::nullopt : std::optional(value.ToString());
+    };
+    options.BarWidth = number("_BARWIDTH");
+    if (const TVariant fill = context.GetVariable(QStringLiteral("_graphfillcolor")); !fill.IsUnassigned()) {
+        options.FillColor = fill.IsNumeric() ? ScriptColorFromNumber(fill.ToInt()) : ScriptColorFromName(fill.ToString());
+    }
+    options.AxisMinRange = number("_AXISMINRANGE");
+    options.AxisMin = number("_AXISMIN");
+    options.AxisMax = number("_AXISMAX");
+    options.AxisPadding = number("_AXISPADDING");
+    options.AxisUnit = text("_axisunit");
+    options.AxisLabel = text("_axislabel");
+    options.Headline = text("_headline");
+    options.ValueFormat = context.Formats.ValueFormat;
+    return options;
+}
+
 void Graphfile(TProgramInfo& info)
 {
     TScriptContext& context = ContextOf(info);
@@ -524,6 +551,8 @@ void Graphfile(TProgramInfo& info)
     request.Fill = curves.GraphFill;
     request.Color = ScriptColorFromNumber(curves.GraphColor);
     request.PenWidth = curves.GraphWidth;
+    const TScriptGraphOptions options = ScriptGraphOptionsOf(context);
+    request.Script = &options;
     const TSensorGraphResult result = RenderSensorGraphToImage(context.WorkspacePath, request);
     if (!result.Ok) {
         AddRuntimeError(info, result.Error);
@@ -784,33 +813,6 @@ void Graph(TProgramInfo& info)
         }
     });
     EndGraphCall(context, call);
-}
-
-// The drawing settings the script left in its variables, for the graph painters.
-TScriptGraphOptions ScriptGraphOptionsOf(const TScriptContext& context)
-{
-    TScriptGraphOptions options;
-    const auto number = [&](const char* name) -> std::optional<double> {
-        const TVariant value = context.GetVariable(QString::fromLatin1(name));
-        return value.IsNumeric() ? std::optional(value.ToFloat()) : std::nullopt;
-    };
-    const auto text = [&](const char* name) -> std::optional<QString> {
-        const TVariant value = context.GetVariable(QString::fromLatin1(name));
-        return value.IsUnassigned() ? std::nullopt : std::optional(value.ToString());
-    };
-    options.BarWidth = number("_BARWIDTH");
-    if (const TVariant fill = context.GetVariable(QStringLiteral("_graphfillcolor")); !fill.IsUnassigned()) {
-        options.FillColor = fill.IsNumeric() ? ScriptColorFromNumber(fill.ToInt()) : ScriptColorFromName(fill.ToString());
-    }
-    options.AxisMinRange = number("_AXISMINRANGE");
-    options.AxisMin = number("_AXISMIN");
-    options.AxisMax = number("_AXISMAX");
-    options.AxisPadding = number("_AXISPADDING");
-    options.AxisUnit = text("_axisunit");
-    options.AxisLabel = text("_axislabel");
-    options.Headline = text("_headline");
-    options.ValueFormat = context.Formats.ValueFormat;
-    return options;
 }
 
 // SumGraph, its times from argument timeIndex on; SumGraphFile's (without a rectangle) gets

@@ -53,7 +53,8 @@ void AliveState(TProgramInfo& info)
 
 // An error answer goes to the script's errors and the result stays empty; no connection gives
 // an empty result without an error. A peer that does not answer in time or answers beyond the
-// longest reply taken is a run-time error the script can catch; uncaught, it ends the run.
+// longest reply taken, and a call made while another still waits (it is not sent), are run-time
+// errors the script can catch; uncaught, they end the run.
 void RemoteScript(TProgramInfo& info, const char* scriptArgument, int kind)
 {
     using TAnswer = ICommandSocketService::TRemoteScriptAnswer;
@@ -76,6 +77,7 @@ void RemoteScript(TProgramInfo& info, const char* scriptArgument, int kind)
         break;
     case TAnswer::TimedOut:
     case TAnswer::TooLong:
+    case TAnswer::Busy:
         throw std::runtime_error(answer.Text.toStdString());
     }
     info.SetResult(QString());

@@ -8,6 +8,8 @@
 #include "core/stations/StationTree.h"
 #include "intake/import/ImportByExtension.h"
 #include "script/env/functions/FunctionHelpers.h"
+#include "script/env/functions/StationXmlTags.h"
+#include "script/env/functions/StationXmlVirtual.h"
 #include "shell/dialogs/SensorDialogModel.h"
 #include "shell/dialogs/StationDialogModel.h"
 
@@ -18,110 +20,90 @@
 
 namespace {
 
-// The value of the first <tag>...</tag> of text; none when the tag is missing or not closed.
-std::optional<QString> TagValue(const QString& text, const QString& tag)
+// The station's communication text (the record's second communication text) holds a satellite
+// platform's identity and line speed.
+constexpr int CommTextWidth = 30;
+
+// Appends what the tag adds to the communication text, refusing rather than cutting a part that
+// does not fit the record.
+void ExtendCommText(QString& text, const char* tag, const QString& part)
 {
-    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
-    const qsizetype start = text.indexOf(open);
-    if (start < 0) {
-        return std::nullopt;
+    if (text.size() + part.size() > CommTextWidth) {
+        throw ERefusedTag(QString::fromLatin1(tag),
+                          QStringLiteral("does not fit the %1 characters of the communication text").arg(CommTextWidth));
     }
-    const qsizetype end = text.indexOf(QStringLiteral("</") + tag + QLatin1Char('>'), start + open.size());
-    if (end < 0) {
-        return std::nullopt;
+    text += part;
+}
+
+// "PLATFORM ID:" + id becomes the communication text; a baud rate adds CR LF + "BAUDRATE:" + rate.
+void ApplyPlatformTags(const QString& block, TMsParameter& p)
+{
+    QString text = p.CommText2.trimmed();
+    if (const std::optional<QString> id = XmlTagValue(block, QStringLiteral("STATIONPLATFORMID"))) {
+        text.clear();
+        ExtendCommText(text, "STATIONPLATFORMID", QStringLiteral("PLATFORM ID:") + id->trimmed());
+        p.CommText2 = text;
     }
-    return text.mid(start + open.size(), end - start - open.size());
-}
-
-// The value of the first block of tag, removed from text so the next call finds the next one.
-std::optional<QString> TakeBlock(QString& text, const QString& tag)
-{
-    const std::optional<QString> value = TagValue(text, tag);
-    if (value) {
-        const QString whole = QLatin1Char('<') + tag + QLatin1Char('>') + *value + QStringLiteral("</") +
-                              tag + QLatin1Char('>');
-        text.remove(text.indexOf(whole), whole.size());
+    if (const std::optional<QString> rate = XmlTagValue(block, QStringLiteral("STATIONPLATFORMBAUDRATE"))) {
+        ExtendCommText(text, "STATIONPLATFORMBAUDRATE", QStringLiteral("\r\nBAUDRATE:") + rate->trimmed());
+        p.CommText2 = text;
     }
-    return value;
 }
 
-QString TextOf(const QString& block, const char* tag, int width, const QString& fallback = {})
+// Empty when every station tag was taken, else the refusal of the one that was not (the station
+// is written without it).
+QString ApplyStationTags(const QString& block, TMsParameter& p)
 {
-    const std::optional<QString> value = TagValue(block, QString::fromLatin1(tag));
-    return value ? value->trimmed().left(width) : fallback;
-}
-
-int IntegerOf(const QString& block, const char* tag, int fallback)
-{
-    bool ok = false;
-    const int value = TagValue(block, QString::fromLatin1(tag)).value_or(QString()).trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-float FloatOf(const QString& block, const char* tag, float fallback)
-{
-    QString text = TagValue(block, QString::fromLatin1(tag)).value_or(QString()).trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const float value = text.toFloat(&ok);
-    return ok ? value : fallback;
-}
-
-// The number a keyword of the table stands for; fallback for another text.
-int KeywordOf(const QString& block, const char* tag, std::initializer_list<std::pair<const char*, int>> table,
-              int fallback)
-{
-    const QString text = TagValue(block, QString::fromLatin1(tag)).value_or(QString()).trimmed().toUpper();
-    for (const auto& [keyword, number] : table) {
-        if (text == QLatin1String(keyword)) {
-            return number;
-        }
-    }
-    return fallback;
-}
-
-void ApplyStationTags(const QString& block, TMsParameter& p)
-{
-    p.Name = TextOf(block, "STATIONNAME", 40, p.Nr);
-    if (const std::optional<QString> utc = TagValue(block, QStringLiteral("STATIONUTC"))) {
+    p.Name = XmlText(block, "STATIONNAME", 40, p.Nr);
+    if (const std::optional<QString> utc = XmlTagValue(block, QStringLiteral("STATIONUTC"))) {
         p.TimeZone = UtcOffsetTextToIndex(utc->trimmed());
     }
-    p.PhoneNumber = TextOf(block, "STATIONPHONENO1", 30, p.PhoneNumber);
-    if (TextOf(block, "DEVICETYPE", 250).toUpper() == QLatin1String("ZUV TALLIMAR")) {
+    p.PhoneNumber = XmlText(block, "STATIONPHONENO1", 30, p.PhoneNumber);
+    if (XmlText(block, "DEVICETYPE", 250).toUpper() == QLatin1String("ZUV TALLIMAR")) {
         p.DeviceType = 25;
+        p.CommType = p.PhoneNumber.trimmed().isEmpty() ? 0 : 1; // dialled when it has a number
+        p.ProtocolType = 0;
         p.SerialSettings = QStringLiteral(" 192008N1");
     }
+    try {
+        ApplyPlatformTags(block, p);
+    } catch (const ERefusedTag& e) {
+        return e.Message();
+    }
+    return {};
 }
 
+// Raises ERefusedTag for a value that cannot be taken; the sensor is then left as it is.
 void ApplySensorTags(const QString& block, TSsParameter& p)
 {
-    p.Name = TextOf(block, "SENSORNAME", 40, p.Nr);
-    p.Interval = IntegerOf(block, "INTERVAL", 0);
+    p.Name = XmlText(block, "SENSORNAME", 40, p.Nr);
+    p.Interval = XmlInteger(block, "INTERVAL", 0);
     p.Aperiodic = p.Interval == 0 ? 1 : 0;
-    p.Unit = TextOf(block, "UNIT", 10);
-    p.Decimals = IntegerOf(block, "RIGHTDIGITS", 2);
-    p.PrintHeader = TextOf(block, "HEADLINE", 80);
-    p.YAxisText = TextOf(block, "AXISLABEL", 30);
-    p.GraphType = IntegerOf(block, "GRAPHTYPE", 0);
-    p.YMin = FloatOf(block, "YMIN", 0);
-    p.YMax = FloatOf(block, "YMAX", 50);
+    p.Unit = XmlText(block, "UNIT", 10);
+    p.Decimals = XmlInteger(block, "RIGHTDIGITS", 2);
+    p.PrintHeader = XmlText(block, "HEADLINE", 80);
+    p.YAxisText = XmlText(block, "AXISLABEL", 30);
+    p.GraphType = XmlInteger(block, "GRAPHTYPE", 0);
+    p.YMin = XmlFloat(block, "YMIN", 0);
+    p.YMax = XmlFloat(block, "YMAX", 50);
     p.UsageType =
-        KeywordOf(block, "APPLICATIONTYPE",
+        XmlKeyword(block, "APPLICATIONTYPE",
                   {{"SURFACEWATER", 2}, {"GROUNDWATER", 3}, {"METEOROLOGY", 4}, {"QUALITY", 5}}, p.UsageType);
     p.WeatherCode =
-        static_cast<unsigned char>(KeywordOf(block, "METEOTYPE", {{"METAR", 1}, {"NWS", 2}}, p.WeatherCode));
-    const QString status = TagValue(block, QStringLiteral("STATUS")).value_or(QString());
-    const int channels = std::min(IntegerOf(status, "CHANNELS", 0), MaxStatusChannels);
+        static_cast<unsigned char>(XmlKeyword(block, "METEOTYPE", {{"METAR", 1}, {"NWS", 2}}, p.WeatherCode));
+    const QString status = XmlTagValue(block, QStringLiteral("STATUS")).value_or(QString());
+    const int channels = std::min(XmlInteger(status, "CHANNELS", 0), MaxStatusChannels);
     if (channels > 0) {
         p.UsageType = 1;
         p.StatusChannelCount = channels;
         for (int n = 1; n <= channels; ++n) {
             const QByteArray digits = QByteArray::number(n);
-            p.StatusChannels[n].ChannelName = TextOf(status, ("CHANNELNAME" + digits).constData(), 20);
-            p.StatusChannels[n].ChannelText1 = TextOf(status, ("ON" + digits).constData(), 5);
-            p.StatusChannels[n].ChannelText0 = TextOf(status, ("OFF" + digits).constData(), 5);
+            p.StatusChannels[n].ChannelName = XmlText(status, ("CHANNELNAME" + digits).constData(), 20);
+            p.StatusChannels[n].ChannelText1 = XmlText(status, ("ON" + digits).constData(), 5);
+            p.StatusChannels[n].ChannelText0 = XmlText(status, ("OFF" + digits).constData(), 5);
         }
     }
+    ApplyVirtualTags(block, p);
 }
 
 // Creates the station (folder, sensor table, tree node) or rewrites its record.
@@ -145,9 +127,9 @@ QString CreateOrUpdateStation(TStationTree& tree, int workspace, const TMsParame
 
 void WriteObserverTexts(const QString& block, const QString& folder)
 {
-    QString observer = TagValue(block, QStringLiteral("STATIONOBSERVER")).value_or(QString());
+    QString observer = XmlTagValue(block, QStringLiteral("STATIONOBSERVER")).value_or(QString());
     QStringList lines;
-    while (const std::optional<QString> text = TakeBlock(observer, QStringLiteral("OBSERVERTEXT"))) {
+    while (const std::optional<QString> text = TakeXmlBlock(observer, QStringLiteral("OBSERVERTEXT"))) {
         lines << text->trimmed();
     }
     if (lines.isEmpty()) {
@@ -200,8 +182,8 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
     if (workspace < 1 || workspace > MaxWorkspaces) {
         return QStringLiteral("-Invalid workspace");
     }
-    QString station = TagValue(xml, QStringLiteral("STATION")).value_or(QString());
-    const QString givenNumber = TextOf(station, "STATIONID", StationNumberLength + 1, number).toUpper();
+    QString station = XmlTagValue(xml, QStringLiteral("STATION")).value_or(QString());
+    const QString givenNumber = XmlText(station, "STATIONID", StationNumberLength + 1, number).toUpper();
     if (givenNumber.isEmpty()) {
         return QStringLiteral("- STATIONID missing");
     }
@@ -216,16 +198,20 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
         InitStationParams(stationNumber, record);
     }
     record.Nr = stationNumber;
-    ApplyStationTags(station, record);
+    const QString refused = ApplyStationTags(station, record);
     QString result = CreateOrUpdateStation(tree, workspace, record, exists);
+    const bool stationFailed = result.startsWith(QLatin1Char('-'));
+    if (!stationFailed && !refused.isEmpty()) {
+        result = refused;
+    }
     const QString folder = StationFolderPath(WorkspacePaths[size_t(workspace)], stationNumber);
     WriteObserverTexts(station, folder);
-    if (result.startsWith(QLatin1Char('-')) && !exists) {
+    if (stationFailed && !exists) {
         return result;
     }
-    while (const std::optional<QString> block = TakeBlock(station, QStringLiteral("SENSOR"))) {
+    while (const std::optional<QString> block = TakeXmlBlock(station, QStringLiteral("SENSOR"))) {
         QString sensorNumber;
-        const QString id = TextOf(*block, "SENSORID", SensorNumberLength + 1);
+        const QString id = XmlText(*block, "SENSORID", SensorNumberLength + 1);
         if (id.isEmpty()) {
             continue;
         }
@@ -239,7 +225,12 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
             InitSensorParams(sensorNumber, p);
         }
         p.Nr = sensorNumber;
-        ApplySensorTags(*block, p);
+        try {
+            ApplySensorTags(*block, p);
+        } catch (const ERefusedTag& e) {
+            result = e.Message() + QStringLiteral(" (sensor %1 not stored)").arg(sensorNumber);
+            continue;
+        }
         if (const QString sensorResult =
                 CreateOrUpdateSensor(tree, workspace, stationNumber, sensorNumber, p, false);
             sensorResult.startsWith(QLatin1Char('-'))) {
