@@ -10,6 +10,7 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
+#include "core/ui/PrintDialog.h"
 #include "shell/ShellState.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/admin/ImageMap.h"
@@ -28,7 +29,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
@@ -495,9 +495,8 @@ void TMainMenu::SetupPrinter()
 {
     if (!printer)
         printer = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer.get(), &window);
-    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
-    dialog.exec();
+    // The orientation chosen here is the one every print window starts from, and kept at the end.
+    RunPrintDialog(*printer, &window, QStringLiteral("PrinterSetupDialog"));
 }
 
 void TMainMenu::WriteDataReport()
