@@ -7,6 +7,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
+#include "core/base/PrintSetup.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
@@ -384,8 +385,7 @@ bool MayCloseMainWindow(const std::function<bool()>& confirm, const std::functio
             scheduler->HoldJobStarts(false);
         return false;
     }
-    if (ProgramOptions.PrintOrientation >= 0)
-        SavePrintOrientation(ProgramOptions.PrintOrientation == 0);
+    SavePrintOrientation(PrintSetupOrientation() == QPageLayout::Landscape);
     return true;
 }
 

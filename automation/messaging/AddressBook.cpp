@@ -60,23 +60,22 @@ bool ValidGroupInput(const QString& name, int memberCount)
     return !name.trimmed().isEmpty() && memberCount > 0;
 }
 
-bool CanSendMessages(const TProgramOptions& options)
+bool CanSendMessages(TAddressBookChange change, const TProgramOptions& options)
 {
-    if (!options.Mailserver_address.trimmed().isEmpty())
-        return true;
-    // The GSM modem's SIM card knows its service center; a modem line must dial one.
-    if (options.Send_SMS_Line_Type == GsmLineType)
-        return true;
-    return options.Send_SMS_Line_Type > GsmLineType && !options.Send_SMS_Service_Center.trimmed().isEmpty();
+    const bool mailServer = !options.Mailserver_address.trimmed().isEmpty();
+    const bool serviceCenter = !options.Send_SMS_Service_Center.trimmed().isEmpty();
+    if (change == TAddressBookChange::EditAddress || change == TAddressBookChange::NewGroup)
+        return mailServer || serviceCenter;
+    return mailServer || options.Send_SMS_Line_Type <= GsmLineType || serviceCenter;
 }
 
-bool MayChangeAddressBook(bool configurationRight, const TProgramOptions& options)
+bool MayChangeAddressBook(TAddressBookChange change, bool configurationRight, const TProgramOptions& options)
 {
     if (!configurationRight) {
         ShowMessage(LangText(NoPrivilegeText));
         return false;
     }
-    if (!CanSendMessages(options)) {
+    if (!CanSendMessages(change, options)) {
         ShowWarning(LangText(CannotSendText));
         return false;
     }

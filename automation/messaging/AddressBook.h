@@ -36,13 +36,17 @@ TAddressType AddressTypeOf(int index);
 bool ValidAddressInput(const QString& name, TAddressType type, const QString& address);
 bool ValidGroupInput(const QString& name, int memberCount);
 
-// Whether this computer can send anything: a mail server, the GSM modem, or a modem line with
-// the service center it dials.
-bool CanSendMessages(const TProgramOptions& options);
+// The four changes of the address book's window.
+enum class TAddressBookChange { NewAddress, EditAddress, NewGroup, EditGroup };
+
+// Whether this computer counts as able to send for a change, each pair of buttons with its own
+// test: Edit address and New group need a mail server or an SMS service center; New address and
+// Edit group are refused only on a modem line (above GSM) that has neither.
+bool CanSendMessages(TAddressBookChange change, const TProgramOptions& options);
 
 // Whether the address book may be changed now: with the configuration right, on a computer that
 // can send. Shows the refusal (text 629 or 824) and answers false otherwise.
-bool MayChangeAddressBook(bool configurationRight, const TProgramOptions& options);
+bool MayChangeAddressBook(TAddressBookChange change, bool configurationRight, const TProgramOptions& options);
 
 class TAddressBook {
 public:

@@ -226,7 +226,11 @@ void TAlarmAddressForm::showGroup()
 
 void TAlarmAddressForm::startEdit(TState next)
 {
-    if (state != TState::Idle || !MayChangeAddressBook(CurrentRights.Configuration, ProgramOptions))
+    const TAddressBookChange change = next == TState::NewAddress    ? TAddressBookChange::NewAddress
+                                      : next == TState::EditAddress ? TAddressBookChange::EditAddress
+                                      : next == TState::NewGroup    ? TAddressBookChange::NewGroup
+                                                                    : TAddressBookChange::EditGroup;
+    if (state != TState::Idle || !MayChangeAddressBook(change, CurrentRights.Configuration, ProgramOptions))
         return;
     // An edit starts from what is stored, also when a Cancel or a save emptied the inputs since.
     if (next == TState::EditAddress)

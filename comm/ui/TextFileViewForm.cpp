@@ -2,12 +2,12 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/ui/PrintDialog.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -75,8 +75,7 @@ void TTextFileViewForm::ScrollBottom()
 void TTextFileViewForm::PrintClick()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (RunPrintDialog(printer, this))
         view->print(&printer);
 }
 

@@ -579,11 +579,15 @@ TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QStrin
 TStationArea StationAreaOf(int workspace, const QString& station)
 {
     const TStationTree* tree = MainStationTree();
-    const TTreeNode* node = tree ? FindStationNode(*tree, workspace, station) : nullptr;
-    const TTreeNode* region = node ? node->Parent() : nullptr;
-    if (!region || !region->Data())
+    if (!tree)
         return {};
-    return {region->Data()->Number.trimmed(), region->Data()->Name.trimmed()};
+    // Every station stands in the all-stations region too; its area is a region that lists it.
+    for (const TTreeNode* node : StationNodesNumbered(WorkspaceNodeByText(*tree, workspace), station)) {
+        const TTreeNode* region = node->Parent();
+        if (region && region->Data() && KeyOf(region, false) != QLatin1String(AllStationsRegionNumber))
+            return {region->Data()->Number.trimmed(), region->Data()->Name.trimmed()};
+    }
+    return {};
 }
 
 TTreeNode* FindSensorNode(const TStationTree& tree, int workspace, const QString& station, const QString& sensor)

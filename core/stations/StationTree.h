@@ -272,7 +272,8 @@ TTreeNode* FindRegionNodeByName(const TStationTree& tree, int workspace, const Q
 void RetranslateAllStationsRegions(TStationTree& tree);
 // The first station node numbered station (unchanged, not padded), regions in tree order.
 TTreeNode* FindStationNode(const TStationTree& tree, int workspace, const QString& station);
-// The area (region) that holds a station in the main tree; empty when not loaded.
+// The area that holds a station in the main tree: the first region in tree order that lists it,
+// never the all-stations region; empty when no such region lists it or nothing is loaded.
 struct TStationArea {
     QString Number;
     QString Name;

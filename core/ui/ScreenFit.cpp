@@ -20,6 +20,18 @@ namespace {
 constexpr int FrameLookMilliseconds = 40;
 constexpr int FrameLooks = 75;
 
+// The frame of the last window whose window manager reported one: the one place frames are known.
+QMargins& LastKnownFrame()
+{
+    static QMargins frame;
+    return frame;
+}
+
+bool Reported(const QMargins& frame)
+{
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+}
+
 bool IsOwnWindow(const QWidget* widget)
 {
     return widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
@@ -119,8 +131,8 @@ private:
         if (!Fits(window))
             return;
         const QMargins own = frameOf(window);
-        const bool framed = !own.isNull() || (window.windowFlags() & Qt::FramelessWindowHint);
-        const QMargins frame = framed ? own : lastFrame;
+        const bool framed = Reported(own) || (window.windowFlags() & Qt::FramelessWindowHint);
+        const QMargins frame = framed ? own : LastKnownFrame();
         const bool parentedDialog = qobject_cast<QDialog*>(&window) && window.parentWidget();
         if (window.testAttribute(Qt::WA_Moved)) {
             Fit(window, frame);
@@ -175,7 +187,7 @@ private:
         if (!window || !window->isVisible() || !Fits(*window))
             return;
         const QMargins own = frameOf(*window);
-        Fit(*window, own.isNull() ? lastFrame : own);
+        Fit(*window, Reported(own) ? own : LastKnownFrame());
     }
 
     void LookForFrames()
@@ -184,11 +196,12 @@ private:
             QWidget* window = it->Window;
             const QMargins own = window && window->isVisible() ? frameOf(*window) : QMargins();
             const bool lastLook = --it->LooksLeft <= 0;
-            if (!own.isNull())
-                lastFrame = own;
-            if (!own.isNull() && Fits(*window))
+            const bool reported = Reported(own);
+            if (reported)
+                LastKnownFrame() = own;
+            if (reported && Fits(*window))
                 Fit(*window, own);
-            if (!own.isNull() || !window || !window->isVisible() || lastLook)
+            if (reported || !window || !window->isVisible() || lastLook)
                 it = awaited.erase(it);
             else
                 ++it;
@@ -220,7 +233,6 @@ private:
     }
 
     std::function<QMargins(const QWidget&)> frameOf;
-    QMargins lastFrame; // the frame of the last window whose frame the window manager reported
     std::vector<TAwaited> awaited;
     QTimer frameLook;
 };
@@ -273,6 +285,15 @@ QMargins PlatformFrame(const QWidget& window)
 {
     const QWindow* handle = window.windowHandle();
     return handle ? handle->frameMargins() : QMargins();
+}
+
+QMargins KnownFrame(const QWidget& window)
+{
+    const QMargins own = PlatformFrame(window);
+    if (!Reported(own))
+        return LastKnownFrame();
+    LastKnownFrame() = own;
+    return own;
 }
 
 QRect WidenedContents(const QRect& geometry, int width, const QMargins& frame, const QRect& available)

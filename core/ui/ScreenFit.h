@@ -24,6 +24,11 @@ QRect WidenedContents(const QRect& geometry, int width, const QMargins& frame, c
 // The frame the window manager puts around a shown window (none before it is known).
 QMargins PlatformFrame(const QWidget& window);
 
+// The frame to place a window by: its own once its window manager reported it, else the frame of
+// the last window whose frame was known (none before any). A frame that reads negative, as one may
+// just after a move, counts as not known.
+QMargins KnownFrame(const QWidget& window);
+
 // Centres the window, at its present size, in the free area of its screen (the screen of its
 // parent for a child window).
 void CentreOnScreen(QWidget& window);

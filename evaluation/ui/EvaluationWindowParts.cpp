@@ -2,11 +2,11 @@
 
 #include "core/ui/BoxCaption.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/PrintDialog.h"
 
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 
 TPagePaintBox::TPagePaintBox(const QString& objectName, std::function<void(QPainter&, QSize)> paint,
@@ -50,8 +50,5 @@ TAskTextDialog InputBoxOver(QWidget* owner)
 
 TPrinterDialog PrinterDialogOver(QWidget* owner)
 {
-    return [owner](QPrinter& printer) {
-        QPrintDialog dialog(&printer, owner);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    return [owner](QPrinter& printer) { return RunPrintDialog(printer, owner); };
 }

@@ -6,6 +6,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/ui/PrintDialog.h"
 #include "evaluation/contour/ContourWindowRules.h"
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphMapping.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -113,8 +113,7 @@ void TKonturForm::PrintContours(const TContourRunOptions& options, std::vector<T
                                 TContourExport* exporter)
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (!RunPrintDialog(printer, this)) {
         RunContours(*grid, levels, options, targets, exporter);
         return;
     }

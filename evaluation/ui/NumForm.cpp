@@ -6,6 +6,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/base/TextHelpers.h"
+#include "core/ui/PrintDialog.h"
 #include "evaluation/numeric/NumericSummaryLabels.h"
 #include "evaluation/numeric/NumericTextPage.h"
 #include "evaluation/numeric/SingleValueReport.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -746,8 +746,7 @@ void TNumForm::ShowPopup(const QPoint& at)
         Preview();
     } else if (chosen == print) {
         QPrinter printer;
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted)
+        if (RunPrintDialog(printer, this))
             Print(printer);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/ui/PrintDialog.h"
 #include "graph/draw/GraphDrawOptions.h"
 #include "graph/draw/PainterCanvas.h"
 #include "graph/draw/SensorGraphRenderer.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -95,9 +95,7 @@ bool TGraphForm::SaveVectorPicture(const QString& fileName)
 void TGraphForm::PrintCommand()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (dialog.exec() == QDialog::Accepted)
+    if (RunPrintDialog(printer, this))
         PrintGraph(printer);
 }
 

@@ -116,7 +116,8 @@ bool TGraphWindowService::OpenMultiGraph(int workspace, const QString& name)
     form->SetRightAxisSensor(incomplete ? 1 : std::clamp(row.RightAxis, 1, form->SensorCount()));
     form->SetActiveSensor(incomplete ? 1 : std::clamp(row.Active, 1, form->SensorCount()));
     form->SetMultiGraphName(row.Name);
-    form->SetMultiGraphSaved(!incomplete); // a configuration that lost a curve is no longer as stored
+    // Also with a curve missing: the stored configuration stays as it is unless the user saves.
+    form->SetMultiGraphSaved(true);
     form->show();
     return true;
 }

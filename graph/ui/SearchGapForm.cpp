@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/PrintDialog.h"
 #include "graph/ui/GraphDateField.h"
 #include "graph/ui/GraphForm.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -154,8 +154,7 @@ void TSearchGapForm::PrintList()
     for (const TGapEntry& gap : gaps)
         lines << gap.Text;
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!RunPrintDialog(printer, this))
         return;
     QTextDocument document;
     document.setPlainText(lines.join(QLatin1Char('\n')));

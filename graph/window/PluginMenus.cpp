@@ -9,12 +9,13 @@ QString PluginFolder(const QString& programDir, TPluginKind kind)
     return programDir + QStringLiteral("/Plugins/") + QString::fromLatin1(names[kind]) + QLatin1Char('/');
 }
 
-QStringList PluginFiles(const QString& folder)
+QStringList PluginFiles(const QString& folder, bool withHidden)
 {
     QStringList files;
     const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name))
-        if (info.isFile() && !info.isHidden())
+    const QDir::Filters filter = QDir::Files | QDir::NoSymLinks | (withHidden ? QDir::Hidden : QDir::Filters());
+    for (const QFileInfo& info : dir.entryInfoList(filter, QDir::Name))
+        if (info.isFile() && (withHidden || !info.isHidden()))
             files << info.filePath();
     return files;
 }

@@ -97,8 +97,9 @@ struct TPluginMenuEntry {
     bool operator==(const TPluginMenuEntry&) const = default;
 };
 
-// The regular, non-hidden files of a folder, by name; none for a missing folder.
-QStringList PluginFiles(const QString& folder);
+// The regular files of a folder, by name; none for a missing folder. Hidden files make no menu
+// entries; start-up scripts run hidden too (withHidden).
+QStringList PluginFiles(const QString& folder, bool withHidden = false);
 
 TPluginMenuEntry PluginMenuEntry(const QString& path);
 

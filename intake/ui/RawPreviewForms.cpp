@@ -4,6 +4,7 @@
 #include "core/series/TmpSensorData.h"
 #include "core/stations/StationRecords.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/PrintDialog.h"
 #include "graph/draw/GraphDrawOptions.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextEdit>
 
@@ -62,8 +62,7 @@ void TUV3RohNumFrm::SetText(const QString& text)
 void TUV3RohNumFrm::MnuPrintClick()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (RunPrintDialog(printer, this))
         richEdit->print(&printer);
 }
 

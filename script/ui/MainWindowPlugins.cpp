@@ -107,7 +107,7 @@ void RunTreePlugin(const QString& file, int level)
 
 void RunStartupPluginScripts(const QString& programDir)
 {
-    for (const QString& file : PluginFiles(PluginFolderOf(programDir, QStringLiteral("Startup")))) {
+    for (const QString& file : PluginFiles(PluginFolderOf(programDir, QStringLiteral("Startup")), true)) {
         QStringList messages;
         QString result;
         if (RunPluginScript({file, QStringLiteral("Startup"), 0, {}}, messages, result)) {

@@ -9,6 +9,7 @@
 #include "core/stations/StationTree.h"
 #include "core/ui/BrowserForm.h"
 #include "core/ui/ProtocolForm.h"
+#include "core/ui/PrintDialog.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/GraphPlugins.h"
@@ -43,7 +44,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
@@ -517,9 +517,7 @@ void TScriptEditorForm::DeleteVariableRow()
 void TScriptEditorForm::PrintSource()
 {
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (dialog.exec() == QDialog::Accepted) {
+    if (RunPrintDialog(printer, this)) {
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Courier New"), 9));
         document.setPlainText(source->text());

@@ -1,6 +1,7 @@
 #include "script/ui/ScriptPreviewForm.h"
 
 #include "core/base/MessageService.h"
+#include "core/base/PrintSetup.h"
 #include "core/ui/FormTranslation.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptContext.h"
@@ -45,7 +46,8 @@ private:
 
 std::optional<TPrintRange> AskPrintRangeWithDialog(int pageCount, QWidget* parent)
 {
-    QPrintDialog dialog(&ScriptPrinter(), parent);
+    QPrinter& printer = ScriptPrinter();
+    QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage);
     dialog.setMinMax(1, std::max(pageCount, 1));
@@ -53,6 +55,7 @@ std::optional<TPrintRange> AskPrintRangeWithDialog(int pageCount, QWidget* paren
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
+    SetPrintSetupOrientation(printer.pageLayout().orientation());
     switch (dialog.printRange()) {
     case QAbstractPrintDialog::CurrentPage:
         return TPrintRange{TPrintRange::Current};

@@ -45,7 +45,7 @@ public:
     virtual void RefreshMap() = 0;
     // A workspace became current: its layers replace the map's (zoom history and hit areas go).
     virtual void LoadWorkspaceMap(int workspace) = 0;
-    // The tree selected a node: centre the map on it or mark its symbol.
+    // The tree selected a node: centre the map on it or mark its symbol (none: the mark goes).
     virtual void ShowNode(TTreeNode* node) = 0;
     virtual void RemoveAllLayers() = 0;  // the last workspace left the tree
     virtual void ZoomBack() = 0;         // the last extent of the zoom history, else the full extent

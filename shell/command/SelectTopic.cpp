@@ -8,6 +8,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"
+#include "graph/draw/DateTexts.h"
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportInfo.h"
 #include "shell/command/CommandRequests.h"
@@ -115,7 +116,7 @@ void TSelectTopic::ExecuteMacro(const QStringList& lines)
         if (IJobSchedulerService* scheduler = TService<IJobSchedulerService>::Get())
             scheduler->TriggerJobByName(AutomaticReadingJobKind, line.trimmed());
     } else if (line.startsWith(QStringLiteral("ALIVE"), Qt::CaseInsensitive))
-        serverItem = QStringLiteral("ALIVE: ") + FormatTimeUser(NowDateTime());
+        serverItem = QStringLiteral("ALIVE: ") + LongTimeText(NowDateTime());  // the system's time format
     else if (line.startsWith(QStringLiteral("<IMPORT>"), Qt::CaseInsensitive))
         ImportBlocks(UpperBlockTags(line));
 }

@@ -75,7 +75,12 @@ void RemoveVirtualTables(const QString& workspaceFolder, const QString& stationF
 
 void FillTreeSensor(TSensor& sensor, const TSensorDialogModel& model)
 {
+    // The live-map entry lives in live_map.txt, not in the record: only the template edit changes it.
+    const bool liveMap = sensor.LiveMap;
+    const QString liveMapText = sensor.LiveMapText;
     FillSensorObject(sensor, model.Record);
+    sensor.LiveMap = liveMap;
+    sensor.LiveMapText = liveMapText;
     sensor.MapSymbol = model.MapSymbolIndex + 1;
 }
 

@@ -14,6 +14,7 @@
 #include "core/db/WorkspaceTables.h"
 #include "core/ui/EnterMovesFocus.h"
 #include "core/ui/PlainTextLimit.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/dialogs/CameraFetch.h"
 #include "shell/ui/CameraForm.h"
@@ -23,7 +24,6 @@
 #include "shell/ui/MapPositionSheet.h"
 #include "shell/ui/Kvr7000LinkPanel.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QComboBox>
@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -624,10 +625,14 @@ bool TMSDialog::ShowDlg(TTreeNode* target, const QString& station)
 void RegisterStationDialog()
 {
     RegisterShellWindow(TShellWindow::StationDialog, [](const TShellWindowRequest& request) {
-        TMSDialog dialog(QApplication::activeWindow());
-        dialog.Prepare(request.Node, request.Station);
+        // Over a stay-on-top window (the communication window), which would hide it from its user.
+        // That window may close while the dialog is open, and take the dialog with it.
+        const QPointer<TMSDialog> dialog = new TMSDialog(MessageBoxOwner());
+        dialog->Prepare(request.Node, request.Station);
         if (!request.Caption.isEmpty())
-            dialog.setWindowTitle(request.Caption);
-        return dialog.exec() == QDialog::Accepted;
+            dialog->setWindowTitle(request.Caption);
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        delete dialog;
+        return accepted;
     });
 }

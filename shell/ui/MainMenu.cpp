@@ -10,6 +10,8 @@
 #include "core/stations/WorkspaceLoader.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
+#include "core/ui/PrintDialog.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/ShellState.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/admin/ImageMap.h"
@@ -28,7 +30,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
@@ -62,43 +63,31 @@ QString NodeNumber(const TTreeNode* node)
     return node && node->Data() ? node->Data()->Number : QString();
 }
 
-// The frame a window manager puts around a window, title bar included: a window's geometry is
-// its client area, which the frame surrounds.
-QMargins FrameMargins(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-            frame.bottom() - client.bottom()};
-}
-
 // Places a window so that its frame fills place.
 void PlaceFrame(QWidget& window, const QRect& place)
 {
-    window.setGeometry(place.marginsRemoved(FrameMargins(window)));
+    window.setGeometry(place.marginsRemoved(KnownFrame(window)));
 }
 
-// A maximized window is placed shown normal. Its window manager gives it back its border only
-// after that, and says so a moment later: the window is placed again once its frame changes, for
-// a few seconds at most, so that its whole frame ends in its place.
+// A maximized window is placed shown normal. A window manager reports a frame it gives (back) only
+// a moment after the window is placed, and a window opened just before has none reported yet: each
+// window is placed again once its frame changes, for a few seconds at most, so that its whole
+// frame ends in its place.
 void PlaceNormalFrame(QWidget& window, const QRect& place)
 {
     constexpr int FrameLookMilliseconds = 40;
     constexpr int FrameLooks = 75;
     const QString lookName = QStringLiteral("ArrangeFrameLook");
     delete window.findChild<QTimer*>(lookName, Qt::FindDirectChildrenOnly); // an earlier Arrange's
-    const bool maximized = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (maximized)
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         window.showNormal();
     PlaceFrame(window, place);
-    if (!maximized)
-        return;
     auto* look = new QTimer(&window);
     look->setObjectName(lookName);
     look->setInterval(FrameLookMilliseconds);
     QObject::connect(look, &QTimer::timeout, &window,
-                     [&window, look, place, margins = FrameMargins(window), looks = FrameLooks]() mutable {
-                         if (const QMargins now = FrameMargins(window); now != margins) {
+                     [&window, look, place, margins = KnownFrame(window), looks = FrameLooks]() mutable {
+                         if (const QMargins now = KnownFrame(window); now != margins) {
                              margins = now;
                              PlaceFrame(window, place);
                          }
@@ -114,7 +103,7 @@ QSize SmallestFrame(const QList<QWidget*>& windows)
     QSize smallest(0, 0);
     for (const QWidget* window : windows)
         smallest = smallest.expandedTo(
-            window->minimumSizeHint().expandedTo(window->minimumSize()).grownBy(FrameMargins(*window)));
+            window->minimumSizeHint().expandedTo(window->minimumSize()).grownBy(KnownFrame(*window)));
     return smallest;
 }
 
@@ -495,9 +484,8 @@ void TMainMenu::SetupPrinter()
 {
     if (!printer)
         printer = std::make_unique<QPrinter>();
-    QPrintDialog dialog(printer.get(), &window);
-    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
-    dialog.exec();
+    // The orientation chosen here is the one every print window starts from, and kept at the end.
+    RunPrintDialog(*printer, &window, QStringLiteral("PrinterSetupDialog"));
 }
 
 void TMainMenu::WriteDataReport()

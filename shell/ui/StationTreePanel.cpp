@@ -369,6 +369,8 @@ void TStationTreePanel::SelectionChanged(TTreeNode* node)
 {
     if (!node) {
         SelectedNode = nullptr;
+        if (IMainMapView* map = TService<IMainMapView>::Get())
+            map->ShowNode(nullptr);  // its mark goes with the selection
         return;
     }
     TTreeNode* workspaceNode = node;

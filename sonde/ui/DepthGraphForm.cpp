@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
+#include "core/ui/PrintDialog.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/ImageReuse.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -446,11 +446,9 @@ void TDepthGraphForm::PrintCommand()
             return;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
-    } else {
-        QPrintDialog dialog(&printer, this);
-        dialog.setObjectName(QStringLiteral("PrintDialog"));
-        if (dialog.exec() != QDialog::Accepted)
-            return;
+        ApplyPrintSetup(printer);
+    } else if (!RunPrintDialog(printer, this)) {
+        return;
     }
     PrintDiagram(printer);
 }

@@ -125,32 +125,40 @@ TEST(AddressBookInput, ValidInput)
     EXPECT_EQ(AddressTypeOf(200000), TAddressType::Sms);
 }
 
-TEST(AddressBookInput, OneCanSendCheckAndTheConfigurationRight)
+// Edit address and New group need a mail server or a service center; New address and Edit group
+// are refused only on a modem line without either.
+TEST(AddressBookInput, EachPairOfButtonsHasItsOwnSendCheckAndTheConfigurationRight)
 {
     struct TCase {
         QString mail;
         int line;
         QString center;
-        bool canSend;
+        bool newAddressAndEditGroup;
+        bool editAddressAndNewGroup;
     };
     const TCase cases[] = {
-        {"", 0, "", false},  {" ", 0, "+49", false}, {"smtp.x", 0, "", true}, {"", 1, "", true},
-        {"", 2, "", false},  {"", 2, "+49", true},   {"", 3, " ", false},
+        {"", 0, "", true, false},        {" ", 0, "+49", true, true}, {"smtp.x", 0, "", true, true},
+        {"", 1, "", true, false},        {"", 2, "", false, false},   {"", 2, "+49", true, true},
+        {"", 3, " ", false, false},      {"smtp.x", 3, "", true, true},
     };
     for (const TCase& c : cases) {
         TProgramOptions options;
         options.Mailserver_address = c.mail;
         options.Send_SMS_Line_Type = c.line;
         options.Send_SMS_Service_Center = c.center;
-        EXPECT_EQ(CanSendMessages(options), c.canSend) << c.mail.toStdString() << c.line;
+        const std::string what = c.mail.toStdString() + "/" + std::to_string(c.line) + "/" + c.center.toStdString();
+        EXPECT_EQ(CanSendMessages(TAddressBookChange::NewAddress, options), c.newAddressAndEditGroup) << what;
+        EXPECT_EQ(CanSendMessages(TAddressBookChange::EditGroup, options), c.newAddressAndEditGroup) << what;
+        EXPECT_EQ(CanSendMessages(TAddressBookChange::EditAddress, options), c.editAddressAndNewGroup) << what;
+        EXPECT_EQ(CanSendMessages(TAddressBookChange::NewGroup, options), c.editAddressAndNewGroup) << what;
     }
     TMessageCapture messages;
     TProgramOptions options;
     options.Mailserver_address = "smtp.x";
-    EXPECT_TRUE(MayChangeAddressBook(true, options));
-    EXPECT_FALSE(MayChangeAddressBook(false, options));
+    EXPECT_TRUE(MayChangeAddressBook(TAddressBookChange::EditAddress, true, options));
+    EXPECT_FALSE(MayChangeAddressBook(TAddressBookChange::EditAddress, false, options));
     options.Mailserver_address.clear();
-    EXPECT_FALSE(MayChangeAddressBook(true, options));
+    EXPECT_FALSE(MayChangeAddressBook(TAddressBookChange::EditAddress, true, options));
     ASSERT_FALSE(LangText(824).isEmpty());
     EXPECT_EQ(messages.Messages(), (QStringList{LangText(629), LangText(824)}));
 }

@@ -125,6 +125,22 @@ TEST_F(AlarmAddressFormTest, ChangesNeedTheConfigurationRightAndAWayToSend)
     EXPECT_EQ(boxes.Texts(), QStringList{LangText(824)});
 }
 
+// With no mail server and the GSM line type, New address is allowed and Edit address is refused.
+TEST_F(AlarmAddressFormTest, WithOnlyAGsmLineNewAddressIsAllowedAndEditAddressRefused)
+{
+    NewAddress("Anna", 0, "anna@example.org");
+    TMessageIconCapture boxes;
+    ProgramOptions.Mailserver_address.clear();
+    ProgramOptions.Send_SMS_Line_Type = 1;
+    ProgramOptions.Send_SMS_Service_Center.clear();
+    Select("AddressListBox", "Anna");
+    Click("AddressEditButton");
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::Idle);
+    Click("AddressNewButton");
+    EXPECT_EQ(form->State(), TAlarmAddressForm::TState::NewAddress);
+    EXPECT_EQ(boxes.Texts(), QStringList{LangText(824)});
+}
+
 TEST_F(AlarmAddressFormTest, GroupsTakeEachEntryOnceAndDeletingAsksAboutTheGroupsUsingIt)
 {
     NewAddress("Anna", 0, "a@x");

@@ -192,6 +192,20 @@ TEST_F(StationTreeTest, Lookups)
     EXPECT_FALSE(AddStationNode(3, p));
 }
 
+// The area printed as "Gebietskennzahl" and shown as "Gebiet:" is the region that lists the station,
+// although the station's first node lies in the all-stations region.
+TEST_F(StationTreeTest, AStationsAreaIsTheRegionListingItNeverAllStations)
+{
+    ASSERT_EQ(FindStationNode(tree, 3, "0000000123")->Parent(), all);
+    const TStationArea area = StationAreaOf(3, "0000000123");
+    EXPECT_EQ(area.Number, "000000000001");
+    EXPECT_EQ(area.Name, "North");
+    // A station that no region lists has no area.
+    EXPECT_TRUE(StationAreaOf(3, "0000000001").Number.isEmpty());
+    EXPECT_TRUE(StationAreaOf(3, "0000000001").Name.isEmpty());
+    EXPECT_TRUE(StationAreaOf(4, "0000000123").Number.isEmpty());
+}
+
 TEST_F(StationTreeTest, WorkspaceOfFolders)
 {
     EXPECT_EQ(GetWorkspaceOfPath("/data/ws3"), 3);

@@ -75,7 +75,8 @@ TEST(ScreenFit, AWindowWhoseFrameArrivesLaterEndsWholeOnTheScreen)
     first.setGeometry(area.left() + 50, area.top() + 20, 600, area.height() - 10);
     first.show();
     EXPECT_TRUE(whole(first, QMargins()));
-    EXPECT_FALSE(whole(first, managerFrame)); // as shown, the frame would push its bottom out
+    // As shown, the frame would push its bottom out, unless a frame known from a window before
+    // (the program's frames are known in one place) fitted it already.
     framed = true; // the window manager reports the frame, without an event to the widget
     EXPECT_TRUE(PumpUntil([&] { return whole(first, managerFrame); }));
     EXPECT_EQ(first.width(), 600);

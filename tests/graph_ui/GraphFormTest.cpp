@@ -634,14 +634,35 @@ TEST_F(GraphFormTest, StoredMultigraphWithoutItsFirstSensorDoesNotOpen)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.back(), LangText(8950).replace('~', "0000001001/0098"));
     EXPECT_EQ(service.Windows().size(), 1);
-    // The multigraph that lost a curve is no longer as stored: closing asks, and No keeps the row.
+    service.CloseAllGraphWindows();
+    SetMessageSink(nullptr);
+}
+
+// A configuration naming a sensor that is gone opens with the others, unchanged: closing it does
+// not ask to save, and the stored row keeps all its curves.
+TEST_F(GraphFormTest, AMultigraphMissingASensorClosesWithoutAskingToSave)
+{
+    QStringList shown;
+    SetMessageSink([&](const QString& text) { shown << text; });
+    const QString folder = WorkspaceFolder(ExampleWorkspaceNumber);
+    const QList<TMultiGraphCurve> curves = {{"0000001001", "0001"}, {"0000001001", "0099"}};
+    ASSERT_TRUE(WriteMultiGraphConfig(folder, "Lost", curves, ExampleWorkspaceNumber, 50, 0, EndDay, EndDay - 2, 1,
+                                      2, 2));
+    TGraphWindowService service;
+    ASSERT_TRUE(service.OpenMultiGraph(ExampleWorkspaceNumber, "Lost"));
+    ASSERT_EQ(service.Windows().size(), 1);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(service.Windows().front()->MultiGraphSaved());
     int asked = 0;
     service.Windows().front()->AskSaveMultiGraph = [&](const QString&) {
         ++asked;
         return TSaveAnswer::No;
     };
     service.CloseAllGraphWindows();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 0);
+    TMultiGraphRow row;
+    ASSERT_TRUE(ReadMultiGraphRow(folder, ExampleWorkspaceNumber, "Lost", row));
+    EXPECT_EQ(row.Curves.size(), 2);
     SetMessageSink(nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/MessageService.h"
+#include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
 #include "platform/ipc/IpcServer.h"
@@ -111,6 +112,18 @@ TEST_F(DesktopCommandsTest, AliveLeavesItsAnswerInTheServerItem)
     EXPECT_EQ(Item(), "");
     Macro("alive");
     EXPECT_EQ(Item(), "ALIVE: " + FormatTimeUser(EncodeDate(2026, 12, 15) + EncodeTime(14, 7, 9)));
+}
+
+// The answer is in the system's time format, whatever the user's separator of the sonde display.
+TEST_F(DesktopCommandsTest, AliveAnswersInTheSystemsTimeFormatWithTheUserSeparatorSetToNone)
+{
+    const TGermanFormats german;
+    const TClockScope clock([] { return EncodeDate(2026, 12, 15) + EncodeTime(21, 7, 53); });
+    const int separator = ProgramOptions.TimeSeparator;
+    ProgramOptions.TimeSeparator = 1;  // none
+    Macro("ALIVE");
+    ProgramOptions.TimeSeparator = separator;
+    EXPECT_EQ(Item(), "ALIVE: 21:07:53");
 }
 
 namespace {

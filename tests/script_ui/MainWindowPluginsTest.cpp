@@ -125,3 +125,12 @@ TEST_F(MainWindowPluginsTest, FailedStartupPluginsAreListedAndTheOthersStillRun)
     EXPECT_TRUE(QFile::exists(ws.ProgramFolder() + "/b-ran.txt"));
     EXPECT_TRUE(messages.Messages().isEmpty());
 }
+
+// Hidden files stay out of the menus, but a hidden start-up script runs like any other.
+TEST_F(MainWindowPluginsTest, AHiddenStartupScriptRuns)
+{
+    Plugin("Startup", ".hidden.pas", "SaveStringToFile('" + ws.ProgramFolder().toUtf8() + "/hidden-ran.txt', 'yes')");
+    RunStartupPluginScripts(ws.ProgramFolder());
+    EXPECT_TRUE(QFile::exists(ws.ProgramFolder() + "/hidden-ran.txt"));
+    EXPECT_TRUE(messages.Messages().isEmpty());
+}

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/PrintSetup.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
@@ -272,6 +273,30 @@ TEST_F(StartupTest, NoJobStartsWhileTheCloseQuestionIsOpenAndAGraphWindowThatRef
     services.graphsClose = true;
     EXPECT_TRUE(MayCloseMainWindow(ask(true)));
     EXPECT_TRUE(services.startsHeld);
+}
+
+// The orientation of File > Printer setup is kept at the exit, portrait too, and holds at the next start.
+TEST_F(StartupTest, ThePrinterOrientationIsStoredAtExitAndReadBackAtTheNextStart)
+{
+    const auto storedOrientation = [] {
+        TRegistry user(TRegRoot::CurrentUser);
+        return user.OpenKey(SettingsRootKey + QStringLiteral("\\Print"), false) ? user.ReadInteger(QStringLiteral("Orientation"))
+                                                                                  : std::nullopt;
+    };
+    const auto accept = [] { return true; };
+    ASSERT_TRUE(MayCloseMainWindow(accept));
+    EXPECT_EQ(storedOrientation(), 1) << "a fresh installation's printer prints portrait";
+
+    SetPrintSetupOrientation(QPageLayout::Landscape);  // what the set-up dialog's OK does
+    ASSERT_TRUE(MayCloseMainWindow(accept));
+    EXPECT_EQ(storedOrientation(), 0);
+
+    ProgramOptions = TProgramOptions();
+    LoadSettings();
+    EXPECT_EQ(PrintSetupOrientation(), QPageLayout::Landscape);
+    SetPrintSetupOrientation(QPageLayout::Portrait);
+    ASSERT_TRUE(MayCloseMainWindow(accept));
+    EXPECT_EQ(storedOrientation(), 1);
 }
 
 TEST_F(StartupTest, WithoutServicesTheStartStillCompletesAndAMissingNetDirIsListed)

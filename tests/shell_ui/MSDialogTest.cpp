@@ -456,3 +456,36 @@ TEST_F(MSDialogTest, TheStationPictureFillsItsSheet)
     QApplication::processEvents();
     EXPECT_GT(Child<QLabel>(dialog, "Station_Image")->height(), sheet->height() / 2);
 }
+
+// Opened while a stay-on-top window (the communication window) is shown, Properties opens over
+// that window, not under it; and that window closing meanwhile takes the dialog along safely.
+TEST_F(MSDialogTest, PropertiesOpenOverAStayOnTopWindow)
+{
+    RegisterStationDialog();
+    QWidget mainWindow;
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
+    auto* onTop = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    onTop->show();
+    TShellWindowRequest request;
+    request.Workspace = 1;
+    request.Node = Station("0000000001");
+    request.Station = "0000000001";
+    QWidget* owner = nullptr;
+    bool closedUnder = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TMSDialog*>(QApplication::activeModalWidget());
+        owner = dialog ? dialog->parentWidget() : nullptr;
+        if (dialog)
+            dialog->reject();
+    });
+    EXPECT_FALSE(OpenShellWindow(TShellWindow::StationDialog, request));
+    EXPECT_EQ(owner, onTop);
+    QTimer::singleShot(0, [&] {
+        closedUnder = qobject_cast<TMSDialog*>(QApplication::activeModalWidget()) != nullptr;
+        delete onTop;
+    });
+    EXPECT_FALSE(OpenShellWindow(TShellWindow::StationDialog, request));
+    EXPECT_TRUE(closedUnder);
+    RegisterShellWindow(TShellWindow::StationDialog, {});
+}

@@ -64,6 +64,30 @@ protected:
     }
     QAction* Item(const char* name) { return window.findChild<QAction*>(name); }
     QMenu* Menu(const char* name) { return window.findChild<QMenu*>(name); }
+    // Evaluation windows shown a step apart, as the user opened them.
+    static std::vector<std::unique_ptr<TCorrelGraphForm>> ShowWindows(int count)
+    {
+        std::vector<std::unique_ptr<TCorrelGraphForm>> forms;
+        for (int i = 0; i < count; ++i) {
+            forms.push_back(std::make_unique<TCorrelGraphForm>());
+            forms.back()->setGeometry(40 + 30 * i, 40, 300, 200);
+            forms.back()->show();
+        }
+        return forms;
+    }
+    // The frames of the windows against the places Arrange gives them, both top to bottom, left to right.
+    static bool FramesInPlaces(const std::vector<std::unique_ptr<TCorrelGraphForm>>& forms)
+    {
+        QList<QRect> places =
+            ArrangedWindowPlaces(int(forms.size()), QGuiApplication::primaryScreen()->availableGeometry());
+        QList<QRect> frames;
+        for (const auto& form : forms)
+            frames << form->frameGeometry();
+        auto byPlace = [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); };
+        std::sort(frames.begin(), frames.end(), byPlace);
+        std::sort(places.begin(), places.end(), byPlace);
+        return frames == places;
+    }
 };
 
 }  // namespace
@@ -252,35 +276,27 @@ TEST_F(MainMenuTest, F5BelongsToArrangingTheWindowsAlone)
 
 TEST_F(MainMenuTest, ArrangedWindowsHaveTheirWholeFramesOnTheScreen)
 {
-    std::vector<std::unique_ptr<TCorrelGraphForm>> forms;
-    for (int i = 0; i < 3; ++i) {
-        forms.push_back(std::make_unique<TCorrelGraphForm>());
-        forms.back()->setGeometry(40 + 30 * i, 40, 300, 200);
-        forms.back()->show();
-    }
+    const auto forms = ShowWindows(3);
     ASSERT_TRUE(PumpUntil([&] { return forms.back()->frameGeometry() != forms.back()->geometry(); }, 5000));
     Item("AnordnenMenuItem")->trigger();
     QCoreApplication::processEvents();
     ShowForALook(*forms.front());
-    QList<QRect> frames;
-    for (const auto& form : forms)
-        frames << form->frameGeometry();
-    QList<QRect> places = ArrangedWindowPlaces(3, QGuiApplication::primaryScreen()->availableGeometry());
-    auto byPlace = [](const QRect& a, const QRect& b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); };
-    std::sort(frames.begin(), frames.end(), byPlace);
-    std::sort(places.begin(), places.end(), byPlace);
-    EXPECT_EQ(frames, places);
+    EXPECT_TRUE(FramesInPlaces(forms));
+}
+
+// Arrange pressed as soon as the windows opened, before their window manager reported their frames:
+// once the frames are known, each whole frame stands in its place.
+TEST_F(MainMenuTest, ArrangeRightAfterOpeningPutsEachWholeFrameInItsPlace)
+{
+    const auto forms = ShowWindows(3);
+    Item("AnordnenMenuItem")->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return FramesInPlaces(forms); }, 5000));
 }
 
 // A maximized window is shown normal and placed like the others, its whole frame in its place.
 TEST_F(MainMenuTest, ArrangeTakesAMaximizedWindowOutOfItsMaximizedState)
 {
-    std::vector<std::unique_ptr<TCorrelGraphForm>> forms;
-    for (int i = 0; i < 2; ++i) {
-        forms.push_back(std::make_unique<TCorrelGraphForm>());
-        forms.back()->setGeometry(40 + 30 * i, 40, 300, 200);
-        forms.back()->show();
-    }
+    const auto forms = ShowWindows(2);
     forms.front()->showMaximized();
     ASSERT_TRUE(PumpUntil([&] { return forms.front()->isMaximized(); }, 5000));
     Item("AnordnenMenuItem")->trigger();

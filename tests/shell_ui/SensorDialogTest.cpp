@@ -197,6 +197,27 @@ TEST_F(SensorDialogTest, ExistingSensorWithDataKeepsItsInterval)
     EXPECT_EQ(Sensor("0000000001", "0001")->DataAs<TSensor>()->LiveMapText, "<b>");
 }
 
+// OK after a change of the name alone keeps the sensor's live value on the map and its template.
+TEST_F(SensorDialogTest, RenamedSensorKeepsItsLiveMapTemplate)
+{
+    TSensor* sensor = Sensor("0000000001", "0001")->DataAs<TSensor>();
+    sensor->LiveMap = true;
+    sensor->LiveMapText = "~ cm";
+    {
+        TSensorDialog dialog;
+        dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+        Child<QLineEdit>(dialog, "Name_Edit")->setText("Pegel Nord");
+        Child<QLineEdit>(dialog, "Name_Edit")->textEdited("Pegel Nord");
+        ASSERT_TRUE(dialog.Accept());
+    }
+    EXPECT_EQ(sensor->Name, "Pegel Nord");
+    EXPECT_TRUE(sensor->LiveMap);
+    EXPECT_EQ(sensor->LiveMapText, "~ cm");
+    TSensorDialog reopened;
+    reopened.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+    EXPECT_EQ(Child<QLineEdit>(reopened, "OnlineTemplateEdit")->text(), "~ cm");
+}
+
 // A locale whose short date format has a two-digit year still shows the data period's years in full.
 TEST_F(SensorDialogTest, TitleShowsTheDataPeriodWithFourDigitYears)
 {

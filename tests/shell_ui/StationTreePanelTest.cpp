@@ -259,7 +259,7 @@ public:
     QPointF MapPointToPixel(double, double) override { return {}; }
     void RefreshMap() override { calls << "refresh"; }
     void LoadWorkspaceMap(int workspace) override { calls << QString("load %1").arg(workspace); }
-    void ShowNode(TTreeNode* node) override { calls << "show " + node->Text(); }
+    void ShowNode(TTreeNode* node) override { calls << "show " + (node ? node->Text() : QStringLiteral("none")); }
     void RemoveAllLayers() override { calls << "clear"; }
     void ZoomBack() override {}
     void FullExtent() override {}
@@ -285,6 +285,20 @@ TEST_F(StationTreePanelTest, TheMapLoadsOnlyWhenTheWorkspaceChanges)
     EXPECT_EQ(SelectedNode, nullptr);
     EXPECT_EQ(CurrentWorkspace, 1);
     EXPECT_EQ(map.calls.size(), 3);
+    TService<IMainMapView>::Register(nullptr);
+}
+
+// A desktop command's select that finds nothing clears the selection, and the map's mark with it.
+TEST_F(StationTreePanelTest, ASelectThatFindsNothingTakesTheMarkOffTheMap)
+{
+    TFakeMap map;
+    TService<IMainMapView>::Register(&map);
+    panel->SelectStartNode();
+    panel->View()->SelectNode(FindStationNode(tree, 1, "0000000003"));
+    ASSERT_EQ(map.calls.value(map.calls.size() - 1), "show Charlie / 0000000003");
+    panel->View()->SelectNode(nullptr);
+    EXPECT_EQ(SelectedNode, nullptr);
+    EXPECT_EQ(map.calls.value(map.calls.size() - 1), "show none");
     TService<IMainMapView>::Register(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "script/env/functions/FunctionHelpers.h"
 
 #include "core/base/MessageService.h"
+#include "core/base/PrintSetup.h"
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -42,9 +43,13 @@ QString AskFileWithDialog(const TScriptFileRequest& request)
 
 bool AskPrinterSetupWithDialog()
 {
-    QPrintDialog dialog(&ScriptPrinter(), QApplication::activeWindow());
+    QPrinter& printer = ScriptPrinter();
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    SetPrintSetupOrientation(printer.pageLayout().orientation());
+    return true;
 }
 
 QString PrintOnScriptPrinter(const QString& text)
@@ -196,6 +201,8 @@ QPrinter& ScriptPrinter()
         }
         return made;
     }();
+    // The program's one set-up: what a window's print dialog chose holds for scripts too.
+    printer->setPageOrientation(PrintSetupOrientation());
     return *printer;
 }
 
