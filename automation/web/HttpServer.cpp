@@ -452,8 +452,9 @@ void TConnection::runCgi(TExchange& exchange, const QByteArray& indexDocument)
     else
         command = CgiCommand(script->Document, outcome.Error);
     if (!command.isEmpty()) {
-        if (exchange.IndexArgument && IsPlainIndexArgument(*exchange.IndexArgument))
-            command << *exchange.IndexArgument;
+        if (exchange.IndexArgument)
+            if (const std::optional<QByteArray> argument = CgiIndexArgument(*exchange.IndexArgument))
+                command << *argument;
         TCgiRequest request;
         request.WebRoot = root;
         request.RequestPath = exchange.Path;

@@ -237,6 +237,21 @@ TEST_F(HttpServerTest, CgiProgramsGetTheirEnvironmentArgumentAndBody)
     EXPECT_EQ(posted.Body, "||/CGI-BIN/env.sh||POST|4|CGI/1.1|127.0.0.1|probe|VANTOR3Qel/2.0|0|\ndata");
 }
 
+// The index argument goes on the program's command line, whose spaces at its ends are cut: an
+// empty query, or one of spaces only, hands the program no argument at all.
+TEST_F(HttpServerTest, AnEmptyQueryHandsTheCgiProgramNoArgument)
+{
+    Script("cgi-bin/args.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\n'\necho \"$#|$1|\"");
+    Start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"/cgi-bin/args.sh?", "0||\n"},
+        {"/cgi-bin/args.sh?%20%20", "0||\n"},
+        {"/cgi-bin/args.sh?%20two%20words%20", "1|two words|\n"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(Get(path).Body, expected) << path;
+}
+
 TEST_F(HttpServerTest, CgiStatusAndLocationShapeTheReply)
 {
     Script("cgi-bin/missing.sh", "printf 'Status: 404 Not Found\\r\\n\\r\\nnot sent'");
