@@ -9,6 +9,7 @@
 #include "tests/sonde_link/SimulatedSonde.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 constexpr int SondeTestPort = 5;
@@ -28,6 +29,15 @@ protected:
         SetComPortDevice(SondeTestPort, {});
         SetComPortOwner(SondeTestPort, ComPortFree);
         CommDebugMode = false;
+    }
+
+    // A firmware file of bytes in folder, as the software page sends it; its path.
+    static QString WriteFirmware(const QString& folder, int bytes)
+    {
+        QFile firmware(folder + "/MPL.342");
+        firmware.open(QIODevice::WriteOnly);
+        firmware.write(QByteArray(bytes, 'f'));
+        return firmware.fileName();
     }
 
     // The sonde sends data by XMODEM (1K blocks with CRC) on its side of the line, as a sonde in its

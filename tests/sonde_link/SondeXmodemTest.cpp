@@ -99,10 +99,7 @@ TEST_F(SondeFixture, AStoppedDownloadLeavesTheChosenFileAsItWas)
 TEST_F(SondeFixture, ProgressOfAFileSentCountsOnlyTheBlocksTheSondeTook)
 {
     QTemporaryDir dir;
-    QFile firmware(dir.path() + "/MPL.342");
-    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
-    firmware.write(QByteArray(1500, 'f'));
-    firmware.close();
+    const QString firmware = WriteFirmware(dir.path(), 1500);
     std::atomic<qint64> shown{0};
     TModBusKomObj link([&shown](const QString& text, int, int, int) {
         shown = text.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toLongLong();
@@ -126,7 +123,7 @@ TEST_F(SondeFixture, ProgressOfAFileSentCountsOnlyTheBlocksTheSondeTook)
         pty.Read(20000, "\x04");
         pty.Write("\x06");
     });
-    const bool ok = link.TransferFile(firmware.fileName(), 'W', 20000);
+    const bool ok = link.TransferFile(firmware, 'W', 20000);
     receiver.join();
     link.ClosePort();
     EXPECT_TRUE(ok);

@@ -227,10 +227,7 @@ TEST_F(SondeProtocolTest, CurrentValuesAndFormatsAreRead)
 TEST_F(SondeProtocolTest, AnUpdateWhoseFileTheSondeNeverAsksForEndsAtItsTimeOut)
 {
     QTemporaryDir dir;
-    QFile firmware(dir.path() + "/MPL.342");
-    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
-    firmware.write(QByteArray(600, 'f'));
-    firmware.close();
+    const QString firmware = WriteFirmware(dir.path(), 600);
     QList<int> percents;
     TQuorvaneSonde updater{SondeTestPort, {}, {}, [&percents](const QString&, int percent, int, int) {
                                percents << percent;
@@ -241,7 +238,7 @@ TEST_F(SondeProtocolTest, AnUpdateWhoseFileTheSondeNeverAsksForEndsAtItsTimeOut)
     percents.clear();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(updater.UpdateSoftware(0, 0, firmware.fileName()));
+    EXPECT_FALSE(updater.UpdateSoftware(0, 0, firmware));
     EXPECT_LT(clock.elapsed(), 30000) << "the 2 s pause and the 15 s time-out, not ten tries of it";
     EXPECT_EQ(sonde.Writes(98).size(), 1);
     EXPECT_TRUE(percents.isEmpty());
