@@ -13,8 +13,10 @@
 // address announce the largest body and send it slowly, against the logins answered without them;
 // the rate of 40 right logins of one user who logged in rightly before, one after the other, while
 // 64 or 1,000 addresses guess passwords in a loop and while 1,000 fresh addresses guess once each
-// (all of 127.0.0.0/8), and the same of a user whose address has not logged in rightly before,
-// trying again a second after it is told to come back later, while 64 addresses guess; one
+// (all of 127.0.0.0/8), and the time to the first login of a user whose address has not logged in
+// rightly before, arriving 20 s after 64 addresses began guessing in a loop and trying again a
+// second after it is told to come back later, against one password check for it and for each
+// guessing address checked meanwhile; one
 // address's short script pages answered while 32 addresses keep two sleeping script pages each,
 // each against the same without them; and the resident memory kept once 16 clients that never
 // read their text pages of the period have been ended by the reply time.
@@ -565,7 +567,8 @@ struct TUserLogins {
 // at most MaxRounds requests each.
 class TGuessers {
 public:
-    TGuessers(uint16_t port, std::vector<uint32_t> sources, int threads, bool once) : addresses(std::move(sources))
+    TGuessers(uint16_t port, std::vector<uint32_t> sources, int threads, bool once)
+        : addresses(std::move(sources)), checkedOf(addresses.size())
     {
         for (int i = 0; i < threads; ++i)
             workers.emplace_back([this, port, once] {
@@ -578,6 +581,7 @@ public:
                         ++told;
                     if (reply.startsWith("ERROR: Unknown username or password")) {
                         ++checked;
+                        ++checkedOf[next];
                         if (once)
                             next = taken++;
                     }
@@ -595,6 +599,14 @@ public:
     int Asked() const { return asked; }
     int Checked() const { return checked; }
     int Told() const { return told; }
+    // How many guesses of each address have been checked.
+    std::vector<int> CheckedOf() const
+    {
+        std::vector<int> counts;
+        for (const std::atomic<int>& count : checkedOf)
+            counts.push_back(count);
+        return counts;
+    }
 
 private:
     static constexpr int MaxRounds = 1000000;
@@ -602,6 +614,7 @@ private:
     std::atomic<size_t> taken{0};
     std::atomic<bool> stop{false};
     std::atomic<int> asked{0}, checked{0}, told{0}, ended{0};
+    std::vector<std::atomic<int>> checkedOf;
     std::vector<std::thread> workers;
 };
 
@@ -612,23 +625,16 @@ struct TGuessing {
     int Threads = 0; // of guessers that guess once
 };
 
-// The user of LoginsWhileGuessing: whether its address logged in rightly before, and when it tries
-// again after it was told to come back later (0: it does not; that login is not answered).
-struct TLoginUser {
-    bool Known = true;
-    int RetryMs = 0;
-};
-
-// count right logins of one user (GETSID.HTM), each as soon as the one before has been answered,
+// count right logins of one user whose address logged in rightly before (GETSID.HTM), each as
+// soon as the one before has been answered,
 // with or without guessers (measured once the attack is under way: as many guesses have been
 // answered as there are guessers' threads). A fixed count, so the rate does not hang on how many
 // logins fit in a window; at most ten minutes.
-TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guessing, const TLoginUser& who = {})
+TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guessing)
 {
     TBenchWebUser user;
     const uint32_t userAddress = htonl(0x7F000032);
-    if (who.Known)
-        PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
+    PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
     std::optional<TGuessers> guessers;
     if (!guessing.Addresses.empty()) {
         const int threads = guessing.Once ? guessing.Threads : int(guessing.Addresses.size());
@@ -650,14 +656,8 @@ TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guess
         for (int i = 0; i < count && elapsed.elapsed() < 600000; ++i) {
             QElapsedTimer one;
             one.start();
-            for (;;) {
-                const QByteArray reply = PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench");
-                if (reply.startsWith("SID:"))
-                    ++logins.Answered;
-                if (who.RetryMs <= 0 || !reply.contains("Too many logins are waiting") || elapsed.elapsed() >= 600000)
-                    break;
-                QThread::msleep(who.RetryMs);
-            }
+            if (PostLogin(port, userAddress, "/GETSID.HTM", "user=bench&pwd=bench").startsWith("SID:"))
+                ++logins.Answered;
             times.push_back(one.elapsed());
         }
         ++ended;
@@ -674,6 +674,76 @@ TUserLogins LoginsWhileGuessing(uint16_t port, int count, const TGuessing& guess
         logins.LongestMs = times.back();
     }
     return logins;
+}
+
+// One password check on its own, as the web users' hashes are checked: the median of five.
+double OnePasswordCheckMs()
+{
+    const QByteArray hash = HashWebPassword(QStringLiteral("bench"));
+    std::vector<qint64> times;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        VerifyWebPassword(hash, QStringLiteral("guess"));
+        times.push_back(clock.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    return double(times[2]) / 1e6;
+}
+
+struct TNewUserLogin {
+    double Seconds = 0;       // from its first try to its session; 0: none within ten minutes
+    int Tries = 0;            // logins it sent, the one that got its session included
+    int UncheckedAtArrival = 0; // guessing addresses none of whose guesses had been checked
+    int Ahead = 0;            // guessing addresses checked between its arrival and its session
+    int SecondTries = 0;      // of those, addresses checked before its arrival already
+    double CheckMs = 0;       // one password check on its own
+    double Ratio() const { return CheckMs > 0 ? Seconds * 1000 / ((Ahead + 1) * CheckMs) : 0; }
+};
+
+// A user whose address has not logged in rightly before arrives arrivalSeconds after guessers
+// addresses began to guess passwords in a loop, and tries again a second after each "try again"
+// answer (the listener holds its tries until the time it was told): the time to its first
+// session, against the guessing addresses whose guesses were checked meanwhile.
+TNewUserLogin FirstLoginOfANewUser(uint16_t port, int guessers, int arrivalSeconds)
+{
+    TBenchWebUser user;
+    TNewUserLogin login;
+    login.CheckMs = OnePasswordCheckMs();
+    TGuessers guessing(port, Addresses(0x7F030001, guessers), guessers, false);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < arrivalSeconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const std::vector<int> before = guessing.CheckedOf();
+    login.UncheckedAtArrival = int(std::count(before.begin(), before.end(), 0));
+    std::vector<int> after;
+    std::atomic<int> ended{0};
+    std::vector<std::thread> client;
+    QElapsedTimer waited;
+    waited.start();
+    client.emplace_back([&] {
+        while (waited.elapsed() < 600000) {
+            const QByteArray reply = PostLogin(port, htonl(0x7F000034), "/GETSID.HTM", "user=bench&pwd=bench");
+            ++login.Tries;
+            if (reply.startsWith("SID:")) {
+                login.Seconds = double(waited.elapsed()) / 1000;
+                after = guessing.CheckedOf();
+                break;
+            }
+            if (!reply.contains("Too many logins are waiting"))
+                break;
+            QThread::msleep(1000);
+        }
+        ++ended;
+    });
+    JoinServedClients(client, ended);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] > before[i]) {
+            ++login.Ahead;
+            login.SecondTries += before[i] > 0;
+        }
+    return login;
 }
 
 // The script pages (hello.V3S) answered in seconds to two clients of one address, with or without
@@ -788,9 +858,10 @@ int main(int argc, char** argv)
             "40 right logins of one user who logged in rightly before, one after the other, answered\n"
             "per second with 64 addresses guessing passwords in a loop against without them (target:\n"
             ">= 0.9), with 1,000 addresses guessing in a loop, and with 1,000 fresh addresses guessing\n"
-            "once each, 64 at a time (targets: >= 0.8; all guessers in 127.0.0.0/8), and the same of a\n"
-            "user whose address has not logged in rightly before, trying again a second after each\n"
-            "\"try again\" answer, with 64 addresses guessing against without them (target: >= 0.5); one address's short\n"
+            "once each, 64 at a time (targets: >= 0.8; all guessers in 127.0.0.0/8), and the time to the\n"
+            "first login of a user whose address has not logged in rightly before, arriving 20 s after 64\n"
+            "addresses began guessing in a loop and trying again a second after each \"try again\" answer,\n"
+            "against (addresses checked before it + 1) x one password check (target: <= 1.5); one address's short\n"
             "script pages with 32 addresses keeping two pages each that sleep for a second, against\n"
             "those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
@@ -800,7 +871,7 @@ int main(int argc, char** argv)
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
             "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients, 4 user logins,\n"
-            "200 in place of 1,000 guessing addresses.\n");
+            "200 in place of 1,000 guessing addresses, the new user arriving after 5 s.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -915,10 +986,8 @@ int main(int argc, char** argv)
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F010001, manyGuessers)});
     const TUserLogins freshUser =
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F020001, manyGuessers), true, guessers});
-    const TLoginUser newUser{false, 1000};
-    const TUserLogins calmNewUser = LoginsWhileGuessing(server.Port(), userLogins, {}, newUser);
-    const TUserLogins guessedNewUser =
-        LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F030001, guessers)}, newUser);
+    const int newUserArrival = quick ? 5 : 20;
+    const TNewUserLogin newUser = FirstLoginOfANewUser(server.Port(), guessers, newUserArrival);
     RegisterWebPageService(false);
     std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d told to "
                 "try again later, %d other; longest stall of the user-interface thread %lld ms (target < 100)\n",
@@ -931,15 +1000,17 @@ int main(int argc, char** argv)
          {std::pair<const char*, TUserLogins>("without guessers", calmUser),
           std::pair<const char*, TUserLogins>("with 64 addresses guessing", guessedUser),
           std::pair<const char*, TUserLogins>(looping.constData(), loopedUser),
-          std::pair<const char*, TUserLogins>(fresh.constData(), freshUser),
-          std::pair<const char*, TUserLogins>("not known before, retrying every second, without guessers", calmNewUser),
-          std::pair<const char*, TUserLogins>("not known before, retrying every second, with 64 addresses guessing",
-                                              guessedNewUser)})
+          std::pair<const char*, TUserLogins>(fresh.constData(), freshUser)})
         std::printf("%d right logins of one user one after the other %s: %d answered in %.1f s (%.2f/s), "
                     "median %lld ms, longest %lld ms; guesses checked %.1f/s, told to try again later %d\n",
                     userLogins, what, logins.Answered, logins.Seconds, logins.AnsweredPerSecond(),
                     logins.MedianMs, logins.LongestMs, logins.GuessesCheckedPerSecond, logins.GuessesTold);
-    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0 || calmNewUser.Answered == 0;
+    std::printf("a user not known before, arriving %d s after %d addresses began guessing in a loop, retrying a "
+                "second after each \"try again\": first session after %.1f s and %d tries; %d addresses unchecked at "
+                "its arrival, %d checked meanwhile (%d of them checked before already); one password check %.0f ms\n",
+                newUserArrival, guessers, newUser.Seconds, newUser.Tries, newUser.UncheckedAtArrival, newUser.Ahead,
+                newUser.SecondTries, newUser.CheckMs);
+    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0 || newUser.Seconds <= 0;
 
     // Script pages: another user's short page while others keep pages waiting that sleep.
     for (const auto& [name, text] :
@@ -1022,9 +1093,9 @@ int main(int argc, char** argv)
                       loopedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
     bench::PrintRatio(("logins answered while " + manyLabel + " fresh addresses each guess once / calm").constData(),
                       freshUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
-    bench::PrintRatio("logins answered for a user not known before, retrying every second, while 64 addresses "
-                      "guess / calm",
-                      guessedNewUser.AnsweredPerSecond() / calmNewUser.AnsweredPerSecond(), "answered/s, target >= 0.5");
+    bench::PrintRatio("first login of a user not known before, arriving among 64 guessing addresses, retrying every "
+                      "second / ((addresses checked before it + 1) x one password check)",
+                      newUser.Ratio(), "target <= 1.5");
     bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
                       double(sleptScripts) / calmScripts, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,

@@ -105,12 +105,23 @@ QList<QByteArray> CgiCommand(const QByteArray& document, QByteArray& error)
     return {};
 }
 
-bool IsPlainIndexArgument(const QByteArray& argument)
+std::optional<QByteArray> CgiIndexArgument(const QByteArray& argument)
 {
-    return std::none_of(argument.begin(), argument.end(), [](char c) {
+    const bool plain = std::none_of(argument.begin(), argument.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 32 || byte == 127 || QByteArrayView("\"&|<>^").contains(c);
     });
+    if (!plain)
+        return std::nullopt;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype first = 0, end = argument.size();
+    while (first < end && blank(argument[first]))
+        ++first;
+    while (end > first && blank(argument[end - 1]))
+        --end;
+    if (first == end)
+        return std::nullopt;
+    return argument.mid(first, end - first);
 }
 
 QList<QByteArray> BuildCgiEnvironment(const TCgiRequest& request)

@@ -25,9 +25,10 @@ std::optional<TCgiScript> LocateCgiScript(const QByteArray& webRoot, const QByte
 // interpreter its "#!" first line names with the document as argument. Empty with error set when
 // neither holds.
 QList<QByteArray> CgiCommand(const QByteArray& document, QByteArray& error);
-// Whether the index argument may go on the command line: no double quote, & | < > ^ and no
-// control character.
-bool IsPlainIndexArgument(const QByteArray& argument);
+// The index argument as the program's command line gets it: none when it holds a double quote,
+// & | < > ^ or a control character; else without the spaces and tabs at its ends, and none when
+// nothing is left (an empty query adds no empty argument).
+std::optional<QByteArray> CgiIndexArgument(const QByteArray& argument);
 
 // What a CGI program is told about its request.
 struct TCgiRequest {

@@ -13,6 +13,9 @@ constexpr auto LeaveCheckInterval = std::chrono::milliseconds(100);
 // The wait a client that yields is told, and how long after it its place is kept for it.
 constexpr int LongestLaterSeconds = 60;
 constexpr auto KeptBeyondWait = std::chrono::seconds(10);
+// How long after a turn that does not yield the turns that yield still rest after each other:
+// a user's next login or picture comes within it.
+constexpr auto PlainLately = std::chrono::seconds(5);
 
 } // namespace
 
@@ -179,8 +182,9 @@ int TFairTurns::keepPlace(const QByteArray& address, int yields, uint64_t place,
     for (const auto& [other, entry] : kept)
         if (before(entry.Yields, entry.Place))
             ++ahead;
-    // Each turn that yields holds its slot and then rests as long.
-    const double turnSeconds = 2 * std::chrono::duration<double>(yieldingHeld).count();
+    // Each turn that yields holds its slot, and then rests as long while others are about.
+    const double turnSeconds =
+        (resting(now) ? 2 : 1) * std::chrono::duration<double>(yieldingHeld).count();
     const int seconds = std::clamp(int(std::ceil(ahead * turnSeconds)), 1, LongestLaterSeconds);
     if (int(kept.size()) >= KeptPlaces && !kept.contains(address)) {
         const auto last = std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
@@ -244,11 +248,14 @@ void TFairTurns::release(const QByteArray& address, int yields)
     std::lock_guard guard(lock);
     const auto entry = addresses.find(address);
     --entry->second.Held;
+    const auto now = std::chrono::steady_clock::now();
     if (yields) {
         --yielding;
-        const auto now = std::chrono::steady_clock::now();
         yieldingHeld = now - yieldingSince;
         yieldingRestsUntil = now + yieldingHeld;
+    } else {
+        --plainHeld;
+        plainLately = now;
     }
     entry->second.Place = ++places;
     ++free;
@@ -311,6 +318,9 @@ void TFairTurns::grantFree()
         if (waiter->Yields) {
             ++yielding;
             yieldingSince = now;
+        } else {
+            ++plainHeld;
+            plainLately = now;
         }
         --free;
         granted = true;
@@ -361,7 +371,12 @@ bool TFairTurns::mayStart(const TWaiter& waiter, std::chrono::steady_clock::time
     if (!waiter.Yields)
         return true;
     // A holder taking its slot back is not held up by the rest: nothing would wake it.
-    return yielding == 0 && (waiter.TakingBack || now >= yieldingRestsUntil);
+    return yielding == 0 && (waiter.TakingBack || now >= yieldingRestsUntil || !resting(now));
+}
+
+bool TFairTurns::resting(std::chrono::steady_clock::time_point now) const
+{
+    return plainHeld > 0 || waiting > 0 || now - plainLately < PlainLately;
 }
 
 void TFairTurns::forgetIfIdle(std::map<QByteArray, TAddress>::iterator entry)

@@ -7,9 +7,10 @@
 // round the addresses that wait in order, and one address never holds more than its share. The
 // queue of waiters is bounded (see PlaceInFullQueue). Every wait ends at its deadline. A holder
 // that waits on something outside may give its slot up meanwhile and take it back after. Turns
-// that yield hold one slot at most, and the next one starts no sooner than the last one's time at
-// its slot after that ended: half of one slot's time at most, as a slot's work beside another's
-// still slows it (password hashes share the memory's bandwidth). Those that yield wait in a small
+// that yield hold one slot at most, and while turns that do not yield are about, the next one
+// starts no sooner than the last one's time at its slot after that ended: half of one slot's time
+// at most, as a slot's work beside another's still slows it (password hashes share the memory's
+// bandwidth); with none about they follow each other at once. Those that yield wait in a small
 // queue of their own, never beyond its bound, and only a short while: a crowd of them gets an
 // answer at once rather than holding the server's connections while it waits for that one slot.
 // One told so keeps its address's place among them for a while, with the time its turn is likely
@@ -124,6 +125,9 @@ private:
     bool nextYielding(const TWaiter& waiter) const;
     // Under lock: whether waiter may take a free slot now.
     bool mayStart(const TWaiter& waiter, std::chrono::steady_clock::time_point now) const;
+    // Under lock: whether the turns that yield rest after each other: while turns that do not
+    // yield hold a slot, wait, or ended lately, whose work they would slow.
+    bool resting(std::chrono::steady_clock::time_point now) const;
 
     const TLimits limits;
     mutable std::mutex lock;
@@ -135,6 +139,8 @@ private:
     std::chrono::steady_clock::time_point yieldingSince;       // the yielding turn's start
     std::chrono::steady_clock::time_point yieldingRestsUntil;  // no yielding newcomer starts before
     std::chrono::steady_clock::duration yieldingHeld{};       // how long the last one held its slot
+    int plainHeld = 0;   // slots the turns that do not yield hold
+    std::chrono::steady_clock::time_point plainLately;        // one of them began or ended last
     int waiting = 0;     // newcomers that do not yield, which the queue's bound counts
     int waitingYielding = 0; // newcomers that yield, which their own bound counts
     int takingBack = 0;  // holders taking their slot back

@@ -8,6 +8,7 @@
 #include "automation/web/HttpMessage.h"
 #include "automation/web/PacedPeers.h"
 #include "automation/web/PageWorkQueue.h"
+#include "automation/web/QuietConnections.h"
 #include "automation/web/RefusedConnections.h"
 #include "automation/web/RequestClock.h"
 #include "automation/web/StaticFiles.h"
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <mutex>
@@ -53,13 +55,19 @@ constexpr int NoYield = 0;
 constexpr int Yielding = 1;
 constexpr int ToldLater = 2;
 
+using TAccepted = TQuietConnections::TConnection;
+
 // One connection's socket as the watchdog and the listener see it.
 struct TConnectionSocket {
     int Fd = -1;
+    uint32_t Address = 0; // the peer's, network order
     std::atomic<int> Idle{0};  // -1 once the watchdog shut it down
     // Since when (steady clock ticks) it waits for a request header; Evicted once the listener
     // gave its slot to a newcomer.
     std::atomic<int64_t> WaitingSince{NotWaiting};
+    // Bytes of the request it waits for have come; one without them gives its slot to a newcomer
+    // that has sent bytes, whatever its age.
+    std::atomic<bool> Heard{false};
     // It answers a page: the server's stop ends only its reading, so the reply still goes out.
     std::atomic<bool> Answering{false};
     // Yielding while its page's work waits behind that of others (a login of a guessing address);
@@ -98,7 +106,8 @@ struct TWebServerState {
     std::map<uint32_t, int> LiveByAddress; // open connections per peer address (network order)
     // Accepted connections waiting for a thread; a thread that ended its connection waits a while
     // for the next one, so a busy server does not start a thread per connection.
-    std::deque<std::pair<int, uint32_t>> Accepted;
+    // Each with whether its client had sent bytes when it was admitted.
+    std::deque<std::pair<TAccepted, bool>> Accepted;
     int WaitingThreads = 0;
     std::condition_variable ConnectionWaiting;
     std::unique_ptr<TPageWorkQueue> Pages;
@@ -246,10 +255,13 @@ bool ParseRequestHeader(TCollector& collector, TExchange& exchange)
 
 class TConnection {
 public:
-    TConnection(std::shared_ptr<TWebServerState> state, int fd, uint32_t peerAddress)
-        : state(std::move(state)), peerAddress(peerAddress)
+    // heard: its client had sent bytes when it was admitted.
+    TConnection(std::shared_ptr<TWebServerState> state, const TAccepted& accepted, bool heard)
+        : state(std::move(state)), peerAddress(accepted.Address), accepted(accepted.Since)
     {
-        socket.Fd = fd;
+        socket.Fd = accepted.Fd;
+        socket.Address = accepted.Address;
+        socket.Heard = heard;
     }
     void Run();
 
@@ -277,6 +289,7 @@ private:
 
     std::shared_ptr<TWebServerState> state;
     uint32_t peerAddress;
+    TSteadyTime accepted;
     TConnectionSocket socket;
     QByteArray remoteAddress;
     QByteArray remoteHost;
@@ -290,9 +303,10 @@ void TConnection::Run()
         state->Connections.insert(&socket);
     }
     remoteAddress = AddressToText(peerAddress);
-    // The connection waits for its request from its start on, the host-name lookup included: its
-    // header time runs, and at the connection limit it may give its slot to a newcomer.
-    auto waitingFrom = std::chrono::steady_clock::now();
+    // The connection waits for its request from its acceptance on (a wait in the listener and the
+    // host-name lookup included): its header time runs, and at the connection limit it may give
+    // its slot to a newcomer.
+    auto waitingFrom = accepted;
     socket.WaitingSince = waitingFrom.time_since_epoch().count();
     const TWebServerLimits& limits = state->Settings.Limits;
     remoteHost = state->Hosts->HostName(
@@ -301,6 +315,7 @@ void TConnection::Run()
     for (bool first = true; goOn && !state->Stopping; first = false) {
         if (!first) {
             waitingFrom = std::chrono::steady_clock::now();
+            socket.Heard = false;
             socket.WaitingSince = waitingFrom.time_since_epoch().count();
         }
         TExchange exchange;
@@ -346,6 +361,7 @@ bool TConnection::readRequest(TExchange& exchange, bool firstRequest, TSteadyTim
         if (n <= 0)
             return received;
         received = true;
+        socket.Heard = true;
         if (!collector.Collect(buffer, n)) {
             exchange.Status = 431;
             return true;
@@ -452,8 +468,9 @@ void TConnection::runCgi(TExchange& exchange, const QByteArray& indexDocument)
     else
         command = CgiCommand(script->Document, outcome.Error);
     if (!command.isEmpty()) {
-        if (exchange.IndexArgument && IsPlainIndexArgument(*exchange.IndexArgument))
-            command << *exchange.IndexArgument;
+        if (exchange.IndexArgument)
+            if (const std::optional<QByteArray> argument = CgiIndexArgument(*exchange.IndexArgument))
+                command << *argument;
         TCgiRequest request;
         request.WebRoot = root;
         request.RequestPath = exchange.Path;
@@ -714,21 +731,22 @@ void RefuseConnection(TRefusedConnections& refused, int fd, bool linger)
     refused.Refuse(fd, reply.constData(), size_t(reply.size()), linger);
 }
 
-// At the connection limit: shuts down the connection that has waited longest for its request
-// header, so that clients that send nothing cannot keep the slots from a newcomer, or else tells
-// one whose page waits behind the work of others (a login of a guessing address) to try again
-// later, so that a crowd of guessers cannot either; false when there is no such connection. Called
-// under the state's lock.
-bool MakeRoom(TWebServerState& state)
+// Whether the client of a connection waiting for its request has sent nothing of it, neither read
+// by its thread yet nor waiting to be.
+bool SentNothing(const TConnectionSocket& socket)
 {
-    const auto longEnough =
-        std::chrono::steady_clock::now() - std::chrono::milliseconds(state.Settings.Limits.WaitingEvictMs);
-    const int64_t latest = longEnough.time_since_epoch().count();
+    return !socket.Heard && !HasUnreadBytes(socket.Fd);
+}
+
+// Shuts down the connection that has waited longest for its request header among those that
+// qualify; false when none does. Called under the state's lock.
+bool EvictLongestWaiting(TWebServerState& state, const std::function<bool(const TConnectionSocket&, int64_t)>& qualifies)
+{
     TConnectionSocket* longest = nullptr;
     int64_t longestSince = 0;
     for (TConnectionSocket* socket : state.Connections) {
         const int64_t since = socket->WaitingSince;
-        if (since >= 0 && since <= latest && (!longest || since < longestSince)) {
+        if (since >= 0 && qualifies(*socket, since) && (!longest || since < longestSince)) {
             longest = socket;
             longestSince = since;
         }
@@ -738,6 +756,25 @@ bool MakeRoom(TWebServerState& state)
         shutdown(longest->Fd, SHUT_RDWR);
         return true;
     }
+    return false;
+}
+
+// At the connection limit, for a newcomer: shuts down a connection whose client has sent nothing
+// of its request when the newcomer has sent bytes (whatever its age), else the one that has
+// waited longest for its request header, a second or more, so that clients that send nothing or
+// trickle cannot keep the slots from a newcomer; or else tells one whose page waits behind the
+// work of others (a login of a guessing address) to try again later, so that a crowd of guessers
+// cannot either; false when there is no such connection. Called under the state's lock.
+bool MakeRoom(TWebServerState& state, bool newcomerHeard)
+{
+    if (newcomerHeard &&
+        EvictLongestWaiting(state, [](const TConnectionSocket& socket, int64_t) { return SentNothing(socket); }))
+        return true;
+    const auto longEnough =
+        std::chrono::steady_clock::now() - std::chrono::milliseconds(state.Settings.Limits.WaitingEvictMs);
+    const int64_t latest = longEnough.time_since_epoch().count();
+    if (EvictLongestWaiting(state, [latest](const TConnectionSocket&, int64_t since) { return since <= latest; }))
+        return true;
     // Told once each, so the connections beyond the limit are at most those that yield.
     return std::any_of(state.Connections.begin(), state.Connections.end(), [](TConnectionSocket* socket) {
         int yielding = Yielding;
@@ -759,70 +796,164 @@ void RunConnectionThread(const std::shared_ptr<TWebServerState>& state)
             if (state->Accepted.empty())
                 return;
         }
-        const auto [fd, address] = state->Accepted.front();
+        const auto [connection, heard] = state->Accepted.front();
         state->Accepted.pop_front();
         lock.unlock();
-        TConnection(state, fd, address).Run();
+        TConnection(state, connection, heard).Run();
         lock.lock();
     }
 }
 
+enum class TAdmission { Admitted, Refused, Full };
+
 // Gives an accepted connection its slot and a thread to serve it, or refuses it (linger: see
-// RefuseConnection).
-void AdmitConnection(const std::shared_ptr<TWebServerState>& state, int fd, uint32_t address,
-                     TRefusedConnections& refused, bool linger)
+// RefuseConnection). Full, doing nothing, when every slot (or its address's share) is taken, its
+// client has sent nothing yet and it may wait for that (mayWait).
+TAdmission AdmitConnection(const std::shared_ptr<TWebServerState>& state, const TAccepted& connection,
+                           TRefusedConnections& refused, bool linger, bool mayWait)
 {
+    const bool heard = HasUnreadBytes(connection.Fd);
     std::lock_guard guard(state->Lock);
     const TWebServerLimits& limits = state->Settings.Limits;
-    const auto held = state->LiveByAddress.find(address);
+    const auto held = state->LiveByAddress.find(connection.Address);
     const int fromAddress = held == state->LiveByAddress.end() ? 0 : held->second;
-    if (state->Stopping || fromAddress >= limits.ConnectionsPerAddress ||
-        (state->Live >= limits.Connections && !MakeRoom(*state))) {
-        RefuseConnection(refused, fd, linger);
-        return;
+    const bool full = state->Live >= limits.Connections;
+    const bool atShare = fromAddress >= limits.ConnectionsPerAddress;
+    if (!state->Stopping && (full || atShare) && !heard && mayWait)
+        return TAdmission::Full;
+    // An address at its share swaps a connection of its own that has sent nothing for one that has.
+    const auto ownSilent = [&connection](const TConnectionSocket& socket, int64_t) {
+        return socket.Address == connection.Address && SentNothing(socket);
+    };
+    const bool swapped = atShare && heard && !state->Stopping && EvictLongestWaiting(*state, ownSilent);
+    if (state->Stopping || (atShare && !swapped) || (full && !swapped && !MakeRoom(*state, heard))) {
+        RefuseConnection(refused, connection.Fd, linger);
+        return TAdmission::Refused;
     }
-    ++state->LiveByAddress[address];
+    ++state->LiveByAddress[connection.Address];
     if (++state->Live == 1)
         state->Changed.notify_all();
-    state->Accepted.emplace_back(fd, address);
+    state->Accepted.emplace_back(connection, heard);
     if (int(state->Accepted.size()) <= state->WaitingThreads) {
         state->ConnectionWaiting.notify_one();
-        return;
+        return TAdmission::Admitted;
     }
     try {
         std::thread(RunConnectionThread, state).detach();
     } catch (const std::system_error&) {
         state->Accepted.pop_back();
-        ReleaseConnectionSlot(*state, address);
-        RefuseConnection(refused, fd, linger);
+        ReleaseConnectionSlot(*state, connection.Address);
+        RefuseConnection(refused, connection.Fd, linger);
+        return TAdmission::Refused;
     }
+    return TAdmission::Admitted;
 }
+
+// The listener's connections without a slot: those of addresses told to come back later, held
+// until their time; those refused, until they are closed; and those that came while every slot
+// was taken, until their clients send (or their time is over). Together they never hold more
+// descriptors than the server's share leaves them.
+class TListenerConnections {
+public:
+    explicit TListenerConnections(std::shared_ptr<TWebServerState> state)
+        : state(std::move(state)), refused(this->state->HeldBound),
+          quiet(std::chrono::milliseconds(this->state->Settings.Limits.HeaderTimeoutMs))
+    {
+    }
+    ~TListenerConnections()
+    {
+        for (const auto& [until, connection] : held)
+            RefuseConnection(refused, connection.Fd, false);
+        for (const TAccepted& connection : quiet.TakeAll())
+            RefuseConnection(refused, connection.Fd, false);
+    }
+    TListenerConnections(const TListenerConnections&) = delete;
+    TListenerConnections& operator=(const TListenerConnections&) = delete;
+
+    // A connection accepted now or let go by the listener after a wait.
+    void Offer(const TAccepted& connection)
+    {
+        // One that has sent nothing waits while a slot is free for it, or another such one gives
+        // its place up to it.
+        const bool mayWait = mayKeep() || quiet.Count() > 0;
+        if (AdmitConnection(state, connection, refused, mayKeep(), mayWait) != TAdmission::Full)
+            return;
+        if (!mayKeep())
+            if (const std::optional<TAccepted> oldest = quiet.TakeOldest())
+                RefuseConnection(refused, oldest->Fd, false);
+        quiet.Add(connection);
+    }
+    // A newcomer of address; false when the address is told to come back later (it is held).
+    bool HoldWhilePaced(const TAccepted& connection)
+    {
+        if (!mayKeep())
+            return false;
+        const std::optional<TSteadyTime> until = state->Paced.Until(connection.Address, connection.Since);
+        if (!until)
+            return false;
+        held.emplace(*until, connection);
+        return true;
+    }
+    // Lets go the held connections whose time has come.
+    void LetGoDue(TSteadyTime now)
+    {
+        while (!held.empty() && held.begin()->first <= now) {
+            TAccepted connection = held.begin()->second;
+            held.erase(held.begin());
+            connection.Since = now;
+            Offer(connection);
+        }
+    }
+    std::optional<TSteadyTime> NextEnd() const
+    {
+        std::optional<TSteadyTime> next = refused.NextEnd();
+        for (const std::optional<TSteadyTime> end :
+             {quiet.NextEnd(), held.empty() ? std::nullopt : std::optional(held.begin()->first)})
+            if (end)
+                next = std::min(next.value_or(*end), *end);
+        return next;
+    }
+    void Watch(std::vector<pollfd>& watched)
+    {
+        refused.Watch(watched);
+        quietFirst = watched.size();
+        quiet.Watch(watched);
+    }
+    void Serve(const std::vector<pollfd>& watched, size_t first, TSteadyTime now)
+    {
+        refused.Serve(watched, first, now);
+        const TQuietConnections::TServed served = quiet.Serve(watched, quietFirst, now);
+        for (const TAccepted& connection : served.Heard)
+            Offer(connection);
+        for (const TAccepted& connection : served.Expired)
+            RefuseConnection(refused, connection.Fd, false);
+    }
+
+private:
+    bool mayKeep() const { return held.size() + refused.Count() + quiet.Count() < state->HeldBound; }
+
+    std::shared_ptr<TWebServerState> state;
+    std::multimap<TSteadyTime, TAccepted> held; // by the time they may come in
+    TRefusedConnections refused;
+    TQuietConnections quiet;
+    size_t quietFirst = 0;
+};
 
 void RunListener(const std::shared_ptr<TWebServerState>& state)
 {
-    // Connections of addresses told to come back later, by the time they may.
-    std::multimap<TSteadyTime, std::pair<int, uint32_t>> held;
-    TRefusedConnections refused(state->HeldBound);
-    // Held and refused ones share the descriptors left to them.
-    const auto mayKeep = [&] { return held.size() + refused.Count() < state->HeldBound; };
+    TListenerConnections waiting(state);
     std::vector<pollfd> watched;
     while (!state->Stopping) {
         auto now = std::chrono::steady_clock::now();
-        while (!held.empty() && held.begin()->first <= now) {
-            const auto [fd, address] = held.begin()->second;
-            held.erase(held.begin());
-            AdmitConnection(state, fd, address, refused, mayKeep());
-        }
-        std::optional<TSteadyTime> next = refused.NextEnd();
-        if (!held.empty())
-            next = std::min(next.value_or(held.begin()->first), held.begin()->first);
+        waiting.LetGoDue(now);
+        const std::optional<TSteadyTime> next = waiting.NextEnd();
         const int waitMs =
             next ? int(std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(*next - now).count())) : -1;
         watched.assign(1, pollfd{state->ListenFd, POLLIN, 0});
-        refused.Watch(watched);
+        waiting.Watch(watched);
         const int ready = poll(watched.data(), watched.size(), waitMs);
         now = std::chrono::steady_clock::now();
-        refused.Serve(watched, 1, now);
+        waiting.Serve(watched, 1, now);
         if (ready <= 0 || watched[0].revents == 0)
             continue;
         sockaddr_in peer{};
@@ -839,16 +970,10 @@ void RunListener(const std::shared_ptr<TWebServerState>& state)
         }
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        const uint32_t address = peer.sin_addr.s_addr;
-        if (mayKeep())
-            if (const std::optional<TSteadyTime> until = state->Paced.Until(address, now)) {
-                held.emplace(*until, std::pair(fd, address));
-                continue;
-            }
-        AdmitConnection(state, fd, address, refused, mayKeep());
+        const TAccepted connection{fd, peer.sin_addr.s_addr, now};
+        if (!waiting.HoldWhilePaced(connection))
+            waiting.Offer(connection);
     }
-    for (const auto& [until, connection] : held)
-        RefuseConnection(refused, connection.first, false);
 }
 
 // Pages and bodies are large blocks built and freed by many connection threads. The allocator

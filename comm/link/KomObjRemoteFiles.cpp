@@ -157,14 +157,10 @@ bool TKomObj::TransferFileXmodem(const QString& file, char direction, int timeou
     if (!port)
         return false;
     const bool receiving = direction == 'R';
-    const bool flowControl = Params.Path.FLOWXONXOFF;
-    if (flowControl)
-        SetLine(QStringLiteral("FLOW=NONE"));
+    // The transfer pauses the line's software flow control itself.
     const TXmodemOutcome outcome = XmodemTransferFile(
         port.get(), file, direction, timeoutMs, owner ? owner->CancelFlag() : nullptr,
         [this](qint64 bytes, int) { SetStatus(QString::number(bytes), 2); });
-    if (flowControl)
-        SetLine(QStringLiteral("FLOW=XONXOFF"));
     if (outcome.Success)
         return true;
     // A partial copy must never be taken for the file.

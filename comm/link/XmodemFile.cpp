@@ -49,6 +49,16 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
     if (ok && !data.open(receiving ? QIODevice::WriteOnly : QIODevice::ReadOnly))
         ok = false;
     int last = 0;
+    // What the receiver has taken: the layer holds back a block until it is acknowledged.
+    qint64 written = 0;
+    const qint64 size = qMax<qint64>(1, data.size());
+    const auto showSent = [&](qint64 taken) {
+        if (taken <= outcome.Bytes)
+            return;
+        outcome.Bytes = taken;
+        if (progress)
+            progress(taken, int(std::lround(taken * 100.0 / size)));
+    };
     if (ok) {
         char block[1024];
         if (receiving) {
@@ -62,15 +72,13 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
                     progress(outcome.Bytes, int(std::lround(outcome.Bytes / 200.0)) % 100);
             }
         } else {
-            const qint64 size = qMax<qint64>(1, data.size());
             qint64 n;
             while ((n = data.read(block, sizeof block)) > 0) {
                 last = layer.Vwrite(block, int(n));
                 if (last < n)
                     break;
-                outcome.Bytes += n;
-                if (progress)
-                    progress(outcome.Bytes, int(std::lround(outcome.Bytes * 100.0 / size)));
+                written += n;
+                showSent(written - qMax(0, layer.Vstat(PortStatPending)));
             }
         }
     }
@@ -78,6 +86,8 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
     layer.Vctl(PortCtlReadTimeout, 1);
     // Closing a sending layer sends its last block and the end of the transfer.
     const int closed = layer.Vclose();
+    if (ok && !receiving && closed >= 0 && last >= 0)
+        showSent(written);
     if (ok && !receiving)
         while (base->Vstat(PortStatPending) > 0 && !aborted())
             LinkPause(PollStepMs, abort);

@@ -1,8 +1,9 @@
 #pragma once
 
 // One file sent or received by 1K XMODEM over an open port: the port layer's XMODEM layer is
-// pushed on the line for the transfer and removed again afterwards. Shared by the connection
-// object's remote file transfer and the sonde windows.
+// pushed on the line for the transfer and removed again afterwards (the line's software flow
+// control is paused meanwhile, as the blocks are binary). Shared by the connection object's
+// remote file transfer and the sonde windows. A file sent shows the bytes the receiver has taken.
 
 #include <QString>
 #include <atomic>

@@ -99,6 +99,22 @@ public:
         return ::ioctl(fd, TIOCOUTQ, &n) == 0 ? n : 0;
     }
 
+    void PauseSoftwareFlow(bool pause) override
+    {
+        constexpr tcflag_t SoftwareFlow = IXON | IXOFF | IXANY;
+        termios tio{};
+        if (::tcgetattr(fd, &tio) != 0)
+            return;
+        if (pause) {
+            pausedFlow = tio.c_iflag & SoftwareFlow;
+            tio.c_iflag &= ~SoftwareFlow;
+        } else {
+            tio.c_iflag |= pausedFlow;
+            pausedFlow = 0;
+        }
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+
     int Discard() override
     {
         ::tcflush(fd, TCIFLUSH);
@@ -118,6 +134,8 @@ public:
     }
 
 private:
+    tcflag_t pausedFlow = 0; // the software flow control a binary layer paused
+
     static bool SetFrame(termios& tio, const QString& frame)
     {
         if (frame.size() != 3 || !QStringLiteral("5678").contains(frame[0]) ||

@@ -48,6 +48,10 @@ public:
     virtual int Drain(int timeoutMs) = 0;
     // Link state: bit 0 connected, bit 4 failed.
     virtual int LinkState() { return 1; }
+    // Software flow control (XON/XOFF) would take the bytes 0x11 and 0x13 of binary data for
+    // itself: a layer that carries such data pauses it on the line while it lives (true), and
+    // the line takes it up again as it was (false). A line without it ignores this.
+    virtual void PauseSoftwareFlow(bool) {}
     // Ends the layer (an XMODEM sender sends its last block and EOT); the lower layer stays open.
     virtual int Finish() { return PortOk; }
     // True when no byte will come any more (the end of a received file).
@@ -70,6 +74,7 @@ public:
     int Discard() override { return lower->Discard(); }
     int Drain(int timeoutMs) override { return lower->Drain(timeoutMs); }
     int LinkState() override { return lower->LinkState(); }
+    void PauseSoftwareFlow(bool pause) override { lower->PauseSoftwareFlow(pause); }
 
 protected:
     TPortChannel* lower;

@@ -24,6 +24,12 @@ quint16 XmodemCrc16(const char* data, int count)
 TXmodemChannel::TXmodemChannel(TPortChannel* lower, bool sending, int timeoutMs, const std::atomic<bool>* cancel)
     : TLayerChannel(lower), sending(sending), timeoutMs(qMax(timeoutMs, 1)), cancel(cancel)
 {
+    lower->PauseSoftwareFlow(true);
+}
+
+TXmodemChannel::~TXmodemChannel()
+{
+    lower->PauseSoftwareFlow(false);
 }
 
 int TXmodemChannel::ReadByte(int waitMs)
@@ -45,8 +51,11 @@ int TXmodemChannel::ReadByte(int waitMs)
 
 bool TXmodemChannel::ReadExact(char* buffer, int count)
 {
+    // The whole block within the time-out: a peer that trickles holds the line no longer.
+    QElapsedTimer timer;
+    timer.start();
     for (int i = 0; i < count; ++i) {
-        const int c = ReadByte(timeoutMs);
+        const int c = ReadByte(qMax(0, timeoutMs - int(timer.elapsed())));
         if (c < 0)
             return false;
         buffer[i] = char(c);
@@ -138,10 +147,11 @@ int TXmodemChannel::Read(char* buffer, int count)
 
 int TXmodemChannel::WaitForReceiver()
 {
+    // Its first request within the time-out, noise and all.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < qint64(timeoutMs) * MaxTries) {
-        const int c = ReadByte(timeoutMs);
+    for (int left = timeoutMs; left > 0; left = timeoutMs - int(timer.elapsed())) {
+        const int c = ReadByte(left);
         if (c == CrcRequest) {
             started = true;
             return PortOk;
@@ -185,6 +195,8 @@ int TXmodemChannel::SendBlock(const QByteArray& data)
             Abort();
             return answer == CAN ? PortErrorProtocol : PortAborted;
         }
+        if (answer == ReadTimedOut)
+            break; // a receiver silent for the whole time-out is gone
     }
     Abort();
     return PortErrorProtocol;

@@ -29,14 +29,15 @@ TQuorvaneTerminalForm::TQuorvaneTerminalForm(int port, const QString& speed, QWi
 {
     setObjectName("QuorvaneTerminalForm");
     setProperty("sondePort", port);
-    setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A fixed border with the system menu and a minimise button, no maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     emulator = new TEmulVT(this);
     emulator->MonoChrome = true;
     emulator->LineHeight = 14;
     emulator->CharWidth = 8;
-    emulator->setMinimumSize(684, 380);
     emulator->OnKeyBuffer = [this](const QByteArray& keys) { SendKeys(keys); };
     emulator->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(emulator, 1);
@@ -46,6 +47,7 @@ TQuorvaneTerminalForm::TQuorvaneTerminalForm(int port, const QString& speed, QWi
     status->setObjectName("StatusLabel");
     bar->addWidget(status, 1);
     layout->addWidget(bar);
+    setFixedSize(684, 405);
 
     popup = new QMenu(this);
     popup->setObjectName("PopupMenu");

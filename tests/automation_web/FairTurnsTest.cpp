@@ -64,6 +64,14 @@ constexpr char A[] = "127.0.0.2";
 constexpr char B[] = "127.0.0.3";
 constexpr char C[] = "127.0.0.4";
 
+// A turn that does not yield, ended just now: the turns that yield rest after each other for a
+// while, as a user may come back at once.
+void EndAPlainTurn(TFairTurns& turns)
+{
+    const TFairTurns::TTurn page = turns.Take("10.9.9.9", TClock::now() + std::chrono::minutes(1));
+    EXPECT_EQ(page.Outcome(), TOutcome::Granted);
+}
+
 // Each waiter joins the queue only once the one before it waits, so their order is known.
 std::unique_ptr<TWaiter> Queue(TFairTurns& turns, const char* address)
 {
@@ -247,11 +255,12 @@ TEST(FairTurnsTest, GuessingAddressesHoldOneSlotAndLeaveTheRestToAnAddressInGood
     }
 }
 
-// A guesser's turn is followed by a rest as long as it: the next guesser waits it out, while an
-// address in good standing takes a free slot at once.
+// While a user is about, a guesser's turn is followed by a rest as long as it: the next guesser
+// waits it out, while an address in good standing takes a free slot at once.
 TEST(FairTurnsTest, AfterAGuessersTurnTheNextGuesserRestsAsLongAsItHeldTheSlot)
 {
     TFairTurns turns({2, 2, 64});
+    EndAPlainTurn(turns);
     auto first = std::make_unique<TWaiter>(turns, "10.0.0.1", TClock::now() + std::chrono::minutes(1), true);
     ASSERT_EQ(first->Outcome(), TOutcome::Granted);
     const auto held = std::chrono::milliseconds(800);
@@ -408,6 +417,7 @@ TEST(FairTurnsTest, APageBehindItsAddresssYieldingLoginTakesTheFreeSlot)
     for (const bool clientLeaves : {true, false}) {
         SCOPED_TRACE(clientLeaves);
         TFairTurns turns({1, 1, 32});
+        EndAPlainTurn(turns);
         // A guesser's turn, and the rest after it, during which no login that yields starts.
         const auto held = std::chrono::milliseconds(600);
         {
@@ -428,6 +438,30 @@ TEST(FairTurnsTest, APageBehindItsAddresssYieldingLoginTakesTheFreeSlot)
         ASSERT_EQ(login.wait_for(std::chrono::seconds(20)), std::future_status::ready);
         EXPECT_NE(login.get(), TOutcome::Granted) << "the page holds the address's one slot";
     }
+}
+
+// With no user about, the turns that yield follow each other without a rest, and one told to come
+// back later is told the wait it then has: a turn's time for each of those before it.
+TEST(FairTurnsTest, WithNoUserAboutTheGuessersTurnsFollowEachOtherAndTellTheirTrueWait)
+{
+    TFairTurns turns({2, 2, 64, 1, std::chrono::milliseconds(200)});
+    const auto held = std::chrono::milliseconds(800);
+    auto first = std::make_unique<TWaiter>(turns, "10.0.0.1", TClock::now() + std::chrono::minutes(1), 2);
+    ASSERT_EQ(first->Outcome(), TOutcome::Granted);
+    std::this_thread::sleep_for(held);
+    first.reset();
+    // Its deadline ends within the rest there would be, however late this thread comes here.
+    auto second = std::make_unique<TWaiter>(turns, "10.0.0.2", TClock::now() + held / 2, 2);
+    ASSERT_EQ(second->Outcome(), TOutcome::Granted);
+    const int before = turns.Waiting();
+    auto third = std::make_unique<TWaiter>(turns, "10.0.0.3", TClock::now() + std::chrono::minutes(1), 2);
+    ASSERT_TRUE(WaitUntil([&] { return turns.Waiting() == before + 1; }));
+    // Before it: the turn under way and the one waiting, 0.8 s each.
+    const TFairTurns::TTurn told = turns.Take("10.0.0.4", TClock::now() + std::chrono::minutes(1), {}, 2);
+    EXPECT_EQ(told.Outcome(), TOutcome::Later);
+    EXPECT_EQ(told.LaterSeconds(), 2);
+    second->Release();
+    EXPECT_EQ(third->Outcome(), TOutcome::Granted);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -237,6 +238,21 @@ TEST_F(HttpServerTest, CgiProgramsGetTheirEnvironmentArgumentAndBody)
     EXPECT_EQ(posted.Body, "||/CGI-BIN/env.sh||POST|4|CGI/1.1|127.0.0.1|probe|VANTOR3Qel/2.0|0|\ndata");
 }
 
+// The index argument goes on the program's command line, whose spaces at its ends are cut: an
+// empty query, or one of spaces only, hands the program no argument at all.
+TEST_F(HttpServerTest, AnEmptyQueryHandsTheCgiProgramNoArgument)
+{
+    Script("cgi-bin/args.sh", "printf 'Content-Type: text/plain\\r\\n\\r\\n'\necho \"$#|$1|\"");
+    Start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"/cgi-bin/args.sh?", "0||\n"},
+        {"/cgi-bin/args.sh?%20%20", "0||\n"},
+        {"/cgi-bin/args.sh?%20two%20words%20", "1|two words|\n"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(Get(path).Body, expected) << path;
+}
+
 TEST_F(HttpServerTest, CgiStatusAndLocationShapeTheReply)
 {
     Script("cgi-bin/missing.sh", "printf 'Status: 404 Not Found\\r\\n\\r\\nnot sent'");
@@ -322,11 +338,14 @@ TEST_F(HttpServerTest, RequestLimitsAndTheConnectionLimit)
         EXPECT_EQ(Ask(QByteArray("POST /a.txt HTTP/1.0\r\nContent-Length: ") + length + "\r\n\r\n").Status,
                   413)
             << length;
+    // Both have begun their requests: neither gives way to a newcomer.
     TWebClient first(server->Port());
     TWebClient second(server->Port());
+    first.Send("GET /a.txt HT");
+    second.Send("GET /a.txt HT");
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 2; }));
     EXPECT_EQ(Get("/a.txt").Status, 503);
-    first.Send("GET /a.txt HTTP/1.0\r\n\r\n");
+    first.Send("TP/1.0\r\n\r\n");
     EXPECT_EQ(ParseReply(first.ReadToEnd()).Status, 200);
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
     EXPECT_EQ(Get("/a.txt").Status, 200);
@@ -339,7 +358,9 @@ TEST_F(HttpServerTest, ARefusedConnectionGetsIts503BeforeItIsClosedNotAReset)
 {
     limits.ConnectionsPerAddress = 1;
     Start();
+    // It has begun its request, so it does not give way to the newcomer.
     TWebClient holder(server->Port());
+    holder.Send("GET /a.txt HT");
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == 1; }));
     const int fd = ConnectLoopback(server->Port());
     ASSERT_GE(fd, 0);
@@ -569,9 +590,12 @@ TEST_F(HttpServerTest, OneAddressCannotTakeTheSlotsOfAllOthers)
 {
     limits.ConnectionsPerAddress = 3;
     Start();
+    // They have begun their requests; the address's next one finds no slot.
     std::vector<std::unique_ptr<TWebClient>> held;
-    for (int i = 0; i < limits.ConnectionsPerAddress; ++i)
+    for (int i = 0; i < limits.ConnectionsPerAddress; ++i) {
         held.push_back(std::make_unique<TWebClient>(server->Port()));
+        held.back()->Send("GET /a.txt HT");
+    }
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.ConnectionsPerAddress; }));
     EXPECT_EQ(Get("/a.txt").Status, 503);
     TWebClient other(server->Port(), htonl(0x7F000002));
@@ -593,11 +617,66 @@ TEST_F(HttpServerTest, HundredsOfIdleConnectionsLeaveTheServerWorking)
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
     TWebClient last(server->Port());
     ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections; }));
-    EXPECT_EQ(Get("/a.txt").Status, 503);
+    // A request, here of the same address, takes the slot of the idle connection that has waited
+    // longest, however short.
+    EXPECT_EQ(Get("/a.txt").Status, 200);
+    EXPECT_TRUE(idle.front()->ClosedByServer());
     last.Send("GET /a.txt HTTP/1.0\r\n\r\n");
     EXPECT_EQ(ParseReply(last.ReadToEnd()).Body, "plain text\n");
-    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server->LiveConnections() == limits.Connections - 2; }));
     EXPECT_EQ(Get("/a.txt").Status, 200);
+}
+
+// The process's limit of open files lowered to 256 while it lives (the server shares them out at
+// its start).
+class TLowFileLimit {
+public:
+    TLowFileLimit()
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit low = saved;
+        low.rlim_cur = std::min<rlim_t>(256, saved.rlim_cur);
+        lowered = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    }
+    ~TLowFileLimit() { setrlimit(RLIMIT_NOFILE, &saved); }
+    TLowFileLimit(const TLowFileLimit&) = delete;
+    TLowFileLimit& operator=(const TLowFileLimit&) = delete;
+    bool Lowered() const { return lowered; }
+    // In a child process: its own descriptors are not bound by the lowered limit.
+    void RestoreInChild() const { setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved{};
+    bool lowered = false;
+};
+
+// Runs work in a child process with the full limit of open files, whose descriptors this one's
+// limit does not count; returns once it has written its ready byte.
+pid_t StartClientProcess(const TLowFileLimit& limit, const std::function<void(int ready)>& work)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        limit.RestoreInChild();
+        work(ready[1]);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    char done = 0;
+    if (child < 0 || read(ready[0], &done, 1) != 1) {
+        ::close(ready[0]);
+        return -1;
+    }
+    ::close(ready[0]);
+    return child;
+}
+
+void EndClientProcess(pid_t child)
+{
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 // Under a low limit of open files, clients that connect and stay silent take no more connections
@@ -608,41 +687,69 @@ TEST_F(HttpServerTest, SilentClientsUnderALowLimitOfOpenFilesLeaveAUserServed)
 {
     limits.HeaderTimeoutMs = 120000;
     limits.RequestTimeoutMs = 120000;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit low = saved;
-    low.rlim_cur = std::min<rlim_t>(256, saved.rlim_cur);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    struct TRestore {
-        rlimit limit;
-        ~TRestore() { setrlimit(RLIMIT_NOFILE, &limit); }
-    } restore{saved};
+    const TLowFileLimit low;
+    ASSERT_TRUE(low.Lowered());
     Start();
-    // The silent clients live in a process of their own, whose descriptors this one's limit does not
-    // count: 300 of them from 6 addresses, each within its address's share.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    // 300 of them from 6 addresses, each within its address's share.
     const uint16_t port = server->Port();
-    const pid_t clients = fork();
-    ASSERT_GE(clients, 0);
-    if (clients == 0) {
-        setrlimit(RLIMIT_NOFILE, &saved);
+    const pid_t clients = StartClientProcess(low, [port](int ready) {
         for (int i = 0; i < 300; ++i)
             ConnectLoopback(port, htonl(0x7F000002 + uint32_t(i / 50)));
-        (void)!write(ready[1], "x", 1);
+        (void)!write(ready, "x", 1);
         for (;;)
             pause();
-    }
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
+    });
+    ASSERT_GT(clients, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(limits.WaitingEvictMs + 500));
     TWebClient user(server->Port());
     user.Send("GET /a.txt HTTP/1.0\r\n\r\n");
     EXPECT_EQ(ParseReply(user.ReadToEnd()).Body, "plain text\n");
-    kill(clients, SIGKILL);
-    waitpid(clients, nullptr, 0);
+    EndClientProcess(clients);
+}
+
+// Silent clients that close their connections within a second and connect again turn the slots
+// over so fast that none of them has waited long: a user's requests still find a slot, as a
+// connection whose client has sent nothing gives way to one that has sent its request.
+TEST_F(HttpServerTest, SilentClientsReconnectingFastLeaveAUserServed)
+{
+    const TLowFileLimit low;
+    ASSERT_TRUE(low.Lowered());
+    Start();
+    // 500 clients from 10 addresses, each closing after 100 to 600 ms and connecting again, for
+    // at most 60 s (the test ends them sooner).
+    constexpr int Silent = 500;
+    const uint16_t port = server->Port();
+    // Allocated here: the child of a process with threads allocates nothing.
+    std::vector<pollfd> fds(Silent);
+    std::vector<std::chrono::steady_clock::time_point> until(Silent);
+    const pid_t clients = StartClientProcess(low, [port, &fds, &until](int ready) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto connect = [&](int i) {
+            fds[size_t(i)] = {ConnectLoopback(port, htonl(0x7F000002 + uint32_t(i % 10))), POLLIN, 0};
+            until[size_t(i)] = std::chrono::steady_clock::now() + std::chrono::milliseconds(100 + (i * 37) % 500);
+        };
+        for (int i = 0; i < Silent; ++i)
+            connect(i);
+        (void)!write(ready, "x", 1);
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+            poll(fds.data(), fds.size(), 20);
+            const auto now = std::chrono::steady_clock::now();
+            for (int i = 0; i < Silent; ++i)
+                if (fds[size_t(i)].fd < 0 || fds[size_t(i)].revents != 0 || now >= until[size_t(i)]) {
+                    ::close(fds[size_t(i)].fd);
+                    connect(i);
+                }
+        }
+    });
+    ASSERT_GT(clients, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    int served = 0;
+    for (int i = 0; i < 20; ++i) {
+        served += Get("/a.txt").Status == 200;
+        served += Get("/cgi-bin/hello.sh").Status == 200;
+    }
+    EndClientProcess(clients);
+    EXPECT_EQ(served, 40);
 }
 
 TEST_F(HttpServerTest, SilentConnectionsAreShutDownAndStopEndsTheRest)

@@ -2,6 +2,7 @@
 #include "tests/sonde_link/SondeFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 // The sonde sends a file with lrzsz's sx on its side of the line; the link receives it.
 TEST_F(SondeFixture, FileComesFromTheSondeByXmodem)
@@ -89,4 +91,42 @@ TEST_F(SondeFixture, AStoppedDownloadLeavesTheChosenFileAsItWas)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "what was there");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.bin"}) << "no partial copy beside it";
+}
+
+// The link sends a file to a receiver on the sonde's side that looks at the progress shown before
+// it acknowledges each block: the progress never counts a block the receiver has not taken, and
+// ends with the whole file.
+TEST_F(SondeFixture, ProgressOfAFileSentCountsOnlyTheBlocksTheSondeTook)
+{
+    QTemporaryDir dir;
+    const QString firmware = WriteFirmware(dir.path(), 1500);
+    std::atomic<qint64> shown{0};
+    TModBusKomObj link([&shown](const QString& text, int, int, int) {
+        shown = text.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).toLongLong();
+    });
+    link.Port = SondeTestPort;
+    ASSERT_TRUE(link.OpenPort(SondeOwnerCode(SondeTestPort)));
+    constexpr int BlockBytes = 1029; // STX, number, its complement, 1024 bytes, CRC
+    std::vector<qint64> seen;        // the bytes shown as each block arrived
+    std::thread receiver([&] {
+        pty.Write("C");
+        QByteArray got;
+        for (int block = 0; block < 2; ++block) {
+            QElapsedTimer waited;
+            waited.start();
+            while (got.size() < BlockBytes && waited.elapsed() < 20000)
+                got += pty.Read(20);
+            seen.push_back(shown);
+            got.remove(0, BlockBytes);
+            pty.Write("\x06");
+        }
+        pty.Read(20000, "\x04");
+        pty.Write("\x06");
+    });
+    const bool ok = link.TransferFile(firmware, 'W', 20000);
+    receiver.join();
+    link.ClosePort();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(seen, (std::vector<qint64>{0, 1024}));
+    EXPECT_EQ(shown, 1500);
 }

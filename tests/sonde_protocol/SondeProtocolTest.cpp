@@ -2,6 +2,7 @@
 #include "platform/port/TraceChannel.h"
 #include "tests/sonde_link/SondeFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -218,4 +219,27 @@ TEST_F(SondeProtocolTest, CurrentValuesAndFormatsAreRead)
     EXPECT_EQ(sonde.Writes(102).value(0), QByteArray(1, '\1') + TSimulatedSonde::Bytes(10.0f) + TSimulatedSonde::Bytes(12.0f) +
                                               TSimulatedSonde::Bytes(10.5f));
     EXPECT_TRUE(reader.EnterTerminalMode());
+}
+
+// A sonde that takes the update request but never asks for the file: the update fails once the
+// transfer's time-out of 15 s has passed (not after ten of them), and the progress shows nothing,
+// as no block was taken.
+TEST_F(SondeProtocolTest, AnUpdateWhoseFileTheSondeNeverAsksForEndsAtItsTimeOut)
+{
+    QTemporaryDir dir;
+    const QString firmware = WriteFirmware(dir.path(), 600);
+    QList<int> percents;
+    TQuorvaneSonde updater{SondeTestPort, {}, {}, [&percents](const QString&, int percent, int, int) {
+                               percents << percent;
+                           }};
+    sonde.Start();
+    int level = 0;
+    ASSERT_FALSE(updater.Login(level, "4162-0").isEmpty());
+    percents.clear();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(updater.UpdateSoftware(0, 0, firmware));
+    EXPECT_LT(clock.elapsed(), 30000) << "the 2 s pause and the 15 s time-out, not ten tries of it";
+    EXPECT_EQ(sonde.Writes(98).size(), 1);
+    EXPECT_TRUE(percents.isEmpty());
 }

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -272,6 +274,50 @@ TEST_F(SondeWindowsTest, TerminalAnswersTheCursorQueryAndShowsTheMenu)
     EXPECT_EQ(sent, " Q") << "a blank, then Q for the sonde's menu";
     form.close();
     EXPECT_EQ(ComPortOwner(SondeTestPort), ComPortFree);
+}
+
+// The terminal's line runs with XON/XOFF; a file whose blocks hold the bytes 0x11 and 0x13 still
+// comes whole, as the transfer pauses the flow control, and the line has it again afterwards.
+TEST_F(SondeWindowsTest, TerminalDownloadsAFileHoldingFlowControlBytes)
+{
+    QByteArray data;
+    for (int i = 0; i < 3000; ++i)
+        data += i % 3 == 0 ? char(0x11) : i % 3 == 1 ? char(0x13) : char(i);
+    TQuorvaneTerminalForm form(SondeTestPort, "19200");
+    form.show();
+    ASSERT_TRUE(WaitFor([&] { return form.Running(); }));
+    pty.Read(200);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent = SendAsSonde(data, 20000); });
+    QTemporaryDir dir;
+    const QString target = dir.path() + "/received.bin";
+    form.TransferFile(target, 'R');
+    auto* download = form.findChild<QAction*>("FileDownloadMenuItem");
+    const bool ended = WaitFor([&] { return download->isEnabled(); }, 40000);
+    sender.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(sent);
+    QFile in(target);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), data);
+    termios line{};
+    const int fd = ::open(pty.SlavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(::tcgetattr(fd, &line), 0);
+    ::close(fd);
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF)) << "XON/XOFF again after the transfer";
+    form.close();
+}
+
+// A fixed border with the system menu and a minimise button: neither resized nor maximised.
+TEST_F(SondeWindowsTest, TerminalWindowHasAFixedBorder)
+{
+    TQuorvaneTerminalForm form(SondeTestPort, "19200");
+    EXPECT_EQ(form.minimumSize(), QSize(684, 405));
+    EXPECT_EQ(form.maximumSize(), QSize(684, 405));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST(EmulVT, FunctionKeyMaps)
