@@ -16,6 +16,7 @@
 #include <mutex>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,7 +32,9 @@ public:
     QSet<QString> BrokenSends;    // answered "OK", but the file never comes
 
     // Received(): commands after "ZFTP/" in order; "<CR>" for a bare CR.
-    bool Answering() const { return answering; }
+    // A command still unread counts: a station thread the machine runs late must not make the
+    // caller time out and send the command again into the transfer the first one started.
+    bool Answering() const { return PeerAnswering(peer, pty.Master(), answering); }
 
 private:
     void Run() override
@@ -95,12 +98,17 @@ private:
     // caller's next command then ends it, or the station's stop. rx ends by itself once it has
     // acknowledged the file's end: a stop gives it a while to write the file out, which a busy
     // machine may not have done yet, instead of cutting the file short.
+    // lrzsz speaks through a socket this thread relays to the line, not on the line itself: on
+    // exit it flushes its terminal, which on a pseudo-terminal drops its own last answer (rx's
+    // acknowledgement of the file's end) while a busy machine has not handed it on yet.
     void RunTransfer(const QList<QByteArray>& arguments, bool endsByItself)
     {
         constexpr int StepMs = 5;
         int graceSteps = endsByItself ? 5000 / StepMs : 0;
         answering = false;  // the caller's clock runs on while lrzsz has the line
-        const int flags = ::fcntl(pty.Master(), F_GETFL);
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            return;
         const QByteArray dir = folder.toLocal8Bit();
         std::vector<char*> argv;
         for (const QByteArray& a : arguments)
@@ -110,22 +118,40 @@ private:
         if (child == 0) {
             if (::chdir(dir.constData()) != 0)
                 ::_exit(126);
-            ::fcntl(pty.Master(), F_SETFL, flags & ~O_NONBLOCK);
-            ::dup2(pty.Master(), 0);
-            ::dup2(pty.Master(), 1);
+            ::dup2(ends[1], 0);
+            ::dup2(ends[1], 1);
             ::dup2(::open("/dev/null", O_WRONLY), 2);
             ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
+        ::close(ends[1]);
+        ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
         while (::waitpid(child, nullptr, WNOHANG) == 0) {
             if (!peer.Running() && graceSteps-- <= 0) {
                 ::kill(child, SIGKILL);
                 ::waitpid(child, nullptr, 0);
                 break;
             }
-            ::poll(nullptr, 0, StepMs);
+            Relay(ends[0], StepMs);
         }
-        ::fcntl(pty.Master(), F_SETFL, flags);
+        Relay(ends[0], 0);  // what lrzsz wrote just before it ended
+        ::close(ends[0]);
+    }
+
+    // Hands on what waits on either side: the line's bytes to lrzsz, lrzsz's to the line.
+    void Relay(int socket, int waitMs)
+    {
+        pollfd p[2] = {{pty.Master(), POLLIN, 0}, {socket, POLLIN, 0}};
+        if (::poll(p, 2, waitMs) <= 0)
+            return;
+        char buffer[4096];
+        ssize_t n;
+        if (p[1].revents & POLLIN)
+            while ((n = ::read(socket, buffer, sizeof buffer)) > 0)
+                pty.Write(QByteArray(buffer, int(n)));
+        if (p[0].revents & POLLIN)
+            while ((n = ::read(pty.Master(), buffer, sizeof buffer)) > 0)
+                ::send(socket, buffer, size_t(n), MSG_NOSIGNAL);
     }
 
     TPtyPair& pty;
