@@ -260,12 +260,18 @@ void TMapView::SetExtent(const TMapExtent& extent)
     update();
 }
 
+TTreeNode* TMapView::ShownWorkspaceNode() const
+{
+    // A cleared selection takes only the mark away: the workspace's stations stay on its map.
+    return SelectedNode ? WorkspaceNodeOf(SelectedNode) : CurrentWorkspaceNode;
+}
+
 void TMapView::PlaceSymbolsNow()
 {
     placement = {};
-    if (map.Layers.empty() || width() < 3 || !SelectedNode)
+    if (map.Layers.empty() || width() < 3 || !ShownWorkspaceNode())
         return;
-    placement = PlaceSymbols(WorkspaceNodeOf(SelectedNode), map, MapTypeChecks);
+    placement = PlaceSymbols(ShownWorkspaceNode(), map, MapTypeChecks);
 }
 
 void TMapView::PaintMap(QPainter& painter, bool withOverlays)
@@ -320,7 +326,7 @@ void TMapView::RefreshSensorValue(QObject* window, const TSensor& sensor)
 
 void TMapView::DrawCurrentValuesInMap()
 {
-    if (map.Layers.empty() || !SelectedNode || !LiveValuesInMap)
+    if (map.Layers.empty() || !ShownWorkspaceNode() || !LiveValuesInMap)
         return;
     const int current = CurrentWorkspace;
     TLiveValueSettings settings;
@@ -329,7 +335,7 @@ void TMapView::DrawCurrentValuesInMap()
         settings.XZoom = LiveMapZoomX[static_cast<size_t>(current)];
         settings.YZoom = LiveMapZoomY[static_cast<size_t>(current)];
     }
-    live = CollectLiveValues(WorkspaceNodeOf(SelectedNode), map, fullExtent, settings);
+    live = CollectLiveValues(ShownWorkspaceNode(), map, fullExtent, settings);
     update(); // the layers come from the cache: only symbols and values are painted again
 }
 

@@ -88,6 +88,7 @@ protected:
 
 private:
     void PaintMap(QPainter& painter, bool withOverlays);
+    TTreeNode* ShownWorkspaceNode() const;
     void PlaceSymbolsNow();
     void SetExtent(const TMapExtent& extent);
     void CentreOn(QPointF point);

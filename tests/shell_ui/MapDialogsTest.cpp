@@ -3,11 +3,14 @@
 #include "core/base/LangTexts.h"
 #include "core/map/MapLayers.h"
 #include "shell/ProgramLanguage.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/map/MapSymbols.h"
 #include "shell/admin/TypeConfig.h"
 #include "shell/ui/KartenForm.h"
 #include "shell/ui/MapRefForm.h"
 #include "shell/ui/MapView.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/shell_map/MapFixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -195,4 +198,23 @@ TEST(MapViewTest, AMapMadeLowAndHighAgainFillsTheWindowAsBefore)
     EXPECT_NEAR(after.Height, before.Height, 1e-9);
     EXPECT_NEAR(after.Left, before.Left, 1e-9);
     EXPECT_NEAR(after.Bottom, before.Bottom, 1e-9);
+}
+
+TEST(MapViewTest, ASelectThatFindsNothingKeepsTheWorkspacesStationsOnTheMap)
+{
+    TMapFixture f;
+    TTreeNode* station = f.AddStation("S", 100, 50);
+    const TMapTypeChecks before = MapTypeChecks;
+    MapTypeChecks = {{true, true}, {true, true}};
+    TMapView view(nullptr);
+    ShowOneLayer(view, {200, 100});
+    CurrentWorkspaceNode = f.workspace;
+    SelectedNode = station;
+    view.grab();
+    ASSERT_EQ(view.Symbols().Areas.size(), 1u);
+    SelectedNode = nullptr; // the tree's selection cleared: only the mark goes
+    view.grab();
+    EXPECT_EQ(view.Symbols().Areas.size(), 1u);
+    CurrentWorkspaceNode = nullptr;
+    MapTypeChecks = before;
 }
