@@ -230,6 +230,7 @@ bool TKonturForm::CreateGrid()
         return true;
     }
     SetProgress(0);
+    SetStatus(0, {}); // the last grid's value range went with its picture
     SetStatus(1, {});
     UpdateCommands();
     return false;

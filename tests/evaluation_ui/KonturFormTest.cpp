@@ -507,6 +507,7 @@ TEST(KonturForm, ARunWithoutAGridShowsTheBlankPicture)
     auto* box = Child<QWidget>(&form, "PictureBox");
     QCoreApplication::processEvents();
     ASSERT_NE(form.Picture().pixelColor(form.Picture().rect().center()), QColor(Qt::white));
+    ASSERT_FALSE(Child<QLabel>(&form, "ValuePanel")->text().isEmpty());
     PressCtrlD(&form); // no test points: the empty sensor list gives no value
     TPaintCounter counter(box);
     EXPECT_FALSE(form.CreateGrid());
@@ -517,6 +518,7 @@ TEST(KonturForm, ARunWithoutAGridShowsTheBlankPicture)
         return counter.Paints > 0;
     }));
     EXPECT_EQ(form.Picture().pixelColor(form.Picture().rect().center()), QColor(Qt::white));
+    EXPECT_TRUE(Child<QLabel>(&form, "ValuePanel")->text().isEmpty()); // nor its value range
 }
 
 TEST(KonturFormExport, ContourLinesAndPictureGoToTheExportFolder)
