@@ -27,6 +27,13 @@ QMargins& LastKnownFrame()
     return frame;
 }
 
+// Where window frames are read from: the platform, or what KeepWindowsOnScreen was given.
+std::function<QMargins(const QWidget&)>& FrameSource()
+{
+    static std::function<QMargins(const QWidget&)> source = PlatformFrame;
+    return source;
+}
+
 bool Reported(const QMargins& frame)
 {
     return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
@@ -98,9 +105,11 @@ public:
     TScreenFitFilter(QObject* parent, std::function<QMargins(const QWidget&)> frameOf)
         : QObject(parent), frameOf(frameOf ? std::move(frameOf) : PlatformFrame)
     {
+        FrameSource() = this->frameOf;
         frameLook.setInterval(FrameLookMilliseconds);
         connect(&frameLook, &QTimer::timeout, this, &TScreenFitFilter::LookForFrames);
     }
+    ~TScreenFitFilter() override { FrameSource() = PlatformFrame; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -289,7 +298,7 @@ QMargins PlatformFrame(const QWidget& window)
 
 QMargins KnownFrame(const QWidget& window)
 {
-    const QMargins own = PlatformFrame(window);
+    const QMargins own = FrameSource()(window);
     if (!Reported(own))
         return LastKnownFrame();
     LastKnownFrame() = own;

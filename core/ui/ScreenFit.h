@@ -59,6 +59,7 @@ QWidget* MessageBoxOwner();
 // exactly there, instead of wherever the window manager finds room. Menus and tool tips place
 // themselves. A window manager adds its frame only after the window is shown: until then the
 // frame of the last framed window stands in, and the window is watched for a few seconds and
-// fitted again once its own frame is known. frameOf gives a window's frame margins (default:
-// what its platform window knows). The returned filter belongs to app; deleting it ends it.
+// fitted again once its own frame is known. frameOf gives a window's frame margins, here and to
+// KnownFrame (default: what its platform window knows). The returned filter belongs to app;
+// deleting it ends it.
 QObject* KeepWindowsOnScreen(QApplication& app, std::function<QMargins(const QWidget&)> frameOf = {});

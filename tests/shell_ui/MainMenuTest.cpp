@@ -7,6 +7,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "core/base/ProgramState.h"
 #include "shell/ExampleWorkspace.h"
 #include "shell/ProgramLanguage.h"
@@ -291,6 +292,28 @@ TEST_F(MainMenuTest, ArrangeRightAfterOpeningPutsEachWholeFrameInItsPlace)
     const auto forms = ShowWindows(3);
     Item("AnordnenMenuItem")->trigger();
     EXPECT_TRUE(PumpUntil([&] { return FramesInPlaces(forms); }, 5000));
+}
+
+// A window manager that reports its frame only a moment after Arrange placed the windows, and a
+// frame other than any the windows had (the frame the widgets remember is stale): each whole
+// frame still ends in its place, none above the screen or larger than its place.
+TEST_F(MainMenuTest, ArrangeBeforeTheWindowManagerReportsFramesPutsEachWholeFrameInItsPlace)
+{
+    const QMargins managerFrame(5, 27, 5, 5);
+    bool reported = false;
+    std::unique_ptr<QObject> manager(
+        KeepWindowsOnScreen(*qApp, [&](const QWidget&) { return reported ? managerFrame : QMargins(); }));
+    const auto forms = ShowWindows(3);
+    Item("AnordnenMenuItem")->trigger();
+    reported = true;
+    const QList<QRect> places =
+        ArrangedWindowPlaces(int(forms.size()), QGuiApplication::primaryScreen()->availableGeometry());
+    const auto inPlaces = [&] {
+        return std::all_of(forms.begin(), forms.end(), [&](const auto& form) {
+            return places.contains(form->geometry().marginsAdded(managerFrame));
+        });
+    };
+    EXPECT_TRUE(PumpUntil(inPlaces, 5000));
 }
 
 // A maximized window is shown normal and placed like the others, its whole frame in its place.
