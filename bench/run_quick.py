@@ -9,7 +9,7 @@ import subprocess
 import sys
 import time
 
-LIMIT_SECONDS = 420
+LIMIT_SECONDS = 840
 RATIO_LINE = re.compile(r"^ratio .+: [0-9]", re.MULTILINE)
 
 

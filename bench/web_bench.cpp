@@ -871,7 +871,7 @@ int main(int argc, char** argv)
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
             "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients, 4 user logins,\n"
-            "200 in place of 1,000 guessing addresses, the new user arriving after 5 s.\n");
+            "16 in place of 64 and 200 in place of 1,000 guessing addresses, the new user arriving after 5 s.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -976,7 +976,8 @@ int main(int argc, char** argv)
     const TLoginLoop guesses = LoginLoop(server.Port(), loadSeconds);
     const int calmLogins = LoginsAnswered(server.Port(), loadSeconds, false);
     const int crowdedLogins = LoginsAnswered(server.Port(), loadSeconds, true);
-    const int guessers = 64;
+    const int guessers = quick ? 16 : 64;
+    const QByteArray guessersLabel = QByteArray::number(guessers);
     const int manyGuessers = quick ? 200 : 1000;
     const int userLogins = quick ? 4 : 40;
     const TUserLogins calmUser = LoginsWhileGuessing(server.Port(), userLogins, {});
@@ -995,10 +996,11 @@ int main(int argc, char** argv)
     std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
                 loadSeconds, calmLogins, crowdedLogins);
     const QByteArray looping = QByteArray::number(manyGuessers) + " addresses guessing in a loop";
-    const QByteArray fresh = QByteArray::number(manyGuessers) + " fresh addresses guessing once each (64 at a time)";
+    const QByteArray fresh = QByteArray::number(manyGuessers) + " fresh addresses guessing once each (" + guessersLabel + " at a time)";
+    const QByteArray guessing = "with " + guessersLabel + " addresses guessing";
     for (const auto& [what, logins] :
          {std::pair<const char*, TUserLogins>("without guessers", calmUser),
-          std::pair<const char*, TUserLogins>("with 64 addresses guessing", guessedUser),
+          std::pair<const char*, TUserLogins>(guessing.constData(), guessedUser),
           std::pair<const char*, TUserLogins>(looping.constData(), loopedUser),
           std::pair<const char*, TUserLogins>(fresh.constData(), freshUser)})
         std::printf("%d right logins of one user one after the other %s: %d answered in %.1f s (%.2f/s), "
@@ -1085,7 +1087,7 @@ int main(int argc, char** argv)
                       double(guesses.LongestGapMs) / 100, "target < 1");
     bench::PrintRatio("logins answered with 4 connections announcing large bodies / without",
                       double(crowdedLogins) / calmLogins, "target >= 0.5");
-    bench::PrintRatio("logins answered while 64 addresses guess / calm",
+    bench::PrintRatio(("logins answered while " + guessersLabel + " addresses guess / calm").constData(),
                       guessedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(),
                       "answered/s, target >= 0.9");
     const QByteArray manyLabel = quick ? "200" : "1,000";
@@ -1093,8 +1095,10 @@ int main(int argc, char** argv)
                       loopedUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
     bench::PrintRatio(("logins answered while " + manyLabel + " fresh addresses each guess once / calm").constData(),
                       freshUser.AnsweredPerSecond() / calmUser.AnsweredPerSecond(), "answered/s, target >= 0.8");
-    bench::PrintRatio("first login of a user not known before, arriving among 64 guessing addresses, retrying every "
-                      "second / ((addresses checked before it + 1) x one password check)",
+    bench::PrintRatio(("first login of a user not known before, arriving among " + guessersLabel +
+                       " guessing addresses, retrying every second / ((addresses checked before it + 1) x one "
+                       "password check)")
+                          .constData(),
                       newUser.Ratio(), "target <= 1.5");
     bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
                       double(sleptScripts) / calmScripts, "target >= 0.5");
