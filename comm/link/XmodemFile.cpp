@@ -88,8 +88,11 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
     const int closed = layer.Vclose();
     if (ok && !receiving && closed >= 0 && last >= 0)
         showSent(written);
+    // The line's last bytes go out before it is given back, within the time-out: a line held by
+    // its flow control holds the transfer no longer.
+    waiting.restart();
     if (ok && !receiving)
-        while (base->Vstat(PortStatPending) > 0 && !aborted())
+        while (base->Vstat(PortStatPending) > 0 && !aborted() && clock.Elapsed(waiting) < timeoutMs)
             LinkPause(PollStepMs, abort);
     outcome.Success = ok && last != PortAborted && last >= 0 && closed >= 0 && !aborted();
     if (receiving && received.isOpen()) {

@@ -63,6 +63,19 @@ bool TXmodemChannel::ReadExact(char* buffer, int count)
     return true;
 }
 
+// The peer's answer within the time-out, bytes passOver names skipped: a peer that only ever
+// sends such bytes ends the wait as one that sends nothing.
+int TXmodemChannel::ReadAnswer(bool (*passOver)(int))
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        const int c = ReadByte(qMax(0, timeoutMs - int(timer.elapsed())));
+        if (c < 0 || !passOver(c))
+            return c;
+    }
+}
+
 void TXmodemChannel::Abort()
 {
     failed = true;
@@ -111,7 +124,6 @@ int TXmodemChannel::ReceiveBlock()
         if (good && number == quint8(blockNumber - 1)) {  // our ACK was lost: the same block again
             const char ack = ACK;
             lower->Write(&ack, 1);
-            --tries;
             continue;
         }
         if (good && number == blockNumber) {
@@ -183,10 +195,8 @@ int TXmodemChannel::SendBlock(const QByteArray& data)
     for (int tries = 0; tries < MaxTries; ++tries) {
         if (lower->Write(block.constData(), block.size()) != block.size())
             break;
-        int answer;
-        do
-            answer = ReadByte(timeoutMs);
-        while (answer == CrcRequest);  // a receiver's late requests for the first block
+        // A receiver's late requests for the first block are passed over.
+        const int answer = ReadAnswer([](int c) { return c == CrcRequest; });
         if (answer == ACK) {
             ++blockNumber;
             return PortOk;
@@ -238,10 +248,7 @@ int TXmodemChannel::Finish()
     for (int tries = 0; tries < MaxTries; ++tries) {
         const char eot = EOT;
         lower->Write(&eot, 1);
-        int answer;
-        do
-            answer = ReadByte(timeoutMs);
-        while (answer >= 0 && answer != ACK && answer != NAK);
+        const int answer = ReadAnswer([](int c) { return c != ACK && c != NAK; });
         if (answer == ACK)
             return PortOk;
         if (answer == ReadCancelled)

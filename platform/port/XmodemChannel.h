@@ -29,6 +29,7 @@ public:
 private:
     int ReadByte(int timeoutMs);
     bool ReadExact(char* buffer, int count);
+    int ReadAnswer(bool (*passOver)(int));
     int ReceiveBlock();
     int SendBlock(const QByteArray& data);
     int WaitForReceiver();

@@ -14,6 +14,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <atomic>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -333,6 +336,77 @@ TEST_F(VportTest, XmodemSendsToLrzsz)
     while (got.endsWith(char(0x1A)))
         got.chop(1);  // XMODEM pads the last block
     EXPECT_EQ(got, file);
+}
+
+// A peer that only ever repeats itself (a receiver asking for the first block again and again,
+// one answering the end with noise, a sender resending a block it had acknowledged) ends the
+// transfer with an error within its tries, never holds the line for ever.
+TEST_F(VportTest, XmodemEndsWhenThePeerOnlyRepeatsItself)
+{
+    constexpr char Eot = 0x04, Ack = 0x06;
+    QByteArray block(133, 0);  // block 1, 128 bytes of zeros: its CRC is zero too
+    block[0] = 0x01;
+    block[1] = 0x01;
+    block[2] = char(0xFE);
+    struct TCase {
+        const char* Name;
+        const char* Direction;
+        // What the peer sends after hearing these bytes (empty: nothing new heard yet).
+        std::function<QByteArray(const QByteArray&)> Answer;
+        std::function<int(Vport&)> Transfer;
+    };
+    const TCase cases[] = {
+        {"a receiver repeating its request", "WRITE", [](const QByteArray&) { return QByteArray("C"); },
+         [](Vport& x) { return x.Vwrite(QByteArray(1024, 'a').constData(), 1024); }},
+        {"noise after the end", "WRITE",
+         [&, acked = false](const QByteArray& heard) mutable {
+             if (heard.endsWith(Eot))
+                 return QByteArray("x");
+             if (heard.size() >= block.size() && !acked) {  // one ACK for the one block, however it came
+                 acked = true;
+                 return QByteArray(1, Ack);
+             }
+             return heard.isEmpty() ? QByteArray("C") : QByteArray();
+         },
+         [](Vport& x) { return x.Vwrite("abc", 3) == 3 ? x.Vclose() : -1; }},
+        {"a sender resending its block", "READ",
+         [&](const QByteArray& heard) { return heard.isEmpty() ? QByteArray() : block; },
+         [](Vport& x) {
+             char buffer[256];
+             int n;
+             while ((n = x.Vread(buffer, sizeof buffer)) > 0) {
+             }
+             return n;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::atomic<bool> stop{false};
+        std::thread peer([&] {
+            QByteArray heard;
+            while (!stop) {
+                const QByteArray now = pty.Read(20);
+                heard += now;
+                if (const QByteArray answer = c.Answer(now.isEmpty() ? QByteArray() : heard); !answer.isEmpty())
+                    pty.Write(answer);
+            }
+        });
+        Vport port;
+        ASSERT_GE(port.Vopen("ASYNC/COM:7"), 0);
+        Vport xmodem;
+        ASSERT_GE(xmodem.Vpush(&port, QStringLiteral("XMODEM,DIRECTION=%1,OTIMEOUT=300").arg(c.Direction)), 0);
+        xmodem.Vctl(PortCtlReadTimeout, 300);
+        xmodem.Vctl(PortCtlReadAll, 1);
+        auto transfer = std::async(std::launch::async, [&] { return c.Transfer(xmodem); });
+        const bool ended = transfer.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        stop = true;  // a transfer still waiting ends once the peer is quiet
+        peer.join();
+        EXPECT_TRUE(ended);
+        EXPECT_LT(transfer.get(), 0);
+        xmodem.Vclose();
+        port.Vclose();
+        pty.Read(50);  // what is left for the next case
+    }
 }
 
 TEST(VportTcp, PortsReachAServerOnTheLoopback)
