@@ -464,9 +464,15 @@ void TNumForm::RowSelected()
         return;
     const double time = shown[size_t(row)].Time;
     if (time == 0) {
+        // The choice goes back to the ruler's row; in the editor only one cell is selected, so the
+        // clicked one is let go as well.
+        const int column = std::max(grid->currentColumn(), 0);
+        filling = true;
+        grid->clearSelection();
         for (int r = 0; r < NumericRowCount; ++r)
             if (SameTime(shown[size_t(r)].Time, rulerTime))
-                SelectRow(r);
+                grid->setCurrentCell(r, column);
+        filling = false;
         return;
     }
     rulerTime = time;

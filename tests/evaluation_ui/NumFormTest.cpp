@@ -372,6 +372,28 @@ TEST_F(NumFormBesideGraphTest, AValueTypedIntoTheCellEditorAndEnteredIsKept)
     EXPECT_EQ(grid->currentRow(), 2);
 }
 
+// Rows past the range end are empty: a click on one, in or out of the editor, leaves the ruler's
+// row the current and only selected one.
+TEST_F(NumFormBesideGraphTest, AClickOnAnEmptyRowKeepsTheRulersRowChosen)
+{
+    graphForm->MoveRuler(graphForm->ActiveRuler(), EndDay - 1.0 / 96);
+    ASSERT_EQ(Row(table, 2)[0], QString());
+    const double ruler = GraphRuler();
+    for (bool editing : {false, true}) {
+        if (editing)
+            StartEditing();
+        grid->setFocus();
+        const QPoint empty = grid->visualRect(grid->model()->index(4, 2)).center();
+        SendMouse(grid->viewport(), QEvent::MouseButtonPress, empty);
+        SendMouse(grid->viewport(), QEvent::MouseButtonRelease, empty);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->currentRow(), 0) << editing;
+        EXPECT_FALSE(grid->item(4, 2)->isSelected()) << editing;
+        EXPECT_TRUE(grid->item(0, 2)->isSelected()) << editing;
+        EXPECT_TRUE(SameTime(GraphRuler(), ruler)) << editing;
+    }
+}
+
 // However the cell editor was opened (a double click, F2 after a click, F2 on the current cell),
 // a typed value replaces the cell's value whole.
 TEST_F(NumFormBesideGraphTest, AValueTypedAfterADoubleClickOrF2ReplacesTheCell)
