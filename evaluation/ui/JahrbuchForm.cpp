@@ -358,7 +358,7 @@ void TJahrbuchForm::EditLimit(TPageLimit limit)
     QString text = FormatYearbookValue(*value, content.Decimals, content.Separator);
     if (!Dialogs.AskText({}, {}, text))
         return;
-    *value = float(ReadPageLimitInput(text));
+    *value = ReadPageLimitInput(text);
     Redraw();
 }
 
