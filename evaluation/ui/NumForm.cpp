@@ -740,6 +740,7 @@ void TNumForm::GraphClosed()
 
 void TNumForm::ShowPopup(const QPoint& at)
 {
+    timer->stop(); // the menu takes the button's release
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("NumerikPopUp"));
     QAction* print = menu.addAction(LangMenuText(81));

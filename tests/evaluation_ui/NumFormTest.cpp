@@ -319,6 +319,28 @@ TEST_F(NumFormBesideGraphTest, TableAndGraphRulerMoveEachOther)
     EXPECT_TRUE(open.isNull()); // the table goes with its graph window
 }
 
+// The pop-up menu takes the button's release: a right click on the top row opens it and leaves
+// the ruler where it was, while the menu is open and after.
+TEST_F(NumFormBesideGraphTest, APopupMenuOverTheTopRowDoesNotScrollTheRuler)
+{
+    const double before = GraphRuler();
+    auto* timer = table->findChild<QTimer*>(QStringLiteral("Timer"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 2), grid->viewport()->mapToGlobal(QPointF(5, 2)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    bool menuShown = false;
+    QTimer::singleShot(200, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    emit grid->customContextMenuRequested(QPoint(5, 2));
+    EXPECT_TRUE(menuShown);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(SameTime(GraphRuler(), before));
+}
+
 TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
 {
     EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable); // no editing outside the editor
