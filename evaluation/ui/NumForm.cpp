@@ -403,8 +403,8 @@ void TNumForm::ApplyEditMode()
     filling = false;
 }
 
-// A value typed into a value cell goes into the graph's edit table when it changes the value; a
-// text that is no number is dropped.
+// A value typed into a value cell goes into the graph's edit table when it changes the value, as
+// the single it is stored in; a text that is no number is dropped.
 void TNumForm::ValueTyped(QTableWidgetItem* item)
 {
     if (filling || item->column() != ValueColumn || kind != 0 || !EditMode())
@@ -417,7 +417,7 @@ void TNumForm::ValueTyped(QTableWidgetItem* item)
     const bool number = TryStrToFloatLocal(LocalizeDecimalSeparator(item->text().trimmed()), value);
     TSensorData& series = Series();
     const bool changed = number && series.Locate(time) && SameTime(series.CurTime, time) &&
-                         (value != series.CurValue || (series.CurFlags & 0x1000)) &&
+                         (float(value) != series.CurValue || (series.CurFlags & 0x1000)) &&
                          graph->Editor().EditValueAt(time, value);
     UpdateChangedVals();
     if (!changed)

@@ -341,6 +341,24 @@ TEST_F(NumFormBesideGraphTest, APopupMenuOverTheTopRowDoesNotScrollTheRuler)
     EXPECT_TRUE(SameTime(GraphRuler(), before));
 }
 
+// Values are stored as singles: the value a cell shows, typed again, is no change (66.9 is not
+// exactly 66.9f as a double).
+TEST_F(NumFormBesideGraphTest, TheShownValueTypedAgainIsNoEdit)
+{
+    StartEditing();
+    TGraphEditorBox& editor = graphForm->Editor();
+    const double rowTime = GraphRuler() + 1.0 / 96;
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(rowTime));
+    const float stored = buffer.CurValue;
+    ASSERT_NE(double(stored), std::round(double(stored) * 10) / 10); // a decimal a single cannot hold
+    grid->setCurrentCell(1, 2);
+    grid->item(1, 2)->setText(QString::number(std::round(double(stored) * 10) / 10, 'f', 1).replace('.', ','));
+    EXPECT_FALSE(editor.Modified());
+    ASSERT_TRUE(buffer.Locate(rowTime));
+    EXPECT_EQ(buffer.CurFlags & 0x8000, 0);
+}
+
 TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
 {
     EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable); // no editing outside the editor
