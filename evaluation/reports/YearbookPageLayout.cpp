@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <Qt>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -199,10 +200,13 @@ TPageLimit PageLimitAt(int layout, QPoint p)
     return TPageLimit::None;
 }
 
-double ReadPageLimitInput(const QString& text)
+float ReadPageLimitInput(const QString& text)
 {
     double value = 0;
-    return TryStrToFloatLocal(LocalizeDecimalSeparator(text.trimmed()), value) ? value : 0;
+    if (!TryStrToFloatLocal(LocalizeDecimalSeparator(text.trimmed()), value) ||
+        std::abs(value) > std::numeric_limits<float>::max())
+        return 0;
+    return float(value);
 }
 
 QString PngFileName(const QString& fileName)

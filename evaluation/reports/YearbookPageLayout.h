@@ -57,8 +57,8 @@ int FindTextSlot(const TPageTextBoxes& boxes, int count, QPoint logical);
 enum class TPageLimit { None, YMin, YMax, YMin2, YMax2 };
 TPageLimit PageLimitAt(int layout, QPoint logical);
 // The answer of a limit input: the number after the decimal separator is normalised; 0 when it
-// is no number.
-double ReadPageLimitInput(const QString& text);
+// is no number or one beyond a single's range.
+float ReadPageLimitInput(const QString& text);
 
 // "Name.png" for a name without extension; a name with one stays.
 QString PngFileName(const QString& fileName);

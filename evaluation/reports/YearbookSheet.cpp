@@ -231,6 +231,8 @@ void TSheetData::DrawExtremeRows()
 {
     const auto& low = p.Extremes.Low;   // descending: the lowest is last
     const auto& high = p.Extremes.High; // ascending: the highest is last
+    for (size_t n = 1; n <= std::max(low.size(), high.size()); ++n)
+        page.Text(1200, 23400 + 210 * int(n), 0, 0.6, QString::number(n), Right);
     for (size_t n = 1; n <= low.size(); ++n) {
         const TExValue& e = low[low.size() - n];
         const int y = 23400 + 210 * int(n);

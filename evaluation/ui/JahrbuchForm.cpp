@@ -187,6 +187,9 @@ void TJahrbuchForm::ApplyLanguage()
     setWindowTitle(LangText(852));
 }
 
+// Every page reaches 1 January of the year after its year, and dates end with the year 9999.
+constexpr int LastPageYear = 9998;
+
 std::optional<int> TJahrbuchForm::AskYear(const QString& caption, const QString& prompt, int preset, int dataStart,
                                           bool startYear, int endYear)
 {
@@ -196,7 +199,7 @@ std::optional<int> TJahrbuchForm::AskYear(const QString& caption, const QString&
             return std::nullopt;
         bool number = false;
         const int year = text.trimmed().toInt(&number);
-        if (!number || (startYear && year > endYear))
+        if (!number || year > LastPageYear || (startYear && year > endYear))
             ShowMessage(LangText(565));
         else if (!startYear && year < dataStart)
             ShowMessage(LangText(853));
@@ -358,7 +361,7 @@ void TJahrbuchForm::EditLimit(TPageLimit limit)
     QString text = FormatYearbookValue(*value, content.Decimals, content.Separator);
     if (!Dialogs.AskText({}, {}, text))
         return;
-    *value = float(ReadPageLimitInput(text));
+    *value = ReadPageLimitInput(text);
     Redraw();
 }
 

@@ -403,8 +403,8 @@ void TNumForm::ApplyEditMode()
     filling = false;
 }
 
-// A value typed into a value cell goes into the graph's edit table when it changes the value; a
-// text that is no number is dropped.
+// A value typed into a value cell goes into the graph's edit table when it changes the value, as
+// the single it is stored in; a text that is no number is dropped.
 void TNumForm::ValueTyped(QTableWidgetItem* item)
 {
     if (filling || item->column() != ValueColumn || kind != 0 || !EditMode())
@@ -417,7 +417,7 @@ void TNumForm::ValueTyped(QTableWidgetItem* item)
     const bool number = TryStrToFloatLocal(LocalizeDecimalSeparator(item->text().trimmed()), value);
     TSensorData& series = Series();
     const bool changed = number && series.Locate(time) && SameTime(series.CurTime, time) &&
-                         (value != series.CurValue || (series.CurFlags & 0x1000)) &&
+                         (float(value) != series.CurValue || (series.CurFlags & 0x1000)) &&
                          graph->Editor().EditValueAt(time, value);
     UpdateChangedVals();
     if (!changed)
@@ -464,9 +464,15 @@ void TNumForm::RowSelected()
         return;
     const double time = shown[size_t(row)].Time;
     if (time == 0) {
+        // The choice goes back to the ruler's row; in the editor only one cell is selected, so the
+        // clicked one is let go as well.
+        const int column = std::max(grid->currentColumn(), 0);
+        filling = true;
+        grid->clearSelection();
         for (int r = 0; r < NumericRowCount; ++r)
             if (SameTime(shown[size_t(r)].Time, rulerTime))
-                SelectRow(r);
+                grid->setCurrentCell(r, column);
+        filling = false;
         return;
     }
     rulerTime = time;
@@ -734,6 +740,7 @@ void TNumForm::GraphClosed()
 
 void TNumForm::ShowPopup(const QPoint& at)
 {
+    timer->stop(); // the menu takes the button's release
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("NumerikPopUp"));
     QAction* print = menu.addAction(LangMenuText(81));

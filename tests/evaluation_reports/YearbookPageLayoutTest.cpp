@@ -99,6 +99,10 @@ TEST(YearbookPageLayout, LimitInputAndPictureNames)
     EXPECT_EQ(ReadPageLimitInput(QStringLiteral("12,5")), 12.5);
     EXPECT_EQ(ReadPageLimitInput(QStringLiteral("12.5")), 12.5);
     EXPECT_EQ(ReadPageLimitInput(QStringLiteral("zwölf")), 0);
+    // The limits are singles: a number beyond their range counts as no number.
+    for (const char* text : {"1e308", "-1e39", "inf", "nan"})
+        EXPECT_EQ(ReadPageLimitInput(QString::fromLatin1(text)), 0) << text;
+    EXPECT_EQ(ReadPageLimitInput(QStringLiteral("-3e38")), -3e38f);
     EXPECT_EQ(PngFileName(QStringLiteral("/tmp/seite")), QStringLiteral("/tmp/seite.png"));
     EXPECT_EQ(PngFileName(QStringLiteral("/tmp/seite.bild")), QStringLiteral("/tmp/seite.bild"));
 }

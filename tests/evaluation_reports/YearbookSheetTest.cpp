@@ -220,6 +220,19 @@ TEST_F(YearbookSheetTest, EmptyCellsStayEmpty)
     EXPECT_EQ(at(12600, 16754), QStringList{QStringLiteral("9,5")});
 }
 
+// The rank column of the extreme lists numbers their rows, as far as the longer list reaches.
+TEST_F(YearbookSheetTest, ExtremeRowsCarryTheirRanks)
+{
+    page.Extremes.Low = {{20, At(2002, 9, 1)}, {10, At(2003, 9, 1)}};
+    Draw();
+    for (int n = 1; n <= 4; ++n) {
+        const int y = 23400 + 210 * n;
+        const QString rank = QString::number(n);
+        EXPECT_EQ(target.Find(rank, y, 1200 - TRecordingPageTarget::CharWidth * int(rank.size())) != nullptr, n <= 3)
+            << n;
+    }
+}
+
 // A ten-year window whose days are all unusable (every value flagged not for statistics): the
 // lowest and highest rows of both multi-year blocks have no value, so they carry no date either.
 TEST_F(YearbookSheetTest, ExtremeRowsWithoutAValueCarryNoDate)

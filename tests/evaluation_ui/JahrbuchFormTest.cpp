@@ -191,6 +191,21 @@ TEST_F(JahrbuchFormTest, AYearAfterTheDataGivesOneMessageAndNoPage)
     EXPECT_FALSE(form.Content().Yearbook.has_value());
 }
 
+// A year whose page reaches past the dates the program holds is asked again, like one that is no
+// number.
+TEST_F(JahrbuchFormTest, AYearBeyondTheCalendarIsAskedAgain)
+{
+    for (int layout : {ylYearbook, ylLongTerm}) {
+        messages.Clear();
+        answers = {QStringLiteral("99999"), QStringLiteral("9999"), QStringLiteral("2024"), QStringLiteral("2024")};
+        ASSERT_TRUE(form.ShowYearbookPage(Context(), layout)) << layout;
+        const QString invalid = QStringLiteral("Ungültige Eingabe!");
+        EXPECT_EQ(messages.Messages(), (QStringList{invalid, invalid})) << layout;
+        EXPECT_EQ(form.Content().Year, 2024);
+        form.close();
+    }
+}
+
 TEST_F(JahrbuchFormTest, EachLayoutPrintsToPdf)
 {
     QTemporaryDir out;

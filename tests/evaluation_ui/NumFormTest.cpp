@@ -319,6 +319,46 @@ TEST_F(NumFormBesideGraphTest, TableAndGraphRulerMoveEachOther)
     EXPECT_TRUE(open.isNull()); // the table goes with its graph window
 }
 
+// The pop-up menu takes the button's release: a right click on the top row opens it and leaves
+// the ruler where it was, while the menu is open and after.
+TEST_F(NumFormBesideGraphTest, APopupMenuOverTheTopRowDoesNotScrollTheRuler)
+{
+    const double before = GraphRuler();
+    auto* timer = table->findChild<QTimer*>(QStringLiteral("Timer"));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 2), grid->viewport()->mapToGlobal(QPointF(5, 2)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    bool menuShown = false;
+    QTimer::singleShot(200, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    emit grid->customContextMenuRequested(QPoint(5, 2));
+    EXPECT_TRUE(menuShown);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(SameTime(GraphRuler(), before));
+}
+
+// Values are stored as singles: the value a cell shows, typed again, is no change (66.9 is not
+// exactly 66.9f as a double).
+TEST_F(NumFormBesideGraphTest, TheShownValueTypedAgainIsNoEdit)
+{
+    StartEditing();
+    TGraphEditorBox& editor = graphForm->Editor();
+    const double rowTime = GraphRuler() + 1.0 / 96;
+    TSensorData& buffer = editor.Buffer();
+    ASSERT_TRUE(buffer.Locate(rowTime));
+    const float stored = buffer.CurValue;
+    ASSERT_NE(double(stored), std::round(double(stored) * 10) / 10); // a decimal a single cannot hold
+    grid->setCurrentCell(1, 2);
+    grid->item(1, 2)->setText(QString::number(std::round(double(stored) * 10) / 10, 'f', 1).replace('.', ','));
+    EXPECT_FALSE(editor.Modified());
+    ASSERT_TRUE(buffer.Locate(rowTime));
+    EXPECT_EQ(buffer.CurFlags & 0x8000, 0);
+}
+
 TEST_F(NumFormBesideGraphTest, ValuesTypedInEditModeGoToTheGraphsEditTable)
 {
     EXPECT_FALSE(grid->item(1, 2)->flags() & Qt::ItemIsEditable); // no editing outside the editor
@@ -370,6 +410,28 @@ TEST_F(NumFormBesideGraphTest, AValueTypedIntoTheCellEditorAndEnteredIsKept)
     EXPECT_FLOAT_EQ(buffer.CurValue, 120.0f);
     EXPECT_EQ(grid->item(1, 2)->text().trimmed().replace(',', '.'), QStringLiteral("120.0"));
     EXPECT_EQ(grid->currentRow(), 2);
+}
+
+// Rows past the range end are empty: a click on one, in or out of the editor, leaves the ruler's
+// row the current and only selected one.
+TEST_F(NumFormBesideGraphTest, AClickOnAnEmptyRowKeepsTheRulersRowChosen)
+{
+    graphForm->MoveRuler(graphForm->ActiveRuler(), EndDay - 1.0 / 96);
+    ASSERT_EQ(Row(table, 2)[0], QString());
+    const double ruler = GraphRuler();
+    for (bool editing : {false, true}) {
+        if (editing)
+            StartEditing();
+        grid->setFocus();
+        const QPoint empty = grid->visualRect(grid->model()->index(4, 2)).center();
+        SendMouse(grid->viewport(), QEvent::MouseButtonPress, empty);
+        SendMouse(grid->viewport(), QEvent::MouseButtonRelease, empty);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->currentRow(), 0) << editing;
+        EXPECT_FALSE(grid->item(4, 2)->isSelected()) << editing;
+        EXPECT_TRUE(grid->item(0, 2)->isSelected()) << editing;
+        EXPECT_TRUE(SameTime(GraphRuler(), ruler)) << editing;
+    }
 }
 
 // However the cell editor was opened (a double click, F2 after a click, F2 on the current cell),
