@@ -10,6 +10,7 @@
 #include "tests/support/TestSensorStore.h"
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -140,6 +141,7 @@ TEST_F(NumericTableTest, SingleValuesWithGapRowsAndTheRangeEnd)
     codes.DisplayMode = 2;
     EXPECT_EQ(NumericValueText(12.4, codes), QStringLiteral("   R"));
     EXPECT_EQ(NumericValueText(23, codes), QString());
+    EXPECT_EQ(NumericValueText(std::nan(""), codes), QString()); // no code, not a text past the table
 }
 
 TEST_F(NumericTableTest, MonthRowsShowIncompleteMonthsWithTheirExtremes)
