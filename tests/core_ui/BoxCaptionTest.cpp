@@ -6,6 +6,7 @@
 #include "core/ui/ProgramMessageBoxes.h"
 #include "core/ui/QuestionBox.h"
 #include "core/ui/TimerMessageForm.h"
+#include "tests/app_wiring/ProgramBoxes.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,11 +60,7 @@ TEST(BoxCaptionTest, AShortMessageOrQuestionKeepsTheCaptionWhole)
 // on and takes the question as not answered.
 TEST(BoxCaptionTest, BoxesOverAWindowFreedMeanwhileGoWithIt)
 {
-    const TMessageSink messages = SetMessageSink({});
-    const TMessageIconSink icons = SetMessageIconSink({});
-    const TQuestionSink questions = SetQuestionSink(TQuestionSink());
-    const TTimedMessageSink timed = SetTimedMessageSink({});
-    InstallProgramMessageBoxes();
+    TProgramBoxes boxes;
     const auto freedMeanwhile = [](const std::function<void()>& showBox) {
         auto* owner = new QDialog;
         owner->setAttribute(Qt::WA_DeleteOnClose);
@@ -77,9 +74,5 @@ TEST(BoxCaptionTest, BoxesOverAWindowFreedMeanwhileGoWithIt)
     freedMeanwhile([] { ShowTimedMessage(QStringLiteral("Caption"), QStringLiteral("Other device"), 5); });
     bool answer = true;
     freedMeanwhile([&] { answer = AskUser({.Text = QStringLiteral("Delete?"), .NoByDefault = true}); });
-    SetMessageSink(messages);
-    SetMessageIconSink(icons);
-    SetQuestionSink(questions);
-    SetTimedMessageSink(timed);
     EXPECT_FALSE(answer);
 }
