@@ -327,7 +327,9 @@ QList<TKomPortParameter> DeliveredCommPaths()
             p.MDMCMDERROR = QStringLiteral("ERROR");
             p.MDMENDE = QStringLiteral("~~~+++~~~ATH");
             p.MDMRING = QStringLiteral("RING");
-            p.MDMACCEPT = QStringLiteral("ATA");
+            // Auto-answer: the alarm acceptance readies the line with it before any call rings,
+            // when the answer-now command would end in "NO CARRIER".
+            p.MDMACCEPT = QStringLiteral("ATS0=1");
             p.MDMANWAHL = QStringLiteral("ATD");
             p.MDMVERBINDUNGOK = QStringLiteral("CONNECT");
             p.MDMVERBINDUNGERROR = QStringLiteral("NO CARRIER\r\nBUSY\r\nNO DIALTONE\r\nERROR");

@@ -110,11 +110,11 @@ private:
         kom.Params.Answers.IdentBlock.clear();
         kom.Params.Answers.ValuesText.clear();
         for (int i = q; i < end; ++i)
-            ReadEntry(i, t0);
+            ReadEntry(i, t0, printer);
         const TAZAEntry& last = config.Entries[end - 1];
         const int type = kom.Params.StationType;
         if (last.ReadStoredData && type != 80 && type != 81 && type != 82 && kom.Params.Protocol != KvrFamily)
-            ReadInfoBlock(end - 1, t0);
+            ReadInfoBlock(end - 1, t0, printer);
         if (config.Params.SyncStationClock)
             Quietly([&] { kom.SetStationClock(last.SensorNumber, config.Params.DstCorrection); });
         Quietly([&] {
@@ -125,7 +125,9 @@ private:
             Quietly([&] { kom.HangUp(); });
     }
 
-    void ReadEntry(int i, TDateTime t0)
+    // Failure lines of the group's reads go to the group's printer (its first entry's), values
+    // read to each entry's own.
+    void ReadEntry(int i, TDateTime t0, int printer)
     {
         TAZAEntry& e = config.Entries[i];
         kom.JobEntry = i;
@@ -136,14 +138,14 @@ private:
         const bool kvr = kom.Params.Protocol == KvrFamily;
         if (e.DueBits != 0 && !kvr) {
             if (e.ReadLastStoredValue)
-                Read(e, rmLastStoredValues, 5571);
+                Read(e, rmLastStoredValues, 5571, printer);
             if (e.ReadInstantaneousValue)
-                Read(e, rmInstantaneousValues, 5572);
+                Read(e, rmInstantaneousValues, 5572, printer);
         }
         if ((e.DueBits != 0 && e.ReadStoredData) || kvr) {
             AzaStoredDataRange(run, e, t0, CurrentProgramOptions().Kom_AZA_MaxDayRange, kom.Params.DateFrom, kom.Params.DateTo);
             kom.ReadMeans = e.ReadModeDigit > 0;
-            if (Read(e, rmStoredData, 5570)) {
+            if (Read(e, rmStoredData, 5570, printer)) {
                 e.DueBits = 0;
                 // Only now is the data safe in its raw file, so the read mark may move.
                 e.StoredReadOkUntil = t0;
@@ -159,7 +161,7 @@ private:
     }
 
     // One read through the connection; false (and a failure line) when it failed.
-    bool Read(TAZAEntry& e, int mode, int kindText)
+    bool Read(TAZAEntry& e, int mode, int kindText, int printer)
     {
         run.SetRunText(&TKomRuntimeText::ValueKindText, LangText(kindText));
         kom.Params.RunMode = mode;
@@ -178,11 +180,11 @@ private:
                        AzaNamesText(e.StationName, e.SensorName) + ReadFailedText(LangText(kindText));
         if (kom.ErrorCode < keNoAnswer)
             line += QStringLiteral(" (") + kom.ErrorText + QLatin1Char(')');
-        run.AppendProtocol(AzaEntryPrinter(config.Entries[kom.JobEntry]), line + CrLf);
+        run.AppendProtocol(printer, line + CrLf);
         return false;
     }
 
-    void ReadInfoBlock(int i, TDateTime t0)
+    void ReadInfoBlock(int i, TDateTime t0, int printer)
     {
         TAZAEntry& e = config.Entries[i];
         kom.JobEntry = i;
@@ -198,7 +200,7 @@ private:
         }
         if (kom.ErrorCode >= 1) {
             const QString names = AzaNamesText(e.StationName, e.SensorName);
-            run.AppendProtocol(AzaEntryPrinter(e),
+            run.AppendProtocol(printer,
                                AzaTimePrefix(NowDateTime()) +
                                    AzaStationSensorText(e.StationNumber, sensor).left(11) +
                                    QStringLiteral("INFO").leftJustified(11, QLatin1Char(' ')) +

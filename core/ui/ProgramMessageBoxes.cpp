@@ -42,10 +42,10 @@ void ShowMessageBox(TMessageIcon icon, const QString& text)
         const QMessageBox::Icon boxIcon = icon == TMessageIcon::Error     ? QMessageBox::Critical
                                           : icon == TMessageIcon::Warning ? QMessageBox::Warning
                                                                           : QMessageBox::Information;
-        QMessageBox box(boxIcon, QString::fromLatin1(ProgramTitle), text, QMessageBox::Ok, MessageBoxOwner());
-        box.setObjectName(QStringLiteral("ProgramMessageBox"));
-        KeepCaptionWhole(box);
-        box.exec();
+        auto* box = new QMessageBox(boxIcon, QString::fromLatin1(ProgramTitle), text, QMessageBox::Ok, MessageBoxOwner());
+        box->setObjectName(QStringLiteral("ProgramMessageBox"));
+        KeepCaptionWhole(*box);
+        RunOwnedBox(box);
     };
     if (InUserInterfaceThread())
         show();

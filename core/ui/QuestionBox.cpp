@@ -65,8 +65,8 @@ QWidget* QuestionBoxParent()
 
 bool AskInQuestionBox(const TQuestion& question, QWidget* parent)
 {
-    const std::unique_ptr<QMessageBox> box = MakeQuestionBox(question, parent);
-    box->exec();
-    const auto answer = box->standardButton(box->clickedButton());
+    QMessageBox* box = MakeQuestionBox(question, parent).release();
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    RunOwnedBox(box, [&] { answer = box->standardButton(box->clickedButton()); });
     return answer == QMessageBox::Yes || answer == QMessageBox::Ok;
 }

@@ -363,3 +363,14 @@ QWidget* MessageBoxOwner()
             return window;
     return owner;
 }
+
+void RunOwnedBox(QDialog* box, const std::function<void()>& whenAnswered)
+{
+    const QPointer<QDialog> alive(box);
+    box->exec();
+    if (!alive)
+        return;
+    if (whenAnswered)
+        whenAnswered();
+    delete box;
+}

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QApplication;
+class QDialog;
 class QObject;
 class QWidget;
 
@@ -51,6 +52,11 @@ QWidget* OwnerWindow(const QWidget* window);
 // The window a message box opens over: the active modal dialog, else a shown stay-on-top window
 // of the program (a box under it could be neither seen nor answered), else the owner above.
 QWidget* MessageBoxOwner();
+
+// Runs a box made with new modally, calls whenAnswered while it still exists, and frees it. A box
+// goes with its owner window when that window is freed meanwhile (one that closes itself on a
+// timer): then whenAnswered is not called.
+void RunOwnedBox(QDialog* box, const std::function<void()>& whenAnswered = {});
 
 // From now on every window that opens is placed whole in the free area of its screen: a window
 // the program, the user or the stored settings placed keeps its place, moved in as little as

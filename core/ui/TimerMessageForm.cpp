@@ -61,6 +61,7 @@ void TTimerMessageForm::CloseByOk()
 
 void ShowTimedMessage(const QString& caption, const QString& text, int seconds)
 {
-    TTimerMessageForm form(MessageBoxOwner());
-    form.ShowFor(caption, text, seconds);
+    auto* form = new TTimerMessageForm(MessageBoxOwner());
+    form->Prepare(caption, text, seconds);
+    RunOwnedBox(form);
 }

@@ -63,10 +63,9 @@ protected:
     std::unique_ptr<TKAlmRunObj> NewRun()
     {
         auto run = std::make_unique<TKAlmRunObj>(3);
-        run->SetPathReader([](int) {
-            TKomPortParameter path = DeliveredCommPaths()[pkHayesModem];
+        run->SetPathReader([this](int) {
+            TKomPortParameter path = DeliveredCommPaths()[pathKind];
             path.COMNR = Com;
-            path.MDMACCEPT = "ATS0=1";
             return path;
         });
         run->Init();
@@ -83,6 +82,7 @@ protected:
 
     QTemporaryDir dataFolder;
     QString savedDataDir;
+    int pathKind = pkHayesModem;
     TSimulatedLogger logger{pty};
     TRecordingAlarmList alarmList;
 };
@@ -139,4 +139,18 @@ TEST_F(AlarmCallTest, ModemThatRefusesTheAcceptCommandLeavesThePortFree)
     EXPECT_EQ(run->RunTexts().StatusText, LangText(5600));
     EXPECT_EQ(ComPortOwner(Com), ComPortFree);
     EXPECT_FALSE(ModemCommands().contains("ATS0=1"));
+}
+
+// Every delivered modem path readies its modem to answer a station's call by itself (auto-answer),
+// not with the answer-now command, which a modem without a ringing call ends with "NO CARRIER".
+TEST_F(AlarmCallTest, DeliveredModemPathsReadyTheLineForCalls)
+{
+    for (int kind : {pkHayesModem, pkIsdnTerminal, pkHybridModem, pkV23Modem}) {
+        pathKind = kind;
+        auto run = NewRun();
+        EXPECT_FALSE(run->CheckCall()) << kind;
+        EXPECT_EQ(run->RunTexts().StatusText, LangText(5602)) << kind;
+        EXPECT_EQ(ComPortOwner(Com), AlmOwnerCode(3)) << kind;
+        run->CloseAlarmLink(true);
+    }
 }

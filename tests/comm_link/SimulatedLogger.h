@@ -178,6 +178,11 @@ private:
             Send(QByteArray(2000, 'K'));
             return;
         }
+        // "ATA" answers a ringing call at once; with none, the modem finds no carrier.
+        if (ModemInFront && line.toUpper() == "ATA") {
+            Send("\r\nNO CARRIER\r\n");
+            return;
+        }
         // "+++" escapes to the modem's command mode before a hang-up command.
         if (ModemInFront && QByteArray(line).replace("+++", "").toUpper().startsWith("AT")) {
             Send("\r\nOK\r\n");

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/DateHelpers.h"
 #include "intake/raw/RawFileIndex.h"
+#include "shell/AlarmList.h"
 #include "shell/ShellState.h"
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/MeanValueWorkspace.h"
@@ -280,4 +281,27 @@ TEST_F(AzaWorkTest, AJobReadWhoseFileCannotBeStoredLeavesTheEntryDue)
     failed.replace('~', LangText(5570));
     const QString text = QString::fromLatin1(protocol.readAll());
     EXPECT_TRUE(text.contains(failed + " (")) << text.toStdString();
+}
+
+// The failure lines of a station's reads go to the printer of the station's first entry, also
+// for a later entry that prints nothing of its own.
+TEST_F(AzaWorkTest, FailedReadsOfAStationPrintOnItsFirstEntrysPrinter)
+{
+    TAZAObj c;
+    c.Params.Workspace = 1;
+    c.Entries = {Entry(0, DeadStation, "0001"), Entry(1, DeadStation, "0002")};
+    c.Entries[0].ProtocolPrinter = true;
+    c.Entries[0].PrinterNumber = 2;
+    WriteAzaConfig(c, 4);
+    ProtocolLogs = {};
+
+    auto run = NewRun();
+    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    RunAzaWork(*run, Stations(), workspace.path() + '/');
+
+    const QString printed = ProtocolLogs[1];
+    ProtocolLogs = {};
+    EXPECT_TRUE(printed.contains("0099999999/0001")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("0099999999/0002")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("INFO")) << "the information block's failure too: " << printed.toStdString();
 }

@@ -5,8 +5,11 @@
 #include "core/base/MessageService.h"
 #include "core/ui/ProgramMessageBoxes.h"
 #include "core/ui/QuestionBox.h"
+#include "core/ui/TimerMessageForm.h"
+#include "tests/app_wiring/ProgramBoxes.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
@@ -50,4 +53,26 @@ TEST(BoxCaptionTest, AShortMessageOrQuestionKeepsTheCaptionWhole)
     question->show();
     EXPECT_GE(question->width(), CaptionWidth(*question) + 120);
     question->close();
+}
+
+// A window that closes and frees itself while a box stands over it (the small-logger window one
+// second after a failed read, under the read's message) takes the box with it; the caller goes
+// on and takes the question as not answered.
+TEST(BoxCaptionTest, BoxesOverAWindowFreedMeanwhileGoWithIt)
+{
+    TProgramBoxes boxes;
+    const auto freedMeanwhile = [](const std::function<void()>& showBox) {
+        auto* owner = new QDialog;
+        owner->setAttribute(Qt::WA_DeleteOnClose);
+        owner->setModal(true);
+        owner->show();
+        QApplication::setActiveWindow(owner);
+        QTimer::singleShot(50, owner, &QWidget::close);
+        showBox();
+    };
+    freedMeanwhile([] { ShowMessage(QStringLiteral("Read failed")); });
+    freedMeanwhile([] { ShowTimedMessage(QStringLiteral("Caption"), QStringLiteral("Other device"), 5); });
+    bool answer = true;
+    freedMeanwhile([&] { answer = AskUser({.Text = QStringLiteral("Delete?"), .NoByDefault = true}); });
+    EXPECT_FALSE(answer);
 }
