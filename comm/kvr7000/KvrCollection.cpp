@@ -131,7 +131,14 @@ TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& requ
     result.Outcome = result.Lines.isEmpty() ? TKvrRunOutcome::NoData : TKvrRunOutcome::DataRead;
     Tell(status.Information, result.Lines.isEmpty() ? QStringLiteral("Collecte de données a échouée")
                                                     : period.Note + QStringLiteral("Collecte de données terminée avec succès"));
-    if (!result.Xml.isEmpty() && !result.Lines.isEmpty())
-        ReplaceKvrTextFile(row->XmlFile, result.Xml);
+    // The file only describes the last collection: the values the logger sent go to the import
+    // whether or not it could be written.
+    if (!result.Xml.isEmpty() && !result.Lines.isEmpty()) {
+        try {
+            ReplaceKvrTextFile(row->XmlFile, result.Xml);
+        } catch (const std::runtime_error& e) {
+            result.FileError = QString::fromUtf8(e.what());
+        }
+    }
     return result;
 }

@@ -51,6 +51,8 @@ struct TKvrCollection {
     TKvrRunOutcome Outcome = TKvrRunOutcome::NoStation;
     QStringList Xml;
     QStringList Lines;
+    // Why the station XML file could not be written; the lines are given all the same.
+    QString FileError;
 };
 
 // Writes the lines, each ended by CR LF, beside the file and renames them into place. Raises
@@ -58,7 +60,7 @@ struct TKvrCollection {
 void ReplaceKvrTextFile(const QString& path, const QStringList& lines);
 
 // Empty outputs when the station has no row, no parameter file, or only read its parameters.
-// Raises std::runtime_error when the parameter file, its report or the station XML cannot be
-// written. tick: milliseconds of a monotonic clock (tests replace it).
+// Raises std::runtime_error when the parameter file or its report cannot be written; a station
+// XML that cannot be written is told in FileError. tick: milliseconds of a monotonic clock (tests replace it).
 TKvrCollection CollectKvrStation(TPexaPort& port, const TKvrCollectRequest& request, const TKvrRunStatus& status = {},
                                  std::function<qint64()> tick = {});

@@ -51,6 +51,8 @@ void TKomObj::CollectKvr7000Station()
         case TKvrRunOutcome::DataRead:
             if (read.ImportResult.startsWith(QLatin1Char('-')))
                 Fail(keNoAnswer, LangText(9048));
+            else if (!read.Collection.FileError.isEmpty())
+                Fail(keNoAnswer, LangText1(9049, read.Collection.FileError));
             break;
         }
     } catch (const std::runtime_error& e) {

@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <atomic>
 
 namespace {
@@ -227,16 +228,71 @@ void TKvrStatusWindow::SetCaption(const QString& caption)
 void TKvrStatusWindow::SetRunning(bool running)
 {
     this->running = running;
-    // The communication window that starts a run stays on top: the progress is seen over it only
-    // while the window does so too. Idle, it would cover every other window and dialog.
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != running) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, running);
-        if (shown || running)
-            show();
-    }
+    if (running)
+        FollowRunOwner(StayOnTopWindow());
+    // The communication window that starts a run stays on top: the progress, and the run's closing
+    // information after it, are seen over it only while this window does so too. Idle once that
+    // window has gone, it would cover every other window and dialog.
+    KeepOnTop(running || RunOwnerOnTop());
     if (running)
         raise();
+}
+
+QWidget* TKvrStatusWindow::StayOnTopWindow() const
+{
+    const auto covers = [this](const QWidget* w) {
+        return w && w != this && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    if (covers(QApplication::activeWindow()))
+        return QApplication::activeWindow();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (covers(w))
+            return w;
+    return nullptr;
+}
+
+void TKvrStatusWindow::FollowRunOwner(QWidget* owner)
+{
+    if (runOwner)
+        runOwner->removeEventFilter(this);
+    runOwner = owner != this ? owner : nullptr;
+    if (runOwner)
+        runOwner->installEventFilter(this);
+}
+
+bool TKvrStatusWindow::RunOwnerOnTop() const
+{
+    return runOwner && runOwner->isVisible();
+}
+
+void TKvrStatusWindow::KeepOnTop(bool onTop)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown || onTop)
+            show();
+    }
+    // Of two stay-on-top windows the one that has the focus comes first: as a transient of the
+    // communication window this window stays over it when that window takes the focus back.
+    QWindow* over = onTop && RunOwnerOnTop() ? runOwner->windowHandle() : nullptr;
+    if (!windowHandle() || windowHandle()->transientParent() == over)
+        return;
+    windowHandle()->setTransientParent(over);
+    // The window manager takes the new owner when the window is shown again.
+    if (isVisible()) {
+        hide();
+        show();
+    }
+}
+
+bool TKvrStatusWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == runOwner && event->type() == QEvent::Hide) {
+        FollowRunOwner(nullptr);
+        KeepOnTop(running);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool TKvrStatusWindow::MayCloseWindow()

@@ -8,6 +8,7 @@
 #include "core/ui/ProgramEnd.h"
 #include "comm/kvr7000/KvrTransfer.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
@@ -43,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool MayCloseWindow() override;
 
 private:
@@ -50,8 +52,15 @@ private:
     QGroupBox* BuildStatusGroup();
     QGroupBox* BuildTransferGroup();
     QGroupBox* BuildInfoGroup();
+    // A shown stay-on-top window of the program other than this one, the active one first: when a
+    // run begins, the communication window that started it.
+    QWidget* StayOnTopWindow() const;
+    void FollowRunOwner(QWidget* owner);
+    bool RunOwnerOnTop() const;
+    void KeepOnTop(bool onTop);
 
     bool running = false;
+    QPointer<QWidget> runOwner;
     QDateEdit* datePicker = nullptr;
     QTimeEdit* timePicker = nullptr;
     std::array<QLabel*, LampCount> lamps{};

@@ -5,8 +5,10 @@
 #include "KvrPtyTest.h"
 #include "KvrTestData.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -44,9 +46,10 @@ protected:
         status.Transfer = [&](const TKvrTransferState& state) { LastState = state; };
         status.Running = [&](bool running) { Running << running; };
         Running.clear();
+        // The simulated logger is waited for also when the run raises.
+        const std::unique_ptr<std::thread, void (*)(std::thread*)> joined(&logger, [](std::thread* t) { t->join(); });
         const TKvrCollection result =
             CollectKvrStation(port, {Own, Logger, TWorkspaceFixture::Workspace, station, Start, Start + 1, {}}, status);
-        logger.join();
         Said = said;
         return result;
     }
@@ -92,6 +95,30 @@ TEST_F(KvrCollectionTest, FirstRunReadsParametersOnlyThenDataFollow)
     EXPECT_EQ(LastState.Text, "ready");
     const QString xmlFile = LoadParamRow(TWorkspaceFixture::Workspace, "6")->XmlFile;
     EXPECT_EQ(FileText(xmlFile), (data.Xml.join("\r\n") + "\r\n").toUtf8());
+}
+
+// The station XML is only the description of the last collection: when it cannot be written the
+// values the logger sent are still given for the import, and the failure is told beside them.
+TEST_F(KvrCollectionTest, DataRunWhoseStationFileCannotBeWrittenKeepsItsValues)
+{
+    const std::optional<TKvrParamRow> row = LoadParamRow(TWorkspaceFixture::Workspace, "6");
+    ASSERT_TRUE(row);
+    QFile parameters(row->ParameterFile);
+    ASSERT_TRUE(parameters.open(QIODevice::WriteOnly));
+    parameters.write(StationFile());
+    parameters.close();
+    ASSERT_TRUE(QFile::remove(row->XmlFile));
+    ASSERT_TRUE(QDir().mkdir(row->XmlFile));  // the name is taken by a folder
+
+    const TKvrPeriod period = KvrTransferPeriod(KvrMassMemory, Start, Start + 1, NowDateTime());
+    const QByteArray values = Hex("c021") + DateTimeToStamp(Start + 0.5) + Hex("0102");
+    TKvrCollection data;
+    EXPECT_NO_THROW(data = Collect("6", addressing.Request(3, 1, KvrMeasurementRequest(TKvrFile::MassMemory, period)),
+                                   Answer(addressing.ReplyPrefix(3, 2), values)));
+    EXPECT_EQ(data.Outcome, TKvrRunOutcome::DataRead);
+    EXPECT_EQ(data.Lines, (QStringList{"<STATION>6</STATION><SENSOR>0021</SENSOR>", "01.01.2000;12:00;258"}));
+    EXPECT_TRUE(data.FileError.contains(row->XmlFile)) << data.FileError.toStdString();
+    EXPECT_EQ(port.ReceiveMode, 1);
 }
 
 TEST_F(KvrCollectionTest, StationWithoutRowGivesNothing)

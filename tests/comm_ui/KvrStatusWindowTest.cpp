@@ -4,11 +4,12 @@
 #include "core/base/Services.h"
 #include "tests/support/TestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QWindow>
 #include <QSlider>
 #include <gtest/gtest.h>
 #include <thread>
@@ -122,4 +123,29 @@ TEST_F(KvrStatusWindowTest, RunBringsTheWindowOverTheStayOnTopCommunicationWindo
     window->SetRunning(false);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The run's closing information is shown in the status window: as long as the stay-on-top
+// communication window that started the run is open, the status window stays over it, and drops
+// back among the other windows once that window closes.
+TEST_F(KvrStatusWindowTest, RunsInformationStaysOverTheCommunicationWindowThatStartedIt)
+{
+    QWidget communication(nullptr, Qt::Dialog);
+    communication.setWindowFlag(Qt::WindowStaysOnTopHint);
+    communication.show();
+    communication.activateWindow();
+    ASSERT_TRUE(Delivered([&] { return QApplication::activeWindow() == &communication; }));
+
+    TKvrStatusWindow* window = KvrStatusWindow(true);
+    window->SetRunning(true);
+    window->ShowInfo(QStringLiteral("Collecte de données terminée avec succès"));
+    window->SetRunning(false);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->windowHandle()->transientParent(), communication.windowHandle());
+
+    communication.close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->windowHandle()->transientParent(), nullptr);
 }
