@@ -10,11 +10,48 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <utility>
+
+namespace {
+
+// How often a closed window's program is looked at again while one of its handlers still runs.
+constexpr int KeptProgramRecheckMs = 50;
+
+void FreeNow(TProgramRun* program, TScriptEngine* engine, const std::function<void()>& released)
+{
+    delete program;
+    delete engine;
+    if (released) {
+        released();
+    }
+}
+
+// Frees a program its windows kept alive, with its engine, once control is back in the event loop
+// and no handler of the program runs below: its window may close from the events such a handler
+// lets through (a nested script, a long loop), and the program must outlive that call.
+void FreeKeptProgram(TProgramRun* program, TScriptEngine* engine, std::function<void()> released)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr) {
+        QTimer::singleShot(program->IsRunning() ? KeptProgramRecheckMs : 0, app,
+                           [program, engine, released = std::move(released)] {
+                               if (program->IsRunning()) {
+                                   FreeKeptProgram(program, engine, released);
+                               } else {
+                                   FreeNow(program, engine, released);
+                               }
+                           });
+        return;
+    }
+    FreeNow(program, engine, released);
+}
+
+} // namespace
 
 TProgramRun* LiveProgram(TProgramRun* program, std::uint64_t serial)
 {
@@ -215,32 +252,27 @@ void TScriptWindows::CloseAll()
 void TScriptWindows::KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine,
                                  std::function<void()> released)
 {
-    Kept = std::move(program);
-    KeptEngine = std::move(engine);
-    Released = std::move(released);
+    const bool builtAWindow = std::any_of(Windows.begin(), Windows.end(), [&](const IScriptWindow* window) {
+        return window->OwnerProgram() == program.get();
+    });
+    if (Kept.empty() || builtAWindow) {
+        Kept.push_back({std::move(program), std::move(engine), std::move(released)});
+    }
 }
 
 void TScriptWindows::ReleaseProgramIfIdle()
 {
-    if (!IsEmpty() || Kept == nullptr) {
+    if (!IsEmpty()) {
         return;
     }
     // The program holds the context this list belongs to: it goes after the caller has returned.
-    TProgramRun* program = Kept.release();
-    TScriptEngine* engine = KeptEngine.release();
-    auto free = [program, engine, released = std::exchange(Released, {})] {
-        delete program;
-        delete engine;
-        if (released) {
-            released();
-        }
-    };
-    if (QCoreApplication::instance() == nullptr) {
-        free();
-        return;
+    // Nested runs go before the runs that called them.
+    std::vector<TKeptProgram> kept = std::exchange(Kept, {});
+    for (auto entry = kept.rbegin(); entry != kept.rend(); ++entry) {
+        FreeKeptProgram(entry->Program.release(), entry->Engine.release(), std::move(entry->Released));
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), free, Qt::QueuedConnection);
 }
+
 
 void KeepProgramWithWindows(std::unique_ptr<TProgramRun>& program, std::unique_ptr<TScriptEngine>& engine,
                             std::function<void()> released)

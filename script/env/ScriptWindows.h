@@ -41,6 +41,8 @@ class IScriptWindow {
 public:
     virtual ~IScriptWindow() = default;
     virtual QString WindowName() const = 0;
+    // The program that built the window.
+    virtual const TProgramRun* OwnerProgram() const = 0;
     virtual bool CloseRequested() const = 0;
     // Marks the window to close after the handler that runs (CloseWindow).
     virtual void RequestClose() = 0;
@@ -129,10 +131,12 @@ public:
 
     // The program kept alive by its windows after its run, with the engine it was compiled by
     // (its print functions), freed when the last window closes; released runs after that (the
-    // editor that ran it becomes idle).
+    // editor that ran it becomes idle). A later run in the same context (a nested script) is kept
+    // as well only when it built one of the windows; it never takes the place of one kept before,
+    // whose handler may be the one that ran it.
     void KeepProgram(std::unique_ptr<TProgramRun> program, std::unique_ptr<TScriptEngine> engine,
                      std::function<void()> released = {});
-    bool KeepsProgram() const { return Kept != nullptr; }
+    bool KeepsProgram() const { return !Kept.empty(); }
     // Frees the kept program once control is back in the event loop (it may be the one that
     // called), unless a window is open.
     void ReleaseProgramIfIdle();
@@ -141,9 +145,12 @@ private:
     static QThread* MainThread();
     std::vector<IScriptWindow*> Windows;
     std::atomic<bool> ScriptInWorker{false};
-    std::unique_ptr<TProgramRun> Kept;
-    std::unique_ptr<TScriptEngine> KeptEngine;
-    std::function<void()> Released;
+    struct TKeptProgram {
+        std::unique_ptr<TProgramRun> Program;
+        std::unique_ptr<TScriptEngine> Engine;
+        std::function<void()> Released;
+    };
+    std::vector<TKeptProgram> Kept;
 };
 
 // The program while it is still alive (found by its serial among the running list), else none:

@@ -33,6 +33,7 @@ public:
     ~TScriptForm() override;
 
     QString WindowName() const override { return objectName(); }
+    const TProgramRun* OwnerProgram() const override { return Program; }
     bool CloseRequested() const override { return CloseMarked; }
     void RequestClose() override { CloseMarked = true; }
     void CloseWindow(bool byContext) override;

@@ -32,6 +32,8 @@ TSourceEdit::TSourceEdit(QWidget* parent) : QsciScintilla(parent)
     setMarginLineNumbers(LineNumberMargin, true);
     setMarginType(GlyphMargin, SymbolMargin);
     setMarginWidth(GlyphMargin, 16);
+    // The whole gutter, line numbers included, sets breakpoints.
+    setMarginSensitivity(LineNumberMargin, true);
     setMarginSensitivity(GlyphMargin, true);
     markerDefine(Circle, BreakpointGlyph);
     setMarkerBackgroundColor(Qt::red, BreakpointGlyph);

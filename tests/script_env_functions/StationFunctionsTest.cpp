@@ -103,3 +103,13 @@ TEST_F(StationFunctionTest, SensorsOfTheTree)
     EXPECT_EQ(Run("Print(GetSensorStatus('NAME', '1', '1'))"),
               "|Runtime Error: Unknown Sensor 0000000001/0001 [line: 1, column: 7, pos: 7]");
 }
+
+// The lookups' errors reach the script's try/except, which goes on after them.
+TEST_F(StationFunctionTest, AnUnknownKeyOrSensorCanBeHandledByTheScript)
+{
+    RunTable({
+        {"try Print(GetStationConfig('COLOUR', '1')); except Print('station'); end; Print('!')", "station!"},
+        {"try Print(GetSensorConfig('SIZE', '3', '7')); except Print('sensor'); end; Print('!')", "sensor!"},
+        {"try Print(GetSensorStatus('NAME', '1', '1')); except Print('status'); end; Print('!')", "status!"},
+    });
+}

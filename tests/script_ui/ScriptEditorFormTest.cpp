@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -290,6 +291,27 @@ TEST_F(ScriptEditorFormTest, BreakpointsKeepTheirLineWhenLinesAreInsertedAbove)
     EXPECT_EQ(editor->Debugger().Breakpoints(), std::vector<int>{3});
     EXPECT_NE(editor->Source()->markersAtLine(2), 0u);
     EXPECT_EQ(editor->Source()->markersAtLine(4), 0u);
+}
+
+// The gutter is the line numbers and the glyph column: a click on either sets the breakpoint.
+TEST_F(ScriptEditorFormTest, AClickOnALineNumberTogglesItsBreakpoint)
+{
+    editor->show();
+    editor->Source()->setText("a;\r\nb;\r\nc;\r\n");
+    QWidget* area = editor->Source()->viewport();
+    const int lineHeight = editor->Source()->textHeight(0);
+    const QPointF onLineTwo(2, lineHeight + lineHeight / 2);
+    const auto click = [&] {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, onLineTwo, area->mapToGlobal(onLineTwo), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(area, &event);
+        }
+    };
+    click();
+    EXPECT_EQ(editor->Debugger().Breakpoints(), std::vector<int>{2});
+    click();
+    EXPECT_TRUE(editor->Debugger().Breakpoints().empty());
 }
 
 TEST_F(ScriptEditorFormTest, WatchListAndValueUnderTheMouseReadAndWriteWhilePaused)

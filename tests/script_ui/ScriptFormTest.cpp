@@ -12,10 +12,12 @@
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
 #include "tests/script_ui/ScriptWindowFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -401,6 +403,70 @@ TEST_F(ScriptFormTest, StoppingTheProgramClosesItsWindows)
     Flush();
     EXPECT_EQ(FormCount(), 0);
     EXPECT_EQ(TProgramRun::ProgramCount(), programsBefore);
+}
+
+// A click handler runs a script file in the same context: the program of the window stays the one
+// kept, so its windows and its handlers go on.
+TEST_F(ScriptFormTest, AScriptRunFromAHandlerLeavesTheWindowsProgramKept)
+{
+    QFile nested(ws.WorkspaceFolder() + "nested.vs");
+    ASSERT_TRUE(nested.open(QIODevice::WriteOnly));
+    nested.write("Print('n');");
+    nested.close();
+    Run("var clicks: Integer;\n"
+        "procedure Go(name: String);\n"
+        "begin\n"
+        "  ExecuteScript('" + nested.fileName() + "');\n"
+        "  clicks := clicks + 1;\n"
+        "  SetGlobalVar('clicks', clicks);\n"
+        "end;\n"
+        "CreateWindow('Main', 'Main', 200, 100);\n"
+        "AddButton('Go', 'Go', 'Go', 10, 10, 80, 24);\n");
+    Control<QPushButton>("MAIN", "Go")->click();
+    Flush();
+    Control<QPushButton>("MAIN", "Go")->click();
+    Flush();
+    EXPECT_EQ(context->GetVariable("clicks").ToInt(), 2);
+    int kept = 0;
+    for (TProgramRun* run : TProgramRun::RunningScripts()) {
+        kept += TScriptContext::Of(*run) == context.get() && run->ParentProgram == nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 1);
+}
+
+// The script manager stops the program while its click handler lets events through (here in its
+// finally block): its windows close, and the program goes only once the handler has returned.
+TEST_F(ScriptFormTest, AProgramStoppedDuringItsHandlerIsFreedAfterTheHandler)
+{
+    const int programsBefore = TProgramRun::ProgramCount();
+    Run("procedure Go(name: String);\n"
+        "begin\n"
+        "  try\n"
+        "    ProcessMessages;\n"
+        "    ProcessMessages;\n"
+        "  finally\n"
+        "    ProcessMessages;\n"
+        "    ProcessMessages;\n"
+        "  end;\n"
+        "end;\n"
+        "CreateWindow('Main', 'Main', 200, 100);\n"
+        "AddButton('Go', 'Go', 'Go', 10, 10, 80, 24);\n");
+    std::uint64_t serial = 0;
+    for (TProgramRun* run : TProgramRun::RunningScripts()) {
+        serial = TScriptContext::Of(*run) == context.get() ? run->Serial : serial;
+    }
+    int programsAfterStop = -1;
+    QTimer::singleShot(0, qApp, [&] {
+        EXPECT_TRUE(StopRunningProgram(serial));
+        QTimer::singleShot(0, qApp, [&] { programsAfterStop = TProgramRun::ProgramCount(); });
+    });
+    Control<QPushButton>("MAIN", "Go")->click();
+    EXPECT_EQ(programsAfterStop, programsBefore + 1);
+    EXPECT_EQ(FormCount(), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        Flush();
+        return TProgramRun::ProgramCount() == programsBefore;
+    }));
 }
 
 } // namespace

@@ -13,8 +13,16 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 namespace {
+
+// An unknown key or sensor of the lookups: the script may handle it with try/except; unhandled, it
+// ends the run.
+[[noreturn]] void RaiseLookupError(const QString& text)
+{
+    throw std::runtime_error(text.toStdString());
+}
 
 QString Key(const TProgramInfo& info, const char* name)
 {
@@ -100,7 +108,7 @@ void GetStationConfig(TProgramInfo& info)
     } else if (key == QLatin1String("HIDDEN")) {
         info.SetResult(record.Hidden);
     } else {
-        RaiseRuntimeError(info, QStringLiteral("Unknown Config ") + key);
+        RaiseLookupError(QStringLiteral("Unknown Config ") + key);
     }
 }
 
@@ -312,7 +320,7 @@ void GetSensorConfig(TProgramInfo& info)
         value = RecordSetting(context.CurrentSensorParams, key);
     }
     if (!value) {
-        RaiseRuntimeError(info, QStringLiteral("Unknown Config ") + key);
+        RaiseLookupError(QStringLiteral("Unknown Config ") + key);
     }
     info.SetResult(*value);
 }
@@ -353,10 +361,10 @@ void GetSensorStatus(TProgramInfo& info)
         }
     });
     if (!found) {
-        RaiseRuntimeError(info, QStringLiteral("Unknown Sensor %1/%2").arg(station, sensor));
+        RaiseLookupError(QStringLiteral("Unknown Sensor %1/%2").arg(station, sensor));
     }
     if (!value) {
-        RaiseRuntimeError(info, QStringLiteral("Unknown Status ") + key);
+        RaiseLookupError(QStringLiteral("Unknown Status ") + key);
     }
     info.SetResult(*value);
 }
