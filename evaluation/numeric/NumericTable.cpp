@@ -125,7 +125,7 @@ TNumericGridLayout NumericGridLayout(int kind, int valueType, int yearMonthOffse
 QString PrecipitationCodeText(double value, int mode)
 {
     const double code = std::nearbyint(value);
-    if (code < 1 || code > 22)
+    if (!(code >= 1 && code <= 22)) // NaN too
         return {};
     const auto& texts = mode == 2 ? CodeTextsMode2 : CodeTextsMode1;
     return QString::fromLatin1(texts[size_t(code) - 1]);
