@@ -368,6 +368,31 @@ TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyW
     delete locked;
 }
 
+// A configuration whose cycles the dialog's list does not hold shows no cycle item; saving the
+// dialog keeps those cycles instead of writing 0 (which would turn a 5-hour cycle into a daily one).
+TEST_F(ConfigWindowsTest, ACycleOutsideTheListSurvivesASaveOfTheDialog)
+{
+    TAZAObj stored;
+    stored.Params.Name = "North";
+    stored.Params.Workspace = 1;
+    stored.Params.StandardCycle = 18000;
+    stored.Params.LimitCycle = 420;
+    TAZAEntry entry;
+    entry.StationNumber = "0000000001";
+    entry.SensorNumber = "0001";
+    stored.Entries.push_back(entry);
+    WriteAzaConfig(stored, 0);
+    auto* dialog = new TAZACfgDlgForm;
+    dialog->LoadConfig(0);
+    EXPECT_EQ(dialog->findChild<QComboBox*>("CmbBoxZyklusStd")->currentIndex(), -1);
+    ASSERT_TRUE(dialog->SaveConfig());
+    delete dialog;
+    TAZAObj back;
+    ReadAzaConfig(back, 0);
+    EXPECT_EQ(back.Params.StandardCycle, 18000);
+    EXPECT_EQ(back.Params.LimitCycle, 420);
+}
+
 // Automatic/cyclic reading and Alarm management open over the window they were opened from and
 // whole on the screen, also when that window sits at the screen's bottom edge.
 TEST_F(ConfigWindowsTest, ListWindowsOpenOverTheirWindowAndWholeOnTheScreen)
