@@ -372,16 +372,8 @@ TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyW
 // dialog keeps those cycles instead of writing 0 (which would turn a 5-hour cycle into a daily one).
 TEST_F(ConfigWindowsTest, ACycleOutsideTheListSurvivesASaveOfTheDialog)
 {
-    TAZAObj stored;
-    stored.Params.Name = "North";
-    stored.Params.Workspace = 1;
-    stored.Params.StandardCycle = 18000;
-    stored.Params.LimitCycle = 420;
-    TAZAEntry entry;
-    entry.StationNumber = "0000000001";
-    entry.SensorNumber = "0001";
-    stored.Entries.push_back(entry);
-    WriteAzaConfig(stored, 0);
+    WritePolling(0, "North", 1);
+    SetAzaReadingCycle(0, 18000, 420);
     auto* dialog = new TAZACfgDlgForm;
     dialog->LoadConfig(0);
     EXPECT_EQ(dialog->findChild<QComboBox*>("CmbBoxZyklusStd")->currentIndex(), -1);
