@@ -90,8 +90,10 @@ public:
             return false;
         }
         const int config = job->ConfigIndex;
-        JobScheduler->RemoveAndFree(job);
+        // Rewritten before the job is freed: a table another user holds raises here, and the job
+        // stays loaded instead of vanishing from the scheduler.
         rewrite(config);
+        JobScheduler->RemoveAndFree(job);
         JobScheduler->LoadAutoReadJob(config, true);
         JobScheduler->LoadDependencies(false, jkAutoRead, config);
         return true;

@@ -7,9 +7,23 @@ namespace {
 
 constexpr double SecondsPerDay = 86400.0;
 
-int SecondsOfDay(TDateTime x)
+// The day of x and its whole seconds (the fraction dropped). Rounded to the millisecond first, so
+// a time stored a hair below a full second counts that second; a time in the last half second of
+// a day stays on that day instead of becoming 00:00 of it.
+struct TDayAndSeconds {
+    double Day;
+    int Seconds;
+};
+
+TDayAndSeconds SplitDay(TDateTime x)
 {
-    return int(std::lround((x - std::floor(x)) * SecondsPerDay)) % 86400;
+    double day = std::floor(x);
+    long long ms = std::llround((x - day) * SecondsPerDay * 1000.0);
+    if (ms >= 86400000LL) {
+        day += 1;
+        ms -= 86400000LL;
+    }
+    return {day, int(ms / 1000)};
 }
 
 // 1 = Sunday .. 7 = Saturday; day 0 (30 December 1899) was a Saturday.
@@ -23,8 +37,7 @@ int DayOfWeekSundayFirst(TDateTime day)
 
 TDateTime NextCycleTime(int s, int m, TDateTime x)
 {
-    const double day = std::floor(x);
-    const int secs = SecondsOfDay(x);
+    const auto [day, secs] = SplitDay(x);
     if (s <= 0)
         return day + 1;
     if (s < 86400) {
@@ -53,7 +66,7 @@ TDateTime ComputeAzaNextRun(TAZAObj& c, TDateTime now)
     c.NextLimit = NextCycleTime(c.Params.LimitCycle, c.Params.LimitOffset, x);
     if (c.LimitTriggered > 0 && c.NextLimit < result)
         result = c.NextLimit;
-    const int secs = SecondsOfDay(x);
+    const auto [day, secs] = SplitDay(x);
     int best = 9999;
     for (int m : c.Params.FixedTimes) {
         if (m == AzaTimeNotSet)
@@ -62,7 +75,7 @@ TDateTime ComputeAzaNextRun(TAZAObj& c, TDateTime now)
             m += 1440;
         best = std::min(best, m);
     }
-    c.NextFixed = best <= 2880 ? std::floor(x) + best / 1440.0 : -1;
+    c.NextFixed = best <= 2880 ? day + best / 1440.0 : -1;
     if (c.NextFixed > 0 && c.NextFixed < result)
         result = c.NextFixed;
     return result;

@@ -54,3 +54,13 @@ void AppendProtocolFile(const QString& fileName, int printer, const QString& tex
     if (auto* views = TService<IProtocolFileViewService>::Get())
         views->RefreshViewer(fileName);
 }
+
+bool EmptyProtocolFile(const QString& fileName, QString& error)
+{
+    std::lock_guard<std::recursive_mutex> guard(ProtocolLogLock);
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    error = file.errorString();
+    return false;
+}

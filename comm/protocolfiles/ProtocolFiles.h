@@ -25,3 +25,7 @@ public:
 // queues the text for that protocol printer; 0 queues nothing. A file that cannot be written
 // gives a program-log line; the printer text and the viewer are updated all the same.
 void AppendProtocolFile(const QString& fileName, int printer, const QString& text);
+
+// Empties the file (the viewer's "Delete") under ProtocolLogLock, so an append that cuts the file
+// meanwhile cannot bring back what was deleted. False, with the reason, when it cannot be written.
+bool EmptyProtocolFile(const QString& fileName, QString& error);

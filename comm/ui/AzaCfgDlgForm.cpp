@@ -385,8 +385,12 @@ void TAZACfgDlgForm::ControlsToConfig()
     p.SyncStationClock = syncClock->isChecked();
     p.DstCorrection = dstCorrection->isChecked();
     p.DetailedProtocol = detailed->isChecked();
-    p.StandardCycle = standardCycle->currentData().toInt();
-    p.LimitCycle = limitCycle->currentData().toInt();
+    // A cycle the list does not hold (written by another program or an older version) shows no
+    // item; it is kept as it is, not saved as 0.
+    if (standardCycle->currentIndex() >= 0)
+        p.StandardCycle = standardCycle->currentData().toInt();
+    if (limitCycle->currentIndex() >= 0)
+        p.LimitCycle = limitCycle->currentData().toInt();
     p.StandardOffset = HHMMToMinutes(CheckedOffsetText(standardOffset->text()));
     p.LimitOffset = HHMMToMinutes(CheckedOffsetText(limitOffset->text()));
     for (int i = 0; i < AzaFixedTimeCount; ++i)

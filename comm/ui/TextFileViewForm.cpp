@@ -81,9 +81,12 @@ void TTextFileViewForm::PrintClick()
 
 void TTextFileViewForm::DeleteClick()
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ShowMessage(QStringLiteral("Cannot create file %1").arg(fileName));
+    QString error;
+    if (!EmptyProtocolFile(fileName, error)) {
+        // The file keeps its text, and so does the view.
+        ShowMessage(QStringLiteral("Cannot create file %1 (%2)").arg(fileName, error));
+        return;
+    }
     view->clear();
 }
 

@@ -119,6 +119,22 @@ TEST(AzaSchedule, NextCycleTime)
         EXPECT_NEAR(NextCycleTime(c.cycle, c.offset, c.from), c.expected, 1e-7) << c.cycle << " " << c.offset;
 }
 
+TEST(AzaSchedule, ACallInTheLastHalfSecondOfADayIsScheduledAheadNotADayBack)
+{
+    const TDateTime lateInTheDay = At(2024, 3, 5, 23, 59, 59) + 0.6 / 86400;
+    EXPECT_NEAR(NextCycleTime(3600, 0, lateInTheDay), At(2024, 3, 6, 0, 0), 1e-7);
+    EXPECT_NEAR(NextCycleTime(86400, 360, lateInTheDay), At(2024, 3, 6, 6, 0), 1e-7);
+    // Half a second before a full hour the full hour is still ahead.
+    EXPECT_NEAR(NextCycleTime(3600, 0, At(2024, 3, 5, 10, 59, 59) + 0.6 / 86400), At(2024, 3, 5, 11, 0), 1e-7);
+    TAZAObj c;
+    c.Params.StandardCycle = 86400;
+    c.Params.FixedTimes[0] = 7 * 60;
+    const TDateTime now = lateInTheDay - 2.0 / 86400;
+    const TDateTime next = ComputeAzaNextRun(c, now);
+    EXPECT_GT(next, now);
+    EXPECT_NEAR(c.NextFixed, At(2024, 3, 6, 7, 0), 1e-7);
+}
+
 TEST(AzaSchedule, FixedTimesAndLimitMode)
 {
     TAZAObj c;

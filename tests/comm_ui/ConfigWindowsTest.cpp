@@ -368,6 +368,23 @@ TEST_F(ConfigWindowsTest, PollingDialogTakesStationsOfItsWorkspaceAndIsReadOnlyW
     delete locked;
 }
 
+// A configuration whose cycles the dialog's list does not hold shows no cycle item; saving the
+// dialog keeps those cycles instead of writing 0 (which would turn a 5-hour cycle into a daily one).
+TEST_F(ConfigWindowsTest, ACycleOutsideTheListSurvivesASaveOfTheDialog)
+{
+    WritePolling(0, "North", 1);
+    SetAzaReadingCycle(0, 18000, 420);
+    auto* dialog = new TAZACfgDlgForm;
+    dialog->LoadConfig(0);
+    EXPECT_EQ(dialog->findChild<QComboBox*>("CmbBoxZyklusStd")->currentIndex(), -1);
+    ASSERT_TRUE(dialog->SaveConfig());
+    delete dialog;
+    TAZAObj back;
+    ReadAzaConfig(back, 0);
+    EXPECT_EQ(back.Params.StandardCycle, 18000);
+    EXPECT_EQ(back.Params.LimitCycle, 420);
+}
+
 // Automatic/cyclic reading and Alarm management open over the window they were opened from and
 // whole on the screen, also when that window sits at the screen's bottom edge.
 TEST_F(ConfigWindowsTest, ListWindowsOpenOverTheirWindowAndWholeOnTheScreen)

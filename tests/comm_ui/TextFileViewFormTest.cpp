@@ -1,10 +1,12 @@
 #include "comm/ui/TextFileViewForm.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPointer>
@@ -43,6 +45,27 @@ TEST(TextFileViewForm, ShowsDeletesAndFollowsItsFile)
     EXPECT_TRUE(guard.isNull());
     delete other;
     TService<IProtocolFileViewService>::Register(nullptr);
+}
+
+// A protocol file whose name a folder has taken cannot be emptied: the user is told, and the view
+// keeps the text it showed instead of looking deleted.
+TEST(TextFileViewForm, ADeleteThatCannotEmptyTheFileKeepsTheViewAndSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KAZAL000.TXT");
+    AppendProtocolFile(path, 0, "first line\n");
+    TTextFileViewForm form(path);
+    auto* view = form.findChild<QTextEdit*>("RichEdit1");
+    ASSERT_EQ(view->toPlainText(), "first line\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    QStringList messages;
+    auto previous = SetMessageSink([&](const QString& text) { messages << text; });
+    form.findChild<QAction*>("Delete1")->trigger();
+    SetMessageSink(previous);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(path));
+    EXPECT_EQ(view->toPlainText(), "first line\n");
 }
 
 // A polling protocol lines its values up in columns of characters, some lines wider than the window.

@@ -44,8 +44,9 @@ public:
     // The polling configuration of the automatic-reading job of that name, or of the first one
     // with an empty name; none without such a job.
     virtual std::optional<int> ReadingJobConfig(const QString& name) = 0;
-    // When the automatic-reading job of that name is not busy: frees it, lets rewrite change its
-    // polling configuration, and loads it again with its dependencies. False when nothing was done.
+    // When the automatic-reading job of that name is not busy: lets rewrite change its polling
+    // configuration, then frees it and loads it again with its dependencies; a rewrite that raises
+    // leaves the job loaded as it was. False when nothing was done.
     virtual bool ReplaceIdleReadingJob(const QString& name,
                                        const std::function<void(int config)>& rewrite) = 0;
 };

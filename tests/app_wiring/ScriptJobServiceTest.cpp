@@ -1,0 +1,55 @@
+#include "app/wiring/ScriptJobService.h"
+#include "automation/jobs/CommJobs.h"
+#include "automation/jobs/JobScheduler.h"
+#include "automation/wiring/PollingRunService.h"
+#include "comm/polling/AzaConfig.h"
+#include "comm/records/ConfigTables.h"
+#include "platform/table/Table.h"
+#include "script/env/functions/JobFunctions.h"
+#include "shell/ShellState.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// A script that sets a polling job's cycle while another user holds the job's configuration
+// table gets the table's error, and the job stays loaded with its cycle as it was.
+TEST(ScriptJobService, ACycleChangeThatCannotBeWrittenLeavesTheJobLoaded)
+{
+    QTemporaryDir folder;
+    const QString savedDataDir = ProgramDataDir;
+    ProgramDataDir = folder.path();
+    TClockScope clock{[] { return EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 0); }};
+    RegisterPollingRunService(true);
+    RegisterScriptJobService(true);
+    TJobScheduler scheduler;
+    TJobScheduler* savedScheduler = JobScheduler;
+    JobScheduler = &scheduler;
+    TAZAObj config;
+    config.Params.Name = "North";
+    config.Params.Workspace = 1;
+    config.Entries.resize(1);
+    WriteAzaConfig(config, 0);
+    ASSERT_NE(scheduler.LoadAutoReadJob(0, true), nullptr);
+
+    bool raised = false;
+    {
+        std::unique_ptr<TTable> held = ProgramDataTable(AzaConfigTableName(0), true);
+        held->Open();
+        try {
+            ScriptJobService::Get()->ReplaceIdleReadingJob("North", [](int n) { SetAzaReadingCycle(n, 600, -1); });
+        } catch (const EDatabaseError&) {
+            raised = true;
+        }
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_NE(scheduler.FindJobByKindAndName(jkAutoRead, "North"), nullptr);
+    TAZAObj back;
+    ReadAzaConfig(back, 0);
+    EXPECT_EQ(back.Params.StandardCycle, 86400);
+
+    JobScheduler = savedScheduler;
+    RegisterScriptJobService(false);
+    RegisterPollingRunService(false);
+    ProgramDataDir = savedDataDir;
+}
