@@ -156,13 +156,15 @@ public:
         // A running job keeps its cycle.
         if (state != jsWaiting && state != jsReady)
             return;
-        JobScheduler->RemoveAndFree(job);
+        // Rewritten before the job is freed: a table another user holds raises here, and the job
+        // stays loaded as it was instead of vanishing from the scheduler.
         try {
             const bool limit = type.toUpper() == QLatin1String("LIMIT");
             SetAzaReadingCycle(index, limit ? 0 : seconds, limit ? seconds : 0);
         } catch (const std::exception&) {
-            // The configuration stays as it was; the job comes back with it below.
+            return;
         }
+        JobScheduler->RemoveAndFree(job);
         JobScheduler->LoadAutoReadJob(index, true);
         JobScheduler->LoadDependencies(false, jkAutoRead, index);
     }
