@@ -547,6 +547,8 @@ bool TVisualDesignForm::MayCloseWindow()
         if (answer == QMessageBox::Yes) {
             host.WriteBack(CreateDesignCode(design));
         }
+        // Answered: a second close query (the editor's, after the program's end asked) asks nothing.
+        changed = false;
     }
     return true;
 }

@@ -362,3 +362,33 @@ TEST_F(VisualDesignFormTest, InspectorEventCellsOfferTheMatchingProcedures)
     designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
     designer->close();
 }
+
+TEST_F(VisualDesignFormTest, ClosingTheEditorFirstOffersTheDesignersChangesToTheScript)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->AddFromPalette(1);
+    QStringList asked;
+    QMessageBox::StandardButton designerAnswer = QMessageBox::Cancel;
+    designer->AskSaveChanges = [&](const QString&) {
+        asked << "designer";
+        return designerAnswer;
+    };
+    editor->AskSaveChanges = [&](const QString&) {
+        asked << "editor";
+        return QMessageBox::Cancel;
+    };
+
+    // Cancel in the designer keeps both windows and asks the editor nothing.
+    EXPECT_FALSE(editor->close());
+    EXPECT_EQ(asked, QStringList{"designer"});
+    EXPECT_TRUE(designer->isVisible());
+
+    // Yes writes the design into the script before the editor asks about its own changes.
+    asked.clear();
+    designerAnswer = QMessageBox::Yes;
+    EXPECT_FALSE(editor->close());
+    EXPECT_EQ(asked, (QStringList{"designer", "editor"}));
+    EXPECT_TRUE(editor->Source()->text().contains(QStringLiteral("AddButton('Button1'")));
+    EXPECT_TRUE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+}
