@@ -392,3 +392,19 @@ TEST_F(VisualDesignFormTest, ClosingTheEditorFirstOffersTheDesignersChangesToThe
     EXPECT_TRUE(editor->Source()->text().contains(QStringLiteral("AddButton('Button1'")));
     EXPECT_TRUE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
 }
+
+TEST_F(VisualDesignFormTest, PaletteAndInspectorOpenBesideTheDesignedWindowNotOverIt)
+{
+    TVisualDesignForm* designer = OpenDesigner(
+        QStringLiteral("// *** VisualFormStart\r\nCreateWindow('F','F',200,150);\r\n// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->move(100, 100);
+    designer->hide();
+    designer->show();
+    const QRect window = designer->frameGeometry();
+    for (const char* tool : {"ToolForm", "InspectorForm"}) {
+        const QWidget* shown = designer->findChild<QWidget*>(tool);
+        ASSERT_TRUE(shown != nullptr && shown->isVisible()) << tool;
+        EXPECT_FALSE(shown->frameGeometry().intersects(window)) << tool;
+    }
+}
