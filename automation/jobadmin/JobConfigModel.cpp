@@ -319,7 +319,7 @@ bool TJobConfigModel::SaveTriggers(TJobScheduler* scheduler)
             scheduler->AddDependant(trigger.Code / 1000, trigger.Code % 1000, kind, jobIndex);
     }
     std::unique_ptr<TTable> deps = OpenProgramDataTable(QStringLiteral("JOB_DEPS"));
-    if (!deps && CreateJobDependencyTable())
+    if (!deps && !ProgramDataTableExists(QStringLiteral("JOB_DEPS")) && CreateJobDependencyTable())
         deps = OpenProgramDataTable(QStringLiteral("JOB_DEPS"));
     if (!deps)
         return false;

@@ -47,8 +47,10 @@ void DeleteDependencyRows(TTable& deps, int kind, int index, bool asSourceToo)
 
 bool EnsureJobTable(int kind)
 {
-    if (OpenJobTable(kind))
-        return true;
+    // Only a missing table is made; one that is there but cannot be read (damaged, held by
+    // another program) is reported by the opener and kept as it is.
+    if (ProgramDataTableExists(JobTableName(kind)))
+        return OpenJobTable(kind) != nullptr;
     switch (kind) {
     case jkScript: return CreateScriptJobTable();
     case jkExport: return CreateExportJobTable();

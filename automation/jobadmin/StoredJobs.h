@@ -17,7 +17,7 @@ struct TStoredJob {
 };
 
 // Creates the kind's job table (2 SCR_JOBS, 3 EXP_JOBS, 5 BAT_JOBS) when it is missing; false
-// when it cannot be created.
+// when it cannot be created, or is there but cannot be opened (it is then left as it is).
 bool EnsureJobTable(int kind);
 // The rows of the kind's table in table order; none when it cannot be opened.
 QList<TStoredJob> ReadStoredJobs(int kind);

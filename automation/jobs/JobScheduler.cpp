@@ -27,14 +27,6 @@ namespace {
 
 QString ConfigTableName(const QString& prefix, int index) { return prefix + IntToZeroPadded(index, 3); }
 
-bool ProgramTableExists(const QString& name)
-{
-    TTable table;
-    table.DatabaseName = ProgramDataDir;
-    table.TableName = name;
-    return table.Exists();
-}
-
 // The first row of a polling or alarm configuration when the job is to be loaded (its
 // AUTOSTART set, or forced); null otherwise.
 std::unique_ptr<TTable> ConfigToLoad(const QString& prefix, int index, bool force)
@@ -168,16 +160,16 @@ void TJobScheduler::LoadJobs()
             AddSynopJob(workspace);
     }
     for (int n = 0; n <= 299; ++n)
-        if (ProgramTableExists(ConfigTableName(QStringLiteral("KAZAC"), n)))
+        if (ProgramDataTableExists(ConfigTableName(QStringLiteral("KAZAC"), n)))
             LoadAutoReadJob(n, false);
     for (int n = 0; n <= 99; ++n)
-        if (ProgramTableExists(ConfigTableName(QStringLiteral("KALMC"), n)))
+        if (ProgramDataTableExists(ConfigTableName(QStringLiteral("KALMC"), n)))
             LoadAlarmJob(n, false);
-    if (ProgramTableExists(QStringLiteral("EXP_JOBS")))
+    if (ProgramDataTableExists(QStringLiteral("EXP_JOBS")))
         LoadExportJobs(true, 0, {}, false);
-    if (ProgramTableExists(QStringLiteral("BAT_JOBS")))
+    if (ProgramDataTableExists(QStringLiteral("BAT_JOBS")))
         LoadBatchJobs(true, 0, {}, false);
-    if (ProgramTableExists(QStringLiteral("SCR_JOBS")))
+    if (ProgramDataTableExists(QStringLiteral("SCR_JOBS")))
         LoadScriptJobs(true, 0, {}, false);
     for (int printer = 1; printer <= 3; ++printer)
         QFile::remove(QDir(ProgramDataDir).filePath(QStringLiteral("Prt%1.txt").arg(printer)));
@@ -344,7 +336,7 @@ void TJobScheduler::RemoveDependant(int kind, int index)
 
 void TJobScheduler::LoadDependencies(bool allRows, int kind, int index)
 {
-    if (!ProgramTableExists(QStringLiteral("JOB_DEPS")))
+    if (!ProgramDataTableExists(QStringLiteral("JOB_DEPS")))
         CreateJobDependencyTable();
     if (!allRows && !FindJob(kind, index))
         return;

@@ -17,6 +17,14 @@ QString JobTableName(int kind)
     }
 }
 
+bool ProgramDataTableExists(const QString& name)
+{
+    TTable table;
+    table.DatabaseName = ProgramDataDir;
+    table.TableName = name;
+    return table.Exists();
+}
+
 std::unique_ptr<TTable> OpenProgramDataTable(const QString& name)
 {
     auto table = std::make_unique<TTable>();

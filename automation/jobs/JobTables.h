@@ -10,6 +10,8 @@ class TTable;
 
 // Table name of a table-backed kind (2 SCR_JOBS, 3 EXP_JOBS, 5 BAT_JOBS); empty for others.
 QString JobTableName(int kind);
+// Whether a table of the program data folder is there, readable or not.
+bool ProgramDataTableExists(const QString& name);
 // Opens a table of the program data folder; null when it is missing or cannot be opened.
 std::unique_ptr<TTable> OpenProgramDataTable(const QString& name);
 // Opens the kind's table; null when it is missing or cannot be opened (reported by the opener).

@@ -38,6 +38,8 @@ TMenuEditorForm::TMenuEditorForm(const TVisualDesign& design, const QStringList&
     tree->setHeaderHidden(true);
     handlerBox->setEditable(true);
     handlerBox->addItems(procedures);
+    // No node is selected yet, so no handler is shown as if it were bound.
+    handlerBox->setCurrentIndex(-1);
     handlerBox->lineEdit()->installEventFilter(this);
     std::map<QString, QTreeWidgetItem*> nodes;
     for (const TDesignMenuItem& item : design.Menu) {

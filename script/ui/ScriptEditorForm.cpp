@@ -333,7 +333,7 @@ void TScriptEditorForm::OpenDesigner()
         raise();
         activateWindow();
     };
-    auto* designer = new TVisualDesignForm(std::move(design), std::move(host), this);
+    designer = new TVisualDesignForm(std::move(design), std::move(host), this);
     designerButton->setEnabled(false);
     connect(designer, &TVisualDesignForm::Closed, designerButton, [button = designerButton] { button->setEnabled(true); });
     designer->show();
@@ -1119,6 +1119,10 @@ bool TScriptEditorForm::MayCloseWindow()
     // A running script refuses before its changes are asked for: they stay either way.
     if (running || paused || externalProgram != nullptr) {
         ShowMessage(LangText(ScriptRunningText));
+        return false;
+    }
+    // An open designer offers its layout to the source first, so that the question below covers it.
+    if (designer && designer->isVisible() && !designer->close()) {
         return false;
     }
     if (IsModified() && !source->text().trimmed().isEmpty()) {

@@ -33,6 +33,7 @@ class TBrowserForm;
 class TProgramRun;
 class TScriptEngine;
 class TSourceEdit;
+class TVisualDesignForm;
 class TWatchListForm;
 
 class TScriptEditorForm : public QMainWindow, public TTranslatableForm, public IWindowCloseQuery {
@@ -177,6 +178,7 @@ private:
     QAction* previewAction = nullptr;
     QAction* debugModeAction = nullptr;
     QPushButton* designerButton = nullptr;
+    QPointer<TVisualDesignForm> designer;
     QPointer<TBrowserForm> htmlPreview;
     QPointer<TWatchListForm> watchList;
     QPointer<TBrowserForm> onlineReference;

@@ -28,6 +28,7 @@ namespace {
 
 constexpr int SaveChangesText = 922;
 constexpr int PictureNotLoadedText = 9696;
+constexpr int ToolWindowGap = 8;
 
 QString Key(const QString& name)
 {
@@ -460,10 +461,19 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
 void TVisualDesignForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The tool windows stay on top, so they open beside the window rather than over its controls:
+    // the palette below it, the inspector to its right (moved onto the screen where there is no room).
+    const QRect frame = frameGeometry();
     if (palette) {
+        if (!event->spontaneous()) {
+            palette->move(frame.left(), frame.bottom() + ToolWindowGap);
+        }
         palette->show();
     }
     if (inspector) {
+        if (!event->spontaneous()) {
+            inspector->move(frame.right() + ToolWindowGap, frame.top());
+        }
         inspector->show();
     }
 }
@@ -547,6 +557,8 @@ bool TVisualDesignForm::MayCloseWindow()
         if (answer == QMessageBox::Yes) {
             host.WriteBack(CreateDesignCode(design));
         }
+        // Answered: a second close query (the editor's, after the program's end asked) asks nothing.
+        changed = false;
     }
     return true;
 }

@@ -235,3 +235,34 @@ TEST_F(JobConfigModelTest, ANewJobIsRefusedWhenEveryIndexIsTaken)
     EXPECT_EQ(refusal->TextId, 8700);
     EXPECT_EQ(ReadStoredJobs(jkExport).size(), 1000);
 }
+
+TEST_F(JobConfigModelTest, ADamagedJobTableOrDependencyTableIsKeptWhenAJobIsSaved)
+{
+    const QByteArray damaged(4096, 'x');
+    const auto writeDamaged = [this, &damaged](const char* file) {
+        QFile table(folder.filePath(QLatin1String(file)));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(damaged);
+    };
+    const auto contents = [this](const char* file) {
+        QFile table(folder.filePath(QLatin1String(file)));
+        return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    };
+
+    // The job list opening on a job table that cannot be read, and a new job refused there.
+    writeDamaged("EXP_JOBS.DB");
+    EXPECT_FALSE(EnsureJobTable(jkExport));
+    TJobConfigModel refused = NewExportJob("Daily");
+    EXPECT_TRUE(refused.Check(&scheduler).has_value());
+    EXPECT_EQ(contents("EXP_JOBS.DB"), damaged);
+
+    // A job whose triggers cannot be stored: the dependency table stays as it was.
+    ASSERT_TRUE(QFile::remove(folder.filePath("EXP_JOBS.DB")));
+    writeDamaged("JOB_DEPS.DB");
+    TJobConfigModel model = NewExportJob("After import");
+    model.ChooseEventTriggered();
+    ASSERT_TRUE(model.AddTrigger("Import", DependantCode(jkScript, 5)));
+    ASSERT_FALSE(model.Check(&scheduler).has_value());
+    EXPECT_FALSE(model.Save(&scheduler));
+    EXPECT_EQ(contents("JOB_DEPS.DB"), damaged);
+}

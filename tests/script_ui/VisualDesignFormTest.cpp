@@ -41,6 +41,18 @@ protected:
         editor->findChild<QPushButton*>("VisualDesignerButton")->click();
         return editor->findChild<TVisualDesignForm*>("VisualDesignForm");
     }
+    // The menu editor of a design with one menu item, over a script with one handler procedure.
+    TMenuEditorForm* OpenMenuEditor(TVisualDesignForm*& designer)
+    {
+        designer = OpenDesigner(QStringLiteral(
+            "// *** VisualFormStart\r\nAddMenu('File1','File','','');\r\n// *** VisualFormEnd\r\n"
+            "procedure Pick(name: String);\r\nbegin\r\nend;\r\n"));
+        if (designer == nullptr) {
+            return nullptr;
+        }
+        designer->findChild<QPushButton*>("PaletteButton10")->click();
+        return designer->findChild<TMenuEditorForm*>("MenuEditorForm");
+    }
     static void Mouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons = Qt::LeftButton)
     {
         QMouseEvent event(type, QPointF(at), QPointF(at), Qt::LeftButton, buttons, Qt::NoModifier);
@@ -165,12 +177,8 @@ TEST_F(VisualDesignFormTest, InspectorEditsTheSelectionAndCreatesHandlersInTheSc
 
 TEST_F(VisualDesignFormTest, MenuEditorRebuildsTheMenuFromItsTree)
 {
-    TVisualDesignForm* designer = OpenDesigner(QStringLiteral(
-        "// *** VisualFormStart\r\nAddMenu('File1','File','','');\r\n// *** VisualFormEnd\r\n"
-        "procedure Pick(name: String);\r\nbegin\r\nend;\r\n"));
-    ASSERT_TRUE(designer != nullptr);
-    designer->findChild<QPushButton*>("PaletteButton10")->click();
-    auto* menuEditor = designer->findChild<TMenuEditorForm*>("MenuEditorForm");
+    TVisualDesignForm* designer = nullptr;
+    TMenuEditorForm* menuEditor = OpenMenuEditor(designer);
     ASSERT_TRUE(menuEditor != nullptr);
     EXPECT_EQ(menuEditor->findChild<QComboBox*>("OnSelectBox")->itemText(0), QStringLiteral("Pick"));
     auto* tree = menuEditor->findChild<QTreeWidget*>("MenuTree");
@@ -361,4 +369,62 @@ TEST_F(VisualDesignFormTest, InspectorEventCellsOfferTheMatchingProcedures)
     EXPECT_EQ(designer->Design().Controls[0].Events.Of("OnClick"), QStringLiteral("Go"));
     designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
     designer->close();
+}
+
+TEST_F(VisualDesignFormTest, ClosingTheEditorFirstOffersTheDesignersChangesToTheScript)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("PrintLn(1);\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->AddFromPalette(1);
+    QStringList asked;
+    QMessageBox::StandardButton designerAnswer = QMessageBox::Cancel;
+    designer->AskSaveChanges = [&](const QString&) {
+        asked << "designer";
+        return designerAnswer;
+    };
+    editor->AskSaveChanges = [&](const QString&) {
+        asked << "editor";
+        return QMessageBox::Cancel;
+    };
+
+    // Cancel in the designer keeps both windows and asks the editor nothing.
+    EXPECT_FALSE(editor->close());
+    EXPECT_EQ(asked, QStringList{"designer"});
+    EXPECT_TRUE(designer->isVisible());
+
+    // Yes writes the design into the script before the editor asks about its own changes.
+    asked.clear();
+    designerAnswer = QMessageBox::Yes;
+    EXPECT_FALSE(editor->close());
+    EXPECT_EQ(asked, (QStringList{"designer", "editor"}));
+    EXPECT_TRUE(editor->Source()->text().contains(QStringLiteral("AddButton('Button1'")));
+    EXPECT_TRUE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+}
+
+TEST_F(VisualDesignFormTest, PaletteAndInspectorOpenBesideTheDesignedWindowNotOverIt)
+{
+    TVisualDesignForm* designer = OpenDesigner(
+        QStringLiteral("// *** VisualFormStart\r\nCreateWindow('F','F',200,150);\r\n// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->move(100, 100);
+    designer->hide();
+    designer->show();
+    const QRect window = designer->frameGeometry();
+    for (const char* tool : {"ToolForm", "InspectorForm"}) {
+        const QWidget* shown = designer->findChild<QWidget*>(tool);
+        ASSERT_TRUE(shown != nullptr && shown->isVisible()) << tool;
+        EXPECT_FALSE(shown->frameGeometry().intersects(window)) << tool;
+    }
+}
+
+TEST_F(VisualDesignFormTest, MenuEditorOpensWithNoNodeSelectedAndNoHandlerShown)
+{
+    TVisualDesignForm* designer = nullptr;
+    TMenuEditorForm* menuEditor = OpenMenuEditor(designer);
+    ASSERT_TRUE(menuEditor != nullptr);
+    auto* handlers = menuEditor->findChild<QComboBox*>("OnSelectBox");
+    EXPECT_EQ(handlers->count(), 1);
+    EXPECT_EQ(handlers->currentText(), QString());
+    EXPECT_EQ(menuEditor->findChild<QTreeWidget*>("MenuTree")->currentItem(), nullptr);
+    EXPECT_FALSE(menuEditor->findChild<QPushButton*>("DeleteButton")->isEnabled());
 }
