@@ -195,6 +195,8 @@ void TCorrelGraphForm::ApplyLanguage()
 {
     TranslateComponents(this);
     setWindowTitle(LangText(CaptionText));
+    // The titles and headings drawn in the diagram follow the language as well.
+    DropPicture();
 }
 
 void TCorrelGraphForm::TakeOverSpan()

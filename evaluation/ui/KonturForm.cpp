@@ -74,6 +74,8 @@ void TKonturForm::ApplyLanguage()
     TranslateComponents(this);
     setWindowTitle(LangText(CaptionText));
     UpdateValueTypeLabel();
+    // The VISOR sheet belongs to the German interface only.
+    ShowFormatSheets();
 }
 
 void TKonturForm::UpdateCaption()

@@ -99,6 +99,18 @@ TEST_F(CorrelGraphFormTest, OneSensorShowsTheAutocorrelogramOnly)
     EXPECT_TRUE(messages.Messages().isEmpty());
 }
 
+// The diagram's texts come from the language table: a switch draws them anew.
+TEST_F(CorrelGraphFormTest, ALanguageSwitchDrawsTheDiagramAnew)
+{
+    TCorrelGraphForm* form = Open({"0001"});
+    ASSERT_NE(form, nullptr) << messages.Messages().join('|').toStdString();
+    form->grab();
+    ASSERT_TRUE(form->HasPicture());
+    form->ApplyLanguage();
+    EXPECT_FALSE(form->HasPicture());
+    form->close();
+}
+
 TEST_F(CorrelGraphFormTest, OpensCentredOnTheScreen)
 {
     TCorrelGraphForm* form = OpenCorrelationWindow(Context({"0001", "0002"}, 0));

@@ -576,4 +576,23 @@ TEST(KonturFormExport, VisorSheetOnlyInTheGermanInterface)
     SetLanguageOffset(language);
 }
 
+TEST(KonturFormExport, VisorSheetFollowsALanguageSwitchWhileTheWindowIsOpen)
+{
+    const int language = LanguageOffset();
+    TKonturForm form(nullptr, {});
+    auto* pages = Child<QTabWidget>(&form, "PageControl");
+    auto* visor = Child<QWidget>(&form, "VisorSheet");
+    SetLanguageOffset(GermanOffset);
+    Child<QCheckBox>(&form, "ExportKonturCheckBox")->setChecked(true);
+    Child<QComboBox>(&form, "ContourFormatBox")->setCurrentIndex(1);
+    ASSERT_GE(pages->indexOf(visor), 0);
+    SetLanguageOffset(EnglishOffset);
+    form.ApplyLanguage();
+    EXPECT_LT(pages->indexOf(visor), 0);
+    SetLanguageOffset(GermanOffset);
+    form.ApplyLanguage();
+    EXPECT_GE(pages->indexOf(visor), 0);
+    SetLanguageOffset(language);
+}
+
 } // namespace
