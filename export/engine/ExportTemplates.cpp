@@ -13,6 +13,9 @@ namespace {
 
 // Far more than any sensible template needs; a lookup that leads back to itself reaches it.
 constexpr int MaxTemplatePasses = 1000;
+// A number padded past a file name's length is a typing error; taken as it stands it would fill
+// gigabytes.
+constexpr int MaxPaddedLength = 255;
 
 // The two texts of an expansion: the result keeps its case, the working copy is upper case;
 // every change is made at the same place in both.
@@ -100,6 +103,8 @@ QString IntervalText(const QStringList& args, int interval)
         return text;
     }
     const int length = IntegerArgument(args, 1);
+    if (length > MaxPaddedLength)
+        throw EExportTemplateError(LangText1(7704, QString::number(length)));
     int value = 0;
     if (unit.contains(QLatin1String("HOUR")))
         value = interval / 36000;

@@ -81,6 +81,13 @@ TEST_F(ExportTemplates, BadNumbersAndEndlessLookupsAreErrors)
     EXPECT_THROW(Expand("<LOOKUP(A)>", 9000, &loop), EExportTemplateError);
 }
 
+TEST_F(ExportTemplates, AnIntervalPaddedToAHugeLengthIsAnErrorNotGigabytesOfZeros)
+{
+    EXPECT_EQ(Expand("<INTERVAL(MIN,255)>").size(), 255);
+    for (const char* huge : {"<INTERVAL(MIN,256)>", "<INTERVAL(SEC,100000000)>"})
+        EXPECT_THROW(Expand(huge), EExportTemplateError) << huge;
+}
+
 TEST(ExportFolder, NamesFromTemplatesStayInsideTheExportFolder)
 {
     struct TCase {
