@@ -306,8 +306,10 @@ QByteArray BuildNavigationBar(const QByteArray& sid, const TNavigationBarOptions
     ListPluginPages(options.PluginFolder, plugins);
     if (!plugins.isEmpty()) {
         html += NavigationHeadRow("Plugins");
-        for (const QString& name : plugins)
-            html += NavigationRow("/Plugins/Navigation/" + UrlValue(name) + ".v3s" + query, name);
+        // Linked by the file's own name: a page stored as "NAME.V3S" is found on a file system that
+        // tells the cases apart.
+        for (const QString& file : plugins)
+            html += NavigationRow("/Plugins/Navigation/" + UrlValue(file) + query, QFileInfo(file).completeBaseName());
     }
     return html + "</TABLE><HR><P align=\"center\">" + Html(QStringLiteral("PC: ") + options.ComputerName.toUpper()) +
            "</P>" + PageEnd;
@@ -320,7 +322,7 @@ void ListPluginPages(const QString& folder, QStringList& list)
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.v3s")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files)
-        list << file.completeBaseName();
+        list << file.fileName();
 }
 
 QImage DrawStationTreePicture(int workspace, const QString& station)

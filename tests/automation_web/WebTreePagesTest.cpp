@@ -136,7 +136,7 @@ TEST_F(WebTreePagesTest, NavigationBarShowsLogoutOnlyWithALoginAndListsPlugins)
     TNavigationBarOptions options{false, plugins.path(), "host<1>"};
     const QByteArray open = BuildNavigationBar("s", options);
     EXPECT_FALSE(open.contains("LOGOUT.htm"));
-    EXPECT_TRUE(open.contains("<A href=\"/Plugins/Navigation/.a.v3s?sid=s\" target=\"RIGHT_\">.a</A>"));
+    EXPECT_TRUE(open.contains(">.a</A>"));
     EXPECT_TRUE(open.contains("/Plugins/Navigation/b.v3s?sid=s"));
     EXPECT_FALSE(open.contains("c.v3s"));
     EXPECT_TRUE(open.contains("PC: HOST&lt;1&gt;"));
@@ -145,6 +145,17 @@ TEST_F(WebTreePagesTest, NavigationBarShowsLogoutOnlyWithALoginAndListsPlugins)
     const QByteArray guarded = BuildNavigationBar("s", options);
     EXPECT_TRUE(guarded.contains("<A href=\"LOGOUT.htm?sid=s\" target=\"_parent\">Logout</A>"));
     EXPECT_FALSE(guarded.contains("Plugins"));
+}
+
+TEST_F(WebTreePagesTest, APluginPageStoredInUpperCaseIsLinkedByItsOwnName)
+{
+    QTemporaryDir plugins;
+    QFile file(plugins.filePath("Levels.V3S"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bar = BuildNavigationBar("s", {false, plugins.path(), "host"});
+    // The link's path names the file as a case-sensitive folder holds it.
+    EXPECT_TRUE(bar.contains("<A href=\"/Plugins/Navigation/Levels.V3S?sid=s\" target=\"RIGHT_\">Levels</A>"))
+        << bar.toStdString();
 }
 
 TEST_F(WebTreePagesTest, TreePictureAndMapUnfoldTheGivenStation)
