@@ -5,6 +5,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationLists.h"
 #include "core/stations/WorkspaceLoader.h"
@@ -115,8 +116,9 @@ QByteArray DatabaseOverviewLink(int workspace, const QString& station, const QBy
 QByteArray StationPictureCells(int workspace, const QString& station, const QByteArray& sid)
 {
     const QString folder = BuildStationDir(WorkspaceFolder(workspace), station);
+    // Found in any case, as a station folder copied from another system names them.
     auto exists = [&](const char* jpg, const char* bmp) {
-        return QFileInfo::exists(folder + QLatin1String(jpg)) || QFileInfo::exists(folder + QLatin1String(bmp));
+        return StoredFileExists(folder, QLatin1String(jpg)) || StoredFileExists(folder, QLatin1String(bmp));
     };
     QList<QByteArray> paths;
     if (exists("station.jpg", "station.bmp"))

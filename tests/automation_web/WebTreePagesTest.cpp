@@ -271,6 +271,24 @@ TEST_F(WebTreePagesTest, StationPicturesGoOutWithTheTypeOfTheirFormat)
     EXPECT_EQ(Ask("/STATIONMAP.JPG", "workspace=1&station=1")->ContentType, "image/jpeg");
 }
 
+TEST_F(WebTreePagesTest, StationPicturesNamedInUpperCaseAreShownAndSent)
+{
+    // As a station folder copied from a system that ignores case may hold them.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "STATION.BMP", "BMP"));
+    ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "Map.Jpg", "JPEG"));
+    const QByteArray sensors = BuildSensorsPage(1, "0000000001", "s");
+    EXPECT_TRUE(sensors.contains("<TD width=\"50%\" align=\"center\"><A href=\"STATION.JPG?")) << sensors.toStdString();
+    EXPECT_TRUE(sensors.contains("<TD width=\"50%\" align=\"center\"><A href=\"STATIONMAP.JPG?"));
+    const std::optional<TWebPageReply> station = Ask("/STATION.JPG", "workspace=1&station=1");
+    ASSERT_TRUE(station);
+    EXPECT_EQ(station->ContentType, "image/bmp");
+    const std::optional<TWebPageReply> map = Ask("/STATIONMAP.JPG", "workspace=1&station=1");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->ContentType, "image/jpeg");
+}
+
 TEST_F(WebTreePagesTest, DataPagesListThePeriodAfterItsStartUpToItsEnd)
 {
     using seriestest::At;
