@@ -193,10 +193,10 @@ TEST(MailSender, AnAttachmentNamedWithoutAFolderIsFoundInTheDataFolder)
 {
     QTemporaryDir data;
     QFile(data.filePath("report.txt")).open(QIODevice::WriteOnly);
-    QString text = QStringLiteral("LEVEL HIGH<ATTACH>REPORT.TXT</ATTACH>");
+    QString text = QStringLiteral("LEVEL HIGH<ATTACH>REPORT.TXT</ATTACH><ATTACH>GONE.TXT</ATTACH>");
     QStringList problems;
     EXPECT_EQ(ExtractAttachments(text, {data.path()}, problems), QStringList{data.filePath("report.txt")});
-    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    EXPECT_EQ(problems, QStringList{"SENDMAIL: Attachment GONE.TXT not found!"});
 }
 
 TEST(MailSender, SendsToALocalServerAndReportsARefusedConnection)
