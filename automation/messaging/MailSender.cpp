@@ -192,12 +192,15 @@ QStringList ExtractAttachments(QString& text, const QStringList& allowedFolders,
     QStringList attachments;
     for (;;) {
         const QString before = text;
-        // Scripts queue their text in upper case: the file is found whatever the case of its path.
-        const QString file = ExistingPathIgnoringCase(ExtractTagValue(QStringLiteral("ATTACH"), text, true).trimmed());
+        const QString named = ExtractTagValue(QStringLiteral("ATTACH"), text, true).trimmed();
         if (text == before)
             return attachments;
+        // A bare name lies in the data folder, wherever the program was started from.
+        const bool bare = QDir::isRelativePath(named) && !allowedFolders.isEmpty();
+        // Scripts queue their text in upper case: the file is found whatever the case of its path.
+        const QString file = ExistingPathIgnoringCase(bare ? QDir(allowedFolders.first()).filePath(named) : named);
         if (!QFileInfo(file).isFile()) {
-            problems << QStringLiteral("SENDMAIL: Attachment %1 not found!").arg(file);
+            problems << QStringLiteral("SENDMAIL: Attachment %1 not found!").arg(named);
             continue;
         }
         const bool allowed =

@@ -22,6 +22,7 @@
 
 namespace {
 
+constexpr int AddressBookTextLength = 100;  // NAME and ADDRESS of V3MSGADR, NAME of V3ADGRPS
 constexpr int CaptionText = 810;
 constexpr int AddressesText = 814;
 constexpr int GroupsText = 815;
@@ -159,8 +160,11 @@ void TAlarmAddressForm::buildControls()
     connect(addressTest, &QPushButton::clicked, this, [this] { sendTest(addressList); });
     connect(groupTest, &QPushButton::clicked, this, [this] { sendTest(groupList); });
     connect(addressTypeCombo, &QComboBox::currentIndexChanged, this, &TAlarmAddressForm::typeChanged);
-    for (QLineEdit* edit : {addressNameEdit, addressEdit, groupNameEdit})
+    for (QLineEdit* edit : {addressNameEdit, addressEdit, groupNameEdit}) {
+        // As long as the table's column: what is typed is what is stored and sent to.
+        edit->setMaxLength(AddressBookTextLength);
         connect(edit, &QLineEdit::textChanged, this, &TAlarmAddressForm::updateControls);
+    }
 }
 
 void TAlarmAddressForm::fillAddresses()

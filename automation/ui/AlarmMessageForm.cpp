@@ -68,7 +68,9 @@ TAlarmMessageForm::TAlarmMessageForm(const TAlarmMessageRequest& request, QWidge
     setAutoFillBackground(true);
     setWindowTitle(request.Caption);
     setFixedSize(PopupSize);
-    label1 = Named(new QLabel(request.Text), "Label1");
+    label1 = Named(new QLabel, "Label1");
+    label1->setTextFormat(Qt::PlainText);  // a message is shown as written, markup included
+    label1->setText(request.Text);
     QFont bold = label1->font();
     bold.setBold(true);
     label1->setFont(bold);

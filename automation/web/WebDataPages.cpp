@@ -5,7 +5,6 @@
 #include "automation/web/WebStatusPages.h"
 #include "automation/web/WebTreePages.h"
 #include "core/base/DateHelpers.h"
-#include "core/base/DisplayDates.h"
 #include "core/base/ServiceRegistry.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "core/base/LangTexts.h"
@@ -435,7 +434,8 @@ QByteArray BuildDatabaseOverview(int workspace, const QString& spanName, const Q
     for (int w = 1; w <= MaxWorkspaces; ++w)
         if (workspace == 0 ? WorkspaceInTree[size_t(w)] : w == workspace)
             workspaces.append(w);
-    const QString spanText = DisplayDateText(span.Start) + QStringLiteral(" - ") + DisplayDateText(span.End);
+    // In the program's date format, as the last values below it.
+    const QString spanText = FormatDateUser(span.Start) + QStringLiteral(" - ") + FormatDateUser(span.End);
     for (const int w : workspaces) {
         html += "<TR><TD colspan=\"3\"><B>" + Html(WorkspaceName(w)) + "</B></TD></TR>\r\n" +
                 HtmlHeaderRow({QStringLiteral("Sensor"), spanText, LangText(LastValueTextId)}, "#E0E0E0");

@@ -17,6 +17,7 @@
 #include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/picture/GifWriter.h"
 #include "graph/draw/SensorGraphRenderer.h"
 #include "shell/AlarmList.h"
@@ -196,7 +197,7 @@ std::optional<TWebPageReply> StationPictureReply(const TPageParameters& p, const
         return std::nullopt;
     const QString folder = BuildStationDir(WorkspaceFolder(p.Workspace), p.Station);
     for (const char* name : {jpg, bmp}) {
-        QFile file(folder + QLatin1String(name));
+        QFile file(StoredFilePath(folder, QLatin1String(name)));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray format = QImageReader::imageFormat(file.fileName());

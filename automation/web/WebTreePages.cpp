@@ -5,6 +5,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
+#include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationLists.h"
 #include "core/stations/WorkspaceLoader.h"
@@ -115,8 +116,9 @@ QByteArray DatabaseOverviewLink(int workspace, const QString& station, const QBy
 QByteArray StationPictureCells(int workspace, const QString& station, const QByteArray& sid)
 {
     const QString folder = BuildStationDir(WorkspaceFolder(workspace), station);
+    // Found in any case, as a station folder copied from another system names them.
     auto exists = [&](const char* jpg, const char* bmp) {
-        return QFileInfo::exists(folder + QLatin1String(jpg)) || QFileInfo::exists(folder + QLatin1String(bmp));
+        return StoredFileExists(folder, QLatin1String(jpg)) || StoredFileExists(folder, QLatin1String(bmp));
     };
     QList<QByteArray> paths;
     if (exists("station.jpg", "station.bmp"))
@@ -306,8 +308,10 @@ QByteArray BuildNavigationBar(const QByteArray& sid, const TNavigationBarOptions
     ListPluginPages(options.PluginFolder, plugins);
     if (!plugins.isEmpty()) {
         html += NavigationHeadRow("Plugins");
-        for (const QString& name : plugins)
-            html += NavigationRow("/Plugins/Navigation/" + UrlValue(name) + ".v3s" + query, name);
+        // Linked by the file's own name: a page stored as "NAME.V3S" is found on a file system that
+        // tells the cases apart.
+        for (const QString& file : plugins)
+            html += NavigationRow("/Plugins/Navigation/" + UrlValue(file) + query, QFileInfo(file).completeBaseName());
     }
     return html + "</TABLE><HR><P align=\"center\">" + Html(QStringLiteral("PC: ") + options.ComputerName.toUpper()) +
            "</P>" + PageEnd;
@@ -320,7 +324,7 @@ void ListPluginPages(const QString& folder, QStringList& list)
     const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.v3s")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files)
-        list << file.completeBaseName();
+        list << file.fileName();
 }
 
 QImage DrawStationTreePicture(int workspace, const QString& station)

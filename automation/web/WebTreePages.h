@@ -52,8 +52,8 @@ struct TNavigationBarOptions {
     bool AliveCheck = false;  // the alive check watches a peer
 };
 QByteArray BuildNavigationBar(const QByteArray& sid, const TNavigationBarOptions& options);
-// Adds the name (without extension) of every "*.v3s" file in the folder, hidden ones included,
-// in name order.
+// Adds the file name of every "*.v3s" file in the folder (the extension in any case), hidden ones
+// included, in name order.
 void ListPluginPages(const QString& folder, QStringList& list);
 
 // The listed stations of the workspace, the given one (may be empty) unfolded to its sensors.

@@ -27,7 +27,11 @@ TWebUser ParseEntry(int number, const QString& entry, bool& plainFound)
 {
     TWebUser user;
     user.Number = number;
-    const int separator = entry.indexOf(QLatin1Char('='));
+    // A name may hold "=" itself (the window does not refuse one): a stored hash is found by its
+    // own opening, so such a user reads back as written. Plain entries split at the first "=".
+    const int hashed = entry.indexOf(QLatin1String("=$argon2"));
+    const bool hashFollows = hashed >= 0 && IsWebPasswordHash(entry.mid(hashed + 1).toLatin1());
+    const int separator = hashFollows ? hashed : entry.indexOf(QLatin1Char('='));
     if (separator < 0) {
         user.Name = entry;
         user.HasPassword = false;

@@ -192,7 +192,9 @@ int CycleTextToSeconds(const QString& text)
     const int number = digits.trimmed().toInt(&ok);
     if (!ok)
         return 0;
-    return number * (upper.contains(QLatin1String("MIN")) ? 60 : 3600);
+    const qint64 seconds = qint64(number) * (upper.contains(QLatin1String("MIN")) ? 60 : 3600);
+    // A cycle from a request that no stored cycle can hold changes nothing.
+    return seconds > INT32_MAX ? 0 : int(seconds);
 }
 
 QString CycleSecondsText(int seconds)

@@ -189,6 +189,16 @@ TEST(MailSender, AnAttachmentNamedInUpperCaseByAScriptIsFound)
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
 }
 
+TEST(MailSender, AnAttachmentNamedWithoutAFolderIsFoundInTheDataFolder)
+{
+    QTemporaryDir data;
+    QFile(data.filePath("report.txt")).open(QIODevice::WriteOnly);
+    QString text = QStringLiteral("LEVEL HIGH<ATTACH>REPORT.TXT</ATTACH><ATTACH>GONE.TXT</ATTACH>");
+    QStringList problems;
+    EXPECT_EQ(ExtractAttachments(text, {data.path()}, problems), QStringList{data.filePath("report.txt")});
+    EXPECT_EQ(problems, QStringList{"SENDMAIL: Attachment GONE.TXT not found!"});
+}
+
 TEST(MailSender, SendsToALocalServerAndReportsARefusedConnection)
 {
     if (!QFile::exists("/usr/bin/python3"))

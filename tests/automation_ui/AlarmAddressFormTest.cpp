@@ -4,6 +4,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/db/WorkspaceTables.h"
 #include "shell/admin/MainWindowState.h"
+#include "platform/table/Table.h"
 #include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowPlacement.h"
@@ -107,6 +108,21 @@ TEST_F(AlarmAddressFormTest, NewEntriesNeedValidInputAndAUniqueName)
     Click("AddressCancelButton");
     EXPECT_EQ(Items("AddressListBox"), QStringList{"Anna"});
     EXPECT_EQ(Child<QListWidget>("AddressListBox")->item(0)->data(Qt::UserRole).toInt(), 100000);
+}
+
+TEST_F(AlarmAddressFormTest, AnAddressLongerThanTheTableHoldsIsNotStoredCut)
+{
+    Click("AddressNewButton");
+    Child<QLineEdit>("AddressNameEdit")->setText("Long");
+    Child<QLineEdit>("EmailAddressEdit")->setText(QString(100, QLatin1Char('a')) + "@example.org");
+    EXPECT_FALSE(Child<QPushButton>("AddressOKButton")->isEnabled()) << "the cut address holds no \"@\"";
+    Child<QLineEdit>("EmailAddressEdit")->setText(QString(88, QLatin1Char('a')) + "@example.org");
+    Click("AddressOKButton");
+    TTable table;
+    table.DatabaseName = dir.path();
+    table.TableName = "V3MSGADR";
+    table.Open();
+    EXPECT_EQ(table.FieldByName("ADDRESS").AsString(), QString(88, QLatin1Char('a')) + "@example.org");
 }
 
 TEST_F(AlarmAddressFormTest, ChangesNeedTheConfigurationRightAndAWayToSend)

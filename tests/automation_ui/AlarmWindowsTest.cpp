@@ -28,6 +28,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 namespace {
@@ -302,6 +303,19 @@ TEST(AlarmMessageFormTest, TicksBlinkSoundCloseAndTheLastPopupStopsTheTimer)
     EXPECT_TRUE(AlarmMessageTimerActive());
     second->close();
     EXPECT_FALSE(AlarmMessageTimerActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(AlarmMessageFormTest, AMessageHoldingMarkupIsShownAsItStands)
+{
+    TAlarmMessageRequest request;
+    request.Text = "<b>Gauge 3</b> above <i>4.9 m</i>";
+    TAlarmMessageForm* form = ShowAlarmMessageForm(request, [](const QString&) {});
+    // What a reader of the screen gets is what is drawn: markup taken as formatting would go.
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(Child<QLabel>(form, "Label1"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(QAccessible::Name), request.Text);
+    form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -105,6 +105,20 @@ TEST_F(WebOverviewPagesTest, DatabaseOverviewListsEachVisibleSensorWithItsBar)
     EXPECT_TRUE(Ask("/DBOVERVIEW.HTM", "workspace=0")->Body.contains("<B>Testnetz</B>"));
 }
 
+TEST_F(WebOverviewPagesTest, DatabaseOverviewNamesItsSpanInTheDateFormatOfItsValues)
+{
+    const TProgramOptions saved = ProgramOptions;
+    ProgramOptions.DateOrder = 1;  // year first, as the options window offers it
+    const double today = TodayDate();
+    StoreValues("0000000001", "0001", {today - 1});
+    const QByteArray html = Ask("/DBOVERVIEW.HTM", "workspace=1&range=3D&sid=s")->Body;
+    const QByteArray span = (FormatDateUser(today - 2) + " - " + FormatDateUser(today + 1)).toUtf8();
+    const QByteArray lastValue = (FormatDateUser(today - 1) + ' ').toUtf8();
+    ProgramOptions = saved;
+    EXPECT_TRUE(html.contains(span)) << html.toStdString();
+    EXPECT_TRUE(html.contains(lastValue));
+}
+
 TEST_F(WebOverviewPagesTest, MultigraphPageAsksForItsPictureWithTheSessionAndAForm)
 {
     const QByteArray query = "workspace=1&width=320&height=200&cfg_name=Nord%20%26%20%3Cb%3E&start=20040101&"

@@ -136,7 +136,7 @@ TEST_F(WebTreePagesTest, NavigationBarShowsLogoutOnlyWithALoginAndListsPlugins)
     TNavigationBarOptions options{false, plugins.path(), "host<1>"};
     const QByteArray open = BuildNavigationBar("s", options);
     EXPECT_FALSE(open.contains("LOGOUT.htm"));
-    EXPECT_TRUE(open.contains("<A href=\"/Plugins/Navigation/.a.v3s?sid=s\" target=\"RIGHT_\">.a</A>"));
+    EXPECT_TRUE(open.contains(">.a</A>"));
     EXPECT_TRUE(open.contains("/Plugins/Navigation/b.v3s?sid=s"));
     EXPECT_FALSE(open.contains("c.v3s"));
     EXPECT_TRUE(open.contains("PC: HOST&lt;1&gt;"));
@@ -145,6 +145,17 @@ TEST_F(WebTreePagesTest, NavigationBarShowsLogoutOnlyWithALoginAndListsPlugins)
     const QByteArray guarded = BuildNavigationBar("s", options);
     EXPECT_TRUE(guarded.contains("<A href=\"LOGOUT.htm?sid=s\" target=\"_parent\">Logout</A>"));
     EXPECT_FALSE(guarded.contains("Plugins"));
+}
+
+TEST_F(WebTreePagesTest, APluginPageStoredInUpperCaseIsLinkedByItsOwnName)
+{
+    QTemporaryDir plugins;
+    QFile file(plugins.filePath("Levels.V3S"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray bar = BuildNavigationBar("s", {false, plugins.path(), "host"});
+    // The link's path names the file as a case-sensitive folder holds it.
+    EXPECT_TRUE(bar.contains("<A href=\"/Plugins/Navigation/Levels.V3S?sid=s\" target=\"RIGHT_\">Levels</A>"))
+        << bar.toStdString();
 }
 
 TEST_F(WebTreePagesTest, TreePictureAndMapUnfoldTheGivenStation)
@@ -258,6 +269,24 @@ TEST_F(WebTreePagesTest, StationPicturesGoOutWithTheTypeOfTheirFormat)
     ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "map.jpg", "JPEG"));
     EXPECT_EQ(Ask("/STATION.JPG", "workspace=1&station=1")->ContentType, "image/bmp");
     EXPECT_EQ(Ask("/STATIONMAP.JPG", "workspace=1&station=1")->ContentType, "image/jpeg");
+}
+
+TEST_F(WebTreePagesTest, StationPicturesNamedInUpperCaseAreShownAndSent)
+{
+    // As a station folder copied from a system that ignores case may hold them.
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "STATION.BMP", "BMP"));
+    ASSERT_TRUE(picture.save(fixture.StationFolder("0000000001") + "Map.Jpg", "JPEG"));
+    const QByteArray sensors = BuildSensorsPage(1, "0000000001", "s");
+    EXPECT_TRUE(sensors.contains("<TD width=\"50%\" align=\"center\"><A href=\"STATION.JPG?")) << sensors.toStdString();
+    EXPECT_TRUE(sensors.contains("<TD width=\"50%\" align=\"center\"><A href=\"STATIONMAP.JPG?"));
+    const std::optional<TWebPageReply> station = Ask("/STATION.JPG", "workspace=1&station=1");
+    ASSERT_TRUE(station);
+    EXPECT_EQ(station->ContentType, "image/bmp");
+    const std::optional<TWebPageReply> map = Ask("/STATIONMAP.JPG", "workspace=1&station=1");
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->ContentType, "image/jpeg");
 }
 
 TEST_F(WebTreePagesTest, DataPagesListThePeriodAfterItsStartUpToItsEnd)

@@ -99,6 +99,21 @@ TEST_F(WebUsersTest, TheEditorNumbersAddsAndRemoves)
     EXPECT_EQ(back[1].PasswordHash, editor.Users()[1].PasswordHash);
 }
 
+TEST_F(WebUsersTest, AUserWhoseNameHoldsAnEqualsSignLogsInAfterARestart)
+{
+    TWebUserEditor editor{QList<TWebUser>()};
+    ASSERT_EQ(editor.Add(QStringLiteral("a=b"), QStringLiteral("pw"), QStringLiteral("pw")),
+              TWebUserEditor::TAddResult::Added);
+    QString error;
+    ASSERT_TRUE(WriteWebUsersFile(WebUsersFilePath(), editor.Users(), error));
+    const QStringList stored = StoredLines();
+
+    LoadWebUserList();
+    int number = 0;
+    EXPECT_EQ(CheckWebUserPassword(QStringLiteral("a=b"), QStringLiteral("pw"), number), TWebUserCheck::Accepted);
+    EXPECT_EQ(StoredLines(), stored) << "the file is not rewritten";
+}
+
 TEST_F(WebUsersTest, AMissingFileMeansNoLogin)
 {
     SetWebUserList({{1, QStringLiteral("x"), {}, false}});

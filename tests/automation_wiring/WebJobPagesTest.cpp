@@ -20,6 +20,13 @@ TEST(WebJobPagesTest, CycleTextsAndSecondsConvertBothWays)
         EXPECT_EQ(CycleSecondsText(c.seconds), c.text) << c.seconds;
 }
 
+TEST(WebJobPagesTest, ACycleTooLargeForAStoredCycleChangesNothing)
+{
+    // 1193047 hours are 2^32 + 1904 seconds: no wrap to a short cycle.
+    EXPECT_EQ(CycleTextToSeconds(QStringLiteral("1193047 h")), 0);
+    EXPECT_EQ(CycleTextToSeconds(QStringLiteral("596523 h")), 596523 * 3600);
+}
+
 TEST(WebJobPagesTest, UnknownJobsChangeNothingAndShowTheErrorPage)
 {
     RegisterWebJobPages(true);
