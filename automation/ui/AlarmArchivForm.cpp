@@ -43,9 +43,9 @@ constexpr int SensorText = 132;
 constexpr int RowIndexRole = Qt::UserRole;
 constexpr int TypeRole = Qt::UserRole;
 
-QLabel* Label(const char* name, const QString& text)
+QLabel* Label(const char* name)
 {
-    return Named(new QLabel(text), name);
+    return Named(new QLabel, name);
 }
 
 bool TreeDrag(const QMimeData* data)
@@ -69,45 +69,42 @@ TAlarmArchivForm::TAlarmArchivForm(const QString& folder, QWidget* owner)
     setObjectName("AlarmArchivForm");
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
-    setWindowTitle(LangText(CaptionText));
 
     listBox = Named(new QTreeWidget, "ListBox");
     listBox->setRootIsDecorated(false);
     listBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listBox->setHeaderLabels({LangText(144), LangText(1231), LangText(StationText), LangText(SensorText),
-                              LangText(670)});
     listBox->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     listBox->header()->setStretchLastSection(true);
     listBox->installEventFilter(this);
 
-    timeRangeCheckBox = Named(new QCheckBox(LangText(TimeRangeText)), "TimeRangeCheckBox");
+    timeRangeCheckBox = Named(new QCheckBox, "TimeRangeCheckBox");
     startDatePicker = Named(new QDateEdit, "StartDatePicker");
     endDatePicker = Named(new QDateEdit, "EndDatePicker");
     for (QDateEdit* picker : {startDatePicker, endDatePicker}) {
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(DisplayDateFormat());
     }
-    QLabel* startLabel = Label("StartLabel", LangText(475));
-    QLabel* endLabel = Label("EndLabel", LangText(476));
+    QLabel* startLabel = Label("StartLabel");
+    QLabel* endLabel = Label("EndLabel");
     timeControls = {startLabel, startDatePicker, endLabel, endDatePicker};
 
-    stationSensorCheckBox = Named(new QCheckBox(LangText(SelectByText)), "StationSensorCheckBox");
+    stationSensorCheckBox = Named(new QCheckBox, "StationSensorCheckBox");
     workspaceComboBox = Named(new QComboBox, "WorkspaceComboBox");
     workspaceComboBox->installEventFilter(this);
     stationEdit = Named(new QLineEdit, "StationEdit");
     stationEdit->setMaxLength(10);
     sensorEdit = Named(new QLineEdit, "SensorEdit");
     sensorEdit->setMaxLength(4);
-    QLabel* workspaceLabel = Label("WorkspaceLabel", LangText(WorkspaceText));
-    QLabel* stationLabel = Label("StationLabel", LangText(StationText));
-    QLabel* sensorLabel = Label("SensorLabel", LangText(SensorText));
+    QLabel* workspaceLabel = Label("WorkspaceLabel");
+    QLabel* stationLabel = Label("StationLabel");
+    QLabel* sensorLabel = Label("SensorLabel");
     sourceControls = {workspaceLabel, workspaceComboBox, stationLabel, stationEdit, sensorLabel, sensorEdit};
 
-    alarmTypeCheckBox = Named(new QCheckBox(LangText(AlarmTypeText)), "AlarmTypeCheckBox");
+    alarmTypeCheckBox = Named(new QCheckBox, "AlarmTypeCheckBox");
     typeCheckListBox = Named(new QListWidget, "TypeCheckListBox");
     // Rows as tall as their check boxes would let the boxes touch: a little space around each.
     typeCheckListBox->setSpacing(2);
-    refreshButton = Named(new QPushButton(LangText(RefreshText)), "RefreshButton");
+    refreshButton = Named(new QPushButton, "RefreshButton");
 
     auto* panel = Named(new QWidget, "Bedienpanel");
     auto* grid = new QGridLayout(panel);
@@ -137,6 +134,7 @@ TAlarmArchivForm::TAlarmArchivForm(const QString& folder, QWidget* owner)
 
     FillWorkspaces();
     FillTypes();
+    ApplyLanguage();
     // Every type in view, without scrolling.
     typeCheckListBox->setFixedHeight(
         typeCheckListBox->count() * (typeCheckListBox->sizeHintForRow(0) + 2 * typeCheckListBox->spacing()) +
@@ -158,6 +156,24 @@ TAlarmArchivForm::TAlarmArchivForm(const QString& folder, QWidget* owner)
     FillList();
 }
 
+void TAlarmArchivForm::ApplyLanguage()
+{
+    setWindowTitle(LangText(CaptionText));
+    listBox->setHeaderLabels({LangText(144), LangText(1231), LangText(StationText), LangText(SensorText),
+                              LangText(670)});
+    timeRangeCheckBox->setText(LangText(TimeRangeText));
+    findChild<QLabel*>("StartLabel")->setText(LangText(475));
+    findChild<QLabel*>("EndLabel")->setText(LangText(476));
+    stationSensorCheckBox->setText(LangText(SelectByText));
+    findChild<QLabel*>("WorkspaceLabel")->setText(LangText(WorkspaceText));
+    findChild<QLabel*>("StationLabel")->setText(LangText(StationText));
+    findChild<QLabel*>("SensorLabel")->setText(LangText(SensorText));
+    alarmTypeCheckBox->setText(LangText(AlarmTypeText));
+    for (int i = 0; i < typeCheckListBox->count(); ++i)
+        typeCheckListBox->item(i)->setText(LangText(AlarmArchiveTypes()[i].TextId));
+    refreshButton->setText(LangText(RefreshText));
+}
+
 void TAlarmArchivForm::FillWorkspaces()
 {
     workspaceComboBox->clear();
@@ -174,7 +190,7 @@ void TAlarmArchivForm::FillWorkspaces()
 void TAlarmArchivForm::FillTypes()
 {
     for (const TAlarmArchiveType& type : AlarmArchiveTypes()) {
-        auto* item = new QListWidgetItem(LangText(type.TextId), typeCheckListBox);
+        auto* item = new QListWidgetItem(typeCheckListBox);
         item->setData(TypeRole, type.Type);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

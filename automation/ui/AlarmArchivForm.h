@@ -4,6 +4,7 @@
 // workspace, station and sensor (also by dropping a tree node onto the window) and by alarm
 // type; the Delete key removes the selected entries from the archive. Stays on top, modeless.
 
+#include "core/ui/FormTranslation.h"
 #include "shell/AlarmArchive.h"
 
 #include <QWidget>
@@ -18,7 +19,7 @@ class QPushButton;
 class QTreeWidget;
 class TTreeNode;
 
-class TAlarmArchivForm : public QWidget {
+class TAlarmArchivForm : public QWidget, public TTranslatableForm {
     Q_OBJECT
 public:
     // folder: where OLDALARM lives (the program data folder).
@@ -29,6 +30,7 @@ public:
     // A workspace, region, station or sensor node dropped onto the window.
     void TakeNode(const TTreeNode* node);
     TAlarmArchiveFilter Filter() const;
+    void ApplyLanguage() override;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

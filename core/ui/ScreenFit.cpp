@@ -351,10 +351,30 @@ QWidget* OwnerWindow(const QWidget* window)
     return trail.Latest(window);
 }
 
+// Whether a modal window keeps the user out of a window: an application-modal one out of all but
+// its own, a window-modal one out of the windows it belongs to.
+bool BlockedByModal(const QWidget* window, const QWidget* modal)
+{
+    if (window == modal || modal->isAncestorOf(window))
+        return false;
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWidget* owner = modal->parentWidget(); owner; owner = owner->window()->parentWidget())
+        if (owner->window() == window)
+            return true;
+    return false;
+}
+
 QWidget* MessageBoxOwner()
 {
-    if (QWidget* modal = QApplication::activeModalWidget(); Usable(modal, nullptr))
-        return modal;
+    if (QWidget* modal = QApplication::activeModalWidget(); Usable(modal, nullptr)) {
+        // A window worked in beside a window-modal one (a sonde window opened from the sondes
+        // list) owns its boxes: over the modal window they would pull it in front of that window.
+        // The trail also knows that window between two boxes, while none is active.
+        Trail().Note(QApplication::activeWindow());
+        QWidget* latest = Trail().Latest(nullptr);
+        return latest && !BlockedByModal(latest, modal) ? latest : modal;
+    }
     QWidget* owner = OwnerWindow(nullptr);
     if (owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
         return owner;

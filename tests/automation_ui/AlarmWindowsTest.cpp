@@ -217,6 +217,23 @@ TEST_F(AlarmArchivFormTest, AStationTypedShortIsFilledWhenLeft)
     EXPECT_EQ(station->text(), "0000000123");
 }
 
+TEST_F(AlarmArchivFormTest, TextsFollowALanguageSwitchWhileItIsOpen)
+{
+    const int saved = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    TAlarmArchivForm form(folder.path(), nullptr);
+    SetLanguageOffset(FrenchOffset);
+    RetranslateOpenForms();
+    EXPECT_EQ(form.windowTitle(), LangText(769));
+    EXPECT_NE(form.windowTitle(), QStringLiteral("Alarm archive"));
+    EXPECT_EQ(Child<QCheckBox>(&form, "TimeRangeCheckBox")->text(), LangText(775));
+    EXPECT_EQ(Child<QLabel>(&form, "StationLabel")->text(), LangText(131));
+    EXPECT_EQ(Child<QPushButton>(&form, "RefreshButton")->text(), LangText(649));
+    EXPECT_EQ(Child<QListWidget>(&form, "TypeCheckListBox")->item(4)->text(), LangText(822));
+    EXPECT_EQ(Child<QTreeWidget>(&form, "ListBox")->headerItem()->text(4), LangText(670));
+    SetLanguageOffset(saved);
+}
+
 TEST(AlarmLevelBrowserFormTest, TheOperatorFilterRefillsTheList)
 {
     MainTreeFixture main;

@@ -196,6 +196,30 @@ TEST(ScreenFit, AWindowWithoutAPlaceOpensOverItsOwnerWholeOnTheScreen)
     delete filter;
 }
 
+// A window opened from a window-modal one (a sonde window from the sondes list) owns its message
+// boxes, also while no window is active after an input box closed; the windows the modal one
+// blocks do not.
+TEST(ScreenFit, AMessageBoxOpensOverTheActiveWindowBesideAWindowModalOne)
+{
+    QWidget main;
+    main.show();
+    QDialog list(&main);
+    list.setWindowModality(Qt::WindowModal);
+    list.show();
+    QWidget sondeWindow;
+    sondeWindow.show();
+    QApplication::setActiveWindow(&sondeWindow);
+    EXPECT_EQ(MessageBoxOwner(), &sondeWindow);
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(MessageBoxOwner(), &sondeWindow) << "between two boxes, the window worked in last";
+    QApplication::setActiveWindow(&list);
+    EXPECT_EQ(MessageBoxOwner(), &list);
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(MessageBoxOwner(), &list) << "the window the modal one blocks";
+    list.hide();
+    QApplication::setActiveWindow(nullptr);
+}
+
 // A message box opens over a stay-on-top window of the program, even when another window is
 // active or none is: under it, the box could be neither seen nor answered.
 TEST(ScreenFit, AMessageBoxOpensOverAStayOnTopWindow)
