@@ -558,7 +558,8 @@ void TSondeLogFilesPage::CreateFile()
 {
     const QStringList names = FileNames();
     const std::optional<QString> name = state.AskText ? state.AskText(LangText(1040), LangText(1112), ProposedLogFileName(names)) : std::nullopt;
-    if (!name)
+    // A file without a name would be a blank row of the list that no one can choose by name.
+    if (!name || name->trimmed().isEmpty())
         return;
     if (LogFileNameUsed(names, *name)) {
         ShowMessage(LangText(1114));

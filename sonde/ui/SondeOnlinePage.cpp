@@ -103,6 +103,8 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     firstLabel = SondeLabel(this, "FirstSampleLabel", 0);
     lastLabel = SondeLabel(this, "LastSampleLabel", 0);
     depthLabel = SondeLabel(this, "CurrentDepthLabel", 0);
+    internalBatteryLabel = SondeLabel(this, "InternalBatteryLabel", 0, QStringLiteral("---"));
+    externalBatteryLabel = SondeLabel(this, "ExternalBatteryLabel", 0, QStringLiteral("---"));
     progressLabel = SondeLabel(this, "MonitoringInProgressLabel", 0, QStringLiteral("Monitoring In Progress"));
     progressLabel->setAutoFillBackground(true);
     progressLabel->hide();
@@ -112,6 +114,8 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     settings->addRow(SondeLabel(this, "FirstCaptionLabel", 1060), firstLabel);
     settings->addRow(SondeLabel(this, "LastCaptionLabel", 1061), lastLabel);
     settings->addRow(SondeLabel(this, "DepthCaptionLabel", 0, QStringLiteral("Current Depth:")), depthLabel);
+    settings->addRow(QStringLiteral("Internal Battery:"), internalBatteryLabel);
+    settings->addRow(QStringLiteral("External Battery:"), externalBatteryLabel);
     settings->addRow(progressLabel);
     settings->addRow(silentLabel);
     auto* listColumn = new QVBoxLayout;
@@ -759,6 +763,8 @@ void TSondeOnlinePage::ShowSampleInfo(TDateTime t)
         firstLabel->setText(firstSample != 0 ? FormatTimeUser(firstSample) : QString());
         lastLabel->setText(sampleCount < 2 ? QStringLiteral("...") : FormatTimeUser(latestSample));
     }
+    internalBatteryLabel->setText(BatteryText(state.Sonde(), 21, 51));
+    externalBatteryLabel->setText(BatteryText(state.Sonde(), 22, 52));
     if (manager)
         manager->RepaintDepthViews();
 }

@@ -162,6 +162,8 @@ private:
     QLabel* firstLabel;
     QLabel* lastLabel;
     QLabel* depthLabel;
+    QLabel* internalBatteryLabel;
+    QLabel* externalBatteryLabel;
     QLabel* progressLabel;
     QLabel* silentLabel;  // the sonde did not answer the latest read
 };

@@ -214,6 +214,15 @@ QString OnlineRowText(const TParameterSetup& parameter, bool read)
     return parameter.FullName().trimmed().leftJustified(20) + parameter.Units().trimmed().leftJustified(9) + reading.rightJustified(11) + mark;
 }
 
+QString BatteryText(const TQuorvaneSonde& sonde, int voltageHandle, int percentHandle)
+{
+    const auto reading = [&sonde](int handle) {
+        const TParameterSetup* parameter = sonde.ParameterByHandle(handle);
+        return parameter ? SondeReadingText(*parameter, false) : QStringLiteral("---");
+    };
+    return reading(voltageHandle) + QStringLiteral(" V [") + reading(percentHandle) + QStringLiteral(" %]");
+}
+
 float StoredReading(const TParameterSetup& parameter, int decimals)
 {
     const float value = ReplyFloat(parameter.Reading, 0);

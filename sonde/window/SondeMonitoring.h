@@ -74,6 +74,9 @@ QString ParameterNameAndUnit(const TParameterSetup& parameter);
 // A row of the online list: name (20), unit (9), the reading right-aligned in 11 and its
 // quality mark or a blank; "---" before the first reading.
 QString OnlineRowText(const TParameterSetup& parameter, bool read);
+// A battery as the monitoring page shows it: voltage " V [" percentage " %]", each "---" when the
+// sonde has no such parameter.
+QString BatteryText(const TQuorvaneSonde& sonde, int voltageHandle, int percentHandle);
 // A reading as stored: 0 when it is no finite number, else rounded to the decimals.
 float StoredReading(const TParameterSetup& parameter, int decimals);
 

@@ -236,3 +236,12 @@ TEST_F(SondeLogFilesPageTest, ATransferShowsTheImportsProtocolInALogWindow)
     EXPECT_FALSE(form->State().DownloadRunning);
     EXPECT_TRUE(Find<QPushButton>("TransferLogFileButton")->isEnabled());
 }
+
+TEST_F(SondeLogFilesPageTest, ACreateWithAnEmptyNameCreatesNothing)
+{
+    form->State().AskText = [](const QString&, const QString&, const QString&) { return std::optional<QString>("  "); };
+    Find<QPushButton>("CreateLogFileButton")->click();
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(files->count(), 2);
+    EXPECT_EQ(sonde.LogFiles.size(), 2) << "no file without a name reached the sonde";
+}

@@ -409,3 +409,27 @@ TEST_F(SondeOnlinePageOpenedInProfileModeTest, ItsSampleLabelsNameTheDepths)
     ChooseMode(TSondeOnlinePage::TimeSeries);
     EXPECT_EQ(Find<QLabel>("FirstCaptionLabel")->text(), "First Sample:");
 }
+
+// A sonde with an internal battery (voltage and percentage) and no external one.
+class SondeOnlinePageWithBatteryTest : public SondeOnlinePageTest {
+protected:
+    void SetUp() override
+    {
+        handles = {7, 21, 51};
+        SondeOnlinePageTest::SetUp();
+    }
+};
+
+TEST_F(SondeOnlinePageWithBatteryTest, TheSampleLabelsShowBothBatteriesAndDashesForTheMissingOne)
+{
+    sonde.SetReadings({7.26f, 12.14f, 80.0f});
+    ChooseMode(TSondeOnlinePage::ManualMode);
+    Find<QPushButton>("StartMonitoringButton")->click();
+    ASSERT_TRUE(page->Monitoring());
+    auto* internal = Find<QLabel>("InternalBatteryLabel");
+    ASSERT_TRUE(internal);
+    ASSERT_TRUE(WaitWithEvents([internal] { return internal->text() != "---"; }));
+    EXPECT_EQ(internal->text(), "12.1 V [80.0 %]");
+    EXPECT_EQ(Find<QLabel>("ExternalBatteryLabel")->text(), "--- V [--- %]");
+    page->StopMonitoring();
+}
