@@ -152,6 +152,20 @@ TEST_F(FormatTest, FbsSideBySideWithEmptyFields)
               "Der FBS-Export nimmt 1 bis 6 Sensoren.");
 }
 
+TEST_F(FormatTest, FbsSensorsWhoseIntervalsDifferOnlyInSecondsListEachInterval)
+{
+    TTestStore second;
+    store.Write({{At(2005, 3, 1, 10, 15), 1, 0}}, 9000);
+    second.Write({{At(2005, 3, 1, 10, 15), 2, 0}}, 9300);
+    TSsParameter p2 = p;
+    p2.Interval = 9300; // 15 minutes 30 seconds
+    auto a = store.Open();
+    auto b = second.Open();
+    EXPECT_EQ(ExportFbs({{a.get(), &p}, {b.get(), &p2}}, info, TFbsLayout::Fbs, At(2005, 3, 1), At(2005, 3, 2)),
+              "");
+    EXPECT_TRUE(Written().contains("\r\nD:2,15,15\r\n")) << Written().toStdString();
+}
+
 TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
 {
     store.Write({{At(2005, 3, 1, 12), 1.5, 0}, {At(2005, 3, 2), 2, 0}});
