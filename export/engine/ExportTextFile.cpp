@@ -84,13 +84,18 @@ void TExportTextFile::Discard()
     temporary.clear();
 }
 
+QString CreateExportFolder(const QString& folder)
+{
+    return QDir().mkpath(folder) ? QString() : QStringLiteral("Cannot create the folder %1").arg(folder);
+}
+
 QString TExportTextFile::Open(const QString& path, bool append)
 {
     Discard();
     target = path;
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Cannot create the folder %1").arg(info.absolutePath());
+    if (QString error = CreateExportFolder(info.absolutePath()); !error.isEmpty())
+        return error;
     QByteArray pattern = QFile::encodeName(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)

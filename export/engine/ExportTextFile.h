@@ -25,6 +25,9 @@ private:
 // The message of a failed file operation: "Not enough drive space!" for a full disk or quota.
 QString FileErrorText(int error);
 
+// Creates the folder when missing. Empty or the error text.
+QString CreateExportFolder(const QString& folder);
+
 class TExportTextFile {
 public:
     TExportTextFile() = default;

@@ -30,7 +30,7 @@ void WriteFbsHeader(TFormatLines& out, const std::vector<TFbsSensor>& sensors, c
         line += "," + ToExportCodePage(s.Params->Nr);
     out.Put();
     const bool oneInterval = std::all_of(sensors.begin(), sensors.end(), [&](const TFbsSensor& s) {
-        return IntervalMinutes(s.Params->Interval) == IntervalMinutes(sensors.front().Params->Interval);
+        return s.Params->Interval == sensors.front().Params->Interval;
     });
     if (oneInterval)
         line = "D:1," + std::to_string(IntervalMinutes(sensors.front().Params->Interval));

@@ -5,10 +5,10 @@
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
 #include "export/engine/ExportInfo.h"
+#include "export/engine/ExportTextFile.h"
 #include "export/engine/ExportTextFormats.h"
 #include "intake/raw/RawFileIndex.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
@@ -120,7 +120,9 @@ public:
     explicit TPoolStaging(const QString& folder) : file(folder + QStringLiteral("/EDxxx.XXXXXX")) {}
     QString Reserve()
     {
-        if (!QDir().mkpath(QFileInfo(file.fileTemplate()).absolutePath()) || !file.open())
+        if (QString error = CreateExportFolder(QFileInfo(file.fileTemplate()).absolutePath()); !error.isEmpty())
+            return error;
+        if (!file.open())
             return file.errorString();
         file.close();
         return {};

@@ -126,15 +126,24 @@ void WriteValues(TFormatLines& out, TSensorData& data, const TSsParameter& p, do
         }
         q = t;
         data.MoveBy(1);
-        if (interval != 0 && !data.AtEnd && Tenths(data.CurTime - q) != interval) {
-            if (openNils == 0)
-                lines.Nil(q + step);
-            openNils = 2;
-            if ((data.CurFlags & vfNotForStatistics) || TimeNotAfter(data.CurTime, q + step))
-                openNils = 1;
-            else
-                q = data.CurTime - step;
+        if (interval == 0 || data.AtEnd || Tenths(data.CurTime - q) == interval)
+            continue;
+        // A gap: a nil line at its first slot, and one at its last when that is a slot of its own,
+        // so that a receiver does not draw across it. An off-grid value before the next slot
+        // leaves no slot empty; a nil line there would stand after that value.
+        const double slot = q + step;
+        const double lastSlot = data.CurTime - step;
+        const bool slotMissing = TimeAfter(data.CurTime, slot);
+        bool closeAtLastSlot = slotMissing && !(data.CurFlags & vfNotForStatistics);
+        if (openNils == 0) {
+            if (!slotMissing)
+                continue;
+            lines.Nil(slot);
+            closeAtLastSlot = closeAtLastSlot && TimeAfter(lastSlot, slot);
         }
+        openNils = closeAtLastSlot ? 2 : 1;
+        if (closeAtLastSlot)
+            q = lastSlot;
     }
 }
 

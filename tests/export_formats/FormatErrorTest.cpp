@@ -135,3 +135,10 @@ TEST_F(FormatErrors, WritersOfATargetPathSayWhyAndKeepTheOldFile)
               0);
     EXPECT_EQ(Written(), OldText);
 }
+
+TEST_F(FormatErrors, ARawExportIntoThePoolWhoseFolderCannotBeMadeSaysWhich)
+{
+    info.RawWithIndexFile = true;
+    info.ExportPath = Target() + "/pool"; // below a file
+    EXPECT_EQ(Run(etRawRecords), "Cannot create the folder " + info.ExportPath);
+}

@@ -152,6 +152,20 @@ TEST_F(FormatTest, FbsSideBySideWithEmptyFields)
               "Der FBS-Export nimmt 1 bis 6 Sensoren.");
 }
 
+TEST_F(FormatTest, FbsSensorsWhoseIntervalsDifferOnlyInSecondsListEachInterval)
+{
+    TTestStore second;
+    store.Write({{At(2005, 3, 1, 10, 15), 1, 0}}, 9000);
+    second.Write({{At(2005, 3, 1, 10, 15), 2, 0}}, 9300);
+    TSsParameter p2 = p;
+    p2.Interval = 9300; // 15 minutes 30 seconds
+    auto a = store.Open();
+    auto b = second.Open();
+    EXPECT_EQ(ExportFbs({{a.get(), &p}, {b.get(), &p2}}, info, TFbsLayout::Fbs, At(2005, 3, 1), At(2005, 3, 2)),
+              "");
+    EXPECT_TRUE(Written().contains("\r\nD:2,15,15\r\n")) << Written().toStdString();
+}
+
 TEST_F(FormatTest, TextTableTakesTheProgramWideSettingsAndWrites24)
 {
     store.Write({{At(2005, 3, 1, 12), 1.5, 0}, {At(2005, 3, 2), 2, 0}});
@@ -323,6 +337,28 @@ TEST_F(FormatTest, ZrxpHeadersAndNilLinesAroundGaps)
     EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), end), "");
     EXPECT_EQ(Written(), "#SANR0000001234;*;SNAMEPegel Nord;*;\r\n#RINVAL-777.0;*;RNR-1;*;\r\n"
                          "20050301100000 1.50\r\n");
+}
+
+// A gap of one slot and values off the grid: every stamp once, in time order, a nil line only
+// where a slot is empty.
+TEST_F(FormatTest, ZrxpGapOfOneSlotAndOffGridValuesKeepTheLinesInTimeOrder)
+{
+    store.Write({{At(2005, 3, 1, 10), 1, 0},
+                 {At(2005, 3, 1, 10, 15), 2, 0},
+                 {At(2005, 3, 1, 10, 45), 3, 0},
+                 {At(2005, 3, 1, 10, 55), 4, 0},
+                 {At(2005, 3, 1, 11, 10), 5, 0},
+                 {At(2005, 3, 1, 11, 30), 6, 0}},
+                9000);
+    auto data = store.Open();
+    double end = At(2005, 3, 2);
+    EXPECT_EQ(ExportZrxp(*data, info, p, At(2005, 3, 1), end), "");
+    EXPECT_EQ(Written(), "#SANR0000001234;*;SNAMEPegel Nord;*;\r\n"
+                         "#CNR0012;*;CMW96;*;CNAMEWasserstand;*;CTYPEn-min-equi;*;CUNITcm;*;\r\n"
+                         "#RINVAL-777.0;*;RNR96;*;\r\n"
+                         "20050301100000 1.00\r\n20050301101500 2.00\r\n20050301103000 -777.0\r\n"
+                         "20050301104500 3.00\r\n20050301105500 4.00\r\n20050301111000 5.00\r\n"
+                         "20050301112500 -777.0\r\n20050301113000 6.00\r\n");
 }
 
 TEST_F(FormatTest, Labdues2SkipsValuesNotForStatisticsAndAlwaysReplaces)
