@@ -6,6 +6,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -221,6 +222,12 @@ std::string MidnightAs24Text(const QString& timeFormat)
 
 void AppendFixed(std::string& out, double value, int decimals, char decimalSeparator)
 {
+    // A damaged day block can hold a float that is no number: it gets a word, as number formats
+    // write it.
+    if (!std::isfinite(value)) {
+        out += std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
+        return;
+    }
     // The exact decimal expansion with guard digits, rounded here half away from zero, as number
     // formats round: 12.5 with no decimals is 13.
     char text[512];

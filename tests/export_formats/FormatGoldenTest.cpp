@@ -13,6 +13,8 @@
 #include "export/formats/ZrxpExport.h"
 #include "tests/export_formats/FormatTestFixture.h"
 
+#include <limits>
+
 using namespace seriestest;
 
 TEST_F(FormatTest, UvfThinsMissingRunsAndMarksDayGaps)
@@ -377,6 +379,21 @@ TEST_F(FormatTest, Labdues2SkipsValuesNotForStatisticsAndAlwaysReplaces)
     EXPECT_EQ(ExportLabdues2(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), "");
     EXPECT_EQ(Written(), Golden("labdues2.txt"));
     EXPECT_EQ(Labdues2Identifier("0000001234", "0012"), "1234/001-2");
+}
+
+// A damaged day block can hold a float that is no number; the line carries a word for it, never
+// bytes past the number's text.
+TEST_F(FormatTest, ANonFiniteStoredValueIsWrittenAsAWord)
+{
+    store.Write({{At(2005, 3, 1, 10, 15), std::numeric_limits<double>::quiet_NaN(), 0},
+                 {At(2005, 3, 1, 10, 30), std::numeric_limits<double>::infinity(), 0},
+                 {At(2005, 3, 1, 10, 45), -std::numeric_limits<double>::infinity(), 0}},
+                9000);
+    auto data = store.Open();
+    EXPECT_EQ(ExportLabdues2(*data, info, p, At(2005, 3, 1), At(2005, 3, 2)), "");
+    EXPECT_EQ(Written().toStdString(), "53|9|4|1234/001-2|200503011015|330|28|NAN|||||||||\r\n"
+                                       "53|9|4|1234/001-2|200503011030|330|28|INF|||||||||\r\n"
+                                       "53|9|4|1234/001-2|200503011045|330|28|-INF|||||||||\r\n");
 }
 
 TEST_F(FormatTest, LuwgStopsAtTheLastValidValue)
