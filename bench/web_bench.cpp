@@ -52,7 +52,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -974,8 +976,10 @@ int main(int argc, char** argv)
     SetLanguageOffset(EnglishOffset); // the login loads tell the answers by their texts
     RegisterWebPageService(true);
     const TLoginLoop guesses = LoginLoop(server.Port(), loadSeconds);
-    const int calmLogins = LoginsAnswered(server.Port(), loadSeconds, false);
-    const int crowdedLogins = LoginsAnswered(server.Port(), loadSeconds, true);
+    // Long enough for a few password checks however busy the machine is.
+    const int loginSeconds = std::max(loadSeconds, int(std::ceil(4 * OnePasswordCheckMs() / 1000)));
+    const int calmLogins = LoginsAnswered(server.Port(), loginSeconds, false);
+    const int crowdedLogins = LoginsAnswered(server.Port(), loginSeconds, true);
     const int guessers = quick ? 16 : 64;
     const QByteArray guessersLabel = QByteArray::number(guessers);
     const int manyGuessers = quick ? 200 : 1000;
@@ -994,7 +998,7 @@ int main(int argc, char** argv)
                 "try again later, %d other; longest stall of the user-interface thread %lld ms (target < 100)\n",
                 loadSeconds, guesses.Refused, guesses.Locked, guesses.Later, guesses.Other, guesses.LongestGapMs);
     std::printf("right logins answered in %d s: %d without, %d with 4 connections announcing large bodies\n",
-                loadSeconds, calmLogins, crowdedLogins);
+                loginSeconds, calmLogins, crowdedLogins);
     const QByteArray looping = QByteArray::number(manyGuessers) + " addresses guessing in a loop";
     const QByteArray fresh = QByteArray::number(manyGuessers) + " fresh addresses guessing once each (" + guessersLabel + " at a time)";
     const QByteArray guessing = "with " + guessersLabel + " addresses guessing";

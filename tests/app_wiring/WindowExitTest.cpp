@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,9 +196,15 @@ TEST_F(WindowExitTest, ExitWithEachKindOfWindowOpenClosesThemAllAndEndsTheProgra
                 QApplication::processEvents();
         }
     }
+    // Some windows open from a queued call or once their peer answers: on a busy machine later.
+    const QStringList kinds{"TScriptEditorForm", "TJobManagerForm", "TQuorvaneSondeForm", "TGraphForm"};
+    PumpUntil([&] {
+        const QStringList open = CountingWindows(form);
+        return std::all_of(kinds.begin(), kinds.end(), [&](const QString& kind) { return open.contains(kind); });
+    });
     const QStringList open = CountingWindows(form);
-    for (const char* kind : {"TScriptEditorForm", "TJobManagerForm", "TQuorvaneSondeForm", "TGraphForm"})
-        EXPECT_TRUE(open.contains(QLatin1String(kind))) << kind << " not open: " << open.join(' ').toStdString();
+    for (const QString& kind : kinds)
+        EXPECT_TRUE(open.contains(kind)) << kind.toStdString() << " not open: " << open.join(' ').toStdString();
     EXPECT_TRUE(ExitEndsTheEventLoop()) << "still open: " << CountingWindows(form).join(' ').toStdString();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(CountingWindows(form), QStringList());

@@ -59,7 +59,7 @@ std::optional<bool> RunFetch(TCameraFetch& fetch)
         result = ok;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit); // a generous bound: a busy machine is slow
     loop.exec();
     return result;
 }

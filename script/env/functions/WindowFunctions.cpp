@@ -382,9 +382,10 @@ bool DefaultApplicationKnown(const QString& mimeType)
 {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!query.waitForStarted(3000))
+    // xdg-mime is a shell script: on a busy machine it takes seconds.
+    if (!query.waitForStarted(10000))
         return true; // no way to ask: the opener itself will tell
-    if (!query.waitForFinished(3000)) {
+    if (!query.waitForFinished(10000)) {
         query.kill();
         query.waitForFinished(1000);
         return true;
