@@ -133,6 +133,21 @@ TEST(InternalFunctionTest, RegisteredFunctionsAreCalledWithVarParametersAndHostE
     EXPECT_TRUE(Messages(*run).contains("[line: 1, column: 130")) << Messages(*run).toStdString();
 }
 
+TEST(InternalFunctionTest, SignatureListIgnoresCaseInItsOrderAndItsNames)
+{
+    const auto nothing = [] { return std::make_shared<TLambdaFunction>([](TProgramInfo&) {}); };
+    for (const char* name : {"CaseOrderB", "CASEORDERC", "caseorderA", "CaseOrderb"}) {
+        RegisterInternalFunction(nothing(), name, {}, {});
+    }
+    QStringList listed;
+    for (const QString& line : InternalFunctionSignatures()) {
+        if (line.startsWith("CaseOrder", Qt::CaseInsensitive)) {
+            listed << line;
+        }
+    }
+    EXPECT_EQ(listed.join(' ').toStdString(), "caseorderA=() CaseOrderB=() CASEORDERC=()");
+}
+
 namespace {
 
 class TRecordingDebugger : public IDebugger {

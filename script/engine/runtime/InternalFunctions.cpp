@@ -71,11 +71,15 @@ public:
     {
         const std::lock_guard lock(Mutex);
         // The first signature of a name is listed, in order: hundreds of functions register at
-        // start-up, so the list is kept sorted as it grows.
-        if (!SignedNames.contains(reg.Name)) {
-            SignedNames.insert(reg.Name);
+        // start-up, so the list is kept sorted as it grows. Script names ignore case, so does
+        // the list (the editor offers its completions in this order).
+        if (const QString key = reg.Name.toLower(); !SignedNames.contains(key)) {
+            SignedNames.insert(key);
             QString signature = SignatureOf(reg.Name, reg.Params, reg.ResultType);
-            const auto place = std::lower_bound(Signatures.begin(), Signatures.end(), signature);
+            const auto place = std::lower_bound(Signatures.begin(), Signatures.end(), signature,
+                                                [](const QString& a, const QString& b) {
+                                                    return a.compare(b, Qt::CaseInsensitive) < 0;
+                                                });
             Signatures.insert(place, std::move(signature));
         }
         Registrations.push_back(std::move(reg));

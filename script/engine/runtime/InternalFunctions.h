@@ -57,7 +57,8 @@ const TInternalCallWatch* InternalCallWatch();
 // procedure. A name registered twice keeps both; lookups find the later one.
 void RegisterInternalFunction(std::shared_ptr<TInternalFunction> function, const QString& name,
                               const QStringList& params, const QString& resultType);
-// name + "=(" params ")" + ":" + type lines, sorted, one per name, for the editor's completion.
+// name + "=(" params ")" + ":" + type lines, sorted without regard to case, one per name in any
+// case (the first registered), for the editor's completion.
 QStringList InternalFunctionSignatures();
 // The flat parameter texts as parameter records.
 TParamList ConvertFuncParams(const QStringList& params);
