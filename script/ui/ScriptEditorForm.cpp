@@ -727,6 +727,10 @@ void TScriptEditorForm::KeepRunWithWindows()
         }
     });
     keptProgram = program ? nullptr : run;
+    // A run without windows is over: the script manager lists it no longer, though the editor
+    // keeps its program until the next run.
+    if (program)
+        program->LeaveRunList();
 }
 
 void TScriptEditorForm::RunEnded()

@@ -468,8 +468,8 @@ TEST_F(ScriptEditorFormTest, StopInTheScriptManagerEndsARunPausedInTheDebugger)
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
 }
 
-// A debugged run stopped from the script manager is shown as over at once, not as "Debugging"
-// until the next run starts.
+// A debugged run stopped from the script manager, and a run that ended by itself, leave the
+// manager's list at once, not shown as "Debugging" or "Waiting" until the next run starts.
 TEST_F(ScriptEditorFormTest, AStoppedDebugRunLeavesTheDebuggingStateAtOnce)
 {
     editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");
@@ -492,7 +492,12 @@ TEST_F(ScriptEditorFormTest, AStoppedDebugRunLeavesTheDebuggingStateAtOnce)
     Action("ExecuteButton")->trigger();
     EXPECT_EQ(whilePaused, "Debugging");
     manager.RefreshList();
-    EXPECT_EQ(state(), "Waiting");
+    EXPECT_EQ(state(), QString());
+
+    editor->Debugger().ToggleBreakpoint(1);
+    Action("ExecuteButton")->trigger();
+    manager.RefreshList();
+    EXPECT_EQ(state(), QString());
 }
 
 // Another editor's run began above this one's on the user-interface thread (its Execute pressed

@@ -96,11 +96,7 @@ TProgramRun::~TProgramRun()
         CallOnQuit();
     }
     FinishRun();
-    {
-        const std::lock_guard lock(RunningMutex);
-        RunningList.erase(std::remove(RunningList.begin(), RunningList.end(), this), RunningList.end());
-    }
-    NotifyRunList(TRunListChange::Programs);
+    LeaveRunList();
     // Code refers to the program's symbols; objects' destroy events may still need the program.
     RoutineCode.clear();
     MainCode.reset();
@@ -141,6 +137,15 @@ void TProgramRun::ForEachRunningScript(const std::function<void(TProgramRun&)>& 
     for (TProgramRun* run : RunningList) {
         visit(*run);
     }
+}
+
+void TProgramRun::LeaveRunList()
+{
+    {
+        const std::lock_guard lock(RunningMutex);
+        RunningList.erase(std::remove(RunningList.begin(), RunningList.end(), this), RunningList.end());
+    }
+    NotifyRunList(TRunListChange::Programs);
 }
 
 void TProgramRun::SetRunListObserver(TRunListObserver observer)

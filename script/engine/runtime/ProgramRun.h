@@ -183,6 +183,9 @@ public:
     // Visits the running programs while holding the list's lock, so none of them is destroyed
     // meanwhile; visit must not start or destroy a program.
     static void ForEachRunningScript(const std::function<void(TProgramRun&)>& visit);
+    // Takes an ended program off the running list before it is destroyed, for a holder that keeps
+    // it only for itself (nothing of it can run again unless it is run again).
+    void LeaveRunList();
     // Told (in the thread of the change) when a program starts, ends, is destroyed, or runs for a
     // host call; none to stop telling.
     static void SetRunListObserver(TRunListObserver observer);
