@@ -96,6 +96,14 @@ TEST(TokenizerTest, TokenStreams)
     }
 }
 
+TEST(TokenizerTest, LiteralsWithManyLeadingZerosKeepTheirValue)
+{
+    const Scan scan = Tokenize("$0000000000000000FF 00000000000000000000001 #0000000000000000000065#$00000000000000000042");
+    EXPECT_EQ(scan.Error, "");
+    EXPECT_EQ(scan.Tokens, QStringList({"I:255", "I:1", "S:AB"}));
+    EXPECT_NE(Tokenize("$000000000100000000").Error, "");
+}
+
 TEST(TokenizerTest, LexicalErrorTexts)
 {
     const struct {

@@ -56,6 +56,18 @@ QString FoundCharacterText(QChar c)
         return QStringLiteral("\"%1\"").arg(c);
     }
 }
+
+// The value of a literal's digits in a base; leading zeros do not count towards the length, so a
+// long run of them still gives the small value it spells. False when the value is too large.
+bool DigitsValue(QStringView digits, int base, qulonglong& value)
+{
+    while (digits.size() > 1 && digits.front() == QLatin1Char('0')) {
+        digits = digits.mid(1);
+    }
+    bool ok = false;
+    value = digits.size() <= 16 ? digits.toULongLong(&ok, base) : 0;
+    return ok;
+}
 } // namespace
 
 TTokenizer::TTokenizer(const QString& text, TMsgs& msgs, const QString& sourceName)
@@ -185,9 +197,8 @@ void TTokenizer::RunAction(TTokenAction action, TToken& token, bool& dropToken)
         }
         break;
     case TTokenAction::HexNumber: {
-        bool ok = false;
-        const qulonglong value = Buffer.size() <= 17 ? Buffer.mid(1).toULongLong(&ok, 16) : 0;
-        if (!ok || value > 0xFFFFFFFFull) {
+        qulonglong value = 0;
+        if (!DigitsValue(QStringView(Buffer).mid(1), 16, value) || value > 0xFFFFFFFFull) {
             LexicalError(QStringLiteral("Invalid hexadezimal constant \"%1\"").arg(Buffer));
         }
         token.IntValue = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
@@ -198,9 +209,8 @@ void TTokenizer::RunAction(TTokenAction action, TToken& token, bool& dropToken)
         if (Buffer.endsWith(QLatin1Char('.'))) {
             Buffer.chop(1);
         }
-        bool ok = false;
-        const qulonglong value = Buffer.size() <= 18 ? Buffer.toULongLong(&ok, 10) : 0;
-        if (!ok || value > 2147483647ull) {
+        qulonglong value = 0;
+        if (!DigitsValue(Buffer, 10, value) || value > 2147483647ull) {
             LexicalError(QStringLiteral("Invalid integer constant \"%1\"").arg(Buffer));
         }
         token.IntValue = static_cast<std::int32_t>(value);
@@ -215,10 +225,10 @@ void TTokenizer::RunAction(TTokenAction action, TToken& token, bool& dropToken)
         break;
     case TTokenAction::DecCharCode:
     case TTokenAction::HexCharCode: {
-        bool ok = false;
-        const qulonglong code = action == TTokenAction::DecCharCode
-                                    ? (Buffer.size() <= 18 ? Buffer.toULongLong(&ok, 10) : 0)
-                                    : (Buffer.size() <= 17 ? Buffer.mid(1).toULongLong(&ok, 16) : 0);
+        qulonglong code = 0;
+        const bool ok = action == TTokenAction::DecCharCode
+                            ? DigitsValue(Buffer, 10, code)
+                            : DigitsValue(QStringView(Buffer).mid(1), 16, code);
         if (!ok || code > 255) {
             LexicalError(QStringLiteral("Invalid char constant \"%1\"").arg(Buffer));
         }
