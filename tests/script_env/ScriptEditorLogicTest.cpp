@@ -105,6 +105,24 @@ TEST(ScriptEditorLogicTest, ProtectedSaveLoadsAsPlainTextAndFailuresSayWhy)
     EXPECT_EQ(loaded, plain);
 }
 
+// An accent before a line break scrambles into bytes that also read as UTF-8 (0xE9 0xB0 0xB1):
+// the saved file must still load as what was saved, protected or plain.
+TEST(ScriptEditorLogicTest, AProtectedScriptWithAnAccentAtALineEndLoadsWhole)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("p.pas");
+    for (const QString& plain : {QStringLiteral("// caf\u00e9\r\nPrint(1)\r\n"), QStringLiteral("x := '\u00c3\u00b1';\r\n")}) {
+        QString error;
+        QString loaded;
+        ASSERT_TRUE(SaveScriptFile(name, ScrambleScriptText(plain, 1, 3), error));
+        ASSERT_TRUE(LoadScriptFile(name, loaded, error));
+        EXPECT_EQ(loaded, plain);
+        ASSERT_TRUE(SaveScriptFile(name, plain, error));
+        ASSERT_TRUE(LoadScriptFile(name, loaded, error));
+        EXPECT_EQ(loaded, plain);
+    }
+}
+
 TEST(ScriptDebugStepsTest, RequestsPauseOnceAndBreakpointsAlways)
 {
     TDebugStepRequests steps;

@@ -19,7 +19,12 @@ QByteArray EncodeScriptText(const QString& text)
 {
     QStringEncoder windows1252("windows-1252", QStringConverter::Flag::Stateless);
     const QByteArray bytes = windows1252.encode(text);
-    return windows1252.hasError() ? text.toUtf8() : bytes;
+    // Windows-1252 bytes that happen to be valid UTF-8 ("\u00e9" before a protected script's line
+    // break code, "\u00c3\u00b1") would read back as other characters: those texts are kept as UTF-8.
+    if (windows1252.hasError() || DecodeScriptText(bytes) != text) {
+        return text.toUtf8();
+    }
+    return bytes;
 }
 
 QString FindIncludeFile(const QString& name, const QStringList& folders)
