@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -230,8 +229,9 @@ TBatchExportOutcome TBatchExportThread::RunItems()
             open.Cursor.reset();
             if (!error.isEmpty())
                 throw std::runtime_error(error.toStdString());
-            // The mark moves only past what was written, so values left out come with the next run.
-            SetExportedUntil(sensors.get(), item, std::max(end, start));
+            // The mark moves only past what was written, so values left out come with the next run;
+            // a start after the data end leaves it at the data end, so late values are not skipped.
+            SetExportedUntil(sensors.get(), item, end);
             ++outcome.Exported;
         } catch (const std::exception& e) {
             const QString line = LangText2(SensorNotExportedText, sensorId, QString::fromStdString(e.what()));

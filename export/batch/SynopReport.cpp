@@ -54,8 +54,11 @@ QString PressureGroup(char indicator, const std::optional<double>& pressure)
 }
 
 // RRR of a precipitation sum: whole mm from 1 mm, "99" and tenths below.
-QString PrecipitationAmount(double sum)
+QString PrecipitationAmount(double storedSum)
 {
+    // Values are stored in single precision: 0.7 mm reads back as 0.69999999, whose tenths
+    // would be cut to 6. A thousandth of a millimetre is far below any gauge's resolution.
+    const double sum = std::round(storedSum * 1000) / 1000;
     if (sum < 1)
         return QStringLiteral("99") + QString::number(int(std::trunc(sum * 10)));
     const long mm = RoundAway(sum);

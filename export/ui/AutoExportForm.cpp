@@ -233,9 +233,9 @@ TAutoExportForm::TAutoExportForm(QWidget* owner, int workspace, const QString& w
     defaults.SetDefaults();
     ShowControls(defaults);
     connect(sensorList, &QListWidget::currentItemChanged, this,
-            [this, useForAll](QListWidgetItem* current, QListWidgetItem* previous) {
+            [this, useForAll](QListWidgetItem* current, QListWidgetItem*) {
                 useForAll->setEnabled(current != nullptr);
-                ItemChanged(sensorList->row(current), previous ? sensorList->row(previous) : -1);
+                ItemChanged(sensorList->row(current));
             });
     connect(useForAll, &QAction::triggered, this, &TAutoExportForm::UseSettingsForAll);
     connect(pathButton, &QPushButton::clicked, this, &TAutoExportForm::ChooseFolder);
@@ -310,7 +310,7 @@ void TAutoExportForm::LoadConfiguration(const QString& name)
     loadedName = name;
     if (!items.empty()) {
         sensorList->setCurrentRow(0);
-        ShowControls(items.front());
+        ShowItem(0);
         sensorList->actions().first()->setEnabled(true);
     }
 }
@@ -355,7 +355,7 @@ bool TAutoExportForm::AddNode(const TTreeNode* node)
         for (int i = 0; i < node->Count(); ++i)
             addStation(node->Item(i), NodeNumber(node));
     if (!items.empty())
-        ShowControls(items.back());
+        ShowItem(int(items.size()) - 1);
     return true;
 }
 
@@ -365,33 +365,38 @@ void TAutoExportForm::DeleteSelectedItem()
     if (row < 0)
         return;
     items.erase(items.begin() + row);
+    shownRow = shownRow == row ? -1 : shownRow > row ? shownRow - 1 : shownRow;
     const QSignalBlocker block(sensorList);
     delete sensorList->takeItem(row);
     if (sensorList->currentRow() >= 0)
-        ShowControls(items[size_t(sensorList->currentRow())]);
+        ShowItem(sensorList->currentRow());
 }
 
 void TAutoExportForm::StoreSelected()
 {
-    const int row = sensorList->currentRow();
-    if (row >= 0 && row < int(items.size()))
-        StoreControls(items[size_t(row)]);
+    if (shownRow >= 0 && shownRow < int(items.size()))
+        StoreControls(items[size_t(shownRow)]);
 }
 
-void TAutoExportForm::ItemChanged(int current, int previous)
+void TAutoExportForm::ShowItem(int row)
 {
-    if (previous >= 0 && previous < int(items.size()))
-        StoreControls(items[size_t(previous)]);
+    shownRow = row;
+    ShowControls(items[size_t(row)]);
+}
+
+void TAutoExportForm::ItemChanged(int current)
+{
+    StoreSelected();
     if (current >= 0 && current < int(items.size()))
-        ShowControls(items[size_t(current)]);
+        ShowItem(current);
 }
 
 void TAutoExportForm::UseSettingsForAll()
 {
-    const int row = sensorList->currentRow();
-    if (row < 0)
+    if (sensorList->currentRow() < 0 || shownRow < 0)
         return;
-    StoreControls(items[size_t(row)]);
+    const int row = shownRow;
+    StoreSelected();
     for (size_t i = 0; i < items.size(); ++i)
         if (int(i) != row)
             CopySharedExportSettings(items[size_t(row)], items[i]);

@@ -42,9 +42,10 @@ protected:
 private:
     QWidget* BuildTextPanel();
     void AddItem(const QString& region, const QString& station, const QString& sensor);
-    void ItemChanged(int current, int previous);
+    void ItemChanged(int current);
     void StoreControls(TExportInfo& info) const;
     void ShowControls(const TExportInfo& info);
+    void ShowItem(int row);
     void ShowValueType();
     void ValueTypeClick();
     void ExportTypeChanged();
@@ -57,6 +58,7 @@ private:
     QString workspacePath;
     QString loadedName;
     std::vector<TExportInfo> items;
+    int shownRow = -1;  // the item whose settings the controls show; it takes them on leaving
     int valueType = evSingleValues;
     int sourceType = esMean;
 

@@ -178,6 +178,21 @@ TEST_F(BatchRunTest, StartWithoutMarkAndExplicitRange)
     EXPECT_EQ(Mark("000", "0000000001/0001"), "20260311000000");
 }
 
+// Never exported and nothing yet today: the mark stays at the data end, so values of the day
+// before that arrive late are exported by the next run.
+TEST_F(BatchRunTest, ASensorWithoutValuesSinceTheStartResumesAtItsDataEnd)
+{
+    const QString station = ws.StationFolder("0000000001");
+    ASSERT_TRUE(CreateSensorDataStore(station, "0001", 1));
+    seriestest::WriteStoreRows(station, "0001", seriestest::HourlyDay(Day(10), [](int h) { return double(h); }));
+    AddConfiguration("Tagesexport", "000", {Item("0000000001", "0001")});
+    EXPECT_EQ(Run().Exported, 1);
+    EXPECT_EQ(Mark("000", "0000000001/0001"), "20260311000000");
+    seriestest::WriteStoreRows(station, "0001", seriestest::HourlyDay(Day(11), [](int h) { return 100.0 + h; }));
+    EXPECT_EQ(Run().Exported, 1);
+    EXPECT_EQ(LineCount(Files() + "0000000001_0001.txt"), 24);
+}
+
 // Values a station sent unchecked at the end of a run come with the next run once checked: the
 // mark stops at the last value written, so the two files hold every value of 11 and 12 March once.
 TEST_F(BatchRunTest, ValuesNotForStatisticsAtTheEndAreExportedOnceChecked)

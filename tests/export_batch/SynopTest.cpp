@@ -99,6 +99,25 @@ TEST(SynopReportTest, GroupsOfTheReportLine)
     EXPECT_NEAR(ReducePressureToSeaLevel(10, 100, 1000), 1012.2, 0.1);
 }
 
+TEST(SynopReportTest, PrecipitationStoredAsFloatKeepsTheTenthsItShows)
+{
+    // 0.7 mm and 0.9 mm stored in single precision read back a hair below their tenth.
+    struct TCase {
+        float Sum;
+        const char* Line;
+    } cases[] = {
+        {0.7f, "12345 06/// ///// 1//// 2//// 3//// 4//// 5//// 69974 7//// 8//// 333 69977 70007"},
+        {0.9f, "12345 06/// ///// 1//// 2//// 3//// 4//// 5//// 69994 7//// 8//// 333 69997 70009"},
+        {0.9999999f, "12345 06/// ///// 1//// 2//// 3//// 4//// 5//// 60014 7//// 8//// 333 60017 70010"},
+    };
+    for (const TCase& c : cases) {
+        TSynopReadings r;
+        r.UtcTime = seriestest::At(2026, 3, 11, 6);
+        r.Precipitation24h = r.Precipitation3h = double(c.Sum);
+        EXPECT_EQ(BuildSynopReportLine("12345", 0, r).toStdString(), c.Line) << c.Sum;
+    }
+}
+
 class SynopBulletinTest : public BatchFixture {
 protected:
     void SetUp() override

@@ -115,6 +115,24 @@ TEST_F(AutoExportWindowsTest, EditorAddsDroppedSensorsAndSavesUnderTheFreeIndex)
     EXPECT_EQ(saved.size(), 6u);
 }
 
+// After a station is dropped the controls show its last sensor: what is typed then belongs to
+// that sensor, and the sensor selected before keeps its own settings.
+TEST_F(AutoExportWindowsTest, EditorControlsBelongToTheSensorTheyShowAfterAStationDrop)
+{
+    TAutoExportForm form(nullptr, 1, ws.WorkspaceFolder());
+    auto* list = Child<QListWidget>(&form, "SensorList");
+    auto* fileName = Child<QLineEdit>(&form, "FileNameEdit");
+    ASSERT_TRUE(form.AddNode(Sensor("0000000001", "0001")));
+    fileName->setText("first.txt");
+    ASSERT_TRUE(form.AddNode(Station("0000000002")));
+    EXPECT_EQ(list->currentRow(), 0);
+    fileName->setText("last.txt");
+    list->setCurrentRow(1);
+    EXPECT_EQ(form.Items()[0].FileName, "first.txt");
+    EXPECT_EQ(form.Items().back().FileName, "last.txt");
+    EXPECT_EQ(fileName->text(), form.Items()[1].FileName);
+}
+
 TEST_F(AutoExportWindowsTest, EditorRenamesALoadedConfigurationInPlace)
 {
     Save("", "Alt", {Item("0000000001", "0001"), Item("0000000002", "0010")});
