@@ -206,6 +206,9 @@ TEST_F(OracleServerTest, PurgeRunsOnTheFirstConnectionAndThenOnceADay)
 TEST_F(OracleServerTest, ANegativeDaysSettingPurgesNothing)
 {
     REQUIRE_PG_TEST_SERVER(server);
+    TSqlConnection admin; // a fresh table on every run of the test
+    ASSERT_EQ(admin.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(admin.Execute("DROP TABLE IF EXISTS \"PurgeNegativ\""), "");
     TOracleConfiguration s = ValueSettings(*server, "PurgeNegativ", false, "");
     s.Days = -5;
     TOracleExport e(s);
