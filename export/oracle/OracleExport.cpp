@@ -191,7 +191,8 @@ QString TOracleExport::PurgeOldValues()
 {
     std::lock_guard guard(lock);
     adoptSettings();
-    if (settings.Days == 0)
+    // 0 keeps everything; a negative count (a hand-edited file) would delete the newest rows.
+    if (settings.Days <= 0)
         return {};
     return db.Execute(PurgeValuesText(settings), {SqlTimestampOf(TodayDate() - settings.Days)});
 }

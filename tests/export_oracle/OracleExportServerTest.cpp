@@ -202,6 +202,25 @@ TEST_F(OracleServerTest, PurgeRunsOnTheFirstConnectionAndThenOnceADay)
     EXPECT_EQ(count(), "1");
 }
 
+// A hand-edited ORACLE.TXT with a negative day count must not empty the table.
+TEST_F(OracleServerTest, ANegativeDaysSettingPurgesNothing)
+{
+    REQUIRE_PG_TEST_SERVER(server);
+    TSqlConnection admin; // a fresh table on every run of the test
+    ASSERT_EQ(admin.Connect(server->DataSource, server->User, server->Password), "");
+    ASSERT_EQ(admin.Execute("DROP TABLE IF EXISTS \"PurgeNegativ\""), "");
+    TOracleConfiguration s = ValueSettings(*server, "PurgeNegativ", false, "");
+    s.Days = -5;
+    TOracleExport e(s);
+    ASSERT_EQ(e.CreateValueTable(), "");
+    ASSERT_EQ(e.Connect(false), "");
+    ASSERT_EQ(e.WriteValue(1, "0000000001", TodayDate() - 2, "0001", 1, 0), "");
+    e.Disconnect();
+    ASSERT_EQ(e.Connect(true), "");
+    e.Disconnect();
+    EXPECT_EQ(Rows(*server, "SELECT COUNT(*) FROM \"PurgeNegativ\"")[0][0], "1");
+}
+
 TEST_F(OracleServerTest, AWrongPasswordSetsConnectFailedUntilTheNextGoodConnection)
 {
     REQUIRE_PG_TEST_SERVER(server);
