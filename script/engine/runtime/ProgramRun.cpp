@@ -628,9 +628,14 @@ void TProgramRun::WriteVar(const QString& name, const TVariant& value)
 
 void TProgramRun::CallOnQuit()
 {
-    if (FuncExists(QStringLiteral("OnQuit"))) {
-        CallFunction(QStringLiteral("OnQuit"));
+    if (!FuncExists(QStringLiteral("OnQuit"))) {
+        return;
     }
+    // The program is going away and nobody can reach it with Stop any more: a handler that does
+    // not end would hold its caller (the user interface, too) for ever.
+    const std::int64_t boundMs = Prog->Timeout > 0 ? std::int64_t(Prog->Timeout) * 1000 : OnQuitTimeLimit.count();
+    const TTerminatorThread terminator(*this, boundMs);
+    CallFunction(QStringLiteral("OnQuit"));
 }
 
 void TProgramRun::FinishRun()

@@ -77,6 +77,8 @@ public:
     // How long finally blocks may still run once a stop unwinds the run; then the stop ends them
     // too, so a run ends within this time after its stop whatever its finally blocks do.
     static constexpr std::chrono::milliseconds FinallyTimeAfterStop{2000};
+    // How long OnQuit may run when the program has no time-out of its own.
+    static constexpr std::chrono::milliseconds OnQuitTimeLimit{10000};
     // The run this thread executes now (its main block or a host call into it, the innermost
     // one); none outside runs.
     static TProgramRun* OfThisThread();
