@@ -727,11 +727,15 @@ void TScriptEditorForm::KeepRunWithWindows()
         }
     });
     keptProgram = program ? nullptr : run;
+    if (keptProgram != nullptr) {
+        keptPumping.emplace();
+    }
 }
 
 void TScriptEditorForm::RunEnded()
 {
     keptProgram = nullptr;
+    keptPumping.reset();
     running = false;
     paused = false;
     SetRunButtons(true);

@@ -113,9 +113,10 @@ public:
         }
     }
     // While at least one holder asks for it (the script manager window while it is open, the
-    // script editor while it runs a script), a run in the user-interface thread lets that thread
-    // handle its pending events every few statements and while it is paused, so the windows stay
-    // alive and Pause and Stop reach the run. Called in the user-interface thread.
+    // script editor while it runs a script or keeps a script's windows), a run in the
+    // user-interface thread lets that thread handle its pending events every few statements and
+    // while it is paused, so the windows stay alive and Pause and Stop reach the run. Called in
+    // the user-interface thread.
     static void HoldEventPumping();
     static void ReleaseEventPumping();
     // The debugger of the root program while a run is debugged, else none.
