@@ -373,3 +373,16 @@ TEST(RuntimeTest, AnOnQuitThatNeverEndsIsStoppedWhenItsProgramIsDestroyed)
     }).detach();
     EXPECT_TRUE(WaitUntil([&] { return destroyed->load(); }));
 }
+
+TEST(RuntimeTest, AHostCallThatGivesOneValueToARecordParameterIsRefused)
+{
+    TScriptEngine engine;
+    auto run = engine.Compile("type R = record a, b: Integer; end; var g: Integer;\n"
+                              "procedure Handler(x: R); begin g := 1; Print('ran') end;");
+    run->Execute();
+    run->CallFunction("Handler", {TVariant(QStringLiteral("Ok"))});
+    EXPECT_EQ(run->Result()->GetText(), QString());
+    EXPECT_EQ(run->Msgs().DisplayLines().join('|').toStdString(),
+              "Error: Use 'Parameter' property to set paramter \"x: record Integer, Integer end\" of Function "
+              "\"Handler(record Integer, Integer end)\"");
+}

@@ -585,6 +585,14 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
         Msgs().AddError(WrongArgumentCountText(args.size(), *func));
         return {};
     }
+    for (size_t i = 0; i < args.size(); ++i) {
+        // One value cannot fill a record or an array.
+        const TParamSymbol* param = func->Param(static_cast<int>(i));
+        if (param->Typ != nullptr && param->Typ->Size > 1) {
+            Msgs().AddError(SeveralSlotsParameterText(*param, *func));
+            return {};
+        }
+    }
     // A host call into a waiting program makes it run again for the call's time.
     const bool wasRunning = ExchangeRunning(true);
     std::vector<TArgPass> passes;
