@@ -727,6 +727,9 @@ void TScriptEditorForm::KeepRunWithWindows()
         }
     });
     keptProgram = program ? nullptr : run;
+    if (keptProgram != nullptr) {
+        keptPumping.emplace();
+    }
     // A run without windows is over: the script manager lists it no longer, though the editor
     // keeps its program until the next run.
     if (program)
@@ -736,6 +739,7 @@ void TScriptEditorForm::KeepRunWithWindows()
 void TScriptEditorForm::RunEnded()
 {
     keptProgram = nullptr;
+    keptPumping.reset();
     running = false;
     paused = false;
     SetRunButtons(true);

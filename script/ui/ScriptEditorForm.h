@@ -9,6 +9,7 @@
 #include "core/ui/ProgramEnd.h"
 #include "core/ui/FormTranslation.h"
 #include "script/engine/debug/Debugger.h"
+#include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptCompletion.h"
 #include "script/env/ScriptDebugSteps.h"
 #include "script/env/ScriptEditorLogic.h"
@@ -30,7 +31,6 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class TBrowserForm;
-class TProgramRun;
 class TScriptEngine;
 class TSourceEdit;
 class TVisualDesignForm;
@@ -153,6 +153,8 @@ private:
     std::unique_ptr<TProgramRun> program;
     TProgramRun* externalProgram = nullptr; // a graph window's run, not owned
     TProgramRun* keptProgram = nullptr;      // kept alive by the script's windows, not owned
+    // While a kept program's handlers may run, Stop must reach a handler that does not end.
+    std::optional<TEventPumpingScope> keptPumping;
     TProgram* pausedScope = nullptr;         // the program of the statement the run stands at
     bool running = false;
     bool paused = false;

@@ -1,9 +1,12 @@
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ScriptEngine.h"
 #include "tests/support/ScriptRunner.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 TEST(RuntimeTest, DataAndOperators)
 {
@@ -353,4 +356,33 @@ TEST(RuntimeTest, OnQuitRunsOnceWhenAnOpenedProgramIsDestroyed)
     EXPECT_EQ(quits, 1);
     engine.Compile(text).reset(); // never executed: OnQuit does not run
     EXPECT_EQ(quits, 1);
+}
+
+TEST(RuntimeTest, AnOnQuitThatNeverEndsIsStoppedWhenItsProgramIsDestroyed)
+{
+    TScriptEngine engine;
+    engine.Config().Timeout = 1;
+    auto run = engine.Compile("procedure OnQuit; begin while True do ; end; Print('main')");
+    run->Execute();
+    // Destroyed in a thread of its own, so that a handler that is never stopped fails the test
+    // instead of holding it.
+    auto destroyed = std::make_shared<std::atomic<bool>>(false);
+    std::thread([program = std::move(run), destroyed]() mutable {
+        program.reset();
+        *destroyed = true;
+    }).detach();
+    EXPECT_TRUE(WaitUntil([&] { return destroyed->load(); }));
+}
+
+TEST(RuntimeTest, AHostCallThatGivesOneValueToARecordParameterIsRefused)
+{
+    TScriptEngine engine;
+    auto run = engine.Compile("type R = record a, b: Integer; end; var g: Integer;\n"
+                              "procedure Handler(x: R); begin g := 1; Print('ran') end;");
+    run->Execute();
+    run->CallFunction("Handler", {TVariant(QStringLiteral("Ok"))});
+    EXPECT_EQ(run->Result()->GetText(), QString());
+    EXPECT_EQ(run->Msgs().DisplayLines().join('|').toStdString(),
+              "Error: Use 'Parameter' property to set paramter \"x: record Integer, Integer end\" of Function "
+              "\"Handler(record Integer, Integer end)\"");
 }

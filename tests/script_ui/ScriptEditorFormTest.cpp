@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -97,6 +98,27 @@ protected:
         RegisterScriptEditorWindow(false);
     }
     QString Result() const { return editor->findChild<QPlainTextEdit*>("ResultMemo")->toPlainText(); }
+    // Runs start, which does not end by itself, with the editor's Stop pressed 100 ms later; false
+    // when Stop did not reach it and a watchdog had to end it.
+    bool EndedByStop(const std::function<void()>& start)
+    {
+        QTimer::singleShot(100, editor, [this] { Action("StopButton")->trigger(); });
+        std::atomic<bool> ended{false};
+        std::atomic<bool> watchdogStopped{false};
+        std::thread watchdog([&] {
+            for (int waited = 0; waited < 5000 && !ended; waited += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!ended) {
+                watchdogStopped = true;
+                TProgramRun::ForEachRunningScript([](TProgramRun& run) { run.Stop(); });
+            }
+        });
+        start();
+        ended = true;
+        watchdog.join();
+        return !watchdogStopped;
+    }
     QString Status() const { return editor->findChild<QLabel*>("StatusText")->text(); }
     QAction* Action(const char* name) const { return editor->findChild<QAction*>(name); }
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -420,24 +442,36 @@ TEST_F(ScriptEditorFormTest, StopEndsAPausedRunAndClosingWhilePausedIsRefused)
 TEST_F(ScriptEditorFormTest, StopEndsAnEndlessRunWithoutDebugMode)
 {
     editor->Source()->setText("var i: Integer;\r\nwhile True do i := i + 1;\r\n");
-    QTimer::singleShot(100, editor, [this] { Action("StopButton")->trigger(); });
-    std::atomic<bool> runEnded{false};
-    std::atomic<bool> watchdogStopped{false};
-    std::thread watchdog([&] {
-        for (int waited = 0; waited < 5000 && !runEnded; waited += 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!runEnded) {
-            watchdogStopped = true;
-            TProgramRun::ForEachRunningScript([](TProgramRun& run) { run.Stop(); });
-        }
-    });
-    Action("ExecuteButton")->trigger();
-    runEnded = true;
-    watchdog.join();
-    EXPECT_FALSE(watchdogStopped);
+    EXPECT_TRUE(EndedByStop([this] { Action("ExecuteButton")->trigger(); }));
     EXPECT_TRUE(Result().contains("Script was stopped. [line: 2")) << Result().toStdString();
     EXPECT_TRUE(Action("ExecuteButton")->isEnabled());
+}
+
+TEST_F(ScriptEditorFormTest, StopEndsAnEndlessHandlerOfAScriptsWindow)
+{
+    RegisterScriptFormService(true);
+    editor->Source()->setText("procedure Looping(name: String);\r\n"
+                              "begin\r\n"
+                              "  while True do ;\r\n"
+                              "end;\r\n"
+                              "CreateWindow('Main', 'Buttons', 300, 200);\r\n"
+                              "AddButton('Loop', 'Loop', 'Looping', 10, 40, 80, 24);\r\n");
+    Action("ExecuteButton")->trigger();
+    QPushButton* button = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->findChild<QPushButton*>("Loop") != nullptr) {
+            button = widget->findChild<QPushButton*>("Loop");
+        }
+    }
+    ASSERT_TRUE(button != nullptr);
+    EXPECT_TRUE(EndedByStop([button] { button->click(); }));
+    button->window()->close();
+    EXPECT_TRUE(WaitUntil([&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Action("ExecuteButton")->isEnabled();
+    }));
+    RegisterScriptFormService(false);
 }
 
 // A run paused in the debugger is stopped from the script manager: the pause ends and the run with

@@ -105,6 +105,12 @@ QString WrongArgumentCountText(size_t given, const TFuncSymbol& func)
         .arg(func.GetCaption());
 }
 
+QString SeveralSlotsParameterText(const TParamSymbol& param, const TFuncSymbol& func)
+{
+    return QStringLiteral("Use 'Parameter' property to set paramter \"%1\" of Function \"%2\"")
+        .arg(param.GetCaption(), func.GetCaption());
+}
+
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code)
 {
     return RunCode(run, proc->AddrGenerator.DataSize(), code);

@@ -8,6 +8,7 @@
 #include <vector>
 
 class TFuncSymbol;
+class TParamSymbol;
 class TClassSymbol;
 class TProcedure;
 class TStack;
@@ -121,3 +122,5 @@ TFlow RunExecutable(TProgramRun& run, TFuncSymbol* func, int argCount, const TSc
 TFlow RunProcedure(TProgramRun& run, TProcedure* proc, TRunNode& code);
 // The error of a host call whose number of arguments does not match the routine's parameters.
 QString WrongArgumentCountText(size_t given, const TFuncSymbol& func);
+// The error of a host call that gives a value to a parameter of several slots (a record, an array).
+QString SeveralSlotsParameterText(const TParamSymbol& param, const TFuncSymbol& func);

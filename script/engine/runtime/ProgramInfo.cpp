@@ -241,9 +241,7 @@ public:
         for (size_t i = 0; i < values.size(); ++i) {
             TParamSymbol* param = Func->Param(static_cast<int>(i));
             if (param->Typ != nullptr && param->Typ->Size > 1) {
-                throw EInfoError(
-                    QStringLiteral("Use 'Parameter' property to set paramter \"%1\" of Function \"%2\"")
-                        .arg(param->GetCaption(), Func->GetCaption()));
+                throw EInfoError(SeveralSlotsParameterText(*param, *Func));
             }
             args.push_back(PassHeld(param, std::make_shared<TData>(TData{values[i]})));
         }

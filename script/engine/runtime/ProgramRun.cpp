@@ -590,6 +590,14 @@ TVariant TProgramRun::CallFunction(const QString& name, const std::vector<TVaria
         Msgs().AddError(WrongArgumentCountText(args.size(), *func));
         return {};
     }
+    for (size_t i = 0; i < args.size(); ++i) {
+        // One value cannot fill a record or an array.
+        const TParamSymbol* param = func->Param(static_cast<int>(i));
+        if (param->Typ != nullptr && param->Typ->Size > 1) {
+            Msgs().AddError(SeveralSlotsParameterText(*param, *func));
+            return {};
+        }
+    }
     // A host call into a waiting program makes it run again for the call's time.
     const bool wasRunning = ExchangeRunning(true);
     std::vector<TArgPass> passes;
@@ -633,9 +641,14 @@ void TProgramRun::WriteVar(const QString& name, const TVariant& value)
 
 void TProgramRun::CallOnQuit()
 {
-    if (FuncExists(QStringLiteral("OnQuit"))) {
-        CallFunction(QStringLiteral("OnQuit"));
+    if (!FuncExists(QStringLiteral("OnQuit"))) {
+        return;
     }
+    // The program is going away and nobody can reach it with Stop any more: a handler that does
+    // not end would hold its caller (the user interface, too) for ever.
+    const std::int64_t boundMs = Prog->Timeout > 0 ? std::int64_t(Prog->Timeout) * 1000 : OnQuitTimeLimit.count();
+    const TTerminatorThread terminator(*this, boundMs);
+    CallFunction(QStringLiteral("OnQuit"));
 }
 
 void TProgramRun::FinishRun()

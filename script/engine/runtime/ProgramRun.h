@@ -77,6 +77,8 @@ public:
     // How long finally blocks may still run once a stop unwinds the run; then the stop ends them
     // too, so a run ends within this time after its stop whatever its finally blocks do.
     static constexpr std::chrono::milliseconds FinallyTimeAfterStop{2000};
+    // How long OnQuit may run when the program has no time-out of its own.
+    static constexpr std::chrono::milliseconds OnQuitTimeLimit{10000};
     // The run this thread executes now (its main block or a host call into it, the innermost
     // one); none outside runs.
     static TProgramRun* OfThisThread();
@@ -111,9 +113,10 @@ public:
         }
     }
     // While at least one holder asks for it (the script manager window while it is open, the
-    // script editor while it runs a script), a run in the user-interface thread lets that thread
-    // handle its pending events every few statements and while it is paused, so the windows stay
-    // alive and Pause and Stop reach the run. Called in the user-interface thread.
+    // script editor while it runs a script or keeps a script's windows), a run in the
+    // user-interface thread lets that thread handle its pending events every few statements and
+    // while it is paused, so the windows stay alive and Pause and Stop reach the run. Called in
+    // the user-interface thread.
     static void HoldEventPumping();
     static void ReleaseEventPumping();
     // The debugger of the root program while a run is debugged, else none.
