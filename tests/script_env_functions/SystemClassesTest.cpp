@@ -124,6 +124,24 @@ TEST_F(FunctionScriptTest, TableIsCreatedFilledLocatedAndReadBack)
     EXPECT_EQ(out, "closed open Rhine 2,50 high exact Main refused");
 }
 
+// A destroyed table object opens nothing and lets its changes pass without an error; the steps
+// to a neighbour still stop the run.
+TEST_F(FunctionScriptTest, ADestroyedTableOpensNothingAndIgnoresItsChanges)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("GAUGES.DB");
+    const std::string out = Run(QString(
+        "var t: TTable; begin t := TTable.Create; t.Destroy; "
+        "if not t.Open('%1') then Print('closed'); t.First; t.Last; t.Edit; t.Append; "
+        "t.SetFieldValueByName('Name', 'Rhine'); t.Post; t.ClearFieldDefs; t.AddFieldDef('Name', 'String', 20, True); "
+        "t.ClearIndexDefs; t.AddIndexDef('', 'Name', 'primary'); t.CreateTable('%1', 'PARADOX', 7); t.Close; "
+        "Print(' passed'); t.Next; Print(' never'); end")
+                                    .arg(file));
+    EXPECT_EQ(out.substr(0, out.find('|')), "closed passed");
+    EXPECT_NE(out.find("not created or is destroyed"), std::string::npos);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
 // Date fields take and give dates: written into a new row and into an edited one, found by
 // Locate, and read back as dates.
 TEST_F(FunctionScriptTest, TableDateFieldsKeepTheirDates)

@@ -31,13 +31,20 @@ public:
     std::unique_ptr<TObject> Object;
 };
 
-template <class TObject> TObject& HostedOf(const TProgramInfo& info, void* externalObject)
+// The held object, or none when the script object was not created or is destroyed.
+template <class TObject> TObject* HeldObject(void* externalObject)
 {
     auto* host = dynamic_cast<THostedObject<TObject>*>(static_cast<TExternalObject*>(externalObject));
-    if (host == nullptr) {
+    return host != nullptr ? host->Object.get() : nullptr;
+}
+
+template <class TObject> TObject& HostedOf(const TProgramInfo& info, void* externalObject)
+{
+    TObject* object = HeldObject<TObject>(externalObject);
+    if (object == nullptr) {
         RaiseRuntimeError(info, QStringLiteral("The object was not created or is destroyed"));
     }
-    return *host->Object;
+    return *object;
 }
 
 template <class TObject> void Hold(void*& externalObject, std::unique_ptr<TObject> object)
@@ -162,6 +169,16 @@ void AddDestroy(TvsClass& cls)
 template <class TObject, class TBody> TMethodEvalEvent Getter(TBody body)
 {
     return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(info, externalObject)); };
+}
+
+// A method that does nothing on a script object that holds no object.
+template <class TObject, class TBody> TMethodEvalEvent Action(TBody body)
+{
+    return [body](TProgramInfo& info, void*& externalObject) {
+        if (TObject* object = HeldObject<TObject>(externalObject)) {
+            body(info, *object);
+        }
+    };
 }
 
 const TParamDecl Flag{"flag", "Integer", true};
@@ -416,16 +433,23 @@ void DeclareTable(TvsUnit& unit)
         cls, "Create", "", {}, [](TProgramInfo&, void*& externalObject) { Hold(externalObject, std::make_unique<S>()); },
         TMethodKind::mkConstructor);
     AddDestroy(cls);
-    AddMethod(cls, "Open", "Boolean", {{"filename", "String"}}, Getter<S>([](TProgramInfo& info, S& table) {
-                  info.WriteVar(QStringLiteral("Result"), table.Open(ArgText(info, "filename")));
-              }));
-    AddMethod(cls, "Close", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.Close(); }));
-    using TMove = void (IScriptTableCursor::*)();
-    for (const auto& [name, move] :
-         {std::pair<const char*, TMove>{"First", &IScriptTableCursor::First}, {"Last", &IScriptTableCursor::Last},
-          {"Next", &IScriptTableCursor::Next}, {"Prior", &IScriptTableCursor::Prior}, {"Edit", &IScriptTableCursor::Edit},
-          {"Append", &IScriptTableCursor::Append}, {"Post", &IScriptTableCursor::Post}}) {
-        AddMethod(cls, name, "", {}, Getter<S>([move](TProgramInfo&, S& table) { (table.Cursor().*move)(); }));
+    AddMethod(cls, "Open", "Boolean", {{"filename", "String"}}, [](TProgramInfo& info, void*& externalObject) {
+        S* table = HeldObject<S>(externalObject);
+        info.WriteVar(QStringLiteral("Result"), table != nullptr && table->Open(ArgText(info, "filename")));
+    });
+    AddMethod(cls, "Close", "", {}, Action<S>([](TProgramInfo&, S& table) { table.Close(); }));
+    // Without a table object the steps to a neighbour are errors; the other moves do nothing.
+    struct TMove {
+        const char* Name;
+        void (IScriptTableCursor::*Move)();
+        bool ToNeighbour;
+    };
+    for (const TMove& move : {TMove{"First", &IScriptTableCursor::First, false}, {"Last", &IScriptTableCursor::Last, false},
+                              {"Next", &IScriptTableCursor::Next, true}, {"Prior", &IScriptTableCursor::Prior, true},
+                              {"Edit", &IScriptTableCursor::Edit, false}, {"Append", &IScriptTableCursor::Append, false},
+                              {"Post", &IScriptTableCursor::Post, false}}) {
+        const auto body = [step = move.Move](TProgramInfo&, S& table) { (table.Cursor().*step)(); };
+        AddMethod(cls, move.Name, "", {}, move.ToNeighbour ? Getter<S>(body) : Action<S>(body));
     }
     AddMethod(cls, "EOF", "Boolean", {}, Getter<S>([](TProgramInfo& info, S& table) {
                   info.WriteVar(QStringLiteral("Result"), table.Cursor().Eof());
@@ -443,19 +467,19 @@ void DeclareTable(TvsUnit& unit)
                   }
               }));
     AddMethod(cls, "SetFieldValueByName", "", {{"FieldName", "String"}, {"FieldValue", "Variant"}},
-              Getter<S>([](TProgramInfo& info, S& table) {
+              Action<S>([](TProgramInfo& info, S& table) {
                   table.Cursor().SetValue(ArgText(info, "FieldName"), info.ReadVar(QStringLiteral("FieldValue")));
               }));
-    AddMethod(cls, "ClearFieldDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.FieldDefs.clear(); }));
+    AddMethod(cls, "ClearFieldDefs", "", {}, Action<S>([](TProgramInfo&, S& table) { table.FieldDefs.clear(); }));
     AddMethod(cls, "AddFieldDef", "",
               {{"FieldName", "String"}, {"FieldType", "String"}, {"Size", "Integer"}, {"Required", "Boolean"}},
-              Getter<S>([](TProgramInfo& info, S& table) {
+              Action<S>([](TProgramInfo& info, S& table) {
                   table.FieldDefs.push_back({ArgText(info, "FieldName"), FieldTypeByName(ArgText(info, "FieldType")),
                                              IntArg(info, "Size"), info.ReadVar(QStringLiteral("Required")).ToBool()});
               }));
-    AddMethod(cls, "ClearIndexDefs", "", {}, Getter<S>([](TProgramInfo&, S& table) { table.IndexDefs.clear(); }));
+    AddMethod(cls, "ClearIndexDefs", "", {}, Action<S>([](TProgramInfo&, S& table) { table.IndexDefs.clear(); }));
     AddMethod(cls, "AddIndexDef", "", {{"IndexName", "String"}, {"Fields", "String"}, {"Options", "String"}},
-              Getter<S>([](TProgramInfo& info, S& table) {
+              Action<S>([](TProgramInfo& info, S& table) {
                   // The engine's own index kinds beyond these (expressions, unmaintained) have no
                   // meaning for the stand-in's tables.
                   const int options = OptionsByWords(ArgText(info, "Options"), {{"PRIMARY", ixPrimary},
@@ -466,7 +490,7 @@ void DeclareTable(TvsUnit& unit)
                   table.IndexDefs.push_back({name, ArgText(info, "Fields").split(u';', Qt::SkipEmptyParts), options});
               }));
     AddMethod(cls, "CreateTable", "", {{"FileName", "String"}, {"TableType", "String"}, {"TableLevel", "Integer"}},
-              Getter<S>([](TProgramInfo& info, S& table) {
+              Action<S>([](TProgramInfo& info, S& table) {
                   table.CreateTable(ArgText(info, "FileName"), ArgText(info, "TableType"));
               }));
     AddMethod(cls, "Locate", "Boolean", {{"KeyField", "String"}, {"KeyValue", "Variant"}, {"Options", "String"}},
