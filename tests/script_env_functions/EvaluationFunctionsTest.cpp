@@ -127,6 +127,22 @@ TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfAutomaticExports)
     EXPECT_EQ(Extra("0000000002/0002"), "20240401000000");
 }
 
+TEST_F(EvaluationFunctionTest, SettingAMarkWithOnlyAStationChangesNoRow)
+{
+    CreateAutoExportTable(workspace.WorkspaceFolder());
+    CreateAutoExportSetTable(workspace.WorkspaceFolder(), "001");
+    {
+        auto list = Table("AUTOEXPO");
+        list->Open();
+        AddRow(*list, {"NAME", "INDEX"}, {"Daily", "001"});
+        auto set = Table("EXPO001");
+        set->Open();
+        AddRow(*set, {"SENSOR", "EXTRA"}, {"0000000002/0001", "20240102000000"});
+    }
+    EXPECT_EQ(Run("Print(SetExportedUntil('Daily', EncodeDate(2024, 3, 1), '2', ''))"), "30.12.1899");
+    EXPECT_EQ(Extra("0000000002/0001"), "20240102000000");
+}
+
 TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfReplicatingExports)
 {
     QFile ini(workspace.WorkspaceFolder() + "EXPO.INI");
