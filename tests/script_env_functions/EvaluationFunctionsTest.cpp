@@ -51,6 +51,19 @@ protected:
             table.FieldByName(fields[i]).SetValue(values[i]);
         table.Post();
     }
+    // The automatic export "Daily" over EXPO001 with one row per sensor key and EXTRA text.
+    void CreateDailyExport(const QList<QPair<QString, QString>>& rows)
+    {
+        CreateAutoExportTable(workspace.WorkspaceFolder());
+        CreateAutoExportSetTable(workspace.WorkspaceFolder(), "001");
+        auto list = Table("AUTOEXPO");
+        list->Open();
+        AddRow(*list, {"NAME", "INDEX"}, {"Daily", "001"});
+        auto set = Table("EXPO001");
+        set->Open();
+        for (const auto& [sensor, extra] : rows)
+            AddRow(*set, {"SENSOR", "EXTRA"}, {sensor, extra});
+    }
     QString Extra(const QString& sensor)
     {
         auto table = Table("EXPO001");
@@ -95,18 +108,9 @@ TEST_F(EvaluationFunctionTest, RegressionAndTrend)
 
 TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfAutomaticExports)
 {
-    CreateAutoExportTable(workspace.WorkspaceFolder());
-    CreateAutoExportSetTable(workspace.WorkspaceFolder(), "001");
-    {
-        auto list = Table("AUTOEXPO");
-        list->Open();
-        AddRow(*list, {"NAME", "INDEX"}, {"Daily", "001"});
-        auto set = Table("EXPO001");
-        set->Open();
-        AddRow(*set, {"SENSOR", "EXTRA"}, {"0000000001/0001", "20240101000000rest"});
-        AddRow(*set, {"SENSOR", "EXTRA"}, {"0000000002/0001", "20240102000000"});
-        AddRow(*set, {"SENSOR", "EXTRA"}, {"0000000002/0002", "20240103000000"});
-    }
+    CreateDailyExport({{"0000000001/0001", "20240101000000rest"},
+                       {"0000000002/0001", "20240102000000"},
+                       {"0000000002/0002", "20240103000000"}});
     EXPECT_EQ(Run("Print(DateTimeToStr(GetExportedUntil('daily', '1', '1')) + ' ' +"
                   "DateTimeToStr(GetExportedUntil('Daily', '1', '9')) + ' ' + "
                   "DateTimeToStr(GetExportedUntil('None', '1', '1')))"),
@@ -125,6 +129,13 @@ TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfAutomaticExports)
     EXPECT_EQ(Extra("0000000002/0002"), "20240401000000");
     EXPECT_EQ(Run("Print(SetExportedUntil('Unknown', EncodeDate(2024, 5, 1), '', ''))"), "30.12.1899");
     EXPECT_EQ(Extra("0000000002/0002"), "20240401000000");
+}
+
+TEST_F(EvaluationFunctionTest, SettingAMarkWithOnlyAStationChangesNoRow)
+{
+    CreateDailyExport({{"0000000002/0001", "20240102000000"}});
+    EXPECT_EQ(Run("Print(SetExportedUntil('Daily', EncodeDate(2024, 3, 1), '2', ''))"), "30.12.1899");
+    EXPECT_EQ(Extra("0000000002/0001"), "20240102000000");
 }
 
 TEST_F(EvaluationFunctionTest, ExportedUntilMarksOfReplicatingExports)

@@ -112,16 +112,14 @@ double Mark(const QString& workspacePath, int workspace, const QString& config, 
             WriteMark(*table, *marks, *newTime);
             return *newTime;
         }
-        if (!newTime) {
-            return 0;
+        if (!newTime || !station.isEmpty()) {
+            return 0; // a station without its sensor names no row
         }
         const int sensorStart = StationNumberLength + int(marks->Separator.size());
         for (table->First(); !table->Eof(); table->Next()) {
             const QString key = table->FieldByName(marks->KeyField).AsString();
-            if ((station.isEmpty() ||
-                 key.left(StationNumberLength).compare(station, Qt::CaseInsensitive) == 0) &&
-                (sensor.isEmpty() ||
-                 key.mid(sensorStart, SensorNumberLength).compare(sensor, Qt::CaseInsensitive) == 0)) {
+            if (sensor.isEmpty() ||
+                key.mid(sensorStart, SensorNumberLength).compare(sensor, Qt::CaseInsensitive) == 0) {
                 WriteMark(*table, *marks, *newTime);
             }
         }
