@@ -5,6 +5,7 @@
 
 #include "script/env/functions/FileDialogFunctions.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -104,4 +105,14 @@ TEST(PrintPlainText, PrintsTheTextAloneWithoutAPageNumber)
             words << line.trimmed();
     }
     EXPECT_EQ(words, (QStringList{"Gauge Ashford", "level 132.4"}));
+}
+
+TEST(PrintPlainText, APrintIntoAMissingFolderMakesTheFolder)
+{
+    QTemporaryDir folder;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath("Documents/job.pdf"));
+    EXPECT_EQ(PrintPlainText(printer, "level 132.4"), "");
+    EXPECT_GT(QFileInfo(folder.filePath("Documents/job.pdf")).size(), 0);
 }
