@@ -5,6 +5,7 @@
 
 #include "script/env/functions/FileDialogFunctions.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -86,13 +87,19 @@ TEST_F(FileDialogScriptTest, ARunNobodyCanAnswerGetsTheCancelAnswers)
     EXPECT_EQ(setups, 0);
 }
 
+// Prints text into the PDF file path: the error text, empty when it printed.
+static QString PrintIntoPdf(const QString& path, const QString& text)
+{
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return PrintPlainText(printer, text);
+}
+
 TEST(PrintPlainText, PrintsTheTextAloneWithoutAPageNumber)
 {
     QTemporaryDir folder;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(folder.filePath("job.pdf"));
-    EXPECT_EQ(PrintPlainText(printer, "Gauge Ashford\nlevel 132.4"), "");
+    EXPECT_EQ(PrintIntoPdf(folder.filePath("job.pdf"), "Gauge Ashford\nlevel 132.4"), "");
     QProcess text;
     text.start("pdftotext", {"-layout", folder.filePath("job.pdf"), "-"});
     ASSERT_TRUE(text.waitForFinished(10000));
@@ -104,4 +111,11 @@ TEST(PrintPlainText, PrintsTheTextAloneWithoutAPageNumber)
             words << line.trimmed();
     }
     EXPECT_EQ(words, (QStringList{"Gauge Ashford", "level 132.4"}));
+}
+
+TEST(PrintPlainText, APrintIntoAMissingFolderMakesTheFolder)
+{
+    QTemporaryDir folder;
+    EXPECT_EQ(PrintIntoPdf(folder.filePath("Documents/job.pdf"), "level 132.4"), "");
+    EXPECT_GT(QFileInfo(folder.filePath("Documents/job.pdf")).size(), 0);
 }

@@ -208,6 +208,10 @@ QPrinter& ScriptPrinter()
 
 QString PrintPlainText(QPrinter& printer, const QString& text)
 {
+    // A job into a file of a folder not yet made (the documents folder of a fresh account, where
+    // the job goes without printers) would fail.
+    if (!printer.outputFileName().isEmpty())
+        QDir().mkpath(QFileInfo(printer.outputFileName()).absolutePath());
     // Laid out on the printer's own page, the text prints as it stands: a document without a page
     // size would be paginated by Qt with a page number under each page.
     QTextDocument document;
