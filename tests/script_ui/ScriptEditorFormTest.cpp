@@ -476,6 +476,20 @@ TEST_F(ScriptEditorFormTest, StopEndsAnEndlessHandlerOfAScriptsWindow)
 
 // A run paused in the debugger is stopped from the script manager: the pause ends and the run with
 // it. A watchdog stops it from the editor should the manager's Stop not reach it.
+// A script sleeping in the editor keeps the windows alive: the editor's Stop ends it at once,
+// not when the minute is over.
+TEST_F(ScriptEditorFormTest, StopEndsASleepingScriptAtOnce)
+{
+    editor->Source()->setText("Sleep(60000);\r\nPrintLn('slept');\r\n");
+    QTimer::singleShot(500, editor, [&] { Action("StopButton")->trigger(); });
+    QElapsedTimer run;
+    run.start();
+    Action("ExecuteButton")->trigger();
+    EXPECT_LT(run.elapsed(), 30000);
+    EXPECT_TRUE(Result().contains("Script was stopped.")) << Result().toStdString();
+    EXPECT_FALSE(Result().contains("slept"));
+}
+
 TEST_F(ScriptEditorFormTest, StopInTheScriptManagerEndsARunPausedInTheDebugger)
 {
     editor->Source()->setText("PrintLn('a');\r\nPrintLn('b');\r\n");

@@ -257,23 +257,6 @@ bool TProgramRun::StopEndsRun() const
     return StopRequested.load() && (StopSuspended == 0 || std::chrono::steady_clock::now() >= FinallyTimeEnd());
 }
 
-void TProgramRun::Sleep(std::chrono::milliseconds duration)
-{
-    {
-        const TOutsideWait outside;
-        std::unique_lock lock(PauseMutex);
-        const auto end = std::chrono::steady_clock::now() + duration;
-        while (!StopEndsRun()) {
-            const auto until = StopRequested.load() ? std::min(end, FinallyTimeEnd()) : end;
-            if (std::chrono::steady_clock::now() >= until)
-                break;
-            PauseChanged.wait_until(lock, until);
-        }
-    }
-    // The stop ends the run here, also when the sleep is its last statement.
-    HandleStepRequest(NullPos);
-}
-
 void TProgramRun::WakePause()
 {
     const std::lock_guard lock(PauseMutex);
@@ -321,6 +304,34 @@ void TProgramRun::PumpEvents(const TScriptPos& pos)
     if (StopRequested.load(std::memory_order_relaxed) || Paused.load(std::memory_order_relaxed)) {
         HandleStepRequest(pos);
     }
+}
+
+void TProgramRun::Sleep(std::chrono::milliseconds duration)
+{
+    // In the user-interface thread while events are pumped, its windows and the button that
+    // stops the run go on working during the sleep.
+    const bool pumping = EventPumpHolders.load(std::memory_order_relaxed) > 0 && InUserInterfaceThread();
+    {
+        const TOutsideWait outside;
+        std::unique_lock lock(PauseMutex);
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (!StopEndsRun()) {
+            auto until = StopRequested.load() ? std::min(end, FinallyTimeEnd()) : end;
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
+                break;
+            if (pumping)
+                until = std::min(until, now + EventPumpInterval);
+            PauseChanged.wait_until(lock, until);
+            if (pumping) {
+                lock.unlock();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, int(EventPumpInterval.count()));
+                lock.lock();
+            }
+        }
+    }
+    // The stop ends the run here, also when the sleep is its last statement.
+    HandleStepRequest(NullPos);
 }
 
 void TProgramRun::HandleStepRequest(const TScriptPos& pos)
