@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -31,11 +32,17 @@ public:
     std::unique_ptr<TObject> Object;
 };
 
-template <class TObject> TObject& HostedOf(const TProgramInfo& info, void* externalObject)
+// Raised as a script exception, so the script's try/except can catch a call on a freed object.
+class EObjectError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <class TObject> TObject& HostedOf(void* externalObject)
 {
     auto* host = dynamic_cast<THostedObject<TObject>*>(static_cast<TExternalObject*>(externalObject));
     if (host == nullptr) {
-        RaiseRuntimeError(info, QStringLiteral("The object was not created or is destroyed"));
+        throw EObjectError("The object was not created or is destroyed");
     }
     return *host->Object;
 }
@@ -161,7 +168,7 @@ void AddDestroy(TvsClass& cls)
 // A method of the held object: body works on it with the call's arguments.
 template <class TObject, class TBody> TMethodEvalEvent Getter(TBody body)
 {
-    return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(info, externalObject)); };
+    return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(externalObject)); };
 }
 
 const TParamDecl Flag{"flag", "Integer", true};
