@@ -31,10 +31,17 @@ class TScriptEngine;
 class TScriptContext;
 class IScriptPreview;
 
-// An error of a window call that reaches the script (a property value of the wrong type).
+// An error of a window call that reaches the script as an exception its try/except can catch
+// (a property value of the wrong type, a window name that is no identifier).
 class EScriptWindowError : public std::runtime_error {
 public:
     explicit EScriptWindowError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A menu item's parent that is missing or no menu item: this error ends the run.
+class EScriptMenuError : public EScriptWindowError {
+public:
+    using EScriptWindowError::EScriptWindowError;
 };
 
 class IScriptWindow {
@@ -51,7 +58,7 @@ public:
     virtual bool HasControl(const QString& name) const = 0;
     // Creates the control unless the window has a component of that name.
     virtual void AddControl(const TDesignControl& control) = 0;
-    // Raises EScriptWindowError when the parent is missing or is no menu item.
+    // Raises EScriptMenuError when the parent is missing or is no menu item.
     virtual void AddMenuItem(const TDesignMenuItem& item) = 0;
     // Binds (empty handler: unbinds) a procedure to an event of the window ("SELF", empty or
     // its own name) or of a control; false when the window has no such control.

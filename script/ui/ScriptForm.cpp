@@ -390,11 +390,11 @@ void TScriptForm::AddMenuItem(const TDesignMenuItem& item)
     if (!item.Parent.isEmpty()) {
         QObject* component = FindControl(item.Parent);
         if (component == nullptr) {
-            throw EScriptWindowError(QStringLiteral("Menu item ") + item.Parent + QStringLiteral(" not found!"));
+            throw EScriptMenuError(QStringLiteral("Menu item ") + item.Parent + QStringLiteral(" not found!"));
         }
         parent = qobject_cast<QAction*>(component);
         if (parent == nullptr) {
-            throw EScriptWindowError(item.Parent + QStringLiteral(" is not a menu item!"));
+            throw EScriptMenuError(item.Parent + QStringLiteral(" is not a menu item!"));
         }
     }
     if (FindControl(item.Name) != nullptr) {

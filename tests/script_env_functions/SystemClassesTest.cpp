@@ -51,6 +51,16 @@ TEST_F(FunctionScriptTest, YearStatisticAnswersDaysMonthsAndTheYear)
     });
 }
 
+// A call on a statistic already freed is an error the script's try/except catches.
+TEST_F(FunctionScriptTest, ACallOnAFreedStatisticIsCaughtByTheScript)
+{
+    RunTable({
+        {"var s: TYearStatistic; var f: Integer; begin s := TYearStatistic.Create('1', '1', 2024, False); "
+         "s.Destroy; try s.GetMeanOfYear(f); Print('read'); except Print('caught'); end; Print(' on'); end",
+         "caught on"},
+    });
+}
+
 // A tidal statistic over sensors that do not exist is built without their values, unreported:
 // its getters answer as for a year without data, and a sensor that exists still counts.
 TEST_F(FunctionScriptTest, TidalStatisticOverAMissingSensorAnswersAsWithoutData)

@@ -302,6 +302,18 @@ TEST_F(ScriptFormTest, PropertiesByName)
     EXPECT_EQ(Form("PROPS")->windowTitle(), "Renamed");
 }
 
+// A property value of the wrong type and a window name that is no identifier reach the script
+// as exceptions it can catch; a menu item's missing parent still ends the run.
+TEST_F(ScriptFormTest, WindowErrorsAreCaughtByTheScriptExceptMenuParents)
+{
+    EXPECT_EQ(Run("CreateWindow('Catch', 'Catch', 300, 200);\n"
+                  "AddButton('Ok', 'OK', '', 10, 40, 80, 24);\n"
+                  "try SetProperty('Ok', 'Caption', 12); except Print('property;'); end;\n"
+                  "try CreateWindow('1 bad', 'Bad', 100, 100); except Print('name;'); end;\n"
+                  "try AddMenu('X', 'X', '', 'Nothing'); except Print('menu'); end;\n"),
+              "property;name;|Runtime Error: Menu item Nothing not found! [line: 5, column: 5, pos: 232]");
+}
+
 TEST_F(ScriptFormTest, CloseIsRefusedWhileTheProgramRuns)
 {
     bool closed = true;

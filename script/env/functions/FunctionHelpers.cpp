@@ -107,8 +107,8 @@ void OnWindows(TProgramInfo& info, const std::function<void(TScriptContext&)>& w
     }
     try {
         std::rethrow_exception(error);
-    } catch (const EScriptWindowError& windowError) {
-        RaiseRuntimeError(info, QString::fromStdString(windowError.what()));
+    } catch (const EScriptMenuError& menuError) {
+        RaiseRuntimeError(info, QString::fromStdString(menuError.what()));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -31,6 +32,12 @@ public:
     std::unique_ptr<TObject> Object;
 };
 
+// Raised as a script exception, so the script's try/except can catch a call on a freed object.
+class EObjectError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The held object, or none when the script object was not created or is destroyed.
 template <class TObject> TObject* HeldObject(void* externalObject)
 {
@@ -38,11 +45,11 @@ template <class TObject> TObject* HeldObject(void* externalObject)
     return host != nullptr ? host->Object.get() : nullptr;
 }
 
-template <class TObject> TObject& HostedOf(const TProgramInfo& info, void* externalObject)
+template <class TObject> TObject& HostedOf(void* externalObject)
 {
     TObject* object = HeldObject<TObject>(externalObject);
     if (object == nullptr) {
-        RaiseRuntimeError(info, QStringLiteral("The object was not created or is destroyed"));
+        throw EObjectError("The object was not created or is destroyed");
     }
     return *object;
 }
@@ -168,7 +175,7 @@ void AddDestroy(TvsClass& cls)
 // A method of the held object: body works on it with the call's arguments.
 template <class TObject, class TBody> TMethodEvalEvent Getter(TBody body)
 {
-    return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(info, externalObject)); };
+    return [body](TProgramInfo& info, void*& externalObject) { body(info, HostedOf<TObject>(externalObject)); };
 }
 
 // A method that does nothing on a script object that holds no object.
