@@ -54,6 +54,7 @@
 #include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -243,8 +244,10 @@ struct TFlood {
 };
 
 // request on a new connection from source, read until the server closes it or stays silent for
-// 2 minutes; the first keep bytes of the reply (at least) are kept. Empty when it cannot connect.
-QByteArray AskOnce(uint16_t port, uint32_t source, const QByteArray& request, qsizetype keep)
+// 2 minutes, or until abandon is set (the client then closes the connection, as one that gives up
+// does); the first keep bytes of the reply (at least) are kept. Empty when it cannot connect.
+QByteArray AskOnce(uint16_t port, uint32_t source, const QByteArray& request, qsizetype keep,
+                   const std::atomic<bool>* abandon = nullptr)
 {
     const int fd = ConnectLoopback(port, source);
     if (fd < 0)
@@ -253,7 +256,15 @@ QByteArray AskOnce(uint16_t port, uint32_t source, const QByteArray& request, qs
     QByteArray reply;
     char buffer[65536];
     pollfd watched{fd, POLLIN, 0};
-    while (poll(&watched, 1, 120000) > 0) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point heard = Clock::now();
+    while (!(abandon && *abandon) && Clock::now() - heard < std::chrono::minutes(2)) {
+        const int ready = poll(&watched, 1, 100); // a short slice, so abandon is seen soon
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
+        heard = Clock::now();
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0)
             break;
@@ -381,12 +392,13 @@ public:
 };
 
 // One login POST on a new connection from source; the reply's body (empty when none came).
-QByteArray PostLogin(uint16_t port, uint32_t source, const QByteArray& path, const QByteArray& body)
+QByteArray PostLogin(uint16_t port, uint32_t source, const QByteArray& path, const QByteArray& body,
+                     const std::atomic<bool>* abandon = nullptr)
 {
     const QByteArray reply = AskOnce(
         port, source,
         "POST " + path + " HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
-        64 * 1024);
+        64 * 1024, abandon);
     const qsizetype end = reply.indexOf("\r\n\r\n");
     return end < 0 ? QByteArray() : reply.mid(end + 4);
 }
@@ -565,8 +577,9 @@ struct TUserLogins {
 // Guessers, each on a connection of its own at a time, logging in wrongly. Looping: one per
 // address, guessing from it again and again. Once: threads that each take the next of the
 // addresses, guess from it until the guess has been checked (not told to try again later, nor
-// refused by the listener), and go on to the next, while any is left. Until they are stopped, and
-// at most MaxRounds requests each.
+// refused by the listener), and go on to the next, while any is left. Until they are stopped
+// (giving up the request under way, which the listener may hold for a minute), and at most
+// MaxRounds requests each.
 class TGuessers {
 public:
     TGuessers(uint16_t port, std::vector<uint32_t> sources, int threads, bool once)
@@ -577,7 +590,7 @@ public:
                 size_t next = taken++;
                 for (int round = 0; round < MaxRounds && !stop && next < addresses.size(); ++round) {
                     const QByteArray reply = PostLogin(port, addresses[next], "/GETSID.HTM",
-                                                       "user=bench&pwd=guess" + QByteArray::number(round));
+                                                       "user=bench&pwd=guess" + QByteArray::number(round), &stop);
                     ++asked;
                     if (reply.contains("Too many logins are waiting"))
                         ++told;
@@ -984,6 +997,10 @@ int main(int argc, char** argv)
     const QByteArray guessersLabel = QByteArray::number(guessers);
     const int manyGuessers = quick ? 200 : 1000;
     const int userLogins = quick ? 4 : 40;
+    // First among the guessing scenarios: the places the server keeps for guessers that gave up
+    // their requests when a scenario ended would otherwise count ahead of the new user.
+    const int newUserArrival = quick ? 5 : 20;
+    const TNewUserLogin newUser = FirstLoginOfANewUser(server.Port(), guessers, newUserArrival);
     const TUserLogins calmUser = LoginsWhileGuessing(server.Port(), userLogins, {});
     const TUserLogins guessedUser =
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F000101, guessers)});
@@ -991,8 +1008,6 @@ int main(int argc, char** argv)
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F010001, manyGuessers)});
     const TUserLogins freshUser =
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F020001, manyGuessers), true, guessers});
-    const int newUserArrival = quick ? 5 : 20;
-    const TNewUserLogin newUser = FirstLoginOfANewUser(server.Port(), guessers, newUserArrival);
     RegisterWebPageService(false);
     std::printf("login loop: 4 clients logging in wrongly for %d s: %d refused, %d refused for a while, %d told to "
                 "try again later, %d other; longest stall of the user-interface thread %lld ms (target < 100)\n",
