@@ -1,9 +1,11 @@
 #include "core/ui/ProtocolForm.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
@@ -13,6 +15,8 @@
 #include <QTextCursor>
 
 namespace {
+
+constexpr int FileNotWrittenText = 9402;
 
 class TErrorLineHighlighter : public QSyntaxHighlighter {
 public:
@@ -122,6 +126,6 @@ void TProtocolForm::Speichernunter1Click()
 {
     const QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), "*.txt;;*.*");
     if (!fileName.isEmpty() && !SaveLines(fileName)) {
-        ShowMessage(QStringLiteral("Cannot create file %1").arg(fileName));
+        ShowMessage(LangText1(FileNotWrittenText, QDir::toNativeSeparators(fileName)));
     }
 }

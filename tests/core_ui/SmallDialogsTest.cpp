@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -336,4 +337,25 @@ TEST(ProtocolForm, ShowsLoadsSavesAndHighlightsLines)
     EXPECT_TRUE(redLines().isEmpty());
     form.SetHighlightErrors(true);
     EXPECT_EQ(redLines(), QStringList{"- failed line"});
+}
+
+TEST(ProtocolForm, ALogThatCannotBeSavedSaysSoInTheUsersLanguage)
+{
+    TLanguageScope german(GermanOffset);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("missing-folder/log.txt");
+    TProtocolForm form;
+    form.SetText("line");
+    TMessageCapture messages;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(dir.path());
+        dialog->selectFile("missing-folder/log.txt");
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    });
+    form.Speichernunter1Click();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(messages.Messages().join('|').toStdString(),
+              LangText1(9402, QDir::toNativeSeparators(target)).toStdString());
 }
