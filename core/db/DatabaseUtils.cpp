@@ -263,15 +263,16 @@ int WriteAllAndClose(int fd, const QByteArray& text)
 }
 
 // Replaces an existing regular file by a new file written beside it and then renamed over it, so
-// that a write that fails (a full disk) leaves the old content whole. False when no file can be
-// made beside it (a folder without write access); the caller then writes in place.
+// that a write that fails (a full disk) leaves the old content whole. False when the file may not
+// be written or no file can be made beside it (a folder without write access); the caller then
+// writes in place, which reports a file that may not be written.
 bool ReplaceThroughNewFile(const QByteArray& text, const QString& fileName, QString& errorText)
 {
-    const QString target = QFileInfo(fileName).canonicalFilePath();
+    const QByteArray target = QFile::encodeName(QFileInfo(fileName).canonicalFilePath());
     struct stat old{};
-    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &old) != 0)
+    if (target.isEmpty() || ::access(target.constData(), W_OK) != 0 || ::stat(target.constData(), &old) != 0)
         return false;
-    QByteArray partial = QFile::encodeName(target) + ".XXXXXX";
+    QByteArray partial = target + ".XXXXXX";
     const int fd = ::mkstemp(partial.data());
     if (fd < 0)
         return false;
@@ -279,7 +280,7 @@ bool ReplaceThroughNewFile(const QByteArray& text, const QString& fileName, QStr
     // The old owner is kept where the process may give it; the content matters more.
     [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
     int error = WriteAllAndClose(fd, text);
-    if (error == 0 && ::rename(partial.constData(), QFile::encodeName(target).constData()) != 0)
+    if (error == 0 && ::rename(partial.constData(), target.constData()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(partial.constData());

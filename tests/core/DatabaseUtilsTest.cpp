@@ -14,6 +14,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +232,11 @@ TEST(DatabaseUtils, AReplacingWriteThatFailsKeepsTheOldContent)
     EXPECT_EQ(LoadFileToString(path), "new");
     const QFileDevice::Permissions ownerGroupOther = QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     EXPECT_EQ(ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    if (geteuid() != 0) {  // a read-only file stays refused (root may write any file)
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+        EXPECT_FALSE(WriteTextFile(QByteArray("other"), path, false).isEmpty());
+        EXPECT_EQ(LoadFileToString(path), "new");
+    }
 }
 
 TEST(DatabaseUtils, StationDirGoesThroughTheNumberCheck)
