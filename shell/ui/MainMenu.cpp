@@ -11,6 +11,7 @@
 #include "core/ui/FormTranslation.h"
 #include "core/ui/MultiConfigForm.h"
 #include "core/ui/PrintDialog.h"
+#include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
 #include "shell/ShellState.h"
 #include "shell/ProgramLanguage.h"
@@ -221,8 +222,14 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
                                             QString(), nullptr, QFileDialog::DontConfirmOverwrite);
     };
     AskReplaceReport = [this] {
-        const auto answer = QMessageBox::question(&this->window, LangText(8951), LangText(430),
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        // Replacing loses the report there; a stray Enter appends to it instead.
+        const auto box = MakeQuestionBox({.Text = LangText(430),
+                                          .Caption = LangText(8951),
+                                          .Buttons = TQuestionButtons::YesNoCancel,
+                                          .NoByDefault = true},
+                                         &this->window);
+        box->exec();
+        const QMessageBox::StandardButton answer = box->standardButton(box->clickedButton());
         return answer == QMessageBox::Yes  ? TExistingFileAnswer::Replace
                : answer == QMessageBox::No ? TExistingFileAnswer::Append
                                            : TExistingFileAnswer::Cancel;

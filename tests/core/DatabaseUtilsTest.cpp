@@ -8,9 +8,13 @@
 #include "core/base/StationNumbers.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +205,38 @@ TEST(DatabaseUtils, TextFiles)
     EXPECT_EQ(values, (QHash<QString, QString>{{"ZOOM", "5"}, {"NAME", "a=b"}}));
     EXPECT_TRUE(ReadKeyValueFile(dir.filePath("missing.txt")).isEmpty());
     EXPECT_TRUE(ReadSystemTextFile(dir.filePath("missing.txt")).isEmpty());
+}
+
+TEST(DatabaseUtils, AReplacingWriteThatFailsKeepsTheOldContent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("limittexts.txt");
+    const QByteArray old = "0001_1=High\r\n0001_2=Warn\r\n";
+    WriteFile(path, old);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    // A file size limit makes the write fail part-way, as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QString error = WriteTextFile(QByteArray(200, 'x'), path, false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(LoadFileToString(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"limittexts.txt"}));
+
+    EXPECT_EQ(WriteTextFile(QByteArray("new"), path, false), "");
+    EXPECT_EQ(LoadFileToString(path), "new");
+    const QFileDevice::Permissions ownerGroupOther = QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(ownerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    if (geteuid() != 0) {  // a read-only file stays refused (root may write any file)
+        ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+        EXPECT_FALSE(WriteTextFile(QByteArray("other"), path, false).isEmpty());
+        EXPECT_EQ(LoadFileToString(path), "new");
+    }
 }
 
 TEST(DatabaseUtils, StationDirGoesThroughTheNumberCheck)

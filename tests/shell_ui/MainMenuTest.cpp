@@ -25,6 +25,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -47,6 +48,7 @@ protected:
     TStationTreePanel* panel = nullptr;
     TMainMenu* menu = nullptr;
     TMessageCapture messages;
+    bool usesExampleWorkspace = false;
 
     void SetUp() override
     {
@@ -58,10 +60,22 @@ protected:
     }
     void TearDown() override
     {
+        if (usesExampleWorkspace) {
+            WorkspacePaths[ExampleWorkspaceNumber].clear();
+            CurrentWorkspace = 0;
+        }
         ComPortList.clear();
         SelectedNode = nullptr;
         CurrentRights = TAccessRights();
         SetLanguageOffset(GermanOffset);
+    }
+    // The example workspace made in dir is the current workspace until the test ends.
+    void UseExampleWorkspace(const QTemporaryDir& dir)
+    {
+        usesExampleWorkspace = true;
+        ASSERT_TRUE(CreateExampleWorkspace(dir.path(), EncodeDate(2024, 5, 1)));
+        WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir.path());
+        CurrentWorkspace = ExampleWorkspaceNumber;
     }
     QAction* Item(const char* name) { return window.findChild<QAction*>(name); }
     QMenu* Menu(const char* name) { return window.findChild<QMenu*>(name); }
@@ -358,9 +372,7 @@ TEST_F(MainMenuTest, ArrangedWindowsTooTallForAThirdOfTheScreenDoNotOverlap)
 TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(CreateExampleWorkspace(dir.path(), EncodeDate(2024, 5, 1)));
-    WorkspacePaths[ExampleWorkspaceNumber] = ExampleWorkspaceFolder(dir.path());
-    CurrentWorkspace = ExampleWorkspaceNumber;
+    UseExampleWorkspace(dir);
     const QString file = dir.path() + "/report.txt";
     int chosen = 0;
     menu->AskReportFile = [&] { return ++chosen == 1 ? file : QString(); };
@@ -378,8 +390,31 @@ TEST_F(MainMenuTest, DataReportGoesToTheChosenFile)
     report->trigger(); // cancelled in the file dialog: nothing asked, nothing written
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(QFileInfo(file).size(), text.size());
-    WorkspacePaths[ExampleWorkspaceNumber].clear();
-    CurrentWorkspace = 0;
+}
+
+TEST_F(MainMenuTest, AStrayEnterOnTheDataReportsReplaceQuestionAppends)
+{
+    QTemporaryDir dir;
+    UseExampleWorkspace(dir);
+    const QString file = dir.path() + "/report.txt";
+    {
+        QFile earlier(file);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier report\r\n");
+    }
+    menu->AskReportFile = [&] { return file; };
+    QAction* report = Item("DatenreportMenuItem");
+    ASSERT_TRUE(report);
+    report->setEnabled(true);
+    int defaultButton = 0;
+    PressEnterInNextMessageBox(defaultButton);
+    report->trigger();
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.startsWith("earlier report\r\n"));
+    EXPECT_TRUE(text.contains("/0001: Daten ab: "));
 }
 
 #include "MainMenuTest.moc"
