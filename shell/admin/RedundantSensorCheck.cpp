@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,16 @@ constexpr double SecondsPerDay = 86400.0;
 bool IsUsable(std::uint16_t flags)
 {
     return (flags & vfNotForStatistics) == 0;
+}
+
+// The values and the limit are single precision: 4.6 - 4.3 comes out a little below 0.3. A
+// difference that falls short of the limit by no more than the rounding of its operands counts as
+// equal to it, as it reads.
+bool ReachesLimit(float difference, float meanA, float meanB, float limit)
+{
+    const float rounding =
+        std::numeric_limits<float>::epsilon() * (std::max(std::fabs(meanA), std::fabs(meanB)) + std::fabs(limit));
+    return difference >= limit - rounding;
 }
 
 bool AdaptationApplies(const TSsParameter& p)
@@ -119,7 +130,8 @@ TRedundantWindowResult CompareRedundantWindow(TSensorData& monitored, TSensorDat
                                               double from, double to, float limit)
 {
     int count = 0;
-    float sumA = 0, sumB = 0;
+    // Summed in double: a long window of fine values would lose its last digits in a float sum.
+    double sumA = 0, sumB = 0;
     TRedundantWindowResult result;
     monitored.Locate(from + 1 / SecondsPerDay);
     while (!monitored.AtEnd && TimeNotAfter(monitored.CurTime, to)) {
@@ -138,10 +150,10 @@ TRedundantWindowResult CompareRedundantWindow(TSensorData& monitored, TSensorDat
         }
         monitored.MoveBy(1);
     }
-    const float meanA = result.MonitoredUsable > 0 ? sumA / float(result.MonitoredUsable) : 0.0f;
-    const float meanB = result.PartnerUsable > 0 ? sumB / float(result.PartnerUsable) : 0.0f;
+    const float meanA = result.MonitoredUsable > 0 ? float(sumA / result.MonitoredUsable) : 0.0f;
+    const float meanB = result.PartnerUsable > 0 ? float(sumB / result.PartnerUsable) : 0.0f;
     result.Difference = std::fabs(meanA - meanB);
-    if (result.Difference >= limit)
+    if (ReachesLimit(result.Difference, meanA, meanB, limit))
         result.Bits |= rwDifference;
     if (count == 0 || float(result.PartnerUsable) / float(count) < 0.5f)
         result.Bits |= rwPartnerShort;

@@ -98,18 +98,22 @@ void TAliveForm::ListViewChange(QTreeWidgetItem* item)
     UpdateList();
 }
 
+TAliveForm* ShowAliveForm(THeartbeat& heartbeat, QWidget* owner)
+{
+    if (!OpenAliveForm) {
+        OpenAliveForm = new TAliveForm(heartbeat, owner);
+        PlaceOverOwner(*OpenAliveForm, owner);
+    }
+    BringToFront(*OpenAliveForm);
+    return OpenAliveForm;
+}
+
 void RegisterAliveForm()
 {
     RegisterShellWindow(TShellWindow::AliveWindow, [](const TShellWindowRequest&) {
         if (!Vantor3Form)
             return false;
-        if (!OpenAliveForm) {
-            OpenAliveForm = new TAliveForm(Vantor3Form->Heartbeat(), Vantor3Form);
-            PlaceOverOwner(*OpenAliveForm, Vantor3Form);
-        }
-        OpenAliveForm->show();
-        OpenAliveForm->raise();
-        OpenAliveForm->activateWindow();
+        ShowAliveForm(Vantor3Form->Heartbeat(), Vantor3Form);
         return true;
     });
 }

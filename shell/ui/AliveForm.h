@@ -30,5 +30,8 @@ private:
     bool updating = false;
 };
 
+// Opens the alive window, or shows the open one again (restored when minimised) in front.
+TAliveForm* ShowAliveForm(THeartbeat& heartbeat, QWidget* owner);
+
 // Makes the Communication menu's alive check open the window, or bring the open one to the front.
 void RegisterAliveForm();

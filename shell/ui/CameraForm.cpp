@@ -18,7 +18,11 @@
 #include <exception>
 
 TCameraForm::TCameraForm(const QString& stationFolder, int camera, const QString& caption, QWidget* owner)
-    : QWidget(owner, Qt::Window), stationFolder(stationFolder), cameraNumber(camera)
+    // A dialog-type window: the window manager keeps it above the (modal) dialog that owns it, where
+    // a plain window would drop behind the main window at the next click and stay out of reach.
+    : QWidget(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                         Qt::WindowCloseButtonHint),
+      stationFolder(stationFolder), cameraNumber(camera)
 {
     setObjectName(QStringLiteral("CameraForm"));
     setAttribute(Qt::WA_DeleteOnClose);

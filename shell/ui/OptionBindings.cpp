@@ -26,8 +26,12 @@ void TOptionBindings::Text(QLineEdit* edit, QString& option, bool trimmed)
 
 void TOptionBindings::Index(QComboBox* combo, int& option, int offset)
 {
+    // A stored value the list does not offer shows no item and is kept until the user picks one.
     Bind([combo, &option, offset] { combo->setCurrentIndex(option - offset); },
-         [combo, &option, offset] { option = combo->currentIndex() + offset; });
+         [combo, &option, offset] {
+             if (combo->currentIndex() >= 0)
+                 option = combo->currentIndex() + offset;
+         });
 }
 
 void TOptionBindings::Value(QAbstractSlider* slider, int& option)
@@ -45,7 +49,7 @@ void TOptionBindings::Choice(QComboBox* combo, QString& option, const std::vecto
     Bind(
         [combo, &option, values] {
             const auto found = std::find(values.begin(), values.end(), option);
-            combo->setCurrentIndex(found == values.end() ? 0 : static_cast<int>(found - values.begin()));
+            combo->setCurrentIndex(found == values.end() ? -1 : static_cast<int>(found - values.begin()));
         },
         [combo, &option, values] {
             const int index = combo->currentIndex();

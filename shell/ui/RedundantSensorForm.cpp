@@ -95,6 +95,8 @@ TRedundantSensorForm::TRedundantSensorForm(QWidget* owner) : QWidget(owner, Qt::
     resize(720, 420);
 
     connect(leitSensorListView, &QTreeWidget::currentItemChanged, this, [this] { LeitSensorListBoxClick(); });
+    // A click on the selected row reads the sensor again: a job or a script may have compared it since.
+    connect(leitSensorListView, &QTreeWidget::itemClicked, this, [this] { LeitSensorListBoxClick(); });
     connect(leitSensorListView, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* row, int column) { ItemChanged(row, column); });
     connect(unlockButton, &QPushButton::clicked, this, [this] { UnlockButtonClick(); });
@@ -172,7 +174,7 @@ void TRedundantSensorForm::LeitSensorListBoxClick()
     diff1Label->setText(RedundantDifferenceText(p.RedTimeWin1, p.RedDiffValue1, p.RedDiff1));
     diff2Label->setText(RedundantDifferenceText(p.RedTimeWin2, p.RedDiffValue2, p.RedDiff2));
     const bool loaded = WorkspaceLoaded[item->Workspace];
-    Enable(unlockButton, item->LockTime > 0, LangText(NotLockedText));
+    Enable(unlockButton, p.RedLockTime > 0, LangText(NotLockedText));
     Enable(graphButton, loaded, LangText(NotLoadedText));
     Enable(configButton, loaded, LangText(NotLoadedText));
     const QSignalBlocker blocker(useRedundantDataCheckBox);

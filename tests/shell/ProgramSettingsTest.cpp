@@ -403,3 +403,17 @@ TEST_F(ProgramSettingsTest, DamagedKeyFileLeavesStoredPasswordsIntactThroughASav
     LoadSettings();
     EXPECT_EQ(ProgramOptions.FTPPWD[0], QStringLiteral("new p1"));
 }
+
+// The print scales are kept in single precision but stored as doubles: a scale read from the
+// store and saved unchanged is stored as the same decimal again.
+TEST_F(ProgramSettingsTest, AStoredPrintScaleIsSavedAgainUnchanged)
+{
+    TRegistry registry(TRegRoot::CurrentUser);
+    Key(registry, QStringLiteral("Print")).WriteFloat(QStringLiteral("XScale"), 0.57);
+    registry.CloseKey();
+    LoadSettings();
+    ASSERT_TRUE(SaveSettings());
+    TRegistry reread(TRegRoot::CurrentUser);
+    ASSERT_TRUE(reread.OpenKey(SettingsRootKey + QStringLiteral("\\Print"), false));
+    EXPECT_EQ(reread.ReadFloat(QStringLiteral("XScale")), std::optional<double>(0.57));
+}

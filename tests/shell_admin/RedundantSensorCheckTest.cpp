@@ -207,6 +207,19 @@ TEST_F(RedundantSensorCheckTest, WindowResultsReportLockAndRecordAsSet)
     }
 }
 
+// Values and limits are kept in single precision: 4.6 and 4.3 are 0.3 apart as far as the user can
+// tell, and a difference equal to the limit is an alarm.
+TEST_F(RedundantSensorCheckTest, ADifferenceEqualToALimitAFloatCannotHoldIsAnAlarm)
+{
+    WriteSeries(Alpha, "0001", Series(Constant(4.3), AllUsable));
+    WriteSeries(Bravo, "0010", Series(Constant(4.6), AllUsable));
+    Monitor(Alpha, "0001", [](TSsParameter& p) { p.RedDiff1 = 0.3f; });
+
+    EXPECT_TRUE(CheckRedundantSensor(1, Alpha, "0001"));
+    ASSERT_EQ(alarms.Entries.size(), 1u);
+    EXPECT_EQ(alarms.Entries.front().Message, LangText3(777, Alpha + "/0001", "0.3", "0.3"));
+}
+
 TEST_F(RedundantSensorCheckTest, WindowTwoRecordsItsDifferenceWhenWindowOnePasses)
 {
     // The last half hour differs more than the whole window.

@@ -75,6 +75,16 @@ TEST_F(AliveFormTest, UncheckingAPeerMakesItUnknown)
     EXPECT_EQ(Status(0), "---");  // until the next answer
 }
 
+TEST_F(AliveFormTest, ChoosingTheAliveCheckAgainRestoresTheMinimisedWindow)
+{
+    TAliveForm* shown = ShowAliveForm(heartbeat, nullptr);
+    shown->showMinimized();
+    EXPECT_EQ(ShowAliveForm(heartbeat, nullptr), shown);
+    EXPECT_FALSE(shown->isMinimized());
+    EXPECT_TRUE(shown->isVisible());
+    delete shown;
+}
+
 namespace {
 
 class CurrentValueFormTest : public ::testing::Test {

@@ -213,6 +213,16 @@ TEST_F(InfoFormTest, DamagedPictureFileIsRefusedWithItsReasonAndThePictureStays)
     EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(4, 3));
 }
 
+// On X11 only a dialog-type window is kept above its owner; the camera picture's owner is the modal
+// station dialog, behind which a plain window could not be reached again.
+TEST_F(InfoFormTest, CameraPictureWindowStaysAboveTheDialogThatFetchedIt)
+{
+    QWidget owner;
+    TCameraForm camera(dir.path(), 1, "Weir", &owner);
+    EXPECT_TRUE(camera.isWindow());
+    EXPECT_EQ(camera.windowType(), Qt::Dialog);
+}
+
 TEST_F(InfoFormTest, CameraPictureIsStoredAsAnImageEntryOfTheStation)
 {
     QImage picture(64, 48, QImage::Format_RGB32);

@@ -93,6 +93,38 @@ TEST_F(RedundantSensorFormTest, ListsMonitoredSensorsAndUnlocksTheSelectedOne)
     EXPECT_TRUE(list->currentItem()->text(1).startsWith("<-- "));
 }
 
+// A comparison run by a script or a job while the window is open changes the sensor's record: a
+// click on its row shows the new difference and lets the user release the new lock.
+TEST_F(RedundantSensorFormTest, AClickOnTheSelectedRowShowsALockMadeSinceTheListWasFilled)
+{
+    auto form = std::make_unique<TRedundantSensorForm>(nullptr);
+    form->show();
+    auto* list = form->findChild<QTreeWidget*>("LeitSensorListView");
+    auto* unlock = form->findChild<QPushButton*>("UnlockButton");
+    QTreeWidgetItem* unlocked = list->topLevelItem(1);
+    list->setCurrentItem(unlocked);
+    ASSERT_FALSE(unlock->isEnabled());
+
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000003"), "0001", 1, p));
+    p.RedLockTime = EncodeDate(2026, 3, 2);
+    p.RedDiffValue1 = 0.75f;
+    ASSERT_TRUE(WriteSensorParams(ws.StationFolder("0000000003"), "0001", p, 1));
+
+    const QPoint centre = list->visualItemRect(unlocked).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, list->viewport()->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, list->viewport()->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QApplication::sendEvent(list->viewport(), &release);
+
+    EXPECT_EQ(form->findChild<QLabel*>("Diff1Label")->text(), RedundantDifferenceText(3600, 0.75f, 0.5f));
+    EXPECT_TRUE(unlock->isEnabled());
+    unlock->click();
+    EXPECT_EQ(ReadRedundantSensorList()[1].LockTime, 0);
+}
+
 TEST_F(RedundantSensorFormTest, OpensOverTheMainWindowNotAtTheScreensEdge)
 {
     RegisterRedundantSensorForm();

@@ -124,6 +124,23 @@ TEST_F(V3OptionsFormTest, OkWithoutChangesStoresEveryOptionAsItWas)
     EXPECT_TRUE(messages.Messages().isEmpty());
 }
 
+// Settings written by another version or by hand may hold a choice the lists do not offer: the
+// list then shows nothing, and OK without a new choice keeps the stored value.
+TEST_F(V3OptionsFormTest, OkKeepsStoredChoicesTheListsDoNotOffer)
+{
+    ProgramOptions.Graph_Tolerance = 7;
+    ProgramOptions.Height_For_Contour = 5;
+    ProgramOptions.Send_SMS_Baudrate = -1;
+    ProgramOptions.Separator = "|";
+    const TProgramOptions before = ProgramOptions;
+
+    auto form = OpenDialog();
+    EXPECT_EQ(Find<QComboBox>(*form, "GraphToleranceComboBox")->currentIndex(), -1);
+    EXPECT_EQ(Find<QComboBox>(*form, "ExportSeparatorComboBox")->currentIndex(), -1);
+    Find<QPushButton>(*form, "OKButton")->click();
+    EXPECT_TRUE(ProgramOptions == before);
+}
+
 // The dial-up entries are listed by the connection tool; an entry it does not list (tool missing,
 // too slow, entry gone) is shown and kept by OK, never cleared.
 TEST_F(V3OptionsFormTest, OkKeepsADialUpEntryTheToolDoesNotList)
