@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramClosing.h"
 #include "core/ui/BoxCaption.h"
+#include "core/ui/BoxText.h"
 #include "core/ui/PostedMessages.h"
 #include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
@@ -42,7 +43,7 @@ void ShowMessageBox(TMessageIcon icon, const QString& text)
         const QMessageBox::Icon boxIcon = icon == TMessageIcon::Error     ? QMessageBox::Critical
                                           : icon == TMessageIcon::Warning ? QMessageBox::Warning
                                                                           : QMessageBox::Information;
-        auto* box = new QMessageBox(boxIcon, QString::fromLatin1(ProgramTitle), text, QMessageBox::Ok, MessageBoxOwner());
+        auto* box = new QMessageBox(boxIcon, QString::fromLatin1(ProgramTitle), BoxText(text), QMessageBox::Ok, MessageBoxOwner());
         box->setObjectName(QStringLiteral("ProgramMessageBox"));
         KeepCaptionWhole(*box);
         RunOwnedBox(box);

@@ -1,6 +1,7 @@
 #include "core/ui/QuestionBox.h"
 
 #include "core/ui/BoxCaption.h"
+#include "core/ui/BoxText.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ QMessageBox::Icon BoxIcon(TQuestionIcon icon)
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(const TQuestion& question, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(BoxIcon(question.Icon), question.Caption, question.Text,
+    auto box = std::make_unique<QMessageBox>(BoxIcon(question.Icon), question.Caption, BoxText(question.Text),
                                              QMessageBox::NoButton, parent);
     box->setObjectName(QStringLiteral("QuestionBox"));
     const QMessageBox::StandardButton yes =

@@ -76,3 +76,25 @@ TEST(BoxCaptionTest, BoxesOverAWindowFreedMeanwhileGoWithIt)
     freedMeanwhile([&] { answer = AskUser({.Text = QStringLiteral("Delete?"), .NoByDefault = true}); });
     EXPECT_FALSE(answer);
 }
+
+// The table layer's message puts the engine's own words on a line of their own with a carriage
+// return; shown as it stands, the two ran together ("...cannot be accessedNot a table file").
+TEST(BoxCaptionTest, ACarriageReturnInAMessageOrQuestionBreaksTheLine)
+{
+    TProgramBoxes boxes;
+    QString shown;
+    const auto readText = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->done(QMessageBox::Cancel);
+        });
+    };
+    readText();
+    ShowMessage(QStringLiteral("Table T cannot be accessed\rNot a table file"));
+    EXPECT_EQ(shown, QStringLiteral("Table T cannot be accessed\nNot a table file"));
+    readText();
+    AskUser({.Text = QStringLiteral("First\r\nSecond\rThird")});
+    EXPECT_EQ(shown, QStringLiteral("First\nSecond\nThird"));
+}
