@@ -18,6 +18,23 @@ long RoundEven(double value)
     return std::lrint(value);
 }
 
+// A reading in tenths, rounded halves to even or away from zero. Readings are stored in single
+// precision: 0.35 reads back as 0.34999999 and 0.05 as 0.050000001, so the halves the program
+// shows would round the wrong way. They are taken to thousandths first, far below any sensor's
+// resolution. -1 (never a group's digits) for a negative value, one far beyond every group's
+// digits, or no number.
+long Tenths(double value, bool halvesToEven)
+{
+    if (!(value >= 0 && value < 1e9))
+        return -1;
+    const long long thousandths = std::llround(value * 1000);
+    long long tenths = thousandths / 100;
+    const long long rest = thousandths % 100;
+    if (rest > 50 || (rest == 50 && (!halvesToEven || tenths % 2 == 1)))
+        ++tenths;
+    return long(tenths);
+}
+
 // The number in exactly digits digits; empty when it does not fit (or is negative).
 QString Digits(long value, int digits)
 {
@@ -32,10 +49,10 @@ QString Missing(int length)
 }
 
 // "<indicator>0TTT" or "<indicator>1TTT" (sign), tenths; "<indicator>////" when missing.
-QString SignedTenths(char indicator, const std::optional<double>& value, long (*round)(double))
+QString SignedTenths(char indicator, const std::optional<double>& value, bool halvesToEven)
 {
     if (value) {
-        const QString digits = Digits(round(std::fabs(*value) * 10), 3);
+        const QString digits = Digits(Tenths(std::fabs(*value), halvesToEven), 3);
         if (!digits.isEmpty())
             return QString(QLatin1Char(indicator)) + QLatin1Char(*value < 0 ? '1' : '0') + digits;
     }
@@ -46,7 +63,7 @@ QString SignedTenths(char indicator, const std::optional<double>& value, long (*
 QString PressureGroup(char indicator, const std::optional<double>& pressure)
 {
     if (pressure) {
-        const QString digits = Digits(RoundAway(*pressure * 10), 5);
+        const QString digits = Digits(Tenths(*pressure, false), 5);
         if (!digits.isEmpty())
             return QLatin1Char(indicator) + digits.mid(1);
     }
@@ -93,7 +110,7 @@ QString PressureTendency(const TSynopReadings& r)
 {
     if (!r.Pressure || !r.Pressure3hAgo)
         return QStringLiteral("5////");
-    const long tenths = RoundAway(std::fabs(*r.Pressure - *r.Pressure3hAgo) * 10);
+    const long tenths = Tenths(std::fabs(*r.Pressure - *r.Pressure3hAgo), false);
     const QString ppp = Digits(tenths, 3);
     if (ppp.isEmpty())
         return QStringLiteral("5////");
@@ -140,8 +157,8 @@ QString BuildSynopReportLine(const QString& wmoId, double altitude, const TSynop
         const QString fff = Digits(knots, 3);
         groups << QStringLiteral("00") + (fff.isEmpty() ? Missing(3) : fff);
     }
-    groups << SignedTenths('1', r.Temperature, RoundEven);
-    groups << SignedTenths('2', dewPoint, RoundEven);
+    groups << SignedTenths('1', r.Temperature, true);
+    groups << SignedTenths('2', dewPoint, true);
     groups << PressureGroup('3', r.Pressure);
     groups << PressureGroup('4', seaLevel);
     groups << PressureTendency(r);
@@ -151,15 +168,15 @@ QString BuildSynopReportLine(const QString& wmoId, double altitude, const TSynop
 
     groups << QStringLiteral("333");
     if (AtHour(r.UtcTime, 0))
-        groups << SignedTenths('1', r.MaxTemperature24h, RoundAway);
+        groups << SignedTenths('1', r.MaxTemperature24h, false);
     if (AtHour(r.UtcTime, 12))
-        groups << SignedTenths('2', r.MinTemperature24h, RoundAway);
+        groups << SignedTenths('2', r.MinTemperature24h, false);
     if (r.Radiation24h) {
         const QString jPerCm2 = Digits(RoundAway(*r.Radiation24h / 10000), 4);
         groups << QStringLiteral("55508") << QLatin1Char('2') + (jPerCm2.isEmpty() ? Missing(4) : jPerCm2);
     }
     groups << PrecipitationGroup(r.Precipitation3h, '7');
-    const QString r24 = r.Precipitation24h ? Digits(RoundAway(*r.Precipitation24h * 10), 4) : QString();
+    const QString r24 = r.Precipitation24h ? Digits(Tenths(*r.Precipitation24h, false), 4) : QString();
     groups << QLatin1Char('7') + (r24.isEmpty() ? Missing(4) : r24);
     return groups.join(u' ');
 }

@@ -155,8 +155,9 @@ QString WriteColumns(const std::vector<TSheetSensor>& sensors, const QStringList
 {
     TSideBySideCursors cursors(sensors);
     cursors.Position(start);
-    const double first = cursors.RowTime();
     const double stop = end != 0 ? end : cursors.LastTime();
+    // A range without values starts the header at its start, not at the zero date.
+    const double first = cursors.RowNotAfter(stop) ? cursors.RowTime() : start;
     TColumnsWriter writer(layout, out);
     QStringList names, units;
     for (size_t i = 0; i < sensors.size(); ++i) {

@@ -118,6 +118,31 @@ TEST(SynopReportTest, PrecipitationStoredAsFloatKeepsTheTenthsItShows)
     }
 }
 
+TEST(SynopReportTest, HalvesStoredAsFloatRoundAsTheyShow)
+{
+    // 0.35 and 1013.35 read back a hair below their half, -0.05 a hair beyond it; the tenths
+    // are rounded from the halves the program shows: to even for the temperature, away from
+    // zero for the maximum, the pressures, the tendency and the 24-hour sum.
+    TSynopReadings full;
+    full.UtcTime = seriestest::At(2026, 3, 11, 0);
+    full.Temperature = full.MaxTemperature24h = double(0.35f);
+    full.Pressure = double(1013.35f);
+    full.Pressure3hAgo = double(1013.30f);
+    full.Precipitation24h = double(0.35f);
+    TSynopReadings below;
+    below.UtcTime = full.UtcTime;
+    below.Temperature = double(-0.05f);
+    struct TCase {
+        TSynopReadings Readings;
+        const char* Line;
+    } cases[] = {
+        {full, "12345 06/// ///// 10004 2//// 30134 40134 52001 69934 7//// 8//// 333 10004 6//// 70004"},
+        {below, "12345 46/// ///// 11000 2//// 3//// 4//// 5//// 7//// 8//// 333 1//// 6//// 7////"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(BuildSynopReportLine("12345", 0, c.Readings).toStdString(), c.Line);
+}
+
 class SynopBulletinTest : public BatchFixture {
 protected:
     void SetUp() override

@@ -37,12 +37,12 @@ protected:
     }
     void TearDown() override { ProgramOptions = saved; }
 
-    std::string Export(int layout, double end)
+    std::string Export(int layout, double end, double start = At(2005, 3, 1))
     {
         auto da = a.Open(), db = b.Open();
         const QString path = out.filePath("columns.txt");
         const QString error =
-            ExportSensorsToText({{da.get(), &pa}, {db.get(), &pb}}, {QString(), "Temp[sonde]"}, At(2005, 3, 1), end,
+            ExportSensorsToText({{da.get(), &pa}, {db.get(), &pb}}, {QString(), "Temp[sonde]"}, start, end,
                                 layout, path);
         if (!error.isEmpty())
             return "<error: " + error.toStdString() + ">";
@@ -72,6 +72,16 @@ TEST_F(SensorColumnsText, OnlyThePrintableLayoutFollowsTheRadixSetting)
     ProgramOptions.Radix = 2;
     EXPECT_NE(Export(1, 0).find("010000       1,3   7,00 \r\n"), std::string::npos);
     EXPECT_NE(Export(3, 0).find(";1.3 ;7.00 \r\n"), std::string::npos);
+}
+
+TEST_F(SensorColumnsText, ARangeWithoutValuesStartsTheHeaderAtItsStart)
+{
+    const std::string text = Export(1, At(2005, 3, 3), At(2005, 3, 2, 6));
+    EXPECT_NE(text.find("Starting Date (DD.MM.YYYY) : 02.03.2005\r\nStarting Time (HH:MM:SS) : 06:00:00"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\nDate (DD.MM.YYYY) : 02.03.2005\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("1899"), std::string::npos) << text;
 }
 
 // After a gap in one sensor every line still shows each sensor's value of that line's time, up to
