@@ -76,6 +76,7 @@ TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
     BuildKvr7000();
 
     const TDialogFrame frame = BuildDialogFrame(this, pages, "OK_Button", "Cancel_Button");
+    DrawLiveValuesWhenFinished(this);
     okButton = frame.Ok;
     rightsLabel = frame.Rights;
     connect(okButton, &QPushButton::clicked, this, [this] {

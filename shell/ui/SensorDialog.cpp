@@ -89,6 +89,7 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
             [this] { pages->setCurrentWidget(virtualSheet); });
 
     const TDialogFrame frame = BuildDialogFrame(this, pages, "OKButton", "CancelButton");
+    DrawLiveValuesWhenFinished(this);
     okButton = frame.Ok;
     rightsLabel = frame.Rights;
     connect(okButton, &QPushButton::clicked, this, [this] {
