@@ -9,16 +9,23 @@
 #include <QSaveFile>
 
 bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station, const QString& sensor,
-                          const QString& templateText)
+                          const QString& templateText, QString& error)
 {
+    error.clear();
     QString path = FindFileCaseInsensitive(workspaceFolder, QStringLiteral("live_map.txt"));
-    if (path.isEmpty())
-        path = QDir(workspaceFolder).filePath(QStringLiteral("live_map.txt"));
     QStringList lines;
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly | QIODevice::Text))
-        lines = QString::fromUtf8(existing.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    existing.close();
+    if (path.isEmpty()) {
+        path = QDir(workspaceFolder).filePath(QStringLiteral("live_map.txt"));
+    } else {
+        // A file that cannot be read is never taken as empty: its other entries would be lost.
+        QFile existing(path);
+        if (!existing.open(QIODevice::ReadOnly)) {
+            error = path + QStringLiteral(": ") + existing.errorString();
+            return false;
+        }
+        // Older installations wrote it in the Windows code page; the other entries keep their text.
+        lines = ReadSystemTextLines(existing.readAll());
+    }
     for (QString& line : lines)
         line = line.trimmed();
     lines.removeAll(QString());
@@ -38,12 +45,20 @@ bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station
             lines << entry;
     }
     if (lines.isEmpty()) {
-        QFile::remove(path);
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = path + QStringLiteral(": ") + file.errorString();
         return false;
+    }
     file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    return file.commit();
+    if (!file.commit()) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -7,7 +7,8 @@
 #include <QString>
 
 // Sets (non-empty template) or removes the entry; the file is deleted when no line is left.
-// Returns whether the file still has entries (live values are then drawn in the map); false
-// also when the file cannot be written.
+// Returns whether the file still has entries (live values are then drawn in the map). error is
+// empty on success, else why the file was left as it was (it cannot be read, written or deleted);
+// the result then means nothing.
 bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station, const QString& sensor,
-                          const QString& templateText);
+                          const QString& templateText, QString& error);

@@ -7,7 +7,6 @@
 #include "platform/table/Table.h"
 
 #include <QFile>
-#include <QTextStream>
 #include <algorithm>
 
 namespace {
@@ -131,9 +130,8 @@ QString SaveLiveMapZoom(const QString& workspaceFolder, int xZoom, int yZoom)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             return file.errorString();
-        QTextStream in(&file);
-        while (!in.atEnd())
-            lines.append(in.readLine());
+        // Older installations wrote it in the Windows code page; the sensors' entries keep their text.
+        lines = ReadSystemTextLines(file.readAll());
     }
     SetZoomLine(lines, QStringLiteral("X_ZOOM"), xZoom);
     SetZoomLine(lines, QStringLiteral("Y_ZOOM"), yZoom);

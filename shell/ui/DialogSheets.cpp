@@ -2,6 +2,9 @@
 
 #include "core/base/LangTexts.h"
 #include "core/ui/FormTranslation.h"
+#include "shell/Heartbeat.h"
+#include "shell/admin/MainWindowState.h"
+#include "shell/ui/Vantor3Form.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -94,4 +97,12 @@ TDialogFrame BuildDialogFrame(QDialog* dialog, QWidget* pages, const char* okNam
     layout->addWidget(pages);
     layout->addLayout(bottom);
     return {ok, rights};
+}
+
+void DrawLiveValuesWhenFinished(QDialog* dialog)
+{
+    QObject::connect(dialog, &QDialog::finished, dialog, [] {
+        if (LiveValuesInMap && Vantor3Form)
+            Vantor3Form->Heartbeat().TickSoon();
+    });
 }

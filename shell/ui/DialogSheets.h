@@ -31,3 +31,7 @@ struct TDialogFrame {
     QLabel* Rights;
 };
 TDialogFrame BuildDialogFrame(QDialog* dialog, QWidget* pages, const char* okName, const char* cancelName);
+
+// However the dialog ends, the main window's map draws its current values at once when it shows
+// them: saving may have redrawn the map without them.
+void DrawLiveValuesWhenFinished(QDialog* dialog);

@@ -76,6 +76,7 @@ TMSDialog::TMSDialog(QWidget* parent) : QDialog(parent)
     BuildKvr7000();
 
     const TDialogFrame frame = BuildDialogFrame(this, pages, "OK_Button", "Cancel_Button");
+    DrawLiveValuesWhenFinished(this);
     okButton = frame.Ok;
     rightsLabel = frame.Rights;
     connect(okButton, &QPushButton::clicked, this, [this] {
@@ -189,7 +190,9 @@ void TMSDialog::BuildCommunication()
     commCombo = AddCombo(commSheet, "TypKommComboBox", 440, CommunicationTypes());
     protocolCombo = AddCombo(commSheet, "TypProtokollComboBox", 439, ProtocolTypes());
     addressEdit = AddEdit(commSheet, "Adresse_Edit", 436, 4);
-    addressEdit->setInputMask(QStringLiteral("9999;0"));
+    // Four digits with a blank for the untyped ones, so that the field shows what is typed; the
+    // stored address is right-aligned with leading zeros.
+    addressEdit->setInputMask(QStringLiteral("9999; "));
     keyEdit = AddEdit(commSheet, "Key_Edit", 437, 4);
     keyEdit->setEchoMode(QLineEdit::Password);  // the logger's access key is never shown
     // Kept for the record's columns: no kinds are offered, so both store "none" (-1).

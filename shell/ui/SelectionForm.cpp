@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -431,6 +432,12 @@ bool TSelectionForm::eventFilter(QObject* watched, QEvent* event)
             AddDroppedNode(DragTreeNode);
         }
         return true;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        // The right press on a result has shown its popup already; the list's own menu (save,
+        // load) belongs to the space beside the results and to the keyboard.
+        auto* menu = static_cast<QContextMenuEvent*>(event);
+        return menu->reason() == QContextMenuEvent::Mouse && ResultOfItem(view->itemAt(menu->pos()));
     }
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {

@@ -89,6 +89,7 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
             [this] { pages->setCurrentWidget(virtualSheet); });
 
     const TDialogFrame frame = BuildDialogFrame(this, pages, "OKButton", "CancelButton");
+    DrawLiveValuesWhenFinished(this);
     okButton = frame.Ok;
     rightsLabel = frame.Rights;
     connect(okButton, &QPushButton::clicked, this, [this] {
@@ -655,19 +656,31 @@ bool TSensorDialog::Accept()
             return false;
         }
     }
-    if (templateChanged) {
-        const QString text = templateEdit->text().trimmed();
-        LiveValuesInMap = WriteLiveMapTemplate(WorkspaceFolder(workspace), model.StationNumber, model.NewNumber(), text);
-        if (TTreeNode* sensorNode = FindSensorNode(*MainStationTree(), workspace, model.StationNumber, model.NewNumber()))
-            if (TSensor* sensor = sensorNode->DataAs<TSensor>()) {
-                sensor->LiveMap = !text.isEmpty();
-                sensor->LiveMapText = text;
-            }
-    }
+    if (templateChanged)
+        StoreLiveMapTemplate();
     if ((!model.Existing && model.Modified) || model.MapPositionChanged)
         if (IMainMapView* map = TService<IMainMapView>::Get())
             map->RefreshMap();
     return true;
+}
+
+// The record is kept already: a live_map.txt that cannot be changed leaves only the map label as it was.
+void TSensorDialog::StoreLiveMapTemplate()
+{
+    const QString text = templateEdit->text().trimmed();
+    QString error;
+    const bool hasEntries =
+        WriteLiveMapTemplate(WorkspaceFolder(workspace), model.StationNumber, model.NewNumber(), text, error);
+    if (!error.isEmpty()) {
+        ShowMessage(error);
+        return;
+    }
+    LiveValuesInMap = hasEntries;
+    if (TTreeNode* sensorNode = FindSensorNode(*MainStationTree(), workspace, model.StationNumber, model.NewNumber()))
+        if (TSensor* sensor = sensorNode->DataAs<TSensor>()) {
+            sensor->LiveMap = !text.isEmpty();
+            sensor->LiveMapText = text;
+        }
 }
 
 void RegisterSensorDialog()

@@ -66,6 +66,7 @@ private:
     void PageShown(int index);
     void UpdateSheetVisibility();
     void UpdateEnabledControls();
+    void StoreLiveMapTemplate();
     TTreeNode* CurrentNode() const;
 
     TSensorDialogModel model;

@@ -268,6 +268,19 @@ TEST(MapLayerEditTest, SavingTheZoomThresholdKeepsOtherLinesOrCreatesTheFile)
     EXPECT_EQ(file.readAll(), "0000000001/0001=~ cm\r\nX_ZOOM=12\r\nY_ZOOM=14\r\n");
 }
 
+TEST(MapLayerEditTest, SavingTheZoomThresholdKeepsEntriesInTheWindowsCodePage)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    QFile file(folder + "live_map.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0000000001/0002=<TEXT>~ \xb0" "C</TEXT>\r\n");
+    file.close();
+    ASSERT_EQ(SaveLiveMapZoom(folder, 12, 14), "");
+    EXPECT_EQ(ReadKeyValueFile(folder + "live_map.txt").value("0000000001/0002"),
+              QString::fromUtf8("<TEXT>~ \u00b0C</TEXT>"));
+}
+
 TEST(MapContourTest, FindsTheLineNearThePointerAndReadsItsLevel)
 {
     TMapLayer layer;

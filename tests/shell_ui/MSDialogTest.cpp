@@ -489,3 +489,20 @@ TEST_F(MSDialogTest, PropertiesOpenOverAStayOnTopWindow)
     EXPECT_TRUE(closedUnder);
     RegisterShellWindow(TShellWindow::StationDialog, {});
 }
+
+TEST_F(MSDialogTest, AnAddressShowsAsTypedAndIsStoredWithLeadingZeros)
+{
+    TMSDialog dialog;
+    dialog.Prepare(Station("0000000001"), "0000000001");
+    dialog.show();
+    Child<QTabWidget>(dialog, "PageControl1")->setCurrentWidget(Child<QWidget>(dialog, "Komm_Sheet"));
+    auto* address = Child<QLineEdit>(dialog, "Adresse_Edit");
+    address->setFocus();
+    address->selectAll();
+    Type(dialog, "12");
+    EXPECT_EQ(address->displayText().trimmed(), "12");
+    ASSERT_TRUE(dialog.Accept());
+    TMsParameter stored;
+    ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, stored));
+    EXPECT_EQ(stored.Address, "0012");
+}

@@ -11,6 +11,9 @@
 #include "shell/AlarmList.h"
 #include "shell/Startup.h"
 #include "shell/admin/MainWindowState.h"
+#include "shell/Heartbeat.h"
+#include "shell/ui/MSDialog.h"
+#include "shell/ui/SensorDialog.h"
 #include "shell/ui/StationTreePanel.h"
 #include "shell/ui/Vantor3Form.h"
 #include "tests/core/WorkspaceFixture.h"
@@ -154,4 +157,34 @@ TEST_F(MainWindowTreeTest, F3RenamesTheAllStationsRegionAndTheMapsPopup)
         form.close();
     }
     SetLanguageOffset(language);
+}
+
+TEST_F(MainWindowTreeTest, TheStationAndSensorDialogsEndWithTheMapsCurrentValuesDrawnAtOnce)
+{
+    RunMainBlock();
+    TVantor3Form form;
+    Start(form);
+    LiveValuesInMap = true;
+    TTreeNode* station = FindStationNode(*MainStationTree(), TWorkspaceFixture::Workspace, "0000000002");
+    TTreeNode* sensor = FindSensorNode(*MainStationTree(), TWorkspaceFixture::Workspace, "0000000002", "0010");
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(sensor, nullptr);
+    {
+        form.Heartbeat().Start();
+        TMSDialog dialog(&form);
+        dialog.Prepare(station, "0000000002");
+        dialog.show();
+        dialog.reject();
+        EXPECT_EQ(form.Heartbeat().Interval(), 100);
+    }
+    {
+        form.Heartbeat().Start();
+        TSensorDialog dialog(&form);
+        dialog.Prepare(sensor, TWorkspaceFixture::Workspace, "0000000002", "0010");
+        dialog.show();
+        dialog.close();
+        EXPECT_EQ(form.Heartbeat().Interval(), 100);
+    }
+    LiveValuesInMap = false;
+    form.close();
 }

@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -308,4 +309,34 @@ TEST_F(SelectionFormTest, ARemovedResultStaysInTheOverviewUntilTheNextSearch)
     form->findChild<QPushButton*>("RefreshButton")->click();
     WaitForOverview();
     EXPECT_EQ(Texts(form->findChild<QListWidget*>("DataListBox")), before);
+}
+
+TEST_F(SelectionFormTest, ARightClickOnAResultShowsOnlyItsPopupAndBesideItTheListMenu)
+{
+    auto* list = form->findChild<QTreeWidget*>("ResultListView");
+    form->AddDroppedNode(Sensor("0000000001", "0001"));
+    form->PopupShown = [](QMenu*) {};
+    form->show();
+    QApplication::processEvents();
+    // The menu the list shows by itself for a mouse context event, if any; closed again at once.
+    auto listMenuAt = [list](const QPoint& at) {
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                for (QAction* action : popup->actions())
+                    shown << action->objectName();
+                popup->close();
+            }
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &menu);
+        QApplication::processEvents();
+        return shown;
+    };
+    const QPoint onResult = list->visualItemRect(list->topLevelItem(0)).center();
+    PressOn(list, list->topLevelItem(0), Qt::RightButton);
+    EXPECT_EQ(listMenuAt(onResult), QStringList());
+    const QPoint beside(onResult.x(), list->viewport()->height() - 2);
+    ASSERT_EQ(list->itemAt(beside), nullptr);
+    EXPECT_EQ(listMenuAt(beside), QStringList({"SaveMenuItem", "LoadMenuItem"}));
 }
