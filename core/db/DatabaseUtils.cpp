@@ -354,6 +354,18 @@ QStringList ReadSystemTextFile(const QString& fileName)
     return ReadSystemTextLines(file.readAll());
 }
 
+QString ReadSystemTextFileToChange(const QString& fileName, QStringList& lines)
+{
+    lines.clear();
+    QFile file(fileName);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    lines = ReadSystemTextLines(file.readAll());
+    return {};
+}
+
 QHash<QString, QString> ReadKeyValueFile(const QString& fileName)
 {
     QHash<QString, QString> values;

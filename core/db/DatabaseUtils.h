@@ -90,6 +90,10 @@ QByteArray LoadFileToString(const QString& fileName);
 QStringList ReadSystemTextLines(const QByteArray& bytes);
 // The lines of such a file; none when the file cannot be opened.
 QStringList ReadSystemTextFile(const QString& fileName);
+// The lines of such a file that is to be changed and written back: none when it does not exist.
+// Returns "" or the error text when it exists but cannot be read, as its other lines would be
+// lost if it were taken as empty.
+QString ReadSystemTextFileToChange(const QString& fileName, QStringList& lines);
 // The "key=value" lines of such a file by key in upper case; the first line of a key counts.
 // Empty when the file cannot be opened.
 QHash<QString, QString> ReadKeyValueFile(const QString& fileName);

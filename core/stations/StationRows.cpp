@@ -204,10 +204,13 @@ void ReadLimitTexts(const QString& stationFolder, TSsParameter& p)
 void WriteLimitTexts(const QString& stationFolder, const TSsParameter& p)
 {
     const QString path = StoredFilePath(stationFolder, QStringLiteral("limittexts.txt"));
-    QStringList lines = ReadSystemTextFile(path);
-    for (int n = 1; n <= MaxLimitLevels; ++n)
-        SetKeyValueLine(lines, QStringLiteral("%1_%2").arg(p.Nr).arg(n), p.LimitText[n]);
-    const QString error = WriteTextLines(lines, path);
+    QStringList lines;
+    QString error = ReadSystemTextFileToChange(path, lines);
+    if (error.isEmpty()) {
+        for (int n = 1; n <= MaxLimitLevels; ++n)
+            SetKeyValueLine(lines, QStringLiteral("%1_%2").arg(p.Nr).arg(n), p.LimitText[n]);
+        error = WriteTextLines(lines, path);
+    }
     if (!error.isEmpty())
         ShowMessage(QStringLiteral("%1: %2").arg(path, error));
 }

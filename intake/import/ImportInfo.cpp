@@ -244,7 +244,9 @@ bool TImportInfo::LoadFromMappings(const QString& name)
 QString TImportInfo::SaveToMappings() const
 {
     const QString path = ImportMappingsPath();
-    QStringList lines = QFile::exists(path) ? ReadSystemTextFile(path) : QStringList();
+    QStringList lines;
+    if (const QString error = ReadSystemTextFileToChange(path, lines); !error.isEmpty())
+        return error;
     DeleteMappingBlock(lines, Name);
     WriteMappingBlock(lines, false);
     return WriteTextLines(lines, path);

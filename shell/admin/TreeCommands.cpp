@@ -621,7 +621,11 @@ bool CopySensorToStation(TTreeNode* sensorNode, TTreeNode* stationNode, const TT
     if (StoredFileExists(from, QStringLiteral("limittexts.txt"))) {
         const QHash<QString, QString> texts = ReadKeyValueFile(StoredFilePath(from, QStringLiteral("limittexts.txt")));
         const QString targetFile = StoredFilePath(to, QStringLiteral("limittexts.txt"));
-        QStringList lines = ReadSystemTextFile(targetFile);
+        QStringList lines;
+        if (const QString error = ReadSystemTextFileToChange(targetFile, lines); !error.isEmpty()) {
+            report.NotDone(targetFile + QStringLiteral(": ") + error);
+            return report.Finish();
+        }
         bool changed = false;
         for (int k = 1; k <= MaxLimitTextLevels; ++k) {
             const QString value = texts.value(QStringLiteral("%1_%2").arg(source->Sensor).arg(k).toUpper());

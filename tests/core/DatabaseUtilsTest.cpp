@@ -205,6 +205,17 @@ TEST(DatabaseUtils, TextFiles)
     EXPECT_EQ(values, (QHash<QString, QString>{{"ZOOM", "5"}, {"NAME", "a=b"}}));
     EXPECT_TRUE(ReadKeyValueFile(dir.filePath("missing.txt")).isEmpty());
     EXPECT_TRUE(ReadSystemTextFile(dir.filePath("missing.txt")).isEmpty());
+
+    // A file to be changed and written back: missing is empty, but one that is there and cannot
+    // be read is an error, never empty (its other lines would be written away).
+    QStringList lines{"stale"};
+    EXPECT_EQ(ReadSystemTextFileToChange(dir.filePath("missing.txt"), lines), "");
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_EQ(ReadSystemTextFileToChange(dir.filePath("values.txt"), lines), "");
+    EXPECT_EQ(lines.size(), 5);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("unreadable.txt")); // root reads every plain file
+    EXPECT_NE(ReadSystemTextFileToChange(dir.filePath("unreadable.txt"), lines), "");
+    EXPECT_TRUE(lines.isEmpty());
 }
 
 TEST(DatabaseUtils, AReplacingWriteThatFailsKeepsTheOldContent)
