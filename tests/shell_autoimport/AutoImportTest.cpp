@@ -224,6 +224,36 @@ TEST_F(AutoImportTest, StatusAlarmsNameTheChannelAndItsState)
     EXPECT_TRUE(QFile::exists(watched + "/Error/s.ALARM"));
 }
 
+// A workspace loaded on demand and not opened yet: its sensor's information entry and new value
+// are still made, and the message shows the sensor's own decimals (here none).
+TEST_F(AutoImportTest, AnAlarmFileForAWorkspaceNotLoadedYetKeepsItsEntryAndValue)
+{
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace, p));
+    p.Decimals = 0;
+    ASSERT_TRUE(WriteSensorParams(ws.StationFolder(Station), "0003", p, TWorkspaceFixture::Workspace));
+    TStationTree tree;
+    SetMainStationTree(&tree);
+    ProgramOptions.Load_Cfg_On_Demand = true;
+    AddWorkspaceNode(&tree, TWorkspaceFixture::Workspace);
+    ASSERT_FALSE(WorkspaceLoaded[TWorkspaceFixture::Workspace]);
+
+    const QString alarm = Write("late.ALARM", {"<ALARM><ALARMTYPE>LIMIT</ALARMTYPE><STATION>12</STATION>"
+                                               "<SENSOR>3</SENSOR><DATETIME>20210312100000</DATETIME>"
+                                               "<VALUE>7,7</VALUE><LIMITVALUE>5</LIMITVALUE>"
+                                               "<EVENTTYPE>S</EVENTTYPE></ALARM>"});
+    ImportAlarmFile(TWorkspaceFixture::Workspace, alarm, 0, true);
+    TTreeNode* node = FindSensorNode(tree, TWorkspaceFixture::Workspace, Station, "0003");
+    const TSensor* sensor = node ? node->DataAs<TSensor>() : nullptr;
+    SetMainStationTree(nullptr);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_FLOAT_EQ(sensor->LastValue, 7.7f);
+    EXPECT_EQ(InfoRows("INFO0003"), 1);
+    ASSERT_EQ(alarms.Messages.size(), 1);
+    EXPECT_TRUE(alarms.Messages[0].startsWith("100:" + LangText3(1233, "8", "5", "").section(" [", 0, 0)))
+        << alarms.Messages[0].toStdString();
+}
+
 TEST(LimitAlarmMessageTest, EachLimitTypeHasItsStartAndEndText)
 {
     TGermanFormats formats;
