@@ -254,6 +254,46 @@ TEST_F(AutoImportTest, AnAlarmFileForAWorkspaceNotLoadedYetKeepsItsEntryAndValue
         << alarms.Messages[0].toStdString();
 }
 
+// Import scripts that take every file they are given; the folder scripts are counted.
+class TakingScripts : public IImportScriptService {
+public:
+    bool RunImportScript(const QString& file, const QString&, int, bool, const QString&, QString& result) override
+    {
+        QFile::remove(file);
+        result = Station + "/0003";
+        return true;
+    }
+    void RunImportedSensorsScript(const QString&, int, const QStringList&, QString&) override { ++folderScripts; }
+    int folderScripts = 0;
+};
+
+TEST_F(AutoImportTest, AFolderEmptiedByImportScriptsIsScannedAgainAndItsScriptDoesNotRun)
+{
+    TakingScripts scripts;
+    TService<IImportScriptService>::Register(&scripts);
+    const QStringList savedScripts = ProgramOptions.ImportScripts;
+    ProgramOptions.ImportScripts = {"DAT=take.vsc"};
+    const QString folderScript = ws.ProgramFolder() + "/after.vsc";
+    WriteTextLines({"Print('after');"}, folderScript);
+    TAutoImportSettings settings;
+    settings.Mode = 1;
+    settings.Scripts = {"1=" + folderScript};
+    TAutoImportFolder folder;
+    folder.Folder = watched;
+    folder.Definition.Number = TWorkspaceFixture::Workspace;
+    settings.Folders.push_back(folder);
+    const QString file = Write("a.dat", {"1;2;3"});
+
+    TAutoImportRunner runner;
+    runner.Run(settings); // the file is new: it may still be written
+    scripts.folderScripts = 0;
+    EXPECT_EQ(runner.Run(settings), 1);
+    ProgramOptions.ImportScripts = savedScripts;
+    TService<IImportScriptService>::Register(nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(scripts.folderScripts, 0);
+}
+
 TEST(LimitAlarmMessageTest, EachLimitTypeHasItsStartAndEndText)
 {
     TGermanFormats formats;
