@@ -179,12 +179,20 @@ void THeartbeat::ProcessMessaging()
     ConnectOrEndDialUp(justChecked);
     const bool internet = !ProgramOptions.UseRasDialUp || (DialUp && DialUp->Connected);
     const bool sendMail = MailPending && internet;
+    // A due retry asks for one check, the next only after a send was tried: a dial that fails
+    // leaves the retry due, and must not be started again on every tick.
+    if (sendSms || sendMail)
+        RetryCheckWaiting = false;
+    const bool retryCheck = !RetryCheckWaiting && queue->RetryDue();
     double changed = LastMessageQueueTime;
-    const bool check = MessageQueueChanged(folder, *queue, changed) && !(DialUp && DialUp->RetryPending);
+    const bool check =
+        (MessageQueueChanged(folder, changed) || retryCheck) && !(DialUp && DialUp->RetryPending);
     if (!sendSms && !sendMail && !check)
         return;
     if (check)
         LastMessageQueueTime = changed;
+    if (check && retryCheck && !sendSms && !sendMail)
+        RetryCheckWaiting = true;
     const QString installation = InstallationId;
     const int smsPort = ProgramOptions.Send_SMS_Port;
     sending = std::async(std::launch::async, [this, queue, installation, sendSms, sendMail, check, smsPort] {
@@ -219,12 +227,12 @@ void THeartbeat::ProcessMessaging()
     });
 }
 
-bool THeartbeat::MessageQueueChanged(const QString& folder, IMessageQueueService& queue, double& changed) const
+bool THeartbeat::MessageQueueChanged(const QString& folder, double& changed) const
 {
     const QFileInfo file(FindFileCaseInsensitive(folder, QStringLiteral("V3MSGOUT.DB")));
     if (!file.filePath().isEmpty() && file.exists())
         changed = static_cast<double>(file.lastModified().toMSecsSinceEpoch());
-    return changed != LastMessageQueueTime || queue.RetryDue();
+    return changed != LastMessageQueueTime;
 }
 
 bool THeartbeat::ClaimSmsPort()

@@ -81,6 +81,7 @@ public:
     std::atomic<bool> SmsPending{false};
     std::atomic<bool> MessagesChecked{false}; // a check ended since the last tick looked
     bool SmsRetryPending = false;             // the SMS port was busy: the next tick tries again
+    bool RetryCheckWaiting = false;           // a due retry was checked; no send tried since
     bool MessagingBusy() const;
 
     // The dial-up connection e-mail waits for while dial-up networking is used (none: e-mail
@@ -92,7 +93,7 @@ private:
     void StartAliveQuery(double now);
     void ConvertNewRawData();
     void ProcessMessaging();
-    bool MessageQueueChanged(const QString& folder, IMessageQueueService& queue, double& changed) const;
+    bool MessageQueueChanged(const QString& folder, double& changed) const;
     bool ClaimSmsPort();
     void ConnectOrEndDialUp(bool justChecked);
 

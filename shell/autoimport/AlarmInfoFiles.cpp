@@ -11,6 +11,7 @@
 #include "core/series/NewValues.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
+#include "core/stations/WorkspaceLoader.h"
 #include "intake/import/ImportFileMoves.h"
 #include "platform/table/Table.h"
 
@@ -72,13 +73,29 @@ void FinishFile(int workspace, const QString& fileName, const QString& lastError
     }
 }
 
+// A file may name a workspace whose content is loaded on demand and not loaded yet: its nodes give
+// the number format, the station's name and whether an information entry and a new value follow.
+void LoadWorkspaceWhenNeeded(int workspace)
+{
+    TStationTree* tree = MainStationTree();
+    if (!tree || !ValidWorkspace(workspace) || WorkspaceLoaded[size_t(workspace)])
+        return;
+    try {
+        if (TTreeNode* node = FindWorkspaceNode(*tree, workspace))
+            LoadWorkspaceContent(tree, workspace, node);
+    } catch (const std::exception&) {
+        // The file is still taken; only what needs the sensor's node is left out.
+    }
+}
+
+// One decimal without the sensor's node, else the sensor's own number of decimals (none included).
 QString NumberFormatFor(int workspace, const QString& station, const QString& sensor, double value)
 {
     int decimals = 1;
     if (TStationTree* tree = MainStationTree())
         if (TTreeNode* node = FindSensorNode(*tree, workspace, station, sensor))
             if (const auto* s = dynamic_cast<const TSensor*>(node->Data().get()))
-                decimals = std::clamp(s->PostDigits, 1, 10);
+                decimals = std::clamp(s->PostDigits, 0, 10);
     return QString::number(value, 'f', decimals).replace('.', FormatSettings().DecimalSeparator);
 }
 
@@ -191,6 +208,7 @@ std::optional<QString> StatusMessageOfSensor(int workspace, const QString& stati
 
 void ImportAlarmFile(int workspace, const QString& fileName, int notifyAddress, bool moveToDone)
 {
+    LoadWorkspaceWhenNeeded(workspace);
     QString lastError, station, sensor;
     for (const QString& block : Blocks("ALARM", ReadSystemTextFile(fileName).join("\n"))) {
         if (Tag("ALARMTYPE", block).toUpper() != "LIMIT")
@@ -259,6 +277,7 @@ QString LookupObserverText(int workspace, const QString& station, const QString&
 
 void ImportInfoFile(int workspace, const QString& fileName, bool moveToDone)
 {
+    LoadWorkspaceWhenNeeded(workspace);
     QString lastError, station, sensor;
     for (const QString& block : Blocks("INFO", ReadSystemTextFile(fileName).join("\n"))) {
         if (Tag("TYPE", block).toUpper() != "TEXT")
@@ -301,6 +320,7 @@ void ImportInfoFile(int workspace, const QString& fileName, bool moveToDone)
 
 void ImportRandomMisFile(int workspace, const QString& fileName, bool moveToDone)
 {
+    LoadWorkspaceWhenNeeded(workspace);
     const QString text = ReadSystemTextFile(fileName).join("\n");
     QString station;
     if (!TryStationNumber(Tag("STATION", text.toUpper()), station)) {

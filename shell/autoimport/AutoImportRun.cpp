@@ -172,14 +172,16 @@ int TAutoImportRunner::Run(const TAutoImportSettings& settings)
             continue;
         lastWorkspace = w;
         QStringList modifiedKeys;
-        bool foundFiles = false;
+        // The folder's script follows the last pass: one that found the folder emptied by
+        // import scripts has nothing left to report.
+        bool lastPassFoundFiles = false;
         for (bool rescan = true; rescan;) {
             rescan = false;
             const QFileInfoList files =
                 QDir(folder.Folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+            lastPassFoundFiles = !files.isEmpty();
             if (files.isEmpty())
                 break;
-            foundFiles = true;
             for (const QFileInfo& file : files) {
                 if (ShowStatus)
                     ShowStatus("Auto Import: " + file.fileName());
@@ -204,7 +206,7 @@ int TAutoImportRunner::Run(const TAutoImportSettings& settings)
         modifiedKeys.sort();
         if (!modifiedKeys.isEmpty() && RefreshAfterNewData)
             RefreshAfterNewData();
-        if ((settings.Mode == 1 || settings.Mode == 2) && foundFiles)
+        if ((settings.Mode == 1 || settings.Mode == 2) && lastPassFoundFiles)
             RunSensorsScript(ScriptOf(settings.Scripts, settings.Mode == 1 ? QString::number(w) : "WSSCRIPT"), w,
                              modifiedKeys);
         SaveOpenTempTables(listFile, openTables);

@@ -88,6 +88,8 @@ struct TFakeQueue : IMessageQueueService {
     }
     bool sendFails = false;
     void QueueMessageForRecipient(int, const QString&, const QString&) override {}
+    bool retryDue = false;
+    bool RetryDue() override { return retryDue; }
 };
 
 class HeartbeatTest : public ::testing::Test {
@@ -315,6 +317,26 @@ TEST_F(MessagingTest, MailDialsThenSendsThenHangsUpWhatItDialled)
     EXPECT_EQ(link.log, (QStringList{"dial Modem", "hang up Modem"}));
     EXPECT_EQ(ports.log, (QStringList{"claim 2:3", "release 2:3"}));
     heartbeat.DialUp = nullptr;
+}
+
+// A message waiting for its retry while the dial fails: one dial, not one on every tick.
+TEST_F(MessagingTest, AFailedDialIsNotStartedAgainOnEveryTickWhileARetryIsDue)
+{
+    ProgramOptions.Mailserver_address = QStringLiteral("smtp.example.org");
+    ProgramOptions.UseRasDialUp = true;
+    ProgramOptions.RAS_Name = QStringLiteral("Modem");
+    TFakeDialUpLink link;
+    link.dialError = 651;
+    std::vector<QString> entries;
+    TDialUpSession session(link, {.AddAlarmEntry = [&](const QString& text) { entries.push_back(text); }});
+    heartbeat.DialUp = &session;
+    queue.retryDue = true;
+    for (int tick = 0; tick < 6; ++tick)
+        TickAndWait();
+    heartbeat.DialUp = nullptr;
+    EXPECT_EQ(link.log.filter(QStringLiteral("dial ")).size(), 1) << link.log.join(' ').toStdString();
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(queue.sent.empty());
 }
 
 TEST_F(HeartbeatTest, LostWorkspaceIsReportedOnceEachWay)

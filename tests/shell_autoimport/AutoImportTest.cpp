@@ -224,6 +224,76 @@ TEST_F(AutoImportTest, StatusAlarmsNameTheChannelAndItsState)
     EXPECT_TRUE(QFile::exists(watched + "/Error/s.ALARM"));
 }
 
+// A workspace loaded on demand and not opened yet: its sensor's information entry and new value
+// are still made, and the message shows the sensor's own decimals (here none).
+TEST_F(AutoImportTest, AnAlarmFileForAWorkspaceNotLoadedYetKeepsItsEntryAndValue)
+{
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace, p));
+    p.Decimals = 0;
+    ASSERT_TRUE(WriteSensorParams(ws.StationFolder(Station), "0003", p, TWorkspaceFixture::Workspace));
+    TStationTree tree;
+    SetMainStationTree(&tree);
+    ProgramOptions.Load_Cfg_On_Demand = true;
+    AddWorkspaceNode(&tree, TWorkspaceFixture::Workspace);
+    ASSERT_FALSE(WorkspaceLoaded[TWorkspaceFixture::Workspace]);
+
+    const QString alarm = Write("late.ALARM", {"<ALARM><ALARMTYPE>LIMIT</ALARMTYPE><STATION>12</STATION>"
+                                               "<SENSOR>3</SENSOR><DATETIME>20210312100000</DATETIME>"
+                                               "<VALUE>7,7</VALUE><LIMITVALUE>5</LIMITVALUE>"
+                                               "<EVENTTYPE>S</EVENTTYPE></ALARM>"});
+    ImportAlarmFile(TWorkspaceFixture::Workspace, alarm, 0, true);
+    TTreeNode* node = FindSensorNode(tree, TWorkspaceFixture::Workspace, Station, "0003");
+    const TSensor* sensor = node ? node->DataAs<TSensor>() : nullptr;
+    SetMainStationTree(nullptr);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_FLOAT_EQ(sensor->LastValue, 7.7f);
+    EXPECT_EQ(InfoRows("INFO0003"), 1);
+    ASSERT_EQ(alarms.Messages.size(), 1);
+    EXPECT_TRUE(alarms.Messages[0].startsWith("100:" + LangText3(1233, "8", "5", "").section(" [", 0, 0)))
+        << alarms.Messages[0].toStdString();
+}
+
+// Import scripts that take every file they are given; the folder scripts are counted.
+class TakingScripts : public IImportScriptService {
+public:
+    bool RunImportScript(const QString& file, const QString&, int, bool, const QString&, QString& result) override
+    {
+        QFile::remove(file);
+        result = Station + "/0003";
+        return true;
+    }
+    void RunImportedSensorsScript(const QString&, int, const QStringList&, QString&) override { ++folderScripts; }
+    int folderScripts = 0;
+};
+
+TEST_F(AutoImportTest, AFolderEmptiedByImportScriptsIsScannedAgainAndItsScriptDoesNotRun)
+{
+    TakingScripts scripts;
+    TService<IImportScriptService>::Register(&scripts);
+    const QStringList savedScripts = ProgramOptions.ImportScripts;
+    ProgramOptions.ImportScripts = {"DAT=take.vsc"};
+    const QString folderScript = ws.ProgramFolder() + "/after.vsc";
+    WriteTextLines({"Print('after');"}, folderScript);
+    TAutoImportSettings settings;
+    settings.Mode = 1;
+    settings.Scripts = {"1=" + folderScript};
+    TAutoImportFolder folder;
+    folder.Folder = watched;
+    folder.Definition.Number = TWorkspaceFixture::Workspace;
+    settings.Folders.push_back(folder);
+    const QString file = Write("a.dat", {"1;2;3"});
+
+    TAutoImportRunner runner;
+    runner.Run(settings); // the file is new: it may still be written
+    scripts.folderScripts = 0;
+    EXPECT_EQ(runner.Run(settings), 1);
+    ProgramOptions.ImportScripts = savedScripts;
+    TService<IImportScriptService>::Register(nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(scripts.folderScripts, 0);
+}
+
 TEST(LimitAlarmMessageTest, EachLimitTypeHasItsStartAndEndText)
 {
     TGermanFormats formats;
