@@ -7,6 +7,7 @@
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
+#include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/MainWindowPlugins.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
@@ -109,6 +110,19 @@ TEST_F(MainWindowPluginsTest, AnEntryRunsItsScriptForTheSelectedNode)
     panel->PluginMenu(3)->findChild<QAction*>("Broken")->trigger();
     ASSERT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(messages.Messages()[0].contains("Cannot open file /none/none")) << messages.Messages()[0].toStdString();
+}
+
+// The sensor functions without numbers work on the chosen sensor from the first line.
+TEST_F(MainWindowPluginsTest, ASensorPluginRunsWithItsSensorCurrent)
+{
+    AddSystemScriptFunctions();
+    Plugin("Sensor", "Name.pas", "Print(GetSensorConfig('NAME'))");
+    BuildTreePluginMenus(*panel, ws.ProgramFolder());
+    TTreeNode* sensor = FindSensorNode(tree, 1, "0000000001", "0002");
+    ASSERT_NE(sensor, nullptr);
+    panel->View()->SelectNode(sensor);
+    panel->PluginMenu(3)->findChild<QAction*>("Name")->trigger();
+    EXPECT_EQ(messages.Messages(), QStringList{"Temperatur"});
 }
 
 TEST_F(MainWindowPluginsTest, FailedStartupPluginsAreListedAndTheOthersStillRun)
