@@ -55,7 +55,7 @@ void FillPluginMenu(QMenu* root, int level, const QString& suffix, const QString
     qDeleteAll(root->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     root->clear();
     for (const QString& file : PluginFiles(PluginFolderOf(programDir, TreePluginKind(level)))) {
-        const TPluginMenuEntry entry = PluginMenuEntry(file);
+        const TPluginMenuEntry entry = PluginMenuEntry(file, false); // no export marks here
         QMenu* menu = root;
         for (const QString& sub : entry.SubMenus) {
             menu = SubMenu(menu, sub, PluginSubMenuName(sub) + suffix);

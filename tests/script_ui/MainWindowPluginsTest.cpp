@@ -89,6 +89,19 @@ TEST_F(MainWindowPluginsTest, PluginFilesBecomeEntriesOfTheirLevelsMenu)
     EXPECT_TRUE(panel->PluginMenu(0)->isEmpty());
 }
 
+// The export target marks of the graph window's plug-ins mean nothing here: the caption is the
+// name up to its first ".".
+TEST_F(MainWindowPluginsTest, ATreePluginNamedWithALeadingDashKeepsItInItsCaption)
+{
+    Plugin("Station", "-Clean.txt", "");
+    Plugin("Station", "+Tools#-Check.txt", "");
+    BuildTreePluginMenus(*panel, ws.ProgramFolder());
+    QStringList captions;
+    for (QAction* action : panel->PluginMenu(2)->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList({"+Tools", "-Clean"}));
+}
+
 TEST_F(MainWindowPluginsTest, AnEntryRunsItsScriptForTheSelectedNode)
 {
     Plugin("Sensor", "Show.pas",
