@@ -20,15 +20,15 @@ QStringList PluginFiles(const QString& folder, bool withHidden)
     return files;
 }
 
-TPluginMenuEntry PluginMenuEntry(const QString& path)
+TPluginMenuEntry PluginMenuEntry(const QString& path, bool withTargetMarks)
 {
     TPluginMenuEntry entry;
     entry.Path = path;
     QString text = QFileInfo(path).fileName();
     text = text.left(text.indexOf(QLatin1Char('.')) < 0 ? text.size() : text.indexOf(QLatin1Char('.')));
-    if (text.startsWith(QLatin1Char('-')))
+    if (withTargetMarks && text.startsWith(QLatin1Char('-')))
         text.remove(0, 1);
-    if (text.startsWith(QLatin1Char('+')))
+    if (withTargetMarks && text.startsWith(QLatin1Char('+')))
         text.remove(0, 1);
     int hash;
     while ((hash = text.indexOf(QLatin1Char('#'))) >= 0) {

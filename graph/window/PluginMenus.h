@@ -101,7 +101,9 @@ struct TPluginMenuEntry {
 // entries; start-up scripts run hidden too (withHidden).
 QStringList PluginFiles(const QString& folder, bool withHidden = false);
 
-TPluginMenuEntry PluginMenuEntry(const QString& path);
+// The entry of a file "A#B#Name.ext": Name in the sub-menu B of A. The graph window's file names
+// may begin with the export target marks "-" and "+", which no caption shows (withTargetMarks).
+TPluginMenuEntry PluginMenuEntry(const QString& path, bool withTargetMarks = true);
 
 // The component name of a submenu: its caption reduced to 0-9, A-Z, a-z and "_", then "menuitem".
 QString PluginSubMenuName(const QString& caption);

@@ -26,6 +26,10 @@ bool RunPluginScript(const TPluginScript& plugin, QStringList& messages, QString
     for (const auto& [name, value] : plugin.Variables) {
         context->SetVariable(name, value);
     }
+    if (!plugin.Station.isEmpty() && !plugin.Sensor.isEmpty()) {
+        QString ignored; // a sensor that cannot be opened leaves no current sensor, as SetSensor would
+        context->SelectSensor(plugin.Station, plugin.Sensor, -1, ignored);
+    }
     std::unique_ptr<TScriptEngine> engine = CreateScriptEngine();
     std::unique_ptr<TProgramRun> program;
     try {

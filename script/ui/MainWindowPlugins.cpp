@@ -55,7 +55,7 @@ void FillPluginMenu(QMenu* root, int level, const QString& suffix, const QString
     qDeleteAll(root->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     root->clear();
     for (const QString& file : PluginFiles(PluginFolderOf(programDir, TreePluginKind(level)))) {
-        const TPluginMenuEntry entry = PluginMenuEntry(file);
+        const TPluginMenuEntry entry = PluginMenuEntry(file, false); // no export marks here
         QMenu* menu = root;
         for (const QString& sub : entry.SubMenus) {
             menu = SubMenu(menu, sub, PluginSubMenuName(sub) + suffix);
@@ -93,8 +93,13 @@ void RunTreePlugin(const QString& file, int level)
 {
     const int workspace = CurrentWorkspace;
     const QString name = WorkspaceName(workspace);
-    const TPluginScript plugin{file, TreePluginKind(level), workspace,
-                               TreePluginVariables(workspace, name, SelectedNode, level)};
+    TPluginScript plugin{file, TreePluginKind(level), workspace,
+                         TreePluginVariables(workspace, name, SelectedNode, level)};
+    const TTreeNode* station = SelectedNode != nullptr ? SelectedNode->Parent() : nullptr;
+    if (level == 3 && station != nullptr && station->Data() && SelectedNode->Data()) {
+        plugin.Station = station->Data()->Number;
+        plugin.Sensor = SelectedNode->Data()->Number;
+    }
     QStringList messages;
     QString result;
     RunPluginScript(plugin, messages, result);

@@ -476,7 +476,7 @@ bool CopyStationToWorkspace(TTreeNode* stationNode, TTreeNode* workspaceNode, co
     if (!source || !Ask(prompts.Confirm, LangText(CopyStationQuestionText)))
         return false;
     if (HasVirtualSensor(stationNode) &&
-        !Ask(prompts.Confirm, LangText(VirtualSensorsText) + QStringLiteral("\r\n") + LangText(SourcesNeededText)))
+        !Ask(prompts.ConfirmWarning, LangText(VirtualSensorsText) + QStringLiteral("\r\n") + LangText(SourcesNeededText)))
         return false;
 
     const int target = GetNodeWorkspaceNumber(workspaceNode);

@@ -23,6 +23,8 @@ struct TTreeCommandPrompts {
     std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)> Ask;
     // Yes / No / Cancel question; true for Yes.
     std::function<bool(const QString& text)> ConfirmYes;
+    // OK / Cancel warning; true for OK.
+    std::function<bool(const QString& text)> ConfirmWarning;
 };
 
 // ---- Create a workspace

@@ -95,6 +95,10 @@ TTreeCommandPrompts MessageBoxPrompts(QWidget* parent)
                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                      QMessageBox::Cancel) == QMessageBox::Yes;
     };
+    prompts.ConfirmWarning = [parent](const QString& text) {
+        return QMessageBox::warning(parent, QString::fromLatin1(ProgramTitle), text, QMessageBox::Ok | QMessageBox::Cancel,
+                                    QMessageBox::Cancel) == QMessageBox::Ok;
+    };
     prompts.Warn = [parent](const QString& caption, const QString& text) {
         return QMessageBox::warning(parent, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
                QMessageBox::Yes;

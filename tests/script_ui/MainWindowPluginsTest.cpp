@@ -7,6 +7,7 @@
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
+#include "script/env/functions/SystemScriptFunctions.h"
 #include "script/ui/MainWindowPlugins.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/StationTreePanel.h"
@@ -88,6 +89,19 @@ TEST_F(MainWindowPluginsTest, PluginFilesBecomeEntriesOfTheirLevelsMenu)
     EXPECT_TRUE(panel->PluginMenu(0)->isEmpty());
 }
 
+// The export target marks of the graph window's plug-ins mean nothing here: the caption is the
+// name up to its first ".".
+TEST_F(MainWindowPluginsTest, ATreePluginNamedWithALeadingDashKeepsItInItsCaption)
+{
+    Plugin("Station", "-Clean.txt", "");
+    Plugin("Station", "+Tools#-Check.txt", "");
+    BuildTreePluginMenus(*panel, ws.ProgramFolder());
+    QStringList captions;
+    for (QAction* action : panel->PluginMenu(2)->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList({"+Tools", "-Clean"}));
+}
+
 TEST_F(MainWindowPluginsTest, AnEntryRunsItsScriptForTheSelectedNode)
 {
     Plugin("Sensor", "Show.pas",
@@ -109,6 +123,19 @@ TEST_F(MainWindowPluginsTest, AnEntryRunsItsScriptForTheSelectedNode)
     panel->PluginMenu(3)->findChild<QAction*>("Broken")->trigger();
     ASSERT_EQ(messages.Messages().size(), 1);
     EXPECT_TRUE(messages.Messages()[0].contains("Cannot open file /none/none")) << messages.Messages()[0].toStdString();
+}
+
+// The sensor functions without numbers work on the chosen sensor from the first line.
+TEST_F(MainWindowPluginsTest, ASensorPluginRunsWithItsSensorCurrent)
+{
+    AddSystemScriptFunctions();
+    Plugin("Sensor", "Name.pas", "Print(GetSensorConfig('NAME'))");
+    BuildTreePluginMenus(*panel, ws.ProgramFolder());
+    TTreeNode* sensor = FindSensorNode(tree, 1, "0000000001", "0002");
+    ASSERT_NE(sensor, nullptr);
+    panel->View()->SelectNode(sensor);
+    panel->PluginMenu(3)->findChild<QAction*>("Name")->trigger();
+    EXPECT_EQ(messages.Messages(), QStringList{"Temperatur"});
 }
 
 TEST_F(MainWindowPluginsTest, FailedStartupPluginsAreListedAndTheOthersStillRun)

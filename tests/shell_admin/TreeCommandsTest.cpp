@@ -263,3 +263,26 @@ TEST_F(TreeCommandsTest, WorkspacesAreCreatedCopiedIntoAndRemoved)
     FreeWorkspaceNode(FindWorkspaceNode(tree, 2), false);
     WorkspaceSessions[2].reset();
 }
+
+// Copying a station whose virtual sensors need sources elsewhere warns (not asks) before anything is
+// copied; Cancel there copies nothing.
+TEST_F(TreeCommandsTest, AStationWithVirtualSensorsIsCopiedOnlyAfterAWarning)
+{
+    QTemporaryDir second;
+    const QString folder = second.filePath("ws2");
+    TTreeNode* zweit = CreateWorkspace(tree, {2, "Zweit", folder}, prompts);
+    ASSERT_NE(zweit, nullptr);
+    Sensor("0000000001", "0002")->DataAs<TSensor>()->VirtType = 1;
+    QStringList warned;
+    prompts.ConfirmWarning = [&warned](const QString& text) {
+        warned << text;
+        return false;
+    };
+    asked.clear();
+    EXPECT_FALSE(CopyStationToWorkspace(Station("0000000001"), zweit, prompts));
+    EXPECT_EQ(asked, QStringList({LangText(730)}));
+    EXPECT_EQ(warned, QStringList({LangText(731) + "\r\n" + LangText(732)}));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/00000000.01"));
+    FreeWorkspaceNode(zweit, false);
+    WorkspaceSessions[2].reset();
+}
