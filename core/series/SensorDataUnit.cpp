@@ -774,11 +774,12 @@ double TBinSensorData::InterpolatedValue(double t, std::uint16_t& flags)
     return InterpolateLinear(CurValue, oldValue, CurTime, oldTime, t);
 }
 
-// The reference record in force at t, or without a time the one of the block read last; both
-// directions of the display chain take the same one, so a value turned back gives what was shown.
+// The reference record of t's storage day (a stamp at midnight belongs to the day before), or
+// without a time the one of the block read last; both directions of the display chain take the
+// same one, so a value turned back gives what was shown.
 int TBinSensorData::ReferenceIndexAt(double t) const
 {
-    return AnyReferenceDated() ? ReferenceIndexFor(t > 0 ? t : BlockDate) : 0;
+    return AnyReferenceDated() ? ReferenceIndexFor(t > 0 ? DayOfTimeStamp(t) : BlockDate) : 0;
 }
 
 double TBinSensorData::TransformValue(double stored, double t)

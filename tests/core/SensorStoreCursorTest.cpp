@@ -232,6 +232,11 @@ TEST_F(SensorStoreCursor, AValueTurnedBackForATimeOfAnotherReferenceGivesWhatWas
     EXPECT_EQ(shown, 205.0); // 2 March's reference: 200 + x
     EXPECT_EQ(c->ReTransformValue(shown, t), 5.0);
     EXPECT_EQ(c->RefIndex, 4); // the loaded block keeps its reference
+
+    // A stamp at midnight is the last value of the day before, shown with that day's reference.
+    c->Locate(March(2));
+    EXPECT_EQ(c->TransformValue(36, March(2)), c->CurValue);
+    EXPECT_EQ(c->ReTransformValue(c->CurValue, March(2)), 36.0);
 }
 
 TEST_F(SensorStoreCursor, LinkedCursorShowsThePartnersValuesThroughItsConversion)
