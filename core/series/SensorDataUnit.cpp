@@ -774,32 +774,31 @@ double TBinSensorData::InterpolatedValue(double t, std::uint16_t& flags)
     return InterpolateLinear(CurValue, oldValue, CurTime, oldTime, t);
 }
 
+// The reference record of t's storage day (a stamp at midnight belongs to the day before), or
+// without a time the one of the block read last; both directions of the display chain take the
+// same one, so a value turned back gives what was shown.
+int TBinSensorData::ReferenceIndexAt(double t) const
+{
+    return AnyReferenceDated() ? ReferenceIndexFor(t > 0 ? DayOfTimeStamp(t) : BlockDate) : 0;
+}
+
 double TBinSensorData::TransformValue(double stored, double t)
 {
     float x = LinkStep(static_cast<float>(stored));
     if (!Transform && !UseReference)
         return x;
-    if (UseReference) {
-        const std::int32_t savedIndex = RefIndex;
-        const float savedValue = SelRefValue;
-        const std::int32_t savedOp = SelRefOp;
-        // The reference in force at t; without a time, the one of the block read last.
-        SelectReference(t > 0 ? t : BlockDate);
-        x = ApplyReference(x, RefIndex);
-        RefIndex = savedIndex;
-        SelRefValue = savedValue;
-        SelRefOp = savedOp;
-    }
+    if (UseReference)
+        x = ApplyReference(x, ReferenceIndexAt(t));
     return ApplyOutput(x);
 }
 
-double TBinSensorData::ReTransformValue(double shown, double /*t*/)
+double TBinSensorData::ReTransformValue(double shown, double t)
 {
     float x = static_cast<float>(shown);
     if (Transform && Factor != 0)
         x = (x - Offset) / Factor;
     if (UseReference) {
-        const int reference = AnyReferenceDated() ? ReferenceIndexFor(BlockDate) : 0;
+        const int reference = ReferenceIndexAt(t);
         if (reference > 0) {
             const TChainReference& r = RefRecords[reference];
             if (r.RefOp == 1)

@@ -205,6 +205,7 @@ public:
 
 private:
     void OpenIndex(bool readOnly);
+    int ReferenceIndexAt(double t) const;
     // First and Last: the first value of the first or the last readable day.
     void FirstValueOfEndDay(bool firstDay);
     std::int64_t RowPointer();

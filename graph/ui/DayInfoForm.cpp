@@ -186,9 +186,12 @@ bool TDayInfoForm::Save()
                          || momMinPicker->time() != shownMomMinTime || momMaxPicker->time() != shownMomMaxTime;
     const std::int32_t minTime = headerTime(momMinPicker);
     const std::int32_t maxTime = headerTime(momMaxPicker);
-    edit.MomMin = g.Data->ReTransformValue(values[0], day);
+    // Turned back with the reference of the shown day: a time inside it, as its own midnight
+    // stamp closes the day before.
+    const double inDay = day + 0.5;
+    edit.MomMin = g.Data->ReTransformValue(values[0], inDay);
     edit.MomMinTime = minTime;
-    edit.MomMax = g.Data->ReTransformValue(values[1], day);
+    edit.MomMax = g.Data->ReTransformValue(values[1], inDay);
     edit.MomMaxTime = maxTime;
     const TDayBlockHeader header = EditedDayHeader(stored, edit);
     const QString error =

@@ -219,6 +219,26 @@ TEST_F(SensorStoreCursor, ReferenceValuesSwitchWithTheBlocksDay)
     EXPECT_EQ(full->CurValue, 2 * (100 - (4 * 1.5f + 1)) + 3);
 }
 
+TEST_F(SensorStoreCursor, AValueTurnedBackForATimeOfAnotherReferenceGivesWhatWasShown)
+{
+    TDisplayChainParams params;
+    params.UseReference = true;
+    params.References[0] = {March(1), 100, 2};
+    params.References[1] = {March(2), 200, 1};
+    auto c = Open(params);
+    c->First(); // the loaded block is 1 March's: 100 - x
+    const double t = March(2, 12);
+    const double shown = c->TransformValue(5, t);
+    EXPECT_EQ(shown, 205.0); // 2 March's reference: 200 + x
+    EXPECT_EQ(c->ReTransformValue(shown, t), 5.0);
+    EXPECT_EQ(c->RefIndex, 4); // the loaded block keeps its reference
+
+    // A stamp at midnight is the last value of the day before, shown with that day's reference.
+    c->Locate(March(2));
+    EXPECT_EQ(c->TransformValue(36, March(2)), c->CurValue);
+    EXPECT_EQ(c->ReTransformValue(c->CurValue, March(2)), 36.0);
+}
+
 TEST_F(SensorStoreCursor, LinkedCursorShowsThePartnersValuesThroughItsConversion)
 {
     TDisplayChainParams params;

@@ -1504,6 +1504,42 @@ TEST_F(GraphFormTest, DayInfoShowsTheDayHeaderAndWritesCorrectedMomentaryValues)
     EXPECT_EQ(messages.Messages().last(), "Tag nicht vorhanden!");
 }
 
+TEST_F(GraphFormTest, DayInfoWritesMomentaryValuesBackWithTheReferenceOfItsDay)
+{
+    // A reference record that starts on the shown day: the values are turned back with it, not
+    // with the record of the day before.
+    const QString folder = BuildStationDir(ExampleWorkspaceFolder(dir->path()), "0000001001");
+    TSsParameter original;
+    ASSERT_TRUE(ReadSensorParams(nullptr, folder, "0001", 0, original));
+    ASSERT_EQ(original.UsageType, 2);
+    TSsParameter p = original;
+    p.RefActive = true;
+    p.RefRecords[1] = {EndDay - 30, 100, 0, 1, p.RefRecords[1].RefNote};
+    p.RefRecords[2] = {EndDay - 10, 200, 0, 1, p.RefRecords[2].RefNote};
+    ASSERT_TRUE(WriteSensorParams(folder, "0001", p, 0));
+
+    TMessageCapture messages;
+    auto form = Open("0000001001", "0001", EndDay - 10, EndDay - 8);
+    form->MoveRuler(form->ActiveRuler(), EndDay - 9.5);
+    TDayInfoForm* info = form->ShowDayInfo(false);
+    ASSERT_TRUE(info) << messages.Messages().join(';').toStdString();
+    EXPECT_EQ(info->windowTitle(), DisplayDateText(EndDay - 10));
+    info->findChild<QCheckBox*>("MomsValidCheckBox")->setChecked(true);
+    info->findChild<QLineEdit*>("MomMinEdit")->setText("210");
+    info->findChild<QLineEdit*>("MomMaxEdit")->setText("250");
+    EXPECT_TRUE(info->Save());
+    info->close();
+
+    TBinSensorData& data = *form->Sensor(1).Data;
+    data.Refresh();
+    data.Locate(EndDay - 9.5);
+    EXPECT_EQ(data.BlockDate, EndDay - 10);
+    EXPECT_EQ(data.BlockMomMin, 210.0f);
+    EXPECT_EQ(data.BlockMomMax, 250.0f);
+    form.reset();
+    EXPECT_TRUE(WriteSensorParams(folder, "0001", original, 0));
+}
+
 namespace {
 
 struct TFakeInfoService : IGraphInfoService {
