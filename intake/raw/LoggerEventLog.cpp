@@ -89,6 +89,7 @@ private:
     QString SubType() const { return QString::fromLatin1(reader->Payload.mid(6, 3)); }
     double EventTime() const;
     double RawToValue(const QByteArray& digits) const;
+    double ScaledNumber(const QByteArray& digits) const;
     void AddStationInfoEntry(const QString& note, double time);
     void AddSensorInfoEntry(const QString& note, double value, double value2, double time);
     void AddEntry(const QString& tableName, const QString& note, double value, double value2, double time);
@@ -125,9 +126,18 @@ double TEventLogImport::EventTime() const
 double TEventLogImport::RawToValue(const QByteArray& digits) const
 {
     int raw = 0;
-    if (!CharsNumber(digits.constData(), int(digits.size()), raw) || IsLoggerError(raw))
+    if (CharsNumber(digits.constData(), int(digits.size()), raw) && IsLoggerError(raw))
         return MissingValue;
-    return raw / double(reader->ScaleFactor);
+    return ScaledNumber(digits);
+}
+
+// An observer's value is typed in, not measured: every number is a value, none a logger error.
+double TEventLogImport::ScaledNumber(const QByteArray& digits) const
+{
+    int number = 0;
+    if (!CharsNumber(digits.constData(), int(digits.size()), number))
+        return MissingValue;
+    return number / double(reader->ScaleFactor);
 }
 
 void TEventLogImport::Handle()
@@ -149,11 +159,11 @@ void TEventLogImport::Handle()
     case 36: {
         if (SubType() != QLatin1String("001"))
             return;
-        const double first = RawToValue(reader->Payload.left(6));
+        const double first = ScaledNumber(reader->Payload.left(6));
         if (!Next())
             return;
         const QString kind = SubType();
-        const double second = RawToValue(reader->Payload.left(6));
+        const double second = ScaledNumber(reader->Payload.left(6));
         if (kind == QLatin1String("001"))
             AddSensorInfoEntry(LangText(5364), second, first, observerTime);
         else if (kind == QLatin1String("101"))

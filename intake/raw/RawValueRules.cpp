@@ -4,12 +4,23 @@
 #include "intake/raw/RawItems.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr std::uint16_t ImplausibleMark = 0x000B;
 constexpr double LargestSingle = 3.4e38;
 constexpr int StatusNoValue = 65530;
+
+// Values and the largest step are decimals held in single precision: a step equal to the limit
+// in decimals may come out above it by the rounding of the two values, which is no real excess.
+bool StepExceeds(float value, float previous, float largestStep)
+{
+    const double step = std::fabs(double(value) - double(previous));
+    const double rounding = (std::fabs(double(value)) + std::fabs(double(previous)) + double(largestStep)) *
+                            double(std::numeric_limits<float>::epsilon());
+    return step - double(largestStep) > rounding;
+}
 
 } // namespace
 
@@ -54,7 +65,7 @@ int CheckPlausibility(const TPlausibilityLimits& limits, float value, const floa
         limit = value > limits.Max ? limits.Max : limits.Min;
         return value > limits.Max ? 1227 : 1228;
     }
-    if (previous && std::fabs(value - *previous) > limits.Step) {
+    if (previous && StepExceeds(value, *previous, limits.Step)) {
         flags = std::uint16_t((flags & 0xFFF0) | ImplausibleMark);
         excess = std::fabs(value - *previous);
         limit = limits.Step;

@@ -110,3 +110,21 @@ TEST(LoggerEventLog, MissingFileOrFolderMakesNoEntry)
     EXPECT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), QString(), QString(), RawFixture("eventlog.raw")),
               0);
 }
+
+TEST(LoggerEventLog, ObserverValuesBeyondTheLoggerRangeAreKept)
+{
+    TWorkspaceFixture ws;
+    AddTransferStation(ws);
+    const QByteArray log = "K01100000012K012      00\n"
+                           "K85 0012    K06 12340001\n"
+                           "K30 13.12.26K20        2\n"
+                           "K32 13.12.26K29 12:30:00\n"
+                           "K36100000001K36-40000001\n"
+                           "K23      0 1\n";
+    ASSERT_EQ(ImportLoggerEventLog(ws.WorkspaceFolder(), QString(), QString(), log), 2);
+    std::vector<double> values;
+    const auto sensor = Entries(ws, "INFO0001", &values);
+    ASSERT_EQ(sensor.size(), 1u);
+    EXPECT_DOUBLE_EQ(values[0], -400);
+    EXPECT_DOUBLE_EQ(values[1], 1000);
+}

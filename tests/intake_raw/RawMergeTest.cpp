@@ -265,6 +265,25 @@ TEST_F(RawMerge, PlausibilityFlagsAndOneAlarmEntry)
     EXPECT_TRUE(alarms.entries[0].contains("1.9"));
 }
 
+TEST_F(RawMerge, StepEqualToTheLargestStepIsPlausible)
+{
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder(Station), "0001", 1, p));
+    p.PlausiMax = 600;
+    p.PlausiMin = -1;
+    p.PlausiGradient = 0.3f;
+    WriteSensorParams(ws.StationFolder(Station), "0001", p, 1);
+    // 4.90, 5.20 (a step of exactly 0.30), 5.51, 100.00, 100.30 (again 0.30), then 100.30 on.
+    QByteArray values = "01EA020802272710272E";
+    values += QByteArray("272E").repeated(91);
+    const TRawTransferResult r = Transfer(ws, Head + "K30 13.12.26\r\n" + values + "\r\n" + End);
+    EXPECT_EQ(r.Code, "");
+    const auto rec = ReadStore(ws, "0001")[0].Block.Records;
+    const std::uint16_t expected[] = {0, 0, 0x000B, 0x000B, 0, 0};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(rec[i].Flags, expected[i]) << i;
+}
+
 TEST_F(RawMerge, RemoteCopyFollowsTheLocalStore)
 {
     RecordingOracle oracle(ws);
