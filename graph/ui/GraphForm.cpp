@@ -167,6 +167,8 @@ void TGraphForm::ShowEditor(bool editing)
                 resize(placeBeforeEditor.size());
         }
     }
+    if (changing && !editing)
+        RereadRulers(); // they showed the edited values
     UpdateCaption();
     SeriesEdited();
     if (changing)

@@ -113,6 +113,7 @@ public:
     const QImage& Bitmap() const { return bitmap; }
     // Ruler times (A, B).
     double RulerTime(int ruler) const { return rulers[ruler].Time; }
+    double RulerValue(int ruler) const { return rulers[ruler].Value; }
     const TRulerPoint& Ruler(int ruler) const { return rulers[ruler]; }
     int ActiveRuler() const { return activeRuler; }
     // Snaps the ruler onto the stored value (or, with aggregated values, the interval record)
@@ -515,6 +516,7 @@ private:
     bool AggregateMode() const;
     void PlaceRuler(int ruler, const TRulerPoint& point);
     void SnapRulersToRecords();
+    void RereadRulers();
     int RulerAtHandle(QPoint device) const;
     void MouseDown(QMouseEvent* event);
     void MouseMove(QMouseEvent* event);

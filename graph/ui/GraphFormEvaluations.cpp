@@ -162,6 +162,7 @@ void TGraphForm::RestoreOriginalData()
     }
     MarkVirtualSensorsInvalid(WorkspaceFolder(g.Workspace), CurveNumbers(g), view.StartTime, view.EndTime);
     g.Reload();
+    RereadRulers();
     InvalidateCaches();
     RedrawGraph();
 }

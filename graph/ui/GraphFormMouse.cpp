@@ -64,6 +64,21 @@ void TGraphForm::SnapRulersToRecords()
         }
 }
 
+// The values at the rulers read again where the curve's values changed under them; the rulers
+// stay at their times.
+void TGraphForm::RereadRulers()
+{
+    if (AggregateMode()) {
+        SnapRulersToRecords();
+        return;
+    }
+    TGraphSensor& g = ActiveGraph();
+    for (TRulerPoint& ruler : rulers) {
+        ruler = SnapRuler(CurveSeries(g), ruler.Time, g.IntervalTenths());
+        ruler.Time = std::clamp(ruler.Time, view.StartTime, view.EndTime);
+    }
+}
+
 void TGraphForm::StepActiveRuler(int n)
 {
     if (!rulersVisible)

@@ -1376,7 +1376,7 @@ TEST_F(GraphFormTest, ClipboardValuesArePastedScaledAtTheActiveRuler)
     EXPECT_FALSE(editor.Active());
 }
 
-TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
+TEST_F(GraphFormTest, OriginalDataIsRestoredWithTheRulersFiguresAndClosingAsksBeforeEditsAreLost)
 {
     auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
     TGraphEditorBox& editor = form->Editor();
@@ -1424,6 +1424,24 @@ TEST_F(GraphFormTest, OriginalDataIsRestoredAndClosingAsksBeforeEditsAreLost)
     }
     ASSERT_TRUE(form->Sensor(1).Data->Locate(t));
     EXPECT_FLOAT_EQ(form->Sensor(1).Data->CurValue, original);
+    // The figures at the rulers are those of the restored values, not the edited ones.
+    const auto storedAt = [&](double time) {
+        EXPECT_TRUE(form->Sensor(1).Data->Locate(time));
+        return form->Sensor(1).Data->CurValue;
+    };
+    const float atRulerA = storedAt(form->RulerTime(0));
+    EXPECT_FLOAT_EQ(form->RulerValue(0), atRulerA);
+    EXPECT_FLOAT_EQ(form->RulerValue(1), storedAt(form->RulerTime(1)));
+
+    Click(form.get(), "EditorButton");
+    Click(form.get(), "AxbButton");
+    EXPECT_FLOAT_EQ(form->RulerValue(0), atRulerA + 5);
+    {
+        TQuestionAnswer yes(true); // the edits thrown away: the rulers show the stored values
+        Click(form.get(), "EditCancelButton");
+    }
+    EXPECT_FALSE(editor.Active());
+    EXPECT_FLOAT_EQ(form->RulerValue(0), atRulerA);
 
     Click(form.get(), "EditorButton");
     Click(form.get(), "AxbButton");
