@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -78,6 +79,16 @@ void TTrendDlg::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     Notify(Hidden);
+}
+
+void TTrendDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Without a cancel button Escape closes nothing: only the close box switches the trend off.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TTrendDlg::Notify(const std::function<void()>& handler) const

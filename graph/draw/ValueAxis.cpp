@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,7 +38,10 @@ std::vector<float> InteriorTicks(double lo, double hi, double step)
     if (!(step > 0))
         return ticks;
     float t = float(lo >= 0 ? step * (std::trunc(lo / step) + 1) : step * std::trunc(lo / step));
-    if (std::abs(t - lo) < 0.0001 * step)
+    // A tick that single precision cannot tell from the axis's start is the start itself; its
+    // label would otherwise lengthen every label into rounding noise (130.55002).
+    const double sameAsStart = std::max(0.0001 * step, 4 * std::numeric_limits<float>::epsilon() * std::abs(lo));
+    if (std::abs(t - lo) < sameAsStart)
         t = float(t + step);
     for (; t < hi; t = float(t + step)) {
         ticks.push_back(t);

@@ -53,7 +53,7 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
                                      name, &ok);
         return ok;
     };
-    SaveMultiGraph = [this] { WriteMultiGraph(); };
+    SaveMultiGraph = [this] { return WriteMultiGraph(); };
     AskExportPluginTarget = [this](TExportPluginTarget target) {
         if (target == TExportPluginTarget::Folder)
             return QFileDialog::getExistingDirectory(this, LangText(180));
@@ -462,8 +462,8 @@ bool TGraphForm::MayCloseWindow()
     case TGraphCloseStep::KeepOpen:
         return false;
     case TGraphCloseStep::SaveAndClose:
-        SaveMultiGraph();
-        return true;
+        // A configuration that could not be stored stays open rather than being lost.
+        return SaveMultiGraph();
     case TGraphCloseStep::Close:
         return true;
     }

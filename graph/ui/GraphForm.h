@@ -292,8 +292,8 @@ public:
     bool MultiGraphSaved() const { return multiGraphSaved; }
     void SetMultiGraphSaved(bool saved) { multiGraphSaved = saved; }
     // Writes the multigraph under its name (nothing without a name or with one curve) unless
-    // replaced by tests.
-    std::function<void()> SaveMultiGraph;
+    // replaced by tests; false when the write failed.
+    std::function<bool()> SaveMultiGraph;
     // The name question of the multigraph menu; false on Cancel.
     std::function<bool(QString& name)> AskMultiGraphName;
     // The save question at closing (a Yes/No box unless replaced by tests).
@@ -465,7 +465,7 @@ private:
     void CycleValueTypeLabel();
     void ChooseSlotColor();
     void RebuildSensorTabs();
-    void WriteMultiGraph();
+    bool WriteMultiGraph();
 
     // ---- Menus (GraphFormMenus.cpp).
     void BuildFileMenu(QMenuBar* menuBar);

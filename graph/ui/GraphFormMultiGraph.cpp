@@ -26,6 +26,7 @@
 #include <QTimeEdit>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 const QColor SlotColors[MaxGraphSensors] = {Qt::black,     Qt::red,     Qt::blue,
@@ -275,10 +276,10 @@ void TGraphForm::RemoveSensor()
     RedrawGraph();
 }
 
-void TGraphForm::WriteMultiGraph()
+bool TGraphForm::WriteMultiGraph()
 {
     if (multiGraphName.isEmpty() || SensorCount() < 2)
-        return;
+        return true;
     QList<TMultiGraphCurve> curves;
     for (int i = 0; i < SensorCount(); ++i) {
         TCurveSettings settings = sensors[size_t(i)]->Settings;
@@ -291,10 +292,19 @@ void TGraphForm::WriteMultiGraph()
     // The window's own limits are the first curve's.
     const int workspace = Workspace();
     const QString folder = WorkspaceFolder(workspace);
-    if (!WriteMultiGraphConfig(folder, multiGraphName, curves, workspace, curves.front().YMax, curves.front().YMin,
-                               view.EndTime, view.StartTime, rightAxisSensor, ActiveSensor(), SensorCount())) {
+    bool written = false;
+    try {
+        written = WriteMultiGraphConfig(folder, multiGraphName, curves, workspace, curves.front().YMax,
+                                        curves.front().YMin, view.EndTime, view.StartTime, rightAxisSensor,
+                                        ActiveSensor(), SensorCount());
+    } catch (const std::exception& error) {
+        // A table that cannot be opened (locked, damaged, its name taken) is told like any failed write.
+        LogProgramLine(QStringLiteral("Saving multigraph %1 failed: %2").arg(multiGraphName, error.what()));
+    }
+    if (!written) {
         ShowMessage(LangText(9101).replace(QLatin1Char('~'), QDir(folder).filePath(QStringLiteral("MULTICFG"))));
-        return;
+        return false;
     }
     multiGraphSaved = true;
+    return true;
 }

@@ -66,6 +66,18 @@ TEST(TrendDialog, SetsTheDegreeAndClosingSwitchesTheTrendOff)
     trend.SetActive(false);
 }
 
+TEST(TrendDialog, EscapeLeavesTheTrendOn)
+{
+    TGraphTrend trend([] {});
+    trend.SetActive(true);
+    auto* edit = trend.Dialog().findChild<QLineEdit*>(QStringLiteral("orderEdit"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &escape);
+    EXPECT_TRUE(trend.Dialog().isVisible());
+    EXPECT_TRUE(trend.Active());
+    trend.SetActive(false);
+}
+
 TEST(TrendDialog, ArrowsStepTheDegreeAndHaveRoomForTheirNumber)
 {
     TGraphTrend trend([] {});

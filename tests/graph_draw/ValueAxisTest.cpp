@@ -65,6 +65,17 @@ TEST_F(ValueAxisTest, EmptyRangeAndFirstTickRules)
     }
 }
 
+TEST_F(ValueAxisTest, AZoomedRangeAtDecimalsASingleCannotHoldKeepsShortLabels)
+{
+    // The window keeps its range in single precision: 130.4 is stored as 130.39999 and its first
+    // tick lands one unit of the last place above it.
+    TGraphDescription graph;
+    graph.Decimals = 1;
+    PaintValueAxis(&graph, canvas, LeftAxis(130.4f, 130.6f));
+    canvas.Flush();
+    EXPECT_EQ(canvas.TextList(), QStringList({"130.40", "130.60", "130.45", "130.50", "130.55"}));
+}
+
 TEST_F(ValueAxisTest, LargeFontLabelsEveryTickBetweenTheMargins)
 {
     // 0..100 at font height 900: ticks 600 units apart, every one more than 450 from the ends.

@@ -1959,7 +1959,7 @@ TEST_F(GraphFormTest, ClosingAsksForEditsAndAnUnsavedNamedMultigraph)
     form->SetMultiGraphName(QStringLiteral("Pegel"));
     form->SetMultiGraphSaved(true);
     int saves = 0;
-    form->SaveMultiGraph = [&] { ++saves; };
+    form->SaveMultiGraph = [&] { return ++saves > 0; };
     std::vector<TSaveAnswer> answers = {TSaveAnswer::Cancel, TSaveAnswer::Yes};
     int asked = 0;
     form->AskSaveMultiGraph = [&](const QString&) { return answers[size_t(asked++)]; };
@@ -1971,6 +1971,32 @@ TEST_F(GraphFormTest, ClosingAsksForEditsAndAnUnsavedNamedMultigraph)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(saves, 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(GraphFormTest, ANamedMultigraphWhoseSaveFailsAtClosingStaysOpen)
+{
+    TMessageCapture messages;
+    auto form = Open("0000001001", "0001");
+    QString error;
+    form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error));
+    form->SetMultiGraphName(QStringLiteral("Unstorable"));
+    form->SetMultiGraphSaved(false);
+    form->AskSaveMultiGraph = [](const QString&) { return TSaveAnswer::Yes; };
+    // The multigraph table's name is taken by a folder: the row cannot be written.
+    QDir workspace(WorkspaceFolder(ExampleWorkspaceNumber));
+    ASSERT_TRUE(workspace.rename("MULTICFG.DB", "MULTICFG.keep"));
+    ASSERT_TRUE(workspace.mkdir("MULTICFG.DB"));
+    const bool closed = form->close();
+    ASSERT_TRUE(QDir(workspace.filePath("MULTICFG.DB")).removeRecursively());
+    ASSERT_TRUE(workspace.rename("MULTICFG.keep", "MULTICFG.DB"));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->MultiGraphSaved());
+    EXPECT_EQ(messages.Messages().size(), 1);
+    // Once the table can be written, Yes stores the row and closes.
+    EXPECT_TRUE(form->close());
+    TMultiGraphRow row;
+    EXPECT_TRUE(ReadMultiGraphRow(workspace.path(), ExampleWorkspaceNumber, "Unstorable", row));
 }
 
 namespace {

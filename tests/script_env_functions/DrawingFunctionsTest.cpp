@@ -393,6 +393,28 @@ TEST_F(DrawingFunctionsTest, GraphDrawsTheCurveIntoThePlotOfTheLegend)
     EXPECT_NE(Run("BeginGraphic('PNG'); Graph('1', '99', 0, 0, 100, 100); EndGraphic").find("Error"), std::string::npos);
 }
 
+TEST_F(DrawingFunctionsTest, GraphTakesTheScriptsBarWidthAndRangeLimits)
+{
+    // The day's hourly values as filled bars side by side, each half as wide with _BARWIDTH 50.
+    const QString bar = "SetGlobalVar('_GRAPHCOLOR', 'RED'); SetGlobalVar('_GRAPHFILL', True); "
+                        "SetGlobalVar('_VALUEAXIS', False); SetGlobalVar('_TIMEAXIS', False); %1"
+                        "Graph('1', '1', 0, 0, 1000, 1000, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0, 2, 0, 0)";
+    auto redWidth = [](const QImage& image) {
+        int red = 0;
+        for (int x = 0; x < image.width(); ++x)
+            red += image.pixel(x, 320) == Rgb("red") ? 1 : 0;
+        return red;
+    };
+    const int full = redWidth(Draw(bar.arg(""), nullptr, 400));
+    const int half = redWidth(Draw(bar.arg("SetGlobalVar('_BARWIDTH', 50); "), nullptr, 400));
+    EXPECT_GT(full, 300);
+    EXPECT_NEAR(half, full / 2, full / 10); // the bars' outlines widen them a little
+    // The automatic range keeps within the script's limits.
+    Draw("SetGlobalVar('_AXISMIN', 5); SetGlobalVar('_VALUEAXIS', False); SetGlobalVar('_TIMEAXIS', False); "
+         "Graph('1', '1', 0, 0, 1000, 1000, EncodeDate(2024, 1, 10), EncodeDate(2024, 1, 11), 0, 0)");
+    EXPECT_GE(context->GetVariable("_YMINAUTO").ToFloat(), 5);
+}
+
 TEST_F(DrawingFunctionsTest, SumGraphFileWritesASumsDiagram)
 {
     RegisterPeriodStatisticService();

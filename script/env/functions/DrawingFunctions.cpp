@@ -788,6 +788,9 @@ void Graph(TProgramInfo& info)
     plot.Fill = curves.GraphFill;
     plot.Color = ScriptColorFromNumber(curves.GraphColor);
     plot.PenWidth = curves.GraphWidth;
+    // The bar width, fill colour and automatic-range limits the script set.
+    const TScriptGraphOptions options = ScriptGraphOptionsOf(context);
+    plot.Script = &options;
     const TSsParameter& sensor = context.CurrentSensorParams;
     TBinSensorData& cursor = *context.CurrentSensorData;
     if (call.Min == 1 && call.Max == 1) {
