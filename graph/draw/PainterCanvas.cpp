@@ -105,7 +105,12 @@ void TPainterCanvas::PaintPolyline(const std::vector<QPoint>& points)
         return;
     }
     ApplyPen(Pen().Color, Pen().Style == TPenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
-    painter.drawPolyline(device);
+    // A line shorter than a pixel (the dash of a dot graph on a page of thousands of units) is a
+    // dot: Qt paints nothing for a polyline that stays on one pixel.
+    if (std::all_of(device.begin(), device.end(), [&](QPoint p) { return p == device.first(); }))
+        painter.drawPoint(device.first());
+    else
+        painter.drawPolyline(device);
 }
 
 void TPainterCanvas::PaintRectangle(QPoint corner1, QPoint corner2)

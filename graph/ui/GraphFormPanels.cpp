@@ -94,6 +94,8 @@ void TGraphForm::BuildPlotArea(QVBoxLayout* layout)
 {
     multiGraphPageControl = new QTabBar(this);
     multiGraphPageControl->setObjectName(QStringLiteral("MultiGraphPageControl"));
+    // A clicked tab takes the focus, so that Delete removes the curve just picked.
+    multiGraphPageControl->setFocusPolicy(Qt::StrongFocus);
     multiGraphPageControl->hide();
     connect(multiGraphPageControl, &QTabBar::currentChanged, this, [this](int i) {
         if (i >= 0)

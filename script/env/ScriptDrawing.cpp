@@ -218,9 +218,9 @@ QString TScriptDrawing::SaveAnimation(const QString& fileName)
     return {};
 }
 
-void TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer)
+bool TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer)
 {
-    BeginOn(device, {device.width(), device.height()}, printer);
+    return BeginOn(device, {device.width(), device.height()}, printer);
 }
 
 void TScriptDrawing::BeginRecording(QSize surface)
@@ -230,16 +230,21 @@ void TScriptDrawing::BeginRecording(QSize surface)
     recording = std::move(target);
 }
 
-void TScriptDrawing::BeginOn(QPaintDevice& device, QSize size, bool printer)
+bool TScriptDrawing::BeginOn(QPaintDevice& device, QSize size, bool printer)
 {
     QString ignored;
     EndPicture(ignored);
     EndDevice();
     painter = std::make_unique<QPainter>(&device);
+    if (!painter->isActive()) {
+        painter.reset();
+        return false;
+    }
     deviceSize = {std::max(size.width(), 1), std::max(size.height(), 1)};
     printerPage = printer;
     ResetCanvasState();
     ApplyMapping();
+    return true;
 }
 
 bool TScriptDrawing::EndDevice()

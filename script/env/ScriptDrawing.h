@@ -93,7 +93,8 @@ public:
 
     // Draws on a device someone else owns (the preview's page, a print job) until EndDevice;
     // ends an open picture first. On a printer the page gets its border when BorderSpace is set.
-    void BeginDevice(QPaintDevice& device, bool printer);
+    // False when the device cannot be painted on (a print job whose file cannot be written).
+    bool BeginDevice(QPaintDevice& device, bool printer);
     // Ends the painter on the device (which ends a print job); false when none was open.
     bool EndDevice();
     bool DeviceOpen() const { return painter != nullptr && picture == nullptr; }
@@ -140,7 +141,7 @@ public:
     QColor FontColor = Qt::black;
 
 private:
-    void BeginOn(QPaintDevice& device, QSize size, bool printer);
+    bool BeginOn(QPaintDevice& device, QSize size, bool printer);
     void ResetCanvasState();
     QFont TextFont(int pixelHeight) const;
 

@@ -233,6 +233,28 @@ TEST(PainterCanvasTest, PenWidthsLookAlikeOnPaper)
     }
 }
 
+// The dash of a dot graph is 2 units long on a page of 8000: one pixel, painted all the same.
+TEST(PainterCanvasTest, ALineShorterThanAPixelIsADot)
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(painter, TTargetKind::Bitmap, TGraphDrawOptions());
+        TLogicalMapping mapping;
+        mapping.WindowExtent = {8000, 8000};
+        mapping.ViewportExtent = {100, 100};
+        canvas.SetMapping(mapping);
+        canvas.Line(4000, 4000, 4002, 4000);
+        canvas.Flush();
+    }
+    int dark = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_EQ(dark, 1);
+}
+
 // Each kind of drawing alone: every pixel it changes lies in the area the canvas reports.
 TEST(PainterCanvasTest, PaintedAreaHoldsEveryPaintedPixel)
 {

@@ -58,6 +58,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
@@ -786,6 +787,28 @@ TEST_F(GraphFormTest, MultigraphStacksAndRemovesTheActiveCurve)
     // Two curves left: Delete removes nothing.
     form->SetActiveSensor(2);
     SendKey(tabs, Qt::Key_Delete);
+    EXPECT_EQ(form->SensorCount(), 2);
+}
+
+// A user picks the curve to remove by clicking its tab; Delete then goes to the tabs.
+TEST_F(GraphFormTest, ACurveWhoseTabWasClickedIsRemovedByDelete)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    for (const char* sensor : {"0002", "0001"})
+        ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", sensor, false, error)));
+    form->grab(); // lays out the tabs
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    form->findChild<QWidget*>("PaintBox")->setFocus();
+    // Through the window, as a click arrives from the screen (a click sent to a widget gives no focus).
+    const QPointF at = tabs->mapTo(form.get(), tabs->tabRect(1).center());
+    for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                        std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, at, form->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(form->windowHandle(), &event);
+    }
+    ASSERT_EQ(form->ActiveSensor(), 2);
+    SendKey(form->focusWidget(), Qt::Key_Delete);
     EXPECT_EQ(form->SensorCount(), 2);
 }
 

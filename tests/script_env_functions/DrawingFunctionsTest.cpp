@@ -6,6 +6,7 @@
 #include "core/base/MessageService.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "script/env/GraphPlugins.h"
+#include "script/env/functions/FileDialogFunctions.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPicture>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 namespace {
@@ -248,6 +250,31 @@ TEST_F(DrawingFunctionsTest, DevicePointsBecomeLogicalOnAPicture)
          "100 100"},
         {"var x, y: Integer; x := 10; y := 90; DeviceToVirtual(x, y); Print(x); Print(' '); Print(y)", "10 90"},
     });
+}
+
+// Without a printer a printed page becomes a PDF file: a folder not yet made is made, and a file
+// that cannot be written is a run-time error after which the script goes on.
+TEST_F(DrawingFunctionsTest, APrintedPageReachesItsFileOrSaysItCannot)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("taken")).open(QIODevice::WriteOnly);
+    QPrinter& printer = ScriptPrinter();
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    const QString name = printer.outputFileName();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString script = "BeginGraphic('PRINT'); Line(0, 0, 100, 100); EndGraphic; Print('end')";
+
+    printer.setOutputFileName(dir.filePath("new/folder/page.pdf"));
+    context->PageOutput.PrintDirect = true;
+    EXPECT_EQ(Run(script), "end");
+    EXPECT_GT(QFileInfo(dir.filePath("new/folder/page.pdf")).size(), 0);
+
+    printer.setOutputFileName(dir.filePath("taken/page.pdf"));
+    context->PageOutput.PrintDirect = true;
+    EXPECT_EQ(Run(script), "end|Runtime Error: BeginGraphic: the printer failed [line: 1, column: 1, pos: 1]");
+
+    printer.setOutputFormat(format);
+    printer.setOutputFileName(name);
 }
 
 TEST_F(DrawingFunctionsTest, TextHeightDefaultsToATwentiethOfThePage)

@@ -103,8 +103,11 @@ void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
     }
     if (output.PrintDirect) {
         if (QPaintDevice* job = ScriptFileDialogs().PrintJob()) {
-            context.Drawing.BeginDevice(*job, true);
-            output.PageOpen = true;
+            if (context.Drawing.BeginDevice(*job, true)) {
+                output.PageOpen = true;
+            } else {
+                AddRuntimeError(info, QStringLiteral("BeginGraphic: the printer failed"));
+            }
         }
         return;
     }

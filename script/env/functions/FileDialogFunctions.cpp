@@ -69,6 +69,13 @@ QString FreeFileName(const QString& base)
     return name;
 }
 
+// A job into a file of a folder not yet made (the documents folder of a fresh account, where
+// the job goes without printers) would fail.
+void MakeFolderOf(const QString& file)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+}
+
 QPaintDevice* PrintJobOnScriptPrinter()
 {
     QPrinter& printer = ScriptPrinter();
@@ -82,6 +89,7 @@ QPaintDevice* PrintJobOnScriptPrinter()
             chosenName = printer.outputFileName();
         lastName = FreeFileName(chosenName);
         printer.setOutputFileName(lastName);
+        MakeFolderOf(lastName);
     }
     return &printer;
 }
@@ -208,10 +216,8 @@ QPrinter& ScriptPrinter()
 
 QString PrintPlainText(QPrinter& printer, const QString& text)
 {
-    // A job into a file of a folder not yet made (the documents folder of a fresh account, where
-    // the job goes without printers) would fail.
     if (!printer.outputFileName().isEmpty())
-        QDir().mkpath(QFileInfo(printer.outputFileName()).absolutePath());
+        MakeFolderOf(printer.outputFileName());
     // Laid out on the printer's own page, the text prints as it stands: a document without a page
     // size would be paginated by Qt with a page number under each page.
     QTextDocument document;
