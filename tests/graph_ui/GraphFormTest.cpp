@@ -47,6 +47,7 @@
 #include "shell/ExampleWorkspace.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_ui/PopupItems.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -1710,6 +1711,18 @@ TEST_F(GraphFormTest, SavedPicturesReadBackAndOtherFormatsAreRefused)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], LangText(1245));
     EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("graph.jpg"))));
+}
+
+TEST_F(GraphFormTest, APictureOfAnotherFormatOrThatCannotBeWrittenIsAnErrorBox)
+{
+    QTemporaryDir out;
+    auto form = Open("0000001001", "0001");
+    TMessageIconCapture shown;
+    EXPECT_FALSE(form->SavePicture(QDir(out.path()).filePath(QStringLiteral("graph.jpg"))));
+    EXPECT_FALSE(form->SavePicture(QDir(out.path()).filePath(QStringLiteral("missing/graph.png"))));
+    EXPECT_FALSE(form->SaveVectorPicture(QDir(out.path()).filePath(QStringLiteral("missing/Meta.svg"))));
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>(3, TMessageIcon::Error));
+    EXPECT_EQ(shown.Texts().value(0), LangText(1245));
 }
 
 TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
