@@ -1851,6 +1851,28 @@ TEST_F(GraphFormTest, FactorEnterOffsetEnterEnterTakesBothIntoAxb)
     EXPECT_FLOAT_EQ(b, 3);
 }
 
+TEST_F(GraphFormTest, AFactorThatIsNoNumberIsToldAtItsEnterAndKeepsTheFocus)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    QStringList shown;
+    SetMessageSink([&](const QString& text) { shown << text; });
+    float a = 0, b = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        QApplication::setActiveWindow(dialog);
+        auto* aEdit = dialog->findChild<QLineEdit*>("AEdit");
+        aEdit->setText("abc");
+        SendKey(aEdit, Qt::Key_Return);
+        EXPECT_EQ(shown, QStringList{LangText(417)});
+        EXPECT_EQ(dialog->focusWidget(), aEdit);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(form->Editor().AskAxb(a, b));
+    SetMessageSink(nullptr);
+    EXPECT_EQ(shown.size(), 1);
+}
+
 TEST_F(GraphFormTest, SensorsDraggedFromTheTreeBecomeCurves)
 {
     auto form = Open("0000001001", "0001");
