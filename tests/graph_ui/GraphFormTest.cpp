@@ -1851,6 +1851,21 @@ TEST_F(GraphFormTest, FactorEnterOffsetEnterEnterTakesBothIntoAxb)
     EXPECT_FLOAT_EQ(b, 3);
 }
 
+TEST_F(GraphFormTest, TheEditorKeepsSingleValuesAndItsBaseViewIsEveryCopiedDay)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3 + 0.25, EndDay - 3 + 0.75);
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(form->Editor().Active());
+    // Its popup keeps the single values it edits.
+    for (const char* item : {"WerteartMenuItem", "GraphtypMenuItem"})
+        EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at(QString::fromLatin1(item)).Enabled) << item;
+    SendKey(form->findChild<QWidget*>("PaintBox"), Qt::Key_F12);
+    EXPECT_NEAR(form->View().StartTime, EndDay - 3, 1e-7);
+    EXPECT_NEAR(form->View().EndTime, EndDay - 2, 1e-7);
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(form->Editor().Active());
+}
+
 TEST_F(GraphFormTest, AFactorThatIsNoNumberIsToldAtItsEnterAndKeepsTheFocus)
 {
     auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
