@@ -3344,3 +3344,31 @@ TEST(FilterCoeffsFormTest, LeavingAnUnreadableCoefficientIsRefusedAtOnce)
     dialog.findChild<QPushButton*>("OKButton")->click();
     EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[0], 0.25f);
 }
+
+TEST_F(GraphFormTest, AValueTypedAtTheEditStartIsRefusedAndTheDayBeforeKeepsItsValues)
+{
+    // The stored values of a day, by the midnight rule.
+    auto count = [&](double from, double to) {
+        auto f = Open("0000001002", "0010", from, to);
+        TBinSensorData& d = *f->Sensor(1).Data;
+        int n = 0;
+        for (d.Locate(from + 1e-6); !d.AtEnd && d.CurTime <= to + 1e-9; d.MoveBy(1))
+            ++n;
+        return n;
+    };
+    const int before = count(EndDay - 6, EndDay - 5);
+    auto form = Open("0000001002", "0010", EndDay - 5, EndDay - 4);
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(form->Editor().Active());
+    form->Editor().AskTimeAndValue = [](double& t, double& v) {
+        t = EndDay - 5;
+        v = 42;
+        return true;
+    };
+    TMessageCapture messages;
+    form->Editor().EnterValueByHand();
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(form->Editor().Active());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(248)});
+    EXPECT_EQ(count(EndDay - 6, EndDay - 5), before);
+}
