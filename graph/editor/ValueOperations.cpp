@@ -295,7 +295,9 @@ void FilterValues(TTmpSensorData& data, const TRulerRange& rulers, const TEditFi
 
 int EnterValue(TTmpSensorData& data, double t, double value, double editStart, double editEnd)
 {
-    if (TimeBefore(t, editStart) || TimeAfter(t, editEnd))
+    // The copy holds the values after its start: one at that midnight belongs to the day before,
+    // which the copy does not hold, and storing it would leave that day with this value alone.
+    if (TimeNotAfter(t, editStart) || TimeAfter(t, editEnd))
         return emTimeOutOfEditRange;
     if (data.Locate(t))
         data.SetCurrentValue(EditChangedFlag, false, value);

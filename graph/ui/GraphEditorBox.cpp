@@ -65,16 +65,29 @@ bool AskAxbDialog(QWidget* parent, float& a, float& b)
     layout->addRow(LangText(TextOffset), bEdit);
     QDialogButtonBox* buttons = AddOkCancelButtons(&dialog);
     layout->addRow(buttons);
-    MoveFocusOnEnterIn(&dialog); // factor, Enter, offset, Enter, then OK
     double av = 1, bv = 0;
+    // A text that is no number is told and keeps the focus, at its Enter as at OK.
+    auto read = [&](QLineEdit* edit) {
+        if (ReadNumber(edit->text(), edit == aEdit ? av : bv))
+            return true;
+        ShowMessage(LangText(TextNoFloat));
+        edit->setFocus();
+        return false;
+    };
+    // factor, Enter, offset, Enter, then OK; the edits move the focus themselves once read
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    MoveFocusOnEnterIn(&dialog, {aEdit, bEdit, ok});
+    QObject::connect(aEdit, &QLineEdit::returnPressed, &dialog, [&] {
+        if (read(aEdit))
+            bEdit->setFocus();
+    });
+    QObject::connect(bEdit, &QLineEdit::returnPressed, &dialog, [&] {
+        if (read(bEdit))
+            ok->setFocus();
+    });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        for (QLineEdit* edit : {aEdit, bEdit})
-            if (!ReadNumber(edit->text(), edit == aEdit ? av : bv)) {
-                ShowMessage(LangText(TextNoFloat));
-                edit->setFocus();
-                return;
-            }
-        dialog.accept();
+        if (read(aEdit) && read(bEdit))
+            dialog.accept();
     });
     if (dialog.exec() != QDialog::Accepted)
         return false;

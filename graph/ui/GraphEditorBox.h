@@ -44,6 +44,9 @@ public:
     // blocked by the progress window meanwhile.
     bool Copying() const { return copyJob != nullptr; }
     bool Modified() const { return modified; }
+    // The copied days: the editor's base view.
+    double EditStart() const { return editStart; }
+    double EditEnd() const { return editEnd; }
     // The window slot (from 1) of the edited sensor.
     int EditedSlot() const { return editedSlot; }
     // The series the window paints for the edited sensor while the editor runs.

@@ -7,6 +7,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
 #include "graph/ui/AvgDlg.h"
+#include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/window/AxisLimits.h"
 #include "graph/window/GraphCache.h"
@@ -95,8 +96,10 @@ void TGraphForm::ReZoom()
     if (zoom.CanPop()) {
         view = zoom.Pop();
     } else {
-        view.StartTime = period.Start;
-        view.EndTime = period.End;
+        // In the editor the base view is every copied day.
+        const bool editing = editorBox->Active();
+        view.StartTime = editing ? editorBox->EditStart() : period.Start;
+        view.EndTime = editing ? editorBox->EditEnd() : period.End;
         view.YMin = baseYMin;
         view.YMax = baseYMax;
     }

@@ -257,10 +257,11 @@ void TGraphForm::PaintGraphContent(TGraphCanvas& canvas, int fontHeight, TPageCo
         PaintSumLine(canvas, g.Series(), view, divisors[sumLineMode - 1], sumLineMode == 1 ? slmSum : slmIntegral,
                      style);
     }
-    if (statistics) {
+    // An online view writes no figures under its plot; its overlay statistics stand in for them.
+    if (statistics && !IsOnline()) {
         DrawStatisticsLine(canvas, g.Stats, {mittelCheck->isChecked(), summeCheck->isChecked()},
                            g.Params.Decimals, fontHeight);
-        if (extremaCheck->isChecked() && SensorCount() == 1 && !IsOnline())
+        if (extremaCheck->isChecked() && SensorCount() == 1)
             DrawExtremeTexts(canvas, g.Stats, g.Settings.ValueType, g.Params.Decimals, fontHeight);
     }
     if (printed) {

@@ -3,7 +3,7 @@
 #include "graph/ui/GraphForm.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/MessageService.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/ProgramOptions.h"
 #include "core/ui/PrintDialog.h"
 #include "graph/draw/GraphDrawOptions.h"
@@ -45,7 +45,7 @@ void TGraphForm::SavePictureCommand()
 bool TGraphForm::SavePicture(const QString& fileName)
 {
     if (PictureFormatOf(fileName) == TPictureFormat::None) {
-        ShowMessage(LangText(1245));
+        ShowError(LangText(1245));
         return false;
     }
     if (!bitmapValid)
@@ -55,7 +55,7 @@ bool TGraphForm::SavePicture(const QString& fileName)
     try {
         SaveGraphPicture(picture, fileName);
     } catch (const std::exception& e) {
-        ShowMessage(QString::fromStdString(e.what()));
+        ShowError(QString::fromStdString(e.what()));
         return false;
     }
     return true;
@@ -86,7 +86,7 @@ bool TGraphForm::SaveVectorPicture(const QString& fileName)
     // Written whole or not at all: a failed save leaves an older picture as it was.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.commit()) {
-        ShowMessage(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+        ShowError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
         return false;
     }
     return true;

@@ -91,8 +91,9 @@ TMenuStates GraphPopupStates(const TGraphMenuInput& in)
                                "KreuzeMenuItem",  "DotsMenuItem",   "PeaksMenuItem"};
     for (int t = 0; t < 6; ++t)
         s[QString::fromLatin1(typeItems[t])] = Item(true, in.GraphType == t);
-    s[QStringLiteral("GraphtypMenuItem")] = Item(!in.StatusSensor);
-    s[QStringLiteral("WerteartMenuItem")] = Item(!in.StatusSensor);
+    // The editor works on single values drawn as a polygon: its popup changes neither.
+    s[QStringLiteral("GraphtypMenuItem")] = Item(!in.StatusSensor && !in.EditorActive);
+    s[QStringLiteral("WerteartMenuItem")] = Item(!in.StatusSensor && !in.EditorActive);
     s[QStringLiteral("AutoRepaintMenuItem")] = Item(true, in.AutoRepaint);
     return s;
 }

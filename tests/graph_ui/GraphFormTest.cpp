@@ -47,6 +47,7 @@
 #include "shell/ExampleWorkspace.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 #include "tests/graph_ui/PopupItems.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -1789,6 +1790,18 @@ TEST_F(GraphFormTest, SavedPicturesReadBackAndOtherFormatsAreRefused)
     EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath(QStringLiteral("graph.jpg"))));
 }
 
+TEST_F(GraphFormTest, APictureOfAnotherFormatOrThatCannotBeWrittenIsAnErrorBox)
+{
+    QTemporaryDir out;
+    auto form = Open("0000001001", "0001");
+    TMessageIconCapture shown;
+    EXPECT_FALSE(form->SavePicture(QDir(out.path()).filePath(QStringLiteral("graph.jpg"))));
+    EXPECT_FALSE(form->SavePicture(QDir(out.path()).filePath(QStringLiteral("missing/graph.png"))));
+    EXPECT_FALSE(form->SaveVectorPicture(QDir(out.path()).filePath(QStringLiteral("missing/Meta.svg"))));
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>(3, TMessageIcon::Error));
+    EXPECT_EQ(shown.Texts().value(0), LangText(1245));
+}
+
 TEST_F(GraphFormTest, VectorPictureHoldsTheAxesAndAPrintedPageIsAPdf)
 {
     QTemporaryDir out;
@@ -1913,6 +1926,43 @@ TEST_F(GraphFormTest, FactorEnterOffsetEnterEnterTakesBothIntoAxb)
     EXPECT_TRUE(stayedOpen);
     EXPECT_FLOAT_EQ(a, 2);
     EXPECT_FLOAT_EQ(b, 3);
+}
+
+TEST_F(GraphFormTest, TheEditorKeepsSingleValuesAndItsBaseViewIsEveryCopiedDay)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3 + 0.25, EndDay - 3 + 0.75);
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(form->Editor().Active());
+    // Its popup keeps the single values it edits.
+    for (const char* item : {"WerteartMenuItem", "GraphtypMenuItem"})
+        EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at(QString::fromLatin1(item)).Enabled) << item;
+    SendKey(form->findChild<QWidget*>("PaintBox"), Qt::Key_F12);
+    EXPECT_NEAR(form->View().StartTime, EndDay - 3, 1e-7);
+    EXPECT_NEAR(form->View().EndTime, EndDay - 2, 1e-7);
+    Click(form.get(), "EditCancelButton");
+    EXPECT_FALSE(form->Editor().Active());
+}
+
+TEST_F(GraphFormTest, AFactorThatIsNoNumberIsToldAtItsEnterAndKeepsTheFocus)
+{
+    auto form = Open("0000001001", "0002", EndDay - 6, EndDay - 5);
+    QStringList shown;
+    SetMessageSink([&](const QString& text) { shown << text; });
+    float a = 0, b = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_TRUE(dialog);
+        QApplication::setActiveWindow(dialog);
+        auto* aEdit = dialog->findChild<QLineEdit*>("AEdit");
+        aEdit->setText("abc");
+        SendKey(aEdit, Qt::Key_Return);
+        EXPECT_EQ(shown, QStringList{LangText(417)});
+        EXPECT_EQ(dialog->focusWidget(), aEdit);
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(form->Editor().AskAxb(a, b));
+    SetMessageSink(nullptr);
+    EXPECT_EQ(shown.size(), 1);
 }
 
 TEST_F(GraphFormTest, SensorsDraggedFromTheTreeBecomeCurves)
@@ -3396,4 +3446,32 @@ TEST(FilterCoeffsFormTest, LeavingAnUnreadableCoefficientIsRefusedAtOnce)
     EXPECT_EQ(dialog.focusWidget(), c2);
     dialog.findChild<QPushButton*>("OKButton")->click();
     EXPECT_FLOAT_EQ(dialog.Filter().Coefficients[0], 0.25f);
+}
+
+TEST_F(GraphFormTest, AValueTypedAtTheEditStartIsRefusedAndTheDayBeforeKeepsItsValues)
+{
+    // The stored values of a day, by the midnight rule.
+    auto count = [&](double from, double to) {
+        auto f = Open("0000001002", "0010", from, to);
+        TBinSensorData& d = *f->Sensor(1).Data;
+        int n = 0;
+        for (d.Locate(from + 1e-6); !d.AtEnd && d.CurTime <= to + 1e-9; d.MoveBy(1))
+            ++n;
+        return n;
+    };
+    const int before = count(EndDay - 6, EndDay - 5);
+    auto form = Open("0000001002", "0010", EndDay - 5, EndDay - 4);
+    Click(form.get(), "EditorButton");
+    ASSERT_TRUE(form->Editor().Active());
+    form->Editor().AskTimeAndValue = [](double& t, double& v) {
+        t = EndDay - 5;
+        v = 42;
+        return true;
+    };
+    TMessageCapture messages;
+    form->Editor().EnterValueByHand();
+    Click(form.get(), "EditOKButton");
+    EXPECT_FALSE(form->Editor().Active());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(248)});
+    EXPECT_EQ(count(EndDay - 6, EndDay - 5), before);
 }

@@ -39,6 +39,16 @@ std::unique_ptr<TGraphSensor> LiveSensor(TVectorCursor& live, double yMin, doubl
     return sensor;
 }
 
+// An online window of one curve, on screen.
+TGraphForm* OpenOneCurve(TVectorCursor& live, TRecordingHost& host)
+{
+    auto* form = new TGraphForm(LiveSensor(live, 0, 20), D + 59 * Minute, D + 60 * Minute);
+    form->MakeOnline(&host);
+    form->resize(800, 600);
+    form->show();
+    return form;
+}
+
 // An online window of two curves showing the last 30 minutes, on screen.
 TGraphForm* OpenTwoCurves(TVectorCursor& first, TVectorCursor& second, double secondMin, double secondMax,
                           TRecordingHost& host)
@@ -65,11 +75,8 @@ int ColouredPixels(const QImage& image, QRgb colour)
 TEST(OnlineGraph, ShowsTheLastMinutesAndHandsSpaceAndClosingToItsRun)
 {
     TVectorCursor live(LiveValues());
-    auto* form = new TGraphForm(LiveSensor(live, 0, 20), D + 59 * Minute, D + 60 * Minute);
     TRecordingHost host;
-    form->MakeOnline(&host);
-    form->resize(800, 600);
-    form->show();
+    auto* form = OpenOneCurve(live, host);
     EXPECT_TRUE(form->IsOnline());
     EXPECT_FALSE(form->findChild<QMenuBar*>()->isVisible());
     EXPECT_FALSE(form->ControlsVisible());
@@ -100,6 +107,20 @@ TEST(OnlineGraph, ShowsTheLastMinutesAndHandsSpaceAndClosingToItsRun)
     EXPECT_EQ(host.Spaces, 1);
     form->close();
     EXPECT_EQ(host.Closed, form);
+}
+
+TEST(OnlineGraph, WritesNoStatisticsLineUnderItsPlot)
+{
+    TVectorCursor live(LiveValues());
+    TRecordingHost host;
+    auto* form = OpenOneCurve(live, host);
+    form->SetOnlineMinutes(30);
+    form->grab();
+    ASSERT_EQ(form->Sensor(1).Stats.ValidCount, 30);
+    // Where a window shows "Values: 30 [30]", left of the middle of the line under the plot.
+    const QRect band(form->Mapping().ToDevice({2200, -1080}), form->Mapping().ToDevice({2600, -1300}));
+    EXPECT_EQ(ColouredPixels(form->Bitmap().copy(band.normalized()), qRgb(0, 0, 0)), 0);
+    form->close();
 }
 
 // A new reading redraws only the time axis and the curves over the kept header and value axes:
