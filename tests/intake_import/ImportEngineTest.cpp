@@ -514,3 +514,23 @@ TEST_F(ImportEngineTest, AValueEqualToATypedPlausibilityLimitStaysWithinIt)
 }
 
 } // namespace
+
+// A header naming a definition that the definitions file holds no readable block for refuses the
+// file with the reason, instead of letting the reading error escape the import.
+TEST_F(ImportEngineTest, AHeaderNamingAnUnreadableDefinitionRefusesTheFile)
+{
+    QTemporaryDir programDir;
+    TProgramDirScope scope{programDir.path()};
+    TImportInfo other = FreeTextDefinition();
+    other.Name = "Other";
+    ASSERT_EQ(other.SaveToMappings(), "");
+    TImportInfo d = FreeTextDefinition();
+    TImportResult r;
+    ASSERT_NO_THROW(r = ImportLines(ws, "", {"<STATION>12</STATION><SENSOR>3</SENSOR><SETTING>Absent</SETTING>",
+                                             "20.03.2021;10:00;1"},
+                                    d));
+    EXPECT_EQ(r.ErrorCode, ieBadHeader);
+    EXPECT_TRUE(r.Text.startsWith('-' + LangText(623) + " (")) << r.Text.toStdString();
+    EXPECT_TRUE(StoredValues(ws, "0003").empty());
+    EXPECT_EQ(d.Separator, ";");
+}
