@@ -393,6 +393,11 @@ TImportResult ImportFile(TImportRequest& request)
         return *stop;
     if (request.Definition != nullptr)
         FillDefinitionDefaults(*request.Definition);
+    // Values without time stamps get their times by the step: without a step forward every value
+    // after the first would fall on the time of the one before.
+    if (request.ImportType == 0 && request.Definition != nullptr && request.Definition->IsValuesOnly() &&
+        !(request.ValuesStep > 0))
+        return Failed(ieOffInterval, LangText(427));
     QStringList lines;
     if (TStop stop = ReadRequestLines(request, lines))
         return *stop;

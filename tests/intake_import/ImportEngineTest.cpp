@@ -534,3 +534,27 @@ TEST_F(ImportEngineTest, AHeaderNamingAnUnreadableDefinitionRefusesTheFile)
     EXPECT_TRUE(StoredValues(ws, "0003").empty());
     EXPECT_EQ(d.Separator, ";");
 }
+
+// Values without time stamps need a step forward: with none every value would fall on the time of
+// the one before. The import is refused whole with the reason, and nothing is stored.
+TEST_F(ImportEngineTest, ValuesWithoutTimeStampsAndWithoutAStepAreRefusedWhole)
+{
+    for (const double step : {0.0, -1.0 / 96}) {
+        TImportInfo d = FreeTextDefinition();
+        d.WithDate = false;
+        d.WithTime = false;
+        d.ValueColumn = 1;
+        TImportRequest request;
+        request.WorkspacePath = ws.WorkspaceFolder();
+        request.StationSensor = Station + "/0003";
+        request.Lines = QStringList{"1", "2", "3"};
+        request.Definition = &d;
+        request.ValuesStart = At(2021, 3, 20, 12, 0);
+        request.ValuesStep = step;
+        TImportResult r;
+        ASSERT_NO_THROW(r = ImportFile(request));
+        EXPECT_EQ(r.ErrorCode, ieOffInterval);
+        EXPECT_EQ(r.Text, '-' + LangText(427));
+        EXPECT_TRUE(StoredValues(ws, "0003").empty());
+    }
+}
