@@ -174,7 +174,12 @@ TStop ReadTargetNumbers(TImportRequest& request, const QStringList& lines, QStri
     station.clear();
     sensor.clear();
     if (request.ImportType == 0 && !lines.isEmpty()) {
-        ReadFreeTextHeader(lines[0], request.Definition, station, sensor);
+        try {
+            ReadFreeTextHeader(lines[0], request.Definition, station, sensor);
+        } catch (const EConvertError& error) {
+            // The named definition cannot be read: the file is refused with the reason.
+            return Failed(ieBadHeader, LangText(623) + " (" + QString::fromUtf8(error.what()) + ')');
+        }
         firstLine = 1;
     } else if (request.ImportType == 1) {
         ReadUvfHeader(lines, request.WorkspacePath, station, sensor);
@@ -388,6 +393,11 @@ TImportResult ImportFile(TImportRequest& request)
         return *stop;
     if (request.Definition != nullptr)
         FillDefinitionDefaults(*request.Definition);
+    // Values without time stamps get their times by the step: without a step forward every value
+    // after the first would fall on the time of the one before.
+    if (request.ImportType == 0 && request.Definition != nullptr && request.Definition->IsValuesOnly() &&
+        !(request.ValuesStep > 0))
+        return Failed(ieOffInterval, LangText(427));
     QStringList lines;
     if (TStop stop = ReadRequestLines(request, lines))
         return *stop;

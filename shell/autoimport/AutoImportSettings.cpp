@@ -80,7 +80,7 @@ bool ReadAutoImportSection(int workspace, TAutoImportSection& s)
     return true;
 }
 
-QString SetAutoImportFolder(int workspace, const TAutoImportSection& s)
+TAutoImportSave SetAutoImportFolder(int workspace, const TAutoImportSection& s)
 {
     TIniText ini;
     ini.LoadFromFile(AutoImportPath());
@@ -88,13 +88,6 @@ QString SetAutoImportFolder(int workspace, const TAutoImportSection& s)
     // The workspace's import script is not edited here, so saving keeps it.
     const QString script = ini.ReadString(n, "SCRIPT", QString());
     ini.EraseSection(n);
-    TAutoImportSettings& settings = AutoImportSettings();
-    for (auto it = settings.Folders.rbegin(); it != settings.Folders.rend(); ++it)
-        if (it->Definition.Number == workspace) {
-            settings.Folders.erase(std::next(it).base());
-            break;
-        }
-    QString problem;
     const QString folder = s.Folder.trimmed();
     if (!folder.isEmpty()) {
         ini.WriteString(n, "PATH", folder);
@@ -110,13 +103,25 @@ QString SetAutoImportFolder(int workspace, const TAutoImportSection& s)
         ini.WriteInteger(n, "NOTIFYALARMID", s.NotifyAlarmId);
         if (!script.isEmpty())
             ini.WriteString(n, "SCRIPT", script);
-        for (const QString& sub : {ErrorFolderName, DoneFolderName})
-            if (!QDir().mkpath(WithTrailingSlash(folder) + sub))
-                problem = LangText1(8108, WithTrailingSlash(folder) + sub);
-        AddFolderEntry(settings, workspace, folder, ini);
     }
-    const QString error = ini.SaveToFile(AutoImportPath());
-    return error.isEmpty() ? problem : error;
+    // The watched folders follow the file only once it is kept, so that they never differ from
+    // what the next start reads.
+    if (const QString error = ini.SaveToFile(AutoImportPath()); !error.isEmpty())
+        return {false, LangText1(9101, AutoImportPath()) + ' ' + error};
+    TAutoImportSettings& settings = AutoImportSettings();
+    for (auto it = settings.Folders.rbegin(); it != settings.Folders.rend(); ++it)
+        if (it->Definition.Number == workspace) {
+            settings.Folders.erase(std::next(it).base());
+            break;
+        }
+    if (folder.isEmpty())
+        return {true, QString()};
+    QString problem;
+    for (const QString& sub : {ErrorFolderName, DoneFolderName})
+        if (!QDir().mkpath(WithTrailingSlash(folder) + sub))
+            problem = LangText1(8108, WithTrailingSlash(folder) + sub);
+    AddFolderEntry(settings, workspace, folder, ini);
+    return {true, problem};
 }
 
 TAutoImportPathCheck CheckAutoImportPath(const QString& trimmedPath)

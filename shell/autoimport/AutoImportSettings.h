@@ -48,9 +48,14 @@ struct TAutoImportSection {
 // The workspace's section as stored (defaults without one); false when there is none.
 bool ReadAutoImportSection(int workspace, TAutoImportSection& section);
 
-// Rewrites the workspace's section (an empty folder removes it; a SCRIPT key is kept) and
-// updates the list. Returns "" or what went wrong (file not written, subfolder not created).
-QString SetAutoImportFolder(int workspace, const TAutoImportSection& section);
+struct TAutoImportSave {
+    bool Saved = false; // the file was written and the list follows it
+    QString Problem;    // "" or what went wrong (file not written, subfolder not created)
+};
+
+// Rewrites the workspace's section (an empty folder removes it; a SCRIPT key is kept) and,
+// once the file is written, updates the list; a file that cannot be written changes nothing.
+TAutoImportSave SetAutoImportFolder(int workspace, const TAutoImportSection& section);
 
 // What the settings window must say about a typed folder before saving it.
 enum class TAutoImportPathCheck { Ok, Missing, Root };

@@ -22,7 +22,7 @@ public:
         TAutoImportSection section;
         ReadAutoImportSection(workspace, section);
         section.Folder = folder;
-        if (const QString problem = ::SetAutoImportFolder(workspace, section); !problem.isEmpty())
+        if (const QString problem = ::SetAutoImportFolder(workspace, section).Problem; !problem.isEmpty())
             ShowMessage(problem);
         SyncAutoImportActive();
     }

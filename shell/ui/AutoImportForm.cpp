@@ -186,11 +186,12 @@ void TAutoImportForm::OKButtonClick()
     s.Overwrite = overwriteBox->isChecked();
     s.RawTest = rawTestBox->isChecked();
     s.NotifyAlarmId = std::max(0, notifyList->currentData().toInt());
-    const QString problem = SetAutoImportFolder(workspace, s);
+    const TAutoImportSave saved = SetAutoImportFolder(workspace, s);
     SyncAutoImportActive();
-    if (!problem.isEmpty())
-        ShowMessage(problem);
-    accept();
+    if (!saved.Problem.isEmpty())
+        ShowMessage(saved.Problem);
+    if (saved.Saved) // else the typed settings stay for another try
+        accept();
 }
 
 void TAutoImportForm::SelectButtonClick()

@@ -514,3 +514,47 @@ TEST_F(ImportEngineTest, AValueEqualToATypedPlausibilityLimitStaysWithinIt)
 }
 
 } // namespace
+
+// A header naming a definition that the definitions file holds no readable block for refuses the
+// file with the reason, instead of letting the reading error escape the import.
+TEST_F(ImportEngineTest, AHeaderNamingAnUnreadableDefinitionRefusesTheFile)
+{
+    QTemporaryDir programDir;
+    TProgramDirScope scope{programDir.path()};
+    TImportInfo other = FreeTextDefinition();
+    other.Name = "Other";
+    ASSERT_EQ(other.SaveToMappings(), "");
+    TImportInfo d = FreeTextDefinition();
+    TImportResult r;
+    ASSERT_NO_THROW(r = ImportLines(ws, "", {"<STATION>12</STATION><SENSOR>3</SENSOR><SETTING>Absent</SETTING>",
+                                             "20.03.2021;10:00;1"},
+                                    d));
+    EXPECT_EQ(r.ErrorCode, ieBadHeader);
+    EXPECT_TRUE(r.Text.startsWith('-' + LangText(623) + " (")) << r.Text.toStdString();
+    EXPECT_TRUE(StoredValues(ws, "0003").empty());
+    EXPECT_EQ(d.Separator, ";");
+}
+
+// Values without time stamps need a step forward: with none every value would fall on the time of
+// the one before. The import is refused whole with the reason, and nothing is stored.
+TEST_F(ImportEngineTest, ValuesWithoutTimeStampsAndWithoutAStepAreRefusedWhole)
+{
+    for (const double step : {0.0, -1.0 / 96}) {
+        TImportInfo d = FreeTextDefinition();
+        d.WithDate = false;
+        d.WithTime = false;
+        d.ValueColumn = 1;
+        TImportRequest request;
+        request.WorkspacePath = ws.WorkspaceFolder();
+        request.StationSensor = Station + "/0003";
+        request.Lines = QStringList{"1", "2", "3"};
+        request.Definition = &d;
+        request.ValuesStart = At(2021, 3, 20, 12, 0);
+        request.ValuesStep = step;
+        TImportResult r;
+        ASSERT_NO_THROW(r = ImportFile(request));
+        EXPECT_EQ(r.ErrorCode, ieOffInterval);
+        EXPECT_EQ(r.Text, '-' + LangText(427));
+        EXPECT_TRUE(StoredValues(ws, "0003").empty());
+    }
+}

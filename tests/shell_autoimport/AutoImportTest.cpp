@@ -77,7 +77,7 @@ TEST_F(AutoImportTest, WatchedFolderWaitsForCompleteFilesAndSortsGoodAndBad)
 {
     TAutoImportSection section;
     section.Folder = watched;
-    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section).Problem, "");
     const QString head = "<STATION>12</STATION><SENSOR>3</SENSOR>";
     Write("good.txt", {head, "12.03.2021;10:00;1"});
     Write("bad.txt", {head, "no values at all"});
@@ -104,7 +104,7 @@ TEST_F(AutoImportTest, HeartbeatCycleNamesTheFileAndReportsALostWorkspaceOnce)
 {
     TAutoImportSection section;
     section.Folder = watched;
-    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section).Problem, "");
     Write("good.txt", {"<STATION>12</STATION><SENSOR>3</SENSOR>", "12.03.2021;10:00;1"});
     THeartbeat heartbeat;
     QStringList status;
@@ -130,7 +130,7 @@ TEST_F(AutoImportTest, FailedFilesCostTheUserInterfaceThreadNoPause)
 {
     TAutoImportSection section;
     section.Folder = watched;
-    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section).Problem, "");
     for (int i = 0; i < 10; ++i)
         Write(QStringLiteral("bad%1.txt").arg(i), {"<STATION>12</STATION><SENSOR>3</SENSOR>", "no values"});
     TAutoImportRunner runner;
@@ -168,7 +168,7 @@ TEST_F(AutoImportTest, SettingsKeepTheScriptAndOneFolderPerWorkspace)
     ini.LoadFromFile(AutoImportPath());
     EXPECT_FALSE(ini.SectionExists("1"));
 
-    EXPECT_NE(SetAutoImportFolder(1, TAutoImportSection{.Folder = "/proc/no/such"}), "");
+    EXPECT_NE(SetAutoImportFolder(1, TAutoImportSection{.Folder = "/proc/no/such"}).Problem, "");
 }
 
 TEST_F(AutoImportTest, AlarmAndInfoFilesBecomeMessagesAndEntries)
@@ -342,7 +342,7 @@ TEST_F(AutoImportTest, ARefusedFileIsNamedWithItsReasonInTheLogAndTheAlarmList)
 {
     TAutoImportSection section;
     section.Folder = watched;
-    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section), "");
+    ASSERT_EQ(SetAutoImportFolder(TWorkspaceFixture::Workspace, section).Problem, "");
     Write("lines.txt", {"<STATION>12</STATION><SENSOR>3</SENSOR>", "10 Foo 2026;00:15:00;132.4"});
     Write("format.abc", {"whatever"});
     Write("nosensor.txt", {"<STATION>99</STATION><SENSOR>9</SENSOR>", "12.03.2021;10:00;1"});

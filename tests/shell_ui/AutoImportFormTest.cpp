@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,6 +65,22 @@ TEST_F(AutoImportFormTest, WithoutTheImportRightNothingIsSaved)
     CurrentRights = TAccessRights();
     EXPECT_TRUE(messages.Messages().contains(LangText(629)));
     EXPECT_FALSE(QFile::exists(AutoImportPath()));
+    EXPECT_TRUE(AutoImportSettings().Folders.empty());
+    delete form;
+}
+
+// A settings file that cannot be written is named, keeps the window with what was typed, and
+// leaves the watched folders as they were.
+TEST_F(AutoImportFormTest, ASettingsFileThatCannotBeWrittenKeepsTheWindowAndTheWatchedFolders)
+{
+    ASSERT_TRUE(QDir().mkpath(AutoImportPath())); // the name is taken by a folder
+    auto* form = new TAutoImportForm(nullptr, 1);
+    form->findChild<QLineEdit*>("PathEdit")->setText(home.path());
+    form->findChild<QPushButton*>("OKButton")->click();
+    ASSERT_FALSE(messages.Messages().isEmpty());
+    EXPECT_TRUE(messages.Messages().last().startsWith(LangText1(9101, AutoImportPath())));
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(form->findChild<QLineEdit*>("PathEdit")->text(), home.path());
     EXPECT_TRUE(AutoImportSettings().Folders.empty());
     delete form;
 }
