@@ -35,8 +35,10 @@ QString Padded(const QString& text, int width)
     return text.trimmed().rightJustified(width, '0');
 }
 
-// The assets of the text's "Donnees" part, in file order.
-QList<TTelmaraAsset> ReadAssets(const QString& xml)
+// The assets of the text's "Donnees" part, in file order; none, and the reader's complaint in
+// error, when the text is not well-formed XML: the reader stops at the fault, and what follows it
+// would be lost without a word.
+QList<TTelmaraAsset> ReadAssets(const QString& xml, QString& error)
 {
     QList<TTelmaraAsset> assets;
     QXmlStreamReader reader(xml);
@@ -80,6 +82,10 @@ QList<TTelmaraAsset> ReadAssets(const QString& xml)
             measurement->Raw = reader.readElementText().trimmed();
         }
     }
+    if (reader.hasError()) {
+        error = QStringLiteral("%1 (%2:%3)").arg(reader.errorString()).arg(reader.lineNumber()).arg(reader.columnNumber());
+        return {};
+    }
     return assets;
 }
 
@@ -101,12 +107,12 @@ QString Mapped(const std::optional<QHash<QString, QString>>& map, const QString&
 
 } // namespace
 
-QList<QStringList> TelmaraBlockLines(int workspace, const QString& xml)
+QList<QStringList> TelmaraBlockLines(int workspace, const QString& xml, QString& error)
 {
     const auto stations = MappingFile(QStringLiteral("TelmaraStations.txt"));
     const auto sensors = MappingFile(QStringLiteral("TelmaraSensors.txt"));
     QList<QStringList> blocks;
-    for (const TTelmaraAsset& asset : ReadAssets(xml)) {
+    for (const TTelmaraAsset& asset : ReadAssets(xml, error)) {
         const QString station =
             Mapped(stations, asset.Name, [&] { return FindStationNumberByName(workspace, asset.Name); });
         QStringList lines;
@@ -140,8 +146,12 @@ QString ImportTelmaraXml(int workspace, const QString& fileName, const std::opti
     definition.Overwrite = CurrentProgramOptions().Overwrite_Days;
     definition.RawTest = CurrentProgramOptions().Use_Raw_Test;
 
+    QString unreadable;
+    const QList<QStringList> blocks = TelmaraBlockLines(workspace, xml, unreadable);
+    if (!unreadable.isEmpty())
+        return "-Import (Telmara) :" + LangText2(8116, fileName, unreadable);
     int imported = 0, failed = 0;
-    for (const QStringList& block : TelmaraBlockLines(workspace, xml)) {
+    for (const QStringList& block : blocks) {
         if (block.isEmpty())
             continue;
         TExtensionImportRequest request;

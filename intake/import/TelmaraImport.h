@@ -11,8 +11,9 @@
 #include <QStringList>
 #include <optional>
 
-// The .MIS block lines of a Telmara text for the workspace, one list per asset.
-QList<QStringList> TelmaraBlockLines(int workspace, const QString& xml);
+// The .MIS block lines of a Telmara text for the workspace, one list per asset; none, and why in
+// error, when the text is not well-formed XML.
+QList<QStringList> TelmaraBlockLines(int workspace, const QString& xml, QString& error);
 
 // Imports the file (or lines given in its place). The result is empty when at least one
 // measurement was imported, "-" and the reason when the file cannot be read or no measurement

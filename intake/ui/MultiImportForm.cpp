@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -200,6 +201,16 @@ void TMultiImportForm::keyReleaseEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape)
         cancelRequested = true;
     QWidget::keyReleaseEvent(event);
+}
+
+// A close during a run ends it after the current file, as Escape does; the window goes then.
+void TMultiImportForm::closeEvent(QCloseEvent* event)
+{
+    cancelRequested = true;
+    if (importing.KeepOpenWhileRunning(this))
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 bool TMultiImportForm::eventFilter(QObject* watched, QEvent* event)

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -578,6 +579,14 @@ void TMultiSensorImportForm::ImportButtonClick()
                         ShowOutcome(*outcome);
                         emit ImportFinished();
                     });
+}
+
+void TMultiSensorImportForm::closeEvent(QCloseEvent* event)
+{
+    if (importing.KeepOpenWhileRunning(this))
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }
 
 void TMultiSensorImportForm::ShowOutcome(const TMultiColumnOutcome& outcome)

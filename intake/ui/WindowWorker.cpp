@@ -16,6 +16,8 @@ void TWindowWorker::Start(std::function<void()> work, std::function<void()> then
         // The thread goes once this call is over; then may start the next work.
         worker.release()->deleteLater();
         then();
+        if (closeWhenDone && !worker)
+            closeWhenDone->close();
     });
     worker->start();
 }
@@ -23,4 +25,12 @@ void TWindowWorker::Start(std::function<void()> work, std::function<void()> then
 void TWindowWorker::Post(std::function<void()> step)
 {
     QMetaObject::invokeMethod(&receiver, std::move(step), Qt::QueuedConnection);
+}
+
+bool TWindowWorker::KeepOpenWhileRunning(QWidget* window)
+{
+    if (!worker)
+        return false;
+    closeWhenDone = window;
+    return true;
 }

@@ -6,7 +6,9 @@
 // their way when the worker is destroyed are dropped; its destruction waits for the work.
 
 #include <QObject>
+#include <QPointer>
 #include <QThread>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -22,8 +24,13 @@ public:
     bool Running() const { return worker != nullptr; }
     // From the worker: runs step in this thread.
     void Post(std::function<void()> step);
+    // For the window's closeEvent: true (the close is to be ignored) while work runs, since the
+    // work may be waiting for this thread to take a value and the window's end would wait for
+    // the work; the window then closes once the work has ended and started no other.
+    bool KeepOpenWhileRunning(QWidget* window);
 
 private:
     QObject receiver; // in the window's thread
     std::unique_ptr<QThread> worker;
+    QPointer<QWidget> closeWhenDone;
 };

@@ -180,7 +180,7 @@ void TVirtualFormelSensor::ComputeStep(double t, float previous)
             inputCell = float(value);
     }
     params.Y = params.Y0 = previous;
-    params.X0 = firstStep ? inputCell : cellOnEntry;
+    params.X0 = AsStoredDecimal(firstStep ? inputCell : cellOnEntry);
     std::int32_t day = 0;
     std::int32_t tenth = 0;
     StampDayAndTenth(t, day, tenth);
@@ -260,10 +260,11 @@ void TVirtualFormelSensor::Calculate(double start, double end)
 
 void TVirtualFormelSensor::CalcValue(float value)
 {
+    const double input = AsStoredDecimal(value);
     for (int n = 1; n <= 6; ++n)
         if (used[size_t(n - 1)])
-            params.X[size_t(n - 1)] = n == 1 ? value : 0;
-    params.X0 = value;
+            params.X[size_t(n - 1)] = n == 1 ? input : 0;
+    params.X0 = input;
     params.SetValueTime(NowDateTime());
     std::uint16_t flags = 0;
     ResultValue = EvaluateFormula(0, 0, flags);

@@ -8,6 +8,7 @@
 #include "intake/virtual/VSProgress.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -29,6 +30,18 @@ bool GridTimeAfter(double t, double bound, const std::pair<int, qint64>& boundGr
 }
 
 } // namespace
+
+double AsStoredDecimal(double value)
+{
+    const float single = float(value);
+    if (double(single) != value || !std::isfinite(single))
+        return value;
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, single);
+    double decimal = value;
+    std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
 
 QString TemporarySeriesFile(const QString& sensor)
 {
@@ -151,10 +164,10 @@ double TVirtualSensor::ReadSource(int n, double e, std::uint16_t& flags)
     TBinSensorData& series = *source.Series;
     if (source.Kind == 0) {
         if (source.Interpolate)
-            return series.InterpolatedValue(e, flags);
+            return AsStoredDecimal(series.InterpolatedValue(e, flags));
         if (series.Locate(e)) {
             flags = series.CurFlags;
-            return series.CurValue;
+            return AsStoredDecimal(series.CurValue);
         }
         flags = vfNoValue;
         return 0;

@@ -195,7 +195,9 @@ TEST_F(ImportByExtensionTest, TelmaraMeasurementsBecomeBlocks)
     WriteTextLines({"Niveau=0003", "Temperature=0001"}, ProgramDir() + "/TelmaraSensors.txt");
     WriteTextLines({"Other=0000000099"}, ProgramDir() + "/TelmaraStations.txt");
     const QString xml = ReadSystemTextFile(TestDataPath("intake/import/telmara.xml")).join('\n');
-    const auto blocks = TelmaraBlockLines(TWorkspaceFixture::Workspace, xml);
+    QString error;
+    const auto blocks = TelmaraBlockLines(TWorkspaceFixture::Workspace, xml, error);
+    EXPECT_EQ(error, "");
     ASSERT_EQ(blocks.size(), 1);
     ASSERT_EQ(blocks[0].size(), 4); // the measurement without a number is left out
     EXPECT_EQ(blocks[0][0], "<STATION>Pont Neuf</STATION><SENSOR>0003</SENSOR>");
@@ -214,6 +216,24 @@ TEST_F(ImportByExtensionTest, TelmaraMeasurementsBecomeBlocks)
     WriteTextLines({"Pont Neuf=0000000077"}, ProgramDir() + "/TelmaraStations.txt");
     QFile::copy(TestDataPath("intake/import/telmara.xml"), watched + "/t.xml");
     EXPECT_TRUE(Import(watched + "/t.xml").Text.startsWith('-'));
+    EXPECT_TRUE(QFile::exists(watched + "/Error/t.xml"));
+}
+
+// The XML reader stops at a fault; the sites after it must not be dropped while the file is
+// reported as imported.
+TEST_F(ImportByExtensionTest, TelmaraFileThatIsNotWellFormedFailsWholeAndKeepsItsValues)
+{
+    WriteTextLines({"Niveau=0003"}, ProgramDir() + "/TelmaraSensors.txt");
+    WriteTextLines({"Pont Neuf=0000000012", "Digue & Pont=0000000012"}, ProgramDir() + "/TelmaraStations.txt");
+    const QString date = R"(<Date Annee="2021" Mois="3" Jour="%1" Heures="9" Minutes="5" Secondes="0"/>)";
+    const QString file = Write("t.xml", {"<Export><Donnees>", "<DonneesAsset><Asset>Pont Neuf</Asset>", date.arg(7),
+                                         "<Mesure><Capteur>Niveau</Capteur><Brute>1,5</Brute></Mesure></DonneesAsset>",
+                                         "<DonneesAsset><Asset>Digue & Pont</Asset>", date.arg(8),
+                                         "<Mesure><Capteur>Niveau</Capteur><Brute>2,5</Brute></Mesure></DonneesAsset>",
+                                         "</Donnees></Export>"});
+    const QString result = Import(file).Text;
+    EXPECT_TRUE(result.startsWith("-Import (Telmara) :")) << result.toStdString();
+    EXPECT_TRUE(StoredValues(ws, "0003").empty());
     EXPECT_TRUE(QFile::exists(watched + "/Error/t.xml"));
 }
 

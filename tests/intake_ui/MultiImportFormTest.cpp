@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -130,4 +131,23 @@ TEST_F(MultiImportFormTest, ValuesOnlyModeAndClearingWithoutSelectionAreRefused)
     List(form)->topLevelItem(0)->setSelected(true);
     form.findChild<QPushButton*>("ClearButton")->click();
     EXPECT_EQ(List(form)->topLevelItemCount(), 0);
+}
+
+// The run ends after the file in work, as with Escape, and the window goes then.
+TEST_F(MultiImportFormTest, ClosingTheWindowDuringARunStopsItAfterTheCurrentFile)
+{
+    auto* form = new TMultiImportForm(TWorkspaceFixture::Workspace, nullptr);
+    form->AddPaths({folder});
+    ASSERT_TRUE(List(*form)->topLevelItem(0)->text(0).endsWith("other.dat"));
+    QPointer<TMultiImportForm> alive(form);
+    TMultiImportForm::TState taggedState = TMultiImportForm::Imported;
+    QObject::connect(form, &TMultiImportForm::ImportFinished,
+                     [&] { taggedState = TMultiImportForm::State(Line(*form, "tagged.TXT")); });
+    form->findChild<QPushButton*>("ImportButton")->click();
+    form->close();
+    EXPECT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }));
+    EXPECT_EQ(taggedState, TMultiImportForm::NotImported);
 }

@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -181,4 +182,21 @@ TEST_F(MultiSensorImportFormTest, SavedDefinitionsAreOfferedByANewWindowAndResto
     EXPECT_EQ(form.findChild<QComboBox*>("ImportSeparatorComboBox")->currentIndex(), 3);
     EXPECT_EQ(form.Definition().HeaderLines, 2);
     EXPECT_EQ(form.Definition().Mapping, (QMap<int, QString>{{3, "0001"}}));
+}
+
+TEST_F(MultiSensorImportFormTest, ClosingTheWindowDuringAnImportClosesItOnceTheImportHasEnded)
+{
+    auto* form = new TMultiSensorImportForm(QString(), TWorkspaceFixture::Workspace, sonde);
+    form->LoadFile(file);
+    form->AskStation = [] { return QString("123"); };
+    QPointer<TMultiSensorImportForm> alive(form);
+    form->findChild<QPushButton*>("ImportButton")->click();
+    form->close(); // before the import's end is seen
+    EXPECT_TRUE(PumpUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor(); // the later tests start without one
 }

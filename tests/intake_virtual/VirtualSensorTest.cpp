@@ -241,6 +241,29 @@ TEST_F(VirtualSensorTest, ConditionsAndRunningTotal)
     EXPECT_FLOAT_EQ(values[22 * 4 - 1].Value, 200);
 }
 
+TEST_F(VirtualSensorTest, StoredDecimalsEqualTheSameDecimalsWrittenInAFormula)
+{
+    const double day = At(2024, 3, 10);
+    const double decimals[] = {0.3, 4.9, 12.7};
+    fx.AddMeasured(In, "0001", Quarter);
+    fx.Store(In, "0001",
+             TVirtualFixture::Grid(day, day + 1, Quarter,
+                                   [&](double t) { return decimals[int(std::lround(FractionPart(t) * 96)) % 3]; }),
+             Quarter);
+    TSsParameter p = FormulaSensor("0001", Quarter, {In + "/0001"}, "0");
+    auto* def = p.VirtualDef.As<TViFormel>();
+    def->Condition[2] = "(X1 = 0,3) OR (X1 = 4,9) OR (X1 = 12,7)";
+    def->Formula[2] = "1";
+    def->Condition[3] = "(X1 > 0,3) AND (X1 > 4,9) AND (X1 > 12,7)";
+    def->Formula[3] = "2";
+    fx.AddVirtual(Out, p);
+    EXPECT_EQ(fx.Update(Out, "0001"), TVSUpdateOutcome::Stored);
+    const std::vector<TStoredValue> values = fx.Read(Out, "0001");
+    ASSERT_EQ(values.size(), 96u);
+    for (const TStoredValue& v : values)
+        EXPECT_EQ(v.Value, 1) << v.Time;
+}
+
 TEST_F(VirtualSensorTest, GridThatDoesNotDivideTheDayKeepsTheTimeOfEveryStamp)
 {
     // 51.2 s: the grid runs on across midnight and meets it only every second day.
