@@ -34,8 +34,8 @@ struct TPluginScript {
     // That window, whose period, axis and rulers the script reads live.
     QObject* GraphWindow = nullptr;
     // The sensor a sensor plug-in runs for: the script's current sensor from the start.
-    QString Station;
-    QString Sensor;
+    QString Station{};
+    QString Sensor{};
 };
 
 // The script editor that debugs plug-in runs handed to it (the last one opened, in Debug Mode).

@@ -24,7 +24,7 @@ struct TTreeCommandPrompts {
     // Yes / No / Cancel question; true for Yes.
     std::function<bool(const QString& text)> ConfirmYes;
     // OK / Cancel warning; true for OK.
-    std::function<bool(const QString& text)> ConfirmWarning;
+    std::function<bool(const QString& text)> ConfirmWarning{};
 };
 
 // ---- Create a workspace

@@ -328,7 +328,7 @@ TEST_F(MessagingTest, AFailedDialIsNotStartedAgainOnEveryTickWhileARetryIsDue)
     TFakeDialUpLink link;
     link.dialError = 651;
     std::vector<QString> entries;
-    TDialUpSession session(link, {.AddAlarmEntry = [&](const QString& text) { entries.push_back(text); }});
+    TDialUpSession session(link, {.ShowStatus = {}, .AddAlarmEntry = [&](const QString& text) { entries.push_back(text); }});
     heartbeat.DialUp = &session;
     queue.retryDue = true;
     for (int tick = 0; tick < 6; ++tick)
