@@ -17,6 +17,8 @@
 using TDateTime = double;
 
 constexpr int TenthsPerDay = 864000;
+// One tenth of a second as a TDateTime: the grid's step.
+constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 constexpr qint64 MSecsPerDay = 86400000;
 
 // A text or number that cannot be turned into a date, time or number.

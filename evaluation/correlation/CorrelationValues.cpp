@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 class TPairCollector {
 public:
     TPairCollector(TCorrelValues& values, bool withDifferences)

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
-
 bool IsValid(std::uint16_t flags)
 {
     return (flags & vfNotForStatistics) == 0;

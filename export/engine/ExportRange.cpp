@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 constexpr int MaxDecimals = 10;
 
 } // namespace

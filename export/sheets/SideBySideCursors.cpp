@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 constexpr int TextTooManySensors = 9981;
 
 } // namespace

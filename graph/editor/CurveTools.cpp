@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
 // Adopted values lie at least this far after the left ruler (its own point is there already).
 constexpr double AdoptionMargin = 1.0 / 900000;
 

@@ -6,12 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
-
-} // namespace
-
 TStoredValuesScope::TStoredValuesScope(TSensorData& data)
     : data(data), transform(data.Transform), reference(data.UseReference)
 {

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / TenthsPerDay;
-
 bool IsMissing(std::uint16_t flags)
 {
     return (flags & vfNoValue) != 0;

@@ -58,8 +58,6 @@ int MissingValues(double from, double to, int intervalTenths)
     return g < 0 ? 0 : g;
 }
 
-constexpr double OneTenthSecond = 1.0 / TenthsPerDay;
-
 // Where the first value's weight starts: the range start when the value lies on the start's
 // day, else the start of the value's own day (a stamp at midnight closes the day before).
 double InitialWeightStart(double startTime, double firstTime)
@@ -89,7 +87,7 @@ TCurveOutcome FillCache(TSensorData& cursor, const TSsParameter& sensor, const T
     stats = TRangeStats{};
 
     // The range starts after StartTime: a value stamped at the start belongs to the period before.
-    cursor.Locate(view.StartTime + OneTenthSecond);
+    cursor.Locate(view.StartTime + TenthOfSecond);
     if (cursor.AtEnd || cursor.CurTime == 0 || TimeNotBefore(cursor.CurTime, view.EndTime))
         return TCurveOutcome::NoValues;
 

@@ -5,6 +5,7 @@
 #include "core/stations/VirtualSensorDefs.h"
 #include "intake/formula/FormulaParser.h"
 #include "intake/formula/FormulaSeries.h"
+#include "intake/virtual/StoredDecimal.h"
 
 #include <algorithm>
 #include <cmath>

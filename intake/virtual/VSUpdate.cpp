@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double OneTenth = 1.0 / TenthsPerDay;
 const QString FullRecomputeMark = QStringLiteral("0");
 
 // The updates this thread is running, outermost first: a sensor met again is a cycle.
@@ -179,7 +178,7 @@ bool TVSUpdateRun::ComputePeriod(double from, double to)
     for (const auto& [partFrom, partTo] : NotYetComputed(from, to)) {
         EnsureProgress();
         sensor->PrepareResultSeries();
-        sensor->ResultSeries()->DeleteRange(partFrom + OneTenth, partTo);
+        sensor->ResultSeries()->DeleteRange(partFrom + TenthOfSecond, partTo);
         sensor->Calculate(partFrom, partTo);
         if (progress && progress->CancelRequested())
             return false;

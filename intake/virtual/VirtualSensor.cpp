@@ -5,16 +5,15 @@
 #include "core/base/StationNumbers.h"
 #include "core/series/ValueReaders.h"
 #include "intake/virtual/SourceStatistics.h"
+#include "intake/virtual/StoredDecimal.h"
 #include "intake/virtual/VSProgress.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
 namespace {
 
-constexpr double OneTenth = 1.0 / TenthsPerDay;
 
 // A time as TimeAfter and its kin compare it: its day, then its tenth of a second in the day.
 std::pair<int, qint64> GridTime(double t)
@@ -30,18 +29,6 @@ bool GridTimeAfter(double t, double bound, const std::pair<int, qint64>& boundGr
 }
 
 } // namespace
-
-double AsStoredDecimal(double value)
-{
-    const float single = float(value);
-    if (double(single) != value || !std::isfinite(single))
-        return value;
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, single);
-    double decimal = value;
-    std::from_chars(text, written.ptr, decimal);
-    return decimal;
-}
 
 QString TemporarySeriesFile(const QString& sensor)
 {
@@ -173,7 +160,7 @@ double TVirtualSensor::ReadSource(int n, double e, std::uint16_t& flags)
         return 0;
     }
     if (SameTime(e, WholePart(e)))
-        e -= OneTenth; // a stamp at 24:00 belongs to the day that ends
+        e -= TenthOfSecond; // a stamp at 24:00 belongs to the day that ends
     const TDayStatistic day = ReadDayStatistic(series, source.Completeness, WholePart(e));
     flags = day.Complete ? 0 : vfNoValue;
     return source.Kind == 1 ? day.Mean : day.Sum;
@@ -257,7 +244,7 @@ void TVirtualSensor::ComputeAndStoreSteps(double start, double end, double stamp
     if (Progress)
         Progress->SetPeriod(WholePart(start), WholePart(end));
     const double span = end - start;
-    double r = WholePart(start) + OneTenth;
+    double r = WholePart(start) + TenthOfSecond;
     double previousDay = WholePart(start);
     int position = 1;
     if (Interval > 0) {
