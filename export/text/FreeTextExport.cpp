@@ -55,7 +55,7 @@ public:
     TFreeTextWriter(const TExportInfo& info, const TSsParameter& p, TTextLineWriter& out)
         : info(info), out(out), decimals(ExportDecimals(p)),
           decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)), dateFormat(CurrentProgramOptions().Date_String),
-          timeFormatText(ExportTimeFormat()), timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
+          timeFormat(ExportTimeFormat()), text24(timeFormat.MidnightAs24()),
           separator(ToExportCodePage(info.Separator)), delimiter(ToExportCodePage(info.Delimiter)),
           dateTimeDelimiter(info.DateTimeDelimited ? delimiter : std::string()),
           numberDelimiter(info.NumbersDelimited ? delimiter : std::string()),
@@ -207,7 +207,6 @@ private:
     int decimals;
     char decimalSeparator;
     TExportDateTimeFormat dateFormat;
-    QString timeFormatText;
     TExportDateTimeFormat timeFormat;
     std::string text24;
     std::string separator;
