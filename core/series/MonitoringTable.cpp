@@ -55,9 +55,10 @@ void CheckSensorName(const QString& name)
         return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
     });
     if (name.isEmpty() || name.size() > LongestSensorName || !plain)
-        throw EInvalidNumber(QStringLiteral("Invalid sensor name \"%1\": it must be 1 to %2 letters, digits or \"_\".")
-                                 .arg(name)
-                                 .arg(LongestSensorName));
+        throw EInvalidNumber(
+            QStringLiteral("Invalid sensor name \"%1\": it must be 1 to %2 letters, digits or \"_\".")
+                .arg(name)
+                .arg(LongestSensorName));
 }
 
 } // namespace
@@ -67,7 +68,8 @@ void TSensorCollection::AddSensor(const QString& name)
     CheckSensorName(name);
     // Column names differ only where their letters differ in more than case.
     if (IndexOf(name) >= 0)
-        throw std::invalid_argument(QStringLiteral("Sensor %1 is already in the collection").arg(name).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("Sensor %1 is already in the collection").arg(name).toStdString());
     names.push_back(name);
 }
 

@@ -323,7 +323,8 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
     if (!error.isEmpty())
         return error;
     QStringList told;
-    for (const auto& [text, days] : {std::pair{InexactDaysText, &loweredDays}, std::pair{StarredDaysText, &starredDays}})
+    for (const auto& [text, days] :
+         {std::pair{InexactDaysText, &loweredDays}, std::pair{StarredDaysText, &starredDays}})
         if (!days->isEmpty())
             told << LangText1(text, days->join(QStringLiteral(", ")));
     return told.join(u'\n');

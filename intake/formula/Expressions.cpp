@@ -367,8 +367,9 @@ TConditional::TConditional(std::unique_ptr<TParameterList> arguments) : TFunctio
     // step's values would give the tree the type of whatever the parameter set holds while it is
     // built, and a later step choosing the other branch could not be read in it, so there the
     // type is the common type of both branches.
-    type = Argument(0)->IsIndependent(SameEveryStep) ? Chosen()->ExprType()
-                                                      : CommonTypeOf(Argument(1)->ExprType(), Argument(2)->ExprType());
+    type = Argument(0)->IsIndependent(SameEveryStep)
+               ? Chosen()->ExprType()
+               : CommonTypeOf(Argument(1)->ExprType(), Argument(2)->ExprType());
 }
 
 TTypeCast::TTypeCast(TExprType target, std::unique_ptr<TParameterList> arguments)

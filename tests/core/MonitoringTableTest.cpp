@@ -46,10 +46,12 @@ TEST_F(MonitoringTableTest, ColumnsFollowTheOrderOfAddingUnderTheNamesAsGiven)
         letters.AddSensor("A");
         letters.AddSensor("B");
         letters.CreateTable("AB");
-        EXPECT_EQ(ColumnNames(*letters.Table()), QStringList({"DATETIME", "VALUEA", "FLAGSA", "VALUEB", "FLAGSB"}));
+        EXPECT_EQ(ColumnNames(*letters.Table()),
+                  QStringList({"DATETIME", "VALUEA", "FLAGSA", "VALUEB", "FLAGSB"}));
     }
     Create();
-    EXPECT_EQ(ColumnNames(*collection.Table()), QStringList({"DATETIME", "VALUE1", "FLAGS1", "VALUE0012", "FLAGS0012"}));
+    EXPECT_EQ(ColumnNames(*collection.Table()),
+              QStringList({"DATETIME", "VALUE1", "FLAGS1", "VALUE0012", "FLAGS0012"}));
     EXPECT_EQ(collection.Table()->Fields(1).Def().Type, TFieldType::Float);
     EXPECT_EQ(collection.Table()->Fields(2).Def().Type, TFieldType::Word);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("MONITORING3.DB")));

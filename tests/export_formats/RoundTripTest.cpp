@@ -391,9 +391,10 @@ TEST_F(RoundTrip, DvwkAmountsAboveFourDigitsWithoutAFreeMinuteAreNamed)
     AmountsBetweenGaps({{2, 88.88}, {3, 177.76}, {4, 120.00}, {5, 199.98}});
     QString message;
     ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 6), &message));
-    EXPECT_EQ(message, LangText1(7761, DisplayDateText(At(2005, 3, 2))) + "\n" +
-                           LangText1(9301, DisplayDateText(At(2005, 3, 3)) + ", " + DisplayDateText(At(2005, 3, 4)) +
-                                               ", " + DisplayDateText(At(2005, 3, 5))));
+    EXPECT_EQ(message,
+              LangText1(7761, DisplayDateText(At(2005, 3, 2))) + "\n" +
+                  LangText1(9301, DisplayDateText(At(2005, 3, 3)) + ", " + DisplayDateText(At(2005, 3, 4)) +
+                                      ", " + DisplayDateText(At(2005, 3, 5))));
 }
 
 // Amounts with the figures of the gap codes, alone or as a run's sum, and more than four digits

@@ -225,8 +225,9 @@ TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndAR
 TEST(SqlDriverWithinTheStandardTest, ADriverRefusingTheBatchKeywordWithOrWithoutARecordIsConnectedWithoutIt)
 {
     QTemporaryDir folder;
-    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"), "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM
-                                                       "\n[SilentShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
+    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"),
+                          "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM
+                          "\n[SilentShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
     const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
     for (const char* source : {"ShimSource", "SilentShimSource"}) {
         TSqlConnection db;

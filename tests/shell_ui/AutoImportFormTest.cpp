@@ -37,7 +37,8 @@ protected:
 
 TEST_F(AutoImportFormTest, SavesTheSectionAndRefusesAMissingFolder)
 {
-    WriteTextLines({"[1]", "PATH=" + home.path(), "SEPARATOR=|", "SCRIPT=s.vsc", "FIXEDSEPARATOR=1"}, AutoImportPath());
+    WriteTextLines({"[1]", "PATH=" + home.path(), "SEPARATOR=|", "SCRIPT=s.vsc", "FIXEDSEPARATOR=1"},
+                   AutoImportPath());
     auto* form = new TAutoImportForm(nullptr, 1);
     EXPECT_EQ(form->findChild<QComboBox*>("SeparatorList")->currentIndex(), -1);
     form->findChild<QLineEdit*>("PathEdit")->setText(home.path() + "/absent");
