@@ -4,6 +4,7 @@
 #include "core/base/TextHelpers.h"
 #include "platform/table/Table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 // ---- TVirtualTmpSensorData
@@ -41,21 +42,41 @@ TSensorCollection::~TSensorCollection()
         table->Close();
 }
 
+namespace {
+
+// "VALUE" and the longest sensor name keep to the 25 characters of a column name.
+constexpr int LongestSensorName = 20;
+
+// A sensor name follows VALUE and FLAGS in its column names as it is given, so it holds only
+// letters, digits and "_": a column name stays a plain name wherever the table goes.
+void CheckSensorName(const QString& name)
+{
+    const bool plain = std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+    if (name.isEmpty() || name.size() > LongestSensorName || !plain)
+        throw EInvalidNumber(
+            QStringLiteral("Invalid sensor name \"%1\": it must be 1 to %2 letters, digits or \"_\".")
+                .arg(name)
+                .arg(LongestSensorName));
+}
+
+} // namespace
+
 void TSensorCollection::AddSensor(const QString& name)
 {
-    const QString number = CheckedSensorNumber(name);
-    if (IndexOf(number) >= 0)
-        throw std::invalid_argument(QStringLiteral("Sensor %1 is already in the collection").arg(number).toStdString());
-    names.push_back(number);
+    CheckSensorName(name);
+    // Column names differ only where their letters differ in more than case.
+    if (IndexOf(name) >= 0)
+        throw std::invalid_argument(
+            QStringLiteral("Sensor %1 is already in the collection").arg(name).toStdString());
+    names.push_back(name);
 }
 
 int TSensorCollection::IndexOf(const QString& name) const
 {
-    QString number;
-    if (!TrySensorNumber(name, number))
-        return -1;
     for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == number)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
     return -1;
 }
@@ -71,9 +92,9 @@ void TSensorCollection::CreateTable(const QString& name)
     table->TableName = QStringLiteral("MONITORING") + CheckedTempTableName(name);
     table->Exclusive = false;
     table->FieldDefs = {{QStringLiteral("DATETIME"), TFieldType::DateTime, 0, false}};
-    for (const QString& number : names) {
-        table->FieldDefs.push_back({QStringLiteral("VALUE") + number, TFieldType::Float, 0, false});
-        table->FieldDefs.push_back({QStringLiteral("FLAGS") + number, TFieldType::Word, 0, false});
+    for (const QString& sensor : names) {
+        table->FieldDefs.push_back({QStringLiteral("VALUE") + sensor, TFieldType::Float, 0, false});
+        table->FieldDefs.push_back({QStringLiteral("FLAGS") + sensor, TFieldType::Word, 0, false});
     }
     table->IndexDefs = {{QStringLiteral("DATETIME"), {QStringLiteral("DATETIME")}, ixPrimary | ixUnique}};
     table->CreateTable(true);

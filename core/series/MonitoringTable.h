@@ -39,9 +39,9 @@ public:
     TSensorCollection(const TSensorCollection&) = delete;
     TSensorCollection& operator=(const TSensorCollection&) = delete;
 
-    // Adds a sensor before CreateTable. The number is checked and takes its 4-character form,
-    // which names its columns (EInvalidNumber otherwise; std::invalid_argument for a number
-    // already in the collection).
+    // Adds a sensor before CreateTable. Its name, as given, follows VALUE and FLAGS in its column
+    // names: 1 to 20 letters, digits or "_" (EInvalidNumber otherwise; std::invalid_argument for
+    // a name already in the collection, compared without case as column names are).
     void AddSensor(const QString& name);
     // Creates MONITORING<name>.DB anew (DATETIME, then VALUE<s> and FLAGS<s> per sensor in the
     // order of adding; primary index DATETIME), opens it and makes one view per sensor. Views of
@@ -57,7 +57,7 @@ public:
     QString Folder() const { return folder; }
     int Count() const { return int(names.size()); }
     QString Name(int index) const { return names.at(size_t(index)); }
-    // The view of a sensor (by position or number); null before CreateTable or when unknown.
+    // The view of a sensor (by position or name); null before CreateTable or when unknown.
     TVirtualTmpSensorData* View(int index) const;
     TVirtualTmpSensorData* ViewOf(const QString& name) const;
     TTable* Table() const { return table.get(); }

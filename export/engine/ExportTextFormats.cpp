@@ -129,6 +129,18 @@ TExportDateTimeFormat::TExportDateTimeFormat(const QString& format, TStart start
 
 void TExportDateTimeFormat::AppendTo(std::string& out, double t) const
 {
+    Append(out, t, false);
+}
+
+std::string TExportDateTimeFormat::MidnightAs24() const
+{
+    std::string out;
+    Append(out, 0, true);
+    return out;
+}
+
+void TExportDateTimeFormat::Append(std::string& out, double t, bool hourAs24) const
+{
     int year, month, day, hour, minute, second, msec;
     DecodeDateTime(t, year, month, day, hour, minute, second, msec);
     for (const TToken& token : tokens) {
@@ -156,7 +168,10 @@ void TExportDateTimeFormat::AppendTo(std::string& out, double t) const
             break;
         }
         case TKind::Hour:
-            AppendNumber(out, twelveHour ? (hour + 11) % 12 + 1 : hour, token.Width);
+            if (hourAs24)
+                out += "24";
+            else
+                AppendNumber(out, twelveHour ? (hour + 11) % 12 + 1 : hour, token.Width);
             break;
         case TKind::Minute:
             AppendNumber(out, minute, token.Width);

@@ -20,8 +20,12 @@ public:
     explicit TExportDateTimeFormat(const QString& format, TStart start = TStart::Plain);
     void AppendTo(std::string& out, double t) const;
     QString Format(double t) const;
+    // Midnight in this format with every hour written "24": "hh:nn:ss" gives "24:00:00", "hh.nn"
+    // "24.00", "hhnn" "2400", whatever the separators.
+    std::string MidnightAs24() const;
 
 private:
+    void Append(std::string& out, double t, bool hourAs24) const;
     enum class TKind { Literal, Year, Month, MonthName, Day, DayName, Hour, Minute, Second, Milli, AmPm };
     struct TToken {
         TKind Kind;

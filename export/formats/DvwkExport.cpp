@@ -27,6 +27,7 @@ constexpr int NoAmount = INT_MIN; // an amount no value can have
 constexpr int LastMinute = 1440;   // 07:30 of the next day; minute 0 belongs to the day before
 constexpr int LargestAmount = 9999; // four digits
 constexpr int InexactDaysText = 7761;
+constexpr int StarredDaysText = 9301;
 
 // The merge rules leave alone what reads as a code: the gap codes and amounts of 88.88 and more.
 bool IsCode(const TDvwkPair& pair)
@@ -146,11 +147,16 @@ bool TradeWithNearestAmount(std::vector<TDvwkPair>& pairs, size_t k)
 // keeps the pair's minute, so the day's amounts add up as before and the bulk keeps its time.
 // Without a free minute beside it, a code's figure trades with the nearest amount; where the day
 // has none (gaps on both sides and no other amount), the pair keeps one hundredth less, so it
-// reads back as an amount and not as a gap, and false tells that the day is not exact. An amount
-// of more than four digits stays.
-bool SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
+// reads back as an amount and not as a gap. An amount of more than four digits stays and is
+// written "****". What the day could not hold exactly is told in the result.
+struct TDayFit {
+    bool Lowered = false; // a figure of a gap code written one hundredth smaller
+    bool Starred = false; // an amount written "****"
+};
+
+TDayFit SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
 {
-    bool exact = true;
+    TDayFit fit;
     for (size_t k = 0; k < pairs.size(); ++k) {
         if (pairs[k].Gap || Readable(pairs[k].Amount))
             continue;
@@ -170,9 +176,11 @@ bool SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
             rest -= part;
         }
         if (!Readable(rest)) {
-            if (rest <= DvwkMissingEnds && !TradeWithNearestAmount(pairs, k)) {
+            if (pairs[k].Amount > LargestAmount) { // kept whole, so it does not fit four digits
+                fit.Starred = true;
+            } else if (!TradeWithNearestAmount(pairs, k)) {
                 --pairs[k].Amount;
-                exact = false;
+                fit.Lowered = true;
             }
             continue;
         }
@@ -181,7 +189,7 @@ bool SplitUnreadableAmounts(std::vector<TDvwkPair>& pairs)
         pairs.insert(pairs.begin() + long(k), before.begin(), before.end());
         k += before.size() + after.size();
     }
-    return exact;
+    return fit;
 }
 
 std::string Number(long long n)
@@ -286,7 +294,7 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
 {
     const std::string station = ToExportCodePage(info.StationNumber.mid(2, 8));
     const TExportDateTimeFormat dateFormat("yyyymmdd");
-    QStringList inexactDays;
+    QStringList loweredDays, starredDays;
     const QString error = WriteFormatFile(info, !info.Overwrite, [&](TFormatLines& out) {
         int emptyDays = 0;
         for (double day = WholePart(start); TimeBefore(day, end) && out.Error().isEmpty();
@@ -298,8 +306,11 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
                 CompressDvwkPairs(collected.Pairs);
                 std::string date;
                 dateFormat.AppendTo(date, day);
-                if (!SplitUnreadableAmounts(collected.Pairs))
-                    inexactDays << DisplayDateText(day);
+                const TDayFit fit = SplitUnreadableAmounts(collected.Pairs);
+                if (fit.Lowered)
+                    loweredDays << DisplayDateText(day);
+                if (fit.Starred)
+                    starredDays << DisplayDateText(day);
                 WriteDay(out, station, date, collected, emptyDays, p);
                 emptyDays = 0;
             }
@@ -309,7 +320,12 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
         return QString();
     });
     // The file is written; the days it could not hold exactly are named.
-    if (!error.isEmpty() || inexactDays.isEmpty())
+    if (!error.isEmpty())
         return error;
-    return LangText1(InexactDaysText, inexactDays.join(QStringLiteral(", ")));
+    QStringList told;
+    for (const auto& [text, days] :
+         {std::pair{InexactDaysText, &loweredDays}, std::pair{StarredDaysText, &starredDays}})
+        if (!days->isEmpty())
+            told << LangText1(text, days->join(QStringLiteral(", ")));
+    return told.join(u'\n');
 }

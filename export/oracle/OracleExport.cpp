@@ -76,6 +76,10 @@ QString TOracleExport::Connect(bool purge)
     connectFailed = !error.isEmpty();
     if (connectFailed)
         return error;
+    if (const QString keyword = db.LeftOutKeyword(); !keyword.isEmpty())
+        LogProgramLine(
+            QStringLiteral("The ODBC data source %1 refused the connection keyword %2; connected without it")
+                .arg(settings.DatabaseName, keyword));
     if (purge && NowDateTime() - lastPurge >= 1.0) {
         const QString purgeError = PurgeOldValues();
         if (!purgeError.isEmpty())

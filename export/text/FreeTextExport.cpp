@@ -54,9 +54,10 @@ class TFreeTextWriter {
 public:
     TFreeTextWriter(const TExportInfo& info, const TSsParameter& p, TTextLineWriter& out)
         : info(info), out(out), decimals(ExportDecimals(p)),
-          decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)), dateFormat(CurrentProgramOptions().Date_String),
-          timeFormatText(ExportTimeFormat()), timeFormat(timeFormatText), text24(MidnightAs24Text(timeFormatText)),
-          separator(ToExportCodePage(info.Separator)), delimiter(ToExportCodePage(info.Delimiter)),
+          decimalSeparator(ExportDecimalSeparator(info.DecimalSeparatorChoice)),
+          dateFormat(CurrentProgramOptions().Date_String), timeFormat(ExportTimeFormat()),
+          text24(timeFormat.MidnightAs24()), separator(ToExportCodePage(info.Separator)),
+          delimiter(ToExportCodePage(info.Delimiter)),
           dateTimeDelimiter(info.DateTimeDelimited ? delimiter : std::string()),
           numberDelimiter(info.NumbersDelimited ? delimiter : std::string()),
           station(ToExportCodePage(info.StationNumber)), sensor(ToExportCodePage(info.SensorNumber)),
@@ -207,7 +208,6 @@ private:
     int decimals;
     char decimalSeparator;
     TExportDateTimeFormat dateFormat;
-    QString timeFormatText;
     TExportDateTimeFormat timeFormat;
     std::string text24;
     std::string separator;

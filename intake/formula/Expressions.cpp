@@ -363,8 +363,13 @@ TConditional::TConditional(std::unique_ptr<TParameterList> arguments) : TFunctio
 {
     if (ArgumentCount() != 3 || Argument(0)->ExprType() != etBoolean)
         throw EExpression(QStringLiteral("Invalid parameters to If"));
-    // Decided from the branches alone, so the type never depends on the inputs at build time.
-    type = CommonTypeOf(Argument(1)->ExprType(), Argument(2)->ExprType());
+    // The chosen branch's type where the condition is the same at every step. A condition on the
+    // step's values would give the tree the type of whatever the parameter set holds while it is
+    // built, and a later step choosing the other branch could not be read in it, so there the
+    // type is the common type of both branches.
+    type = Argument(0)->IsIndependent(SameEveryStep)
+               ? Chosen()->ExprType()
+               : CommonTypeOf(Argument(1)->ExprType(), Argument(2)->ExprType());
 }
 
 TTypeCast::TTypeCast(TExprType target, std::unique_ptr<TParameterList> arguments)

@@ -14,6 +14,9 @@
 
 class TFormelParaSet;
 
+// The IsIndependent mode of a tree whose value is the same at every step.
+inline constexpr int SameEveryStep = 3;
+
 class TExpression {
 public:
     TExpression() = default;
@@ -28,7 +31,8 @@ public:
     virtual TExprType ExprType() const = 0;
 
     // False when the tree holds RANDOM, or by mode: 0 any of X1..X6, Y, Y0, X0; 1 any of X1..X6,
-    // X0; 2 Y or Y0. Tells a formula that refers to earlier results from one that does not.
+    // X0; 2 Y or Y0; SameEveryStep anything of the parameter set. Tells a formula that refers to
+    // earlier results from one that does not, and a value that no step changes.
     virtual bool IsIndependent(int mode) const
     {
         (void)mode;

@@ -217,7 +217,7 @@ TMathExpression::TMathExpression(TMathFunction code, std::unique_ptr<TParameterL
 
 bool TMathExpression::IsIndependent(int mode) const
 {
-    if (code == mfRandom)
+    if (code == mfRandom || (mode == SameEveryStep && code >= mfValPos))
         return false;
     const bool input = (code >= mfX1 && code <= mfX6) || code == mfX0;
     const bool result = code == mfY || code == mfY0;

@@ -41,6 +41,22 @@ QByteArray Encode1252(const QString& text)
     return encoder.encode(text);
 }
 
+// The number with the field's decimals, or with as many as the field's width leaves room for,
+// so a reader gets the number back; a number whose integer part is wider than the field cannot be
+// kept and is refused.
+QByteArray NumericCell(const TDbfField& field, double number)
+{
+    for (int decimals = field.Decimals; decimals >= 0; --decimals) {
+        const QByteArray cell = QByteArray::number(number, 'f', decimals);
+        if (cell.size() <= field.Length)
+            return cell;
+    }
+    throw EDbfError(QStringLiteral("The number %1 does not fit the %2 characters of field %3")
+                        .arg(number)
+                        .arg(field.Length)
+                        .arg(field.Name));
+}
+
 QByteArray FormatValue(const TDbfField& field, const QVariant& value)
 {
     QByteArray cell;
@@ -50,10 +66,7 @@ QByteArray FormatValue(const TDbfField& field, const QVariant& value)
             cell = Encode1252(value.toString()).left(field.Length);
             break;
         case TDbfFieldType::Numeric:
-            cell = QByteArray::number(value.toDouble(), 'f', field.Decimals);
-            if (cell.size() > field.Length)
-                cell = QByteArray(field.Length, '*');
-            cell = cell.rightJustified(field.Length, ' ');
+            cell = NumericCell(field, value.toDouble()).rightJustified(field.Length, ' ');
             break;
         case TDbfFieldType::Date: {
             const QDate date = DayZero.addDays(qint64(std::floor(value.toDouble())));

@@ -210,21 +210,6 @@ SQLRETURN DriverConnect(SQLHDBC connection, const QString& text)
                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
 }
 
-// Whether a connection failed on what it was asked rather than on the way to the server: not a
-// link failure (class 08), a login refused (28) or an expired time limit (HYT), each of which
-// would only be waited for twice.
-bool RefusedAnAttribute(SQLHDBC connection)
-{
-    SQLWCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_DBC, connection, 1, state, &native, nullptr, 0, &length)))
-        return false;
-    const QString code = QString::fromUtf16(reinterpret_cast<const char16_t*>(state));
-    return !code.startsWith(QLatin1String("08")) && !code.startsWith(QLatin1String("28")) &&
-           !code.startsWith(QLatin1String("HYT")) && !code.startsWith(QLatin1String("IM"));
-}
-
 } // namespace
 
 QString OdbcConnectString(const QString& dataSource, const QString& user, const QString& password)
@@ -275,6 +260,7 @@ QString TSqlConnection::Connect(const QString& dataSource, const QString& user, 
 {
     std::lock_guard guard(lock);
     handles.reset();
+    leftOutKeyword.clear();
     auto opened = std::make_unique<THandles>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &opened->Environment)))
         return QStringLiteral("The ODBC environment cannot be created");
@@ -285,13 +271,17 @@ QString TSqlConnection::Connect(const QString& dataSource, const QString& user, 
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_LOGIN_TIMEOUT, limit, 0);
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_CONNECTION_TIMEOUT, limit, 0);
     // The PostgreSQL driver sends an array of parameters BatchSize rows a round trip (100 unless
-    // told); most drivers ignore a keyword they do not know (a warning), one that refuses it is
-    // asked again without it.
+    // told); most drivers ignore a keyword they do not know (a warning). One that refuses it does
+    // not always say why, so any failure with the keyword is tried once more without it.
+    const QString batchKeyword = QStringLiteral("BatchSize");
     const QString plain = OdbcConnectString(dataSource, user, password);
-    SQLRETURN rc =
-        DriverConnect(opened->Connection, plain + QStringLiteral(";BatchSize=%1").arg(SqlRowsPerRoundTrip));
-    if (!SQL_SUCCEEDED(rc) && RefusedAnAttribute(opened->Connection))
+    SQLRETURN rc = DriverConnect(opened->Connection,
+                                 plain + QStringLiteral(";%1=%2").arg(batchKeyword).arg(SqlRowsPerRoundTrip));
+    if (!SQL_SUCCEEDED(rc)) {
         rc = DriverConnect(opened->Connection, plain);
+        if (SQL_SUCCEEDED(rc))
+            leftOutKeyword = batchKeyword;
+    }
     if (!SQL_SUCCEEDED(rc)) {
         const QString error = Failure(SQL_HANDLE_DBC, opened->Connection, "The database cannot be reached");
         SQLFreeHandle(SQL_HANDLE_DBC, opened->Connection);
@@ -318,6 +308,12 @@ QString TSqlConnection::Disconnect()
     handles->Connection = SQL_NULL_HDBC;
     handles.reset();
     return error;
+}
+
+QString TSqlConnection::LeftOutKeyword() const
+{
+    std::lock_guard guard(lock);
+    return leftOutKeyword;
 }
 
 bool TSqlConnection::Connected() const

@@ -56,6 +56,9 @@ public:
     // Opens the connection; returns the database's error text, empty on success. An open
     // connection is closed first.
     QString Connect(const QString& dataSource, const QString& user, const QString& password);
+    // The connection keyword the last successful Connect left out because the connection with it
+    // failed; empty when none was.
+    QString LeftOutKeyword() const;
     // Closes the connection; the error text, empty on success (also when it was not open).
     QString Disconnect();
     bool Connected() const;
@@ -99,5 +102,6 @@ private:
     std::unique_ptr<THandles> handles;
     TSqlDialect dialect = TSqlDialect::Oracle;
     int timeLimit = 10;
+    QString leftOutKeyword;
     TFailure lastFailure = TFailure::None;
 };

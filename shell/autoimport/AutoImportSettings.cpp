@@ -85,8 +85,10 @@ TAutoImportSave SetAutoImportFolder(int workspace, const TAutoImportSection& s)
     TIniText ini;
     ini.LoadFromFile(AutoImportPath());
     const QString n = QString::number(workspace);
-    // The workspace's import script is not edited here, so saving keeps it.
+    // The workspace's import script and its fixed separator are not edited here, so saving keeps
+    // them.
     const QString script = ini.ReadString(n, "SCRIPT", QString());
+    const QString fixedSeparator = ini.ReadString(n, "FIXEDSEPARATOR", QString());
     ini.EraseSection(n);
     const QString folder = s.Folder.trimmed();
     if (!folder.isEmpty()) {
@@ -103,6 +105,8 @@ TAutoImportSave SetAutoImportFolder(int workspace, const TAutoImportSection& s)
         ini.WriteInteger(n, "NOTIFYALARMID", s.NotifyAlarmId);
         if (!script.isEmpty())
             ini.WriteString(n, "SCRIPT", script);
+        if (!fixedSeparator.isEmpty())
+            ini.WriteString(n, "FIXEDSEPARATOR", fixedSeparator);
     }
     // The watched folders follow the file only once it is kept, so that they never differ from
     // what the next start reads.

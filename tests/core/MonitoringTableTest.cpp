@@ -31,27 +31,42 @@ protected:
     }
 };
 
-TEST_F(MonitoringTableTest, ColumnsFollowTheOrderOfAddingUnderTheCheckedNumbers)
+QStringList ColumnNames(TTable& table)
 {
-    Create();
     QStringList names;
-    for (int i = 0; i < collection.Table()->FieldCount(); ++i)
-        names << collection.Table()->Fields(i).FieldName();
-    EXPECT_EQ(names, QStringList({"DATETIME", "VALUE0001", "FLAGS0001", "VALUE0012", "FLAGS0012"}));
+    for (int i = 0; i < table.FieldCount(); ++i)
+        names << table.Fields(i).FieldName();
+    return names;
+}
+
+TEST_F(MonitoringTableTest, ColumnsFollowTheOrderOfAddingUnderTheNamesAsGiven)
+{
+    {
+        TSensorCollection letters(dir.path());
+        letters.AddSensor("A");
+        letters.AddSensor("B");
+        letters.CreateTable("AB");
+        EXPECT_EQ(ColumnNames(*letters.Table()),
+                  QStringList({"DATETIME", "VALUEA", "FLAGSA", "VALUEB", "FLAGSB"}));
+    }
+    Create();
+    EXPECT_EQ(ColumnNames(*collection.Table()),
+              QStringList({"DATETIME", "VALUE1", "FLAGS1", "VALUE0012", "FLAGS0012"}));
     EXPECT_EQ(collection.Table()->Fields(1).Def().Type, TFieldType::Float);
     EXPECT_EQ(collection.Table()->Fields(2).Def().Type, TFieldType::Word);
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("MONITORING3.DB")));
-    ASSERT_NE(collection.ViewOf("12"), nullptr);
-    EXPECT_EQ(collection.ViewOf("12")->SensorName, "0012");
+    ASSERT_NE(collection.ViewOf("0012"), nullptr);
+    EXPECT_EQ(collection.ViewOf("0012")->SensorName, "0012");
+    EXPECT_EQ(collection.ViewOf("12"), nullptr);
 }
 
 TEST_F(MonitoringTableTest, NamesThatCannotNameColumnsOrFilesAreRefused)
 {
-    EXPECT_THROW(collection.AddSensor("1\"; x"), EInvalidNumber);
-    EXPECT_THROW(collection.AddSensor("../1"), EInvalidNumber);
-    EXPECT_THROW(collection.AddSensor("12345"), EInvalidNumber);
-    collection.AddSensor("7");
-    EXPECT_THROW(collection.AddSensor("0007"), std::invalid_argument);
+    for (const char* name : {"1\"; x", "../1", "", " 1", "A-B", "\xC3\xA4", "ABCDEFGHIJKLMNOPQRSTU"})
+        EXPECT_THROW(collection.AddSensor(QString::fromUtf8(name)), EInvalidNumber) << name;
+    collection.AddSensor("ABCDEFGHIJKLMNOPQRS_");
+    collection.AddSensor("a7");
+    EXPECT_THROW(collection.AddSensor("A7"), std::invalid_argument);
     EXPECT_THROW(collection.CreateTable("../x"), EInvalidNumber);
     EXPECT_THROW(collection.CreateTable(""), EInvalidNumber);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -70,7 +85,7 @@ TEST_F(MonitoringTableTest, RowsTakeThePendingValuesWhichStayForLaterRows)
     EXPECT_EQ(collection.LastRowTime(), Minute(3));
 
     TVirtualTmpSensorData& a = *collection.ViewOf("1");
-    TVirtualTmpSensorData& b = *collection.ViewOf("12");
+    TVirtualTmpSensorData& b = *collection.ViewOf("0012");
     a.First();
     EXPECT_FLOAT_EQ(a.CurValue, 0);
     EXPECT_EQ(a.CurFlags, 0);

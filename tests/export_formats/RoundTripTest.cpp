@@ -173,6 +173,19 @@ protected:
 
     // Totals of the hydrological days (07:30 to 07:30) from 1 March 2005 on, and the times marked
     // missing.
+    // Stores one-minute values on the given days of March 2005: at 10:01 the amount, alone between
+    // two values flagged 0x2000 at 10:00 and 10:02.
+    std::vector<TValueRow> AmountsBetweenGaps(std::initializer_list<std::pair<int, double>> days)
+    {
+        std::vector<TValueRow> rows;
+        for (const auto& [day, amount] : days)
+            for (int minute = 0; minute < 3; ++minute)
+                rows.push_back({RoundToMilliseconds(At(2005, 3, day, 10, minute)), minute == 1 ? amount : 0,
+                                minute == 1 ? 0 : 0x2000});
+        WriteStoreRows(ws.StationFolder(Station), "0001", rows, 600);
+        return rows;
+    }
+
     std::vector<double> DayTotals(const QString& sensor, int days, std::vector<double>& gaps) const
     {
         std::vector<double> sums(size_t(days), 0);
@@ -357,12 +370,7 @@ TEST_F(RoundTrip, DvwkReadBackByTheDvwkImportKeepsDayTotalsAndGaps)
 // and the export names the days.
 TEST_F(RoundTrip, DvwkAmountsOfTheGapCodesFiguresBetweenGapsReadBackAndTheDaysAreNamed)
 {
-    std::vector<TValueRow> rows;
-    for (const auto& [day, amount] : {std::pair{2, 88.88}, std::pair{3, 99.99}})
-        for (int minute = 0; minute < 3; ++minute)
-            rows.push_back({RoundToMilliseconds(At(2005, 3, day, 10, minute)), minute == 1 ? amount : 0,
-                            minute == 1 ? 0 : 0x2000});
-    WriteStoreRows(ws.StationFolder(Station), "0001", rows, 600);
+    const std::vector<TValueRow> rows = AmountsBetweenGaps({{2, 88.88}, {3, 99.99}});
     QString message;
     ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 4), &message));
     EXPECT_EQ(message,
@@ -373,6 +381,20 @@ TEST_F(RoundTrip, DvwkAmountsOfTheGapCodesFiguresBetweenGapsReadBackAndTheDaysAr
     for (const TValueRow& row : rows)
         EXPECT_FALSE(row.Flags == 0 && std::count(gapsRead.begin(), gapsRead.end(), row.Time) > 0)
             << "a gap read at the amount of " << row.Value;
+}
+
+// Amounts above 99.99 alone between two gaps have no free minute to give parts to and are
+// written "****": the export names those days whatever the amount, beside the days of a lowered
+// 88.88.
+TEST_F(RoundTrip, DvwkAmountsAboveFourDigitsWithoutAFreeMinuteAreNamed)
+{
+    AmountsBetweenGaps({{2, 88.88}, {3, 177.76}, {4, 120.00}, {5, 199.98}});
+    QString message;
+    ASSERT_TRUE(ExportAndReadBackDvwk(At(2005, 3, 1), At(2005, 3, 6), &message));
+    EXPECT_EQ(message,
+              LangText1(7761, DisplayDateText(At(2005, 3, 2))) + "\n" +
+                  LangText1(9301, DisplayDateText(At(2005, 3, 3)) + ", " + DisplayDateText(At(2005, 3, 4)) +
+                                      ", " + DisplayDateText(At(2005, 3, 5))));
 }
 
 // Amounts with the figures of the gap codes, alone or as a run's sum, and more than four digits

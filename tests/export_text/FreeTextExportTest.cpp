@@ -89,6 +89,30 @@ TEST_F(FreeTextExport, SingleValuesWithTheChosenFormats)
     EXPECT_EQ(Lines(), "01.03.2005;38413.00000;-0.001\r\n");
 }
 
+// Midnight written as 24:00 takes its separators, widths and texts from the time format itself.
+TEST_F(FreeTextExport, MidnightAs24FollowsEveryTimeFormat)
+{
+    store.Write({{At(2005, 3, 1, 23, 45), 1, 0}, {At(2005, 3, 2), 2, 0}, {At(2005, 3, 2, 0, 15), 3, 0}}, 0);
+    info.MidnightAs24 = true;
+    info.WithDate = false;
+    p.Decimals = 0;
+    const struct {
+        const char* Format;
+        const char* Expected;
+    } cases[] = {
+        {"hh.mm", "23.45;1\r\n24.00;2\r\n00.15;3\r\n"},
+        {"hh:mm:ss", "23:45:00;1\r\n24:00:00;2\r\n00:15:00;3\r\n"},
+        {"HHmm", "2345;1\r\n2400;2\r\n0015;3\r\n"},
+        {"h-nn", "23-45;1\r\n24-00;2\r\n0-15;3\r\n"},
+        {"hh 'Uhr' mm", "23 Uhr 45;1\r\n24 Uhr 00;2\r\n00 Uhr 15;3\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramOptions.Time_String = c.Format;
+        EXPECT_EQ(Export(At(2005, 3, 1, 12), At(2005, 3, 3)), "");
+        EXPECT_EQ(Lines(), c.Expected) << c.Format;
+    }
+}
+
 TEST_F(FreeTextExport, DayLinesPrecedeEachDaysValues)
 {
     const double day = At(2005, 3, 1);

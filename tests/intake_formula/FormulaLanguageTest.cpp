@@ -143,7 +143,15 @@ const TCase Cases[] = {
     {"INTEGER(2.5 * 1)", 0, 0, "!Cannot read Float as integer"},
     {"INTEGER(-2.5)", 0, 0, "!Cannot read Float as integer"},
     {"FLOAT('a' + 'b')", 0, 0, "!Cannot read String as Float"},
-    // A conditional has the common type of its branches, whatever the inputs are when built.
+    // A condition that no step changes gives the chosen branch's type.
+    {"IF(TRUE; 5; 2,5) DIV 2", 0, 0, "Integer:2"},
+    {"IF(FALSE; 'a'; 1) + 1", 0, 0, "Integer:2"},
+    {"IF(TRUE; 'a'; 1) + 1", 0, 0, "String:a1"},
+    {"IF(1 < 2; 5; 2,5) * 2", 0, 0, "Integer:10"},
+    {"IF(NOT (1 < 2); 5; 2,5) * 2", 0, 0, "Float:5"},
+    {"IF(FALSE; 5; IF(TRUE; 7; 'x')) MOD 4", 0, 0, "Integer:3"},
+    // A condition on the step's values gives the common type of both branches, whatever the
+    // inputs are when built.
     {"IF(X1 > 0; 1; 2)", 0, 0, "Integer:2"},
     {"IF(X1 > 0; 1; 2)", 1, 0, "Integer:1"},
     {"IF(X1 > 0; 1.5; 2) + 1", 0, 0, "Float:3"},
@@ -203,6 +211,20 @@ TEST(FormulaLanguage, InputsAndTimeNeedAParameterSet)
     EXPECT_EQ(Outcome(QStringLiteral("X1 * 2"), nullptr), QStringLiteral("!Unknown Identifier X1"));
     EXPECT_EQ(Outcome(QStringLiteral("DAY(1)"), nullptr), QStringLiteral("!Unknown Identifier DAY"));
     EXPECT_EQ(Outcome(QStringLiteral("TRUNC(2.5)"), nullptr), QStringLiteral("Integer:2"));
+}
+
+// A formula is built once and evaluated at every step: a constant condition gives its chosen
+// branch's type, and a condition on the inputs that chooses the other branch at a later step
+// still gives a value.
+TEST(FormulaLanguage, OneBuiltTreeServesEveryStepWhicheverBranchItsConditionsChoose)
+{
+    TFormelParaSet params(nullptr);
+    const TExpressionPtr root =
+        CreateExpression(QStringLiteral("IF(TRUE; 5; 2,5) DIV 2 + IF(X1 > 0; X1; 0) * 2"), &params);
+    for (double x : {3.5, 0.0, -1.0, 2.0}) {
+        params.X[0] = x;
+        EXPECT_DOUBLE_EQ(root->AsFloat(), 2 + (x > 0 ? 2 * x : 0)) << x;
+    }
 }
 
 TEST(FormulaLanguage, ReadsTheParameterSet)

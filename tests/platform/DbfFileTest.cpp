@@ -70,6 +70,29 @@ TEST(DbfFile, AppendedRecordsReadBack)
     EXPECT_THROW(table.Text(2, "OD_WERT"), EDbfError);
 }
 
+// A number wider than its field with all its decimals keeps as many as fit, so it reads back as
+// the number; one whose integer part does not fit is refused, never written as stars.
+TEST(DbfFile, NumbersWiderThanTheirFieldKeepTheirValueOrAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("T.dbf");
+    TDbfFile::Create(path, OdFields());
+    TDbfFile table(path);
+    const struct {
+        double Value;
+        const char* Cell;
+    } kept[] = {{1e13, "10000000000000.00000"}, {-123456789012.25, "-123456789012.250000"}};
+    for (const auto& c : kept) {
+        table.Append({QString("x"), QVariant(), c.Value, true});
+        EXPECT_EQ(table.Text(table.RecordCount() - 1, "OD_WERT"), c.Cell);
+        EXPECT_DOUBLE_EQ(table.Number(table.RecordCount() - 1, "OD_WERT"), c.Value);
+    }
+    EXPECT_THROW(table.Append({QString("x"), QVariant(), 1e20, true}), EDbfError);
+    EXPECT_THROW(table.SetValue(0, "OD_WERT", -1e19), EDbfError);
+    EXPECT_EQ(table.Text(0, "OD_WERT"), "10000000000000.00000");
+    EXPECT_EQ(TDbfFile(path).RecordCount(), 2);
+}
+
 TEST(DbfFile, RejectsFilesThatAreNotDbaseTables)
 {
     QTemporaryDir dir;

@@ -60,6 +60,7 @@ TEST_F(SqlServerTest, BoundValuesTravelUnchangedAndNamesAreQuoted)
     ASSERT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
     ASSERT_TRUE(db.Connected());
     EXPECT_EQ(db.Dialect(), TSqlDialect::PostgreSql);
+    EXPECT_EQ(db.LeftOutKeyword(), "");
 
     const QString table = QuoteIdentifier("Odd \"name\"; DROP");
     ASSERT_EQ(
@@ -217,4 +218,21 @@ TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndAR
     EXPECT_EQ(rowValue(rows.size() - 1), (rows.size() - 1) * 0.5);
     dlclose(driver);
     EXPECT_EQ(db.Disconnect(), "");
+}
+
+// Whether the driver says why it refused the keyword or not, the connection is made without it
+// and tells which keyword it left out.
+TEST(SqlDriverWithinTheStandardTest, ADriverRefusingTheBatchKeywordWithOrWithoutARecordIsConnectedWithoutIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"),
+                          "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM
+                          "\n[SilentShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
+    const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
+    for (const char* source : {"ShimSource", "SilentShimSource"}) {
+        TSqlConnection db;
+        EXPECT_EQ(db.Connect(source, "user", "secret"), "") << source;
+        EXPECT_TRUE(db.Connected()) << source;
+        EXPECT_EQ(db.LeftOutKeyword(), "BatchSize") << source;
+    }
 }

@@ -147,7 +147,7 @@ TEST_F(AutoImportTest, FailedFilesCostTheUserInterfaceThreadNoPause)
     EXPECT_EQ(QDir(watched + "/Error").entryList(QDir::Files).size(), 10);
 }
 
-TEST_F(AutoImportTest, SettingsKeepTheScriptAndOneFolderPerWorkspace)
+TEST_F(AutoImportTest, SettingsKeepTheScriptTheFixedSeparatorAndOneFolderPerWorkspace)
 {
     WriteTextLines({"[1]", "PATH=/nowhere", "SCRIPT=after.vsc", "FIXEDSEPARATOR=1"}, AutoImportPath());
     TAutoImportSection section;
@@ -157,10 +157,11 @@ TEST_F(AutoImportTest, SettingsKeepTheScriptAndOneFolderPerWorkspace)
     SetAutoImportFolder(1, section);
     ASSERT_EQ(AutoImportSettings().Folders.size(), 1u);
     EXPECT_EQ(AutoImportSettings().Folders[0].Definition.Separator, "\t");
+    EXPECT_TRUE(AutoImportSettings().Folders[0].Definition.FixedSeparator);
     TIniText ini;
     ini.LoadFromFile(AutoImportPath());
     EXPECT_EQ(ini.ReadString("1", "SCRIPT", ""), "after.vsc");
-    EXPECT_FALSE(ini.ReadBool("1", "FIXEDSEPARATOR", false));
+    EXPECT_TRUE(ini.ReadBool("1", "FIXEDSEPARATOR", false));
     EXPECT_TRUE(QDir(watched + "/Error").exists());
 
     SetAutoImportFolder(1, TAutoImportSection{.Folder = ""});

@@ -37,7 +37,8 @@ protected:
 
 TEST_F(AutoImportFormTest, SavesTheSectionAndRefusesAMissingFolder)
 {
-    WriteTextLines({"[1]", "PATH=" + home.path(), "SEPARATOR=|", "SCRIPT=s.vsc"}, AutoImportPath());
+    WriteTextLines({"[1]", "PATH=" + home.path(), "SEPARATOR=|", "SCRIPT=s.vsc", "FIXEDSEPARATOR=1"},
+                   AutoImportPath());
     auto* form = new TAutoImportForm(nullptr, 1);
     EXPECT_EQ(form->findChild<QComboBox*>("SeparatorList")->currentIndex(), -1);
     form->findChild<QLineEdit*>("PathEdit")->setText(home.path() + "/absent");
@@ -52,6 +53,7 @@ TEST_F(AutoImportFormTest, SavesTheSectionAndRefusesAMissingFolder)
     EXPECT_EQ(ini.ReadString("1", "SEPARATOR", "x"), "");
     EXPECT_EQ(ini.ReadInteger("1", "VALUECOLUMN", 0), 5);
     EXPECT_EQ(ini.ReadString("1", "SCRIPT", ""), "s.vsc");
+    EXPECT_TRUE(ini.ReadBool("1", "FIXEDSEPARATOR", false));
     ASSERT_EQ(AutoImportSettings().Folders.size(), 1u);
     delete form;
 }

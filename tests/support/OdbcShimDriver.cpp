@@ -1,5 +1,6 @@
 // A small ODBC driver for the connection's tests, loaded by unixODBC like any driver. It behaves
-// as some drivers do within the standard: it refuses connection keywords it does not know, and it
+// as some drivers do within the standard: it refuses connection keywords it does not know (with a
+// diagnostic record, or without one for a source whose name begins "Silent"), and it
 // keeps the parameter array at one row, changing the value asked for with a warning
 // ("option value changed"). It runs nothing: each row it is given is kept, and the test reads
 // them through ShimRowsRun and ShimRowValue.
@@ -183,8 +184,11 @@ SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC connection, SQLHWND, SQLWCHAR* in, S
                                     SQLUSMALLINT)
 {
     const std::string text = Narrow(in, inLength);
+    // A source named "Silent..." refuses the keyword as some drivers do: without a record.
     if (text.find("BatchSize") != std::string::npos)
-        return Fail(connection, "HY000", "Unknown connection keyword BatchSize");
+        return text.find("DSN=Silent") != std::string::npos
+                   ? SQL_ERROR
+                   : Fail(connection, "HY000", "Unknown connection keyword BatchSize");
     PutWide(text, out, outCapacity, outLength);
     return SQL_SUCCESS;
 }
