@@ -1593,6 +1593,7 @@ struct TFakeInfoService : IGraphInfoService {
     std::vector<TGraphInfoEntry> Entries;
     QStringList Loaded; // the sensor of each load, empty for the station
     int NewInfos = 0;
+    std::optional<double> NewInfoTime; // the ruler time of the last new entry
     std::vector<double> Edited;
     std::function<void()> Changed; // of the last editor opened
     bool LoadEntries(const TGraphInfoSource& source, double from, double to,
@@ -1604,9 +1605,11 @@ struct TFakeInfoService : IGraphInfoService {
                 entries.push_back(e);
         return true;
     }
-    void NewInfo(QWidget*, const TGraphInfoSource&, std::function<void()> changed) override
+    void NewInfo(QWidget*, const TGraphInfoSource&, std::optional<double> rulerTime,
+                 std::function<void()> changed) override
     {
         ++NewInfos;
+        NewInfoTime = rulerTime;
         Changed = std::move(changed);
     }
     void EditInfo(QWidget*, const TGraphInfoSource&, double time, std::function<void()> changed) override
@@ -3589,4 +3592,47 @@ TEST_F(GraphFormTest, AClickOnTheNavigationBarMovesTheEndToTheClickedTimePlusThe
     EXPECT_EQ(form->windowTitle(), caption + " - " + DisplayDateText(std::floor(t)));
     form->NextPeriod();
     EXPECT_EQ(form->windowTitle(), caption);
+}
+
+TEST_F(GraphFormTest, NewInfoOpensAtTheActiveRulersTimeOrAtTodayWithoutRulers)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger();
+    form->MoveRuler(0, EndDay - 2);
+    form->MoveRuler(1, EndDay - 1);
+    ASSERT_EQ(form->ActiveRuler(), 0);
+    auto* add = form->findChild<QAction*>("NewSSInfoMenuItem");
+    add->trigger();
+    EXPECT_EQ(service.NewInfoTime, form->RulerTime(0));
+    form->SetRulersVisible(false);
+    add->trigger();
+    EXPECT_EQ(service.NewInfos, 2);
+    EXPECT_EQ(service.NewInfoTime, std::nullopt);
+    TService<IGraphInfoService>::Register(nullptr);
+}
+
+// The first press of a double click on a marker stays with the marker: the rulers stay where
+// they were and only the entry's editor opens.
+TEST_F(GraphFormTest, ADoubleClickOnAnInfoMarkerOpensItsEntryAndLeavesTheRulersWhereTheyWere)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    const double read = EndDay - 1.5;
+    service.Entries = {{read, 0, 12.5f, "gauge read"}};
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger();
+    QLabel* marker = form->findChild<QLabel*>("InfoMarker");
+    ASSERT_TRUE(marker && marker->isVisible());
+    const double rulers[] = {form->RulerTime(0), form->RulerTime(1)};
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        SendMouse(marker, type, QPoint(4, 4), down ? Qt::LeftButton : Qt::NoButton);
+    }
+    EXPECT_EQ(service.Edited, std::vector<double>{read});
+    EXPECT_EQ(form->RulerTime(0), rulers[0]);
+    EXPECT_EQ(form->RulerTime(1), rulers[1]);
+    TService<IGraphInfoService>::Register(nullptr);
 }
