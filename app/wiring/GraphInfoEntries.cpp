@@ -60,7 +60,8 @@ public:
         }
     }
 
-    void NewInfo(QWidget* window, const TGraphInfoSource& source, std::function<void()> changed) override
+    void NewInfo(QWidget* window, const TGraphInfoSource& source, std::optional<double> rulerTime,
+                 std::function<void()> changed) override
     {
         try {
             if (!InfoTableExists(source)) {
@@ -71,7 +72,7 @@ public:
                     return;
             }
             auto data = std::make_unique<TInfoData>(source.StationFolder, source.Sensor, source.Cursor);
-            auto* form = new TInfoForm(ikText, nullptr, *data, source.Decimals, window);
+            auto* form = new TInfoForm(ikText, nullptr, *data, source.Decimals, window, rulerTime);
             Show(form, std::move(data), std::move(changed));
         } catch (const std::exception& error) {
             ShowMessage(QString::fromLocal8Bit(error.what()));

@@ -84,14 +84,19 @@ void TGraphCanvas::Polygon(const QPolygon& points)
 
 void TGraphCanvas::SetClipRect(int x1, int y1, int x2, int y2)
 {
-    Flush();
-    ApplyClip(RectThrough(QPoint(x1, y1), QPoint(x2, y2)));
+    SetClip(RectThrough(QPoint(x1, y1), QPoint(x2, y2)));
 }
 
 void TGraphCanvas::ResetClip()
 {
+    SetClip(std::nullopt);
+}
+
+void TGraphCanvas::SetClip(const std::optional<QRect>& logicalRect)
+{
     Flush();
-    ApplyClip(std::nullopt);
+    clip = logicalRect;
+    ApplyClip(logicalRect);
 }
 
 QSizeF TGraphCanvas::TextExtent(const QString& text, int height, TFontFace face)

@@ -85,6 +85,9 @@ public:
     // corners and its edges inside; Reset removes it.
     void SetClipRect(int x1, int y1, int x2, int y2);
     void ResetClip();
+    // The clip in force (logical units), none when drawing is not clipped; SetClip puts one back.
+    const std::optional<QRect>& Clip() const { return clip; }
+    void SetClip(const std::optional<QRect>& logicalRect);
 
     // Text extent (width, height) in logical units of a font of height logical units.
     QSizeF TextExtent(const QString& text, int height, TFontFace face);
@@ -115,6 +118,7 @@ private:
     TGraphBrush brush;
     QColor fontColor = Qt::black;
     QPoint position;
+    std::optional<QRect> clip;
     // The pixel column of a logical x (the mapping's x part, kept ready for every curve point).
     int DeviceColumn(int x) const;
 

@@ -39,6 +39,16 @@ int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height
     return DrawFaceText(canvas, x, y, angle, height, text, alignment, TFontFace::Text);
 }
 
+int DrawUnclippedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text,
+                      int alignment)
+{
+    const std::optional<QRect> clip = canvas.Clip();
+    canvas.ResetClip();
+    const int width = DrawRotatedText(canvas, x, y, angle, height, text, alignment);
+    canvas.SetClip(clip);
+    return width;
+}
+
 int DrawTextForDevice(TGraphCanvas& canvas, int x, int y, double angle, int screenHeight, int printerHeight,
                       const QString& text, int alignment)
 {

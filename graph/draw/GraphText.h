@@ -15,6 +15,10 @@ enum TTextAlign : int { taStart = 0, taCentre = 1, taEnd = 2, taMeasure = 3 };
 // option No_Rotated_Font is set.
 int DrawRotatedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text,
                     int alignment);
+// DrawRotatedText over the whole page even while the canvas is clipped (a note across the plot
+// may be wider than the plot); the clip applies again afterwards.
+int DrawUnclippedText(TGraphCanvas& canvas, int x, int y, double angle, int height, const QString& text,
+                      int alignment);
 // DrawRotatedText with the printer's font height on a printer canvas, else with the screen's.
 int DrawTextForDevice(TGraphCanvas& canvas, int x, int y, double angle, int screenHeight, int printerHeight,
                       const QString& text, int alignment);

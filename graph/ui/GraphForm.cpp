@@ -18,6 +18,7 @@
 #include "graph/ui/GraphPaintBox.h"
 #include "graph/ui/StationTreeDock.h"
 #include "graph/window/GraphScriptEvents.h"
+#include "graph/window/MultiGraphScaling.h"
 #include "graph/window/OnlineView.h"
 
 #include <QCloseEvent>
@@ -119,6 +120,8 @@ void TGraphForm::UpdateCaption()
     QString caption =
         (editorBox && editorBox->Active() ? editorBox->Caption() : LangText(723))
         + QStringLiteral(" - ") + CurveName(g) + QStringLiteral(" (") + CurveNumbers(g) + QLatin1Char(')');
+    if (navigatedDay != 0)
+        caption += QStringLiteral(" - ") + DisplayDateText(navigatedDay);
     if (corruptDay != 0)
         caption += QStringLiteral(" - ") + LangText(244) + QLatin1Char(' ') + DisplayDateText(corruptDay);
     setWindowTitle(caption);
@@ -181,14 +184,16 @@ void TGraphForm::InvalidateCaches()
         s->Cache->Valid = false;
 }
 
-void TGraphForm::SetActiveSensor(int slot)
+bool TGraphForm::SetActiveSensor(int slot)
 {
     if (slot < 1 || slot > SensorCount())
-        return;
-    // Limits typed but not yet taken count for the curve they were typed for.
-    if (SensorCount() > 1) {
-        ApplyLimitEdit(true);
-        ApplyLimitEdit(false);
+        return false;
+    // Limits typed but not yet taken count for the curve they were typed for; one that is no
+    // number keeps that curve active.
+    if (SensorCount() > 1 && !(TakeTypedLimit(true) && TakeTypedLimit(false))) {
+        const QSignalBlocker block(multiGraphPageControl);
+        multiGraphPageControl->setCurrentIndex(active);
+        return false;
     }
     const double shift = sensors[size_t(slot - 1)]->Settings.TimeOffset - ActiveGraph().Settings.TimeOffset;
     view.StartTime += shift;
@@ -196,11 +201,16 @@ void TGraphForm::SetActiveSensor(int slot)
     period.Start += shift;
     period.End += shift;
     ShowPeriodInPickers();
+    const TValueRange before{view.YMin, view.YMax};
     active = slot - 1;
     const TGraphSensor& g = ActiveGraph();
     view.YMin = g.Settings.YMin;
     view.YMax = g.Settings.YMax;
-    TakeBaseRange();
+    // The unzoomed and the remembered ranges are taken into the new curve's units.
+    const TAxisMap map = AxisMapBetween(before, {view.YMin, view.YMax});
+    baseYMin = map(baseYMin);
+    baseYMax = map(baseYMax);
+    zoom.MapValues(map);
     valueType = g.Settings.ValueType;
     sourceType = g.Settings.SourceType;
     const QSignalBlocker block(multiGraphPageControl);
@@ -212,10 +222,16 @@ void TGraphForm::SetActiveSensor(int slot)
     for (int r = 0; r < 2; ++r)
         MoveRuler(r, rulers[r].Time + shift);
     RaiseShownCurveChanged();
+    return true;
 }
 
 void TGraphForm::SetTimeRange(bool redraw, double start, double end)
 {
+    // The caption names a day clicked on the navigation bar until the range moves again.
+    if (navigatedDay != 0) {
+        navigatedDay = 0;
+        UpdateCaption();
+    }
     view.StartTime = RoundToMilliseconds(start);
     view.EndTime = RoundToMilliseconds(end);
     ShowPeriodInPickers();

@@ -86,7 +86,8 @@ public:
     int ActiveSensor() const { return active + 1; }
     // Adds a curve (up to six); false when the window is full.
     bool AddSensor(std::unique_ptr<TGraphSensor> sensor);
-    void SetActiveSensor(int slot);
+    // False when the curve stays as it was: a y limit typed for the active curve is no number.
+    bool SetActiveSensor(int slot);
     void SetTimeRange(bool redraw, double start, double end);
     void SetPeriodPage(TPeriodPage page);
     void SetValueType(int valueType);
@@ -116,6 +117,11 @@ public:
     double RulerValue(int ruler) const { return rulers[ruler].Value; }
     const TRulerPoint& Ruler(int ruler) const { return rulers[ruler]; }
     int ActiveRuler() const { return activeRuler; }
+    // The active ruler's time while the rulers are shown.
+    std::optional<double> ActiveRulerTime() const
+    {
+        return rulersVisible ? std::optional<double>(rulers[activeRuler].Time) : std::nullopt;
+    }
     // Snaps the ruler onto the stored value (or, with aggregated values, the interval record)
     // at or after t.
     void MoveRuler(int ruler, double t);
@@ -366,6 +372,7 @@ private:
     int onlineMinutes = 1;
     bool overlayStatistics = false;
     double corruptDay = 0; // named in the caption
+    double navigatedDay = 0; // likewise: the day clicked on the navigation bar
     std::optional<QPoint> zoomAnchor; // logical
     QPoint zoomCorner;
     int draggedRuler = -1;
@@ -431,6 +438,8 @@ private:
     void StepPeriodBy(int direction);
     void ApplyPeriodPage();
     void UpdateCaption();
+    // A click on the navigation bar at time t: the pickers move there and the range is shown.
+    void MoveToNavigatedTime(double t);
     void InvalidateCaches();
     // Whether the overlays over the bitmap stay where they are while the period slides.
     bool OverlaysStandStill() const;
@@ -461,6 +470,9 @@ private:
     void ShowSlotLimits(bool overTyped);
     // The typed y limit of the active curve; a text that is no number is ignored.
     void ApplyLimitEdit(bool upper);
+    // Before another curve becomes active: the typed limit is taken; false, after the conversion
+    // error's message, for a text that is no number.
+    bool TakeTypedLimit(bool upper);
     void ApplyTimeOffsetFromPanel();
     void CycleValueTypeLabel();
     void ChooseSlotColor();
@@ -498,6 +510,12 @@ private:
     // The y range shown now becomes the one the base view and the redraw button return to.
     void TakeBaseRange();
     void PushZoom();
+    // Curve slot (0-based) shows yMin..yMax; in a multigraph the other curves follow on the
+    // shared axis, each keeping its place against it, but a status sensor keeps its band.
+    void SetSlotValueRange(int slot, double yMin, double yMax);
+    // The y range a zoom step back or the redraw button returns the active curve to; a status
+    // sensor keeps its band.
+    void ReturnToValueRange(double yMin, double yMax);
     // A zoom to span keeps the curve cache only on a single graph whose cache holds the span and
     // with no statistics asked for.
     void InvalidateCachesForZoom(double span);

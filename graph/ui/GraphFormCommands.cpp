@@ -36,20 +36,13 @@ void TGraphForm::EditAxisLimit(bool upper, bool common, int slot)
         return;
     if (confirmed && ApplyAxisLimit(answer, upper, yMin, yMax)) {
         if (common) {
-            std::vector<TValueRange> ranges;
-            for (const auto& s : sensors)
-                ranges.push_back({s->Settings.YMin, s->Settings.YMax});
-            SetSharedAxisEnd(ranges, size_t(slot - 1), upper, upper ? yMax : yMin);
-            for (size_t i = 0; i < ranges.size(); ++i) {
-                sensors[i]->Settings.YMin = ranges[i].Min;
-                sensors[i]->Settings.YMax = ranges[i].Max;
-            }
+            SetSlotValueRange(slot - 1, yMin, yMax);
         } else {
             g.Settings.YMin = yMin;
             g.Settings.YMax = yMax;
+            view.YMin = ActiveGraph().Settings.YMin;
+            view.YMax = ActiveGraph().Settings.YMax;
         }
-        view.YMin = ActiveGraph().Settings.YMin;
-        view.YMax = ActiveGraph().Settings.YMax;
         if (!common)
             TakeBaseRange(); // a curve's own limits are its base
         if (SensorCount() > 1)
@@ -63,6 +56,28 @@ void TGraphForm::TakeBaseRange()
 {
     baseYMin = view.YMin;
     baseYMax = view.YMax;
+}
+
+void TGraphForm::SetSlotValueRange(int slot, double yMin, double yMax)
+{
+    std::vector<TValueRange> ranges;
+    for (const auto& s : sensors)
+        ranges.push_back({s->Settings.YMin, s->Settings.YMax});
+    ranges[size_t(active)] = {view.YMin, view.YMax}; // the active curve shows the view's range
+    MoveSharedAxis(ranges, size_t(slot), {yMin, yMax});
+    for (size_t i = 0; i < ranges.size(); ++i)
+        if (int(i) == slot || !sensors[i]->IsStatusSensor()) {
+            sensors[i]->Settings.YMin = ranges[i].Min;
+            sensors[i]->Settings.YMax = ranges[i].Max;
+        }
+    view.YMin = ActiveGraph().Settings.YMin;
+    view.YMax = ActiveGraph().Settings.YMax;
+}
+
+void TGraphForm::ReturnToValueRange(double yMin, double yMax)
+{
+    if (!ActiveGraph().IsStatusSensor())
+        SetSlotValueRange(active, yMin, yMax);
 }
 
 void TGraphForm::PushZoom()
@@ -93,20 +108,20 @@ void TGraphForm::InvalidateCachesForZoom(double span)
 
 void TGraphForm::ReZoom()
 {
+    TGraphView back = view;
     if (zoom.CanPop()) {
-        view = zoom.Pop();
+        back = zoom.Pop();
     } else {
         // In the editor the base view is every copied day.
         const bool editing = editorBox->Active();
-        view.StartTime = editing ? editorBox->EditStart() : period.Start;
-        view.EndTime = editing ? editorBox->EditEnd() : period.End;
-        view.YMin = baseYMin;
-        view.YMax = baseYMax;
+        back.StartTime = editing ? editorBox->EditStart() : period.Start;
+        back.EndTime = editing ? editorBox->EditEnd() : period.End;
+        back.YMin = baseYMin;
+        back.YMax = baseYMax;
     }
     InvalidateCaches();
-    ActiveGraph().Settings.YMin = view.YMin;
-    ActiveGraph().Settings.YMax = view.YMax;
-    SetTimeRange(true, view.StartTime, view.EndTime);
+    ReturnToValueRange(back.YMin, back.YMax);
+    SetTimeRange(true, back.StartTime, back.EndTime);
     RaiseRangeChanged();
 }
 

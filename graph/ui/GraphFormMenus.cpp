@@ -233,7 +233,7 @@ void TGraphForm::BuildInfoMenu(QMenuBar* menuBar)
                                            return;
                                        }
                                        if (IGraphInfoService* service = TService<IGraphInfoService>::Get())
-                                           service->NewInfo(this, InfoSource(station),
+                                           service->NewInfo(this, InfoSource(station), ActiveRulerTime(),
                                                             [window = QPointer<TGraphForm>(this)] {
                                                                 if (window)
                                                                     window->InfoEntriesChanged();

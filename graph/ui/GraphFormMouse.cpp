@@ -246,10 +246,8 @@ void TGraphForm::MouseUp(QMouseEvent* event)
     }
     PushZoom();
     InvalidateCachesForZoom(zoomed.Span());
-    view = zoomed;
-    ActiveGraph().Settings.YMin = view.YMin;
-    ActiveGraph().Settings.YMax = view.YMax;
-    SetTimeRange(true, view.StartTime, view.EndTime);
+    SetSlotValueRange(active, zoomed.YMin, zoomed.YMax);
+    SetTimeRange(true, zoomed.StartTime, zoomed.EndTime);
     RaiseRangeChanged();
 }
 

@@ -191,6 +191,18 @@ void TGraphForm::ApplyLimitEdit(bool upper)
     RedrawGraph();
 }
 
+bool TGraphForm::TakeTypedLimit(bool upper)
+{
+    QLineEdit* edit = upper ? multiYMaxEdit : multiYMinEdit;
+    if (const std::optional<QString> error = SlotLimitConversionError(edit->text())) {
+        ShowMessage(*error);
+        edit->setFocus();
+        return false;
+    }
+    ApplyLimitEdit(upper);
+    return true;
+}
+
 void TGraphForm::ApplyTimeOffsetFromPanel()
 {
     if (active == 0)
@@ -266,7 +278,8 @@ void TGraphForm::RemoveSensor()
     if (SensorCount() <= 2 || active == 0 || editorBox->Active())
         return;
     const int removed = ActiveSensor();
-    SetActiveSensor(1);
+    if (!SetActiveSensor(1))
+        return;
     RemoveCurveSlot(sensors, removed);
     multiGraphSaved = false;
     rightAxisSensor = 1;

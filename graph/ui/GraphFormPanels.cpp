@@ -64,10 +64,7 @@ void TGraphForm::BuildControls()
     connect(notizMemo, &QPlainTextEdit::cursorPositionChanged, this, &TGraphForm::FitNoteMemo);
 
     navBar = new TGraphNavBar(this);
-    navBar->OnMoveTo = [this](double t) {
-        const double span = period.End - period.Start;
-        ShowPeriod({std::floor(t), std::floor(t) + span});
-    };
+    navBar->OnMoveTo = [this](double t) { MoveToNavigatedTime(t); };
     navBar->OnShowAll = [this] {
         const TSensorData& data = ActiveGraph().Series();
         SetPeriodPage(ppRange);
@@ -179,8 +176,7 @@ void TGraphForm::BuildPeriodPanel(QWidget* panel, QHBoxLayout* row)
     SetTag(redraw, 59);
     connect(redraw, &QPushButton::clicked, this, [this] {
         // A click also takes back a zoom of the value axis.
-        view.YMin = ActiveGraph().Settings.YMin = baseYMin;
-        view.YMax = ActiveGraph().Settings.YMax = baseYMax;
+        ReturnToValueRange(baseYMin, baseYMax);
         ShowPeriod(PeriodFromPickers());
     });
     stepRow->addWidget(previous);
@@ -321,6 +317,23 @@ void TGraphForm::UpdateControls()
     startTimeBox->setEnabled(page <= ppDay);
     endDateBox->setEnabled(page == ppRange);
     endTimeBox->setEnabled(page == ppRange);
+    UpdateCaption();
+}
+
+void TGraphForm::MoveToNavigatedTime(double t)
+{
+    // The start pickers take the clicked day; on the range page the end keeps the span the
+    // pickers held, counted from the clicked time itself.
+    if (page == ppRange) {
+        const TTimeRange held = PeriodFromPickers();
+        const double end = t + (held.End - held.Start);
+        endDateBox->SetDate(std::floor(end));
+        endTimeBox->setTime(TimeOfDayFraction(end));
+    }
+    startDateBox->SetDate(std::floor(t));
+    startTimeBox->setTime(QTime(0, 0));
+    ShowPeriod(PeriodFromPickers());
+    navigatedDay = std::floor(t);
     UpdateCaption();
 }
 

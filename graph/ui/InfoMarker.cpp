@@ -60,6 +60,17 @@ TInfoMarker::TInfoMarker(int kind, const QString& hint, QWidget* paintBox) : QLa
     hide();
 }
 
+void TInfoMarker::mousePressEvent(QMouseEvent* event)
+{
+    // Other buttons reach the graph, whose pop-up menu opens over the marker as well.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void TInfoMarker::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
 void TInfoMarker::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && OnDoubleClick)

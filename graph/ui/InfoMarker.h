@@ -13,5 +13,9 @@ public:
     std::function<void()> OnDoubleClick;
 
 protected:
+    // The presses of a double click stay with the marker: passed on to the graph, the first would
+    // move a ruler or start a zoom under it.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

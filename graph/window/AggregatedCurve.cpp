@@ -79,8 +79,8 @@ private:
         if (!draw)
             return;
         canvas.SetFontColor(text == 242 ? QColor(Qt::black) : Color());
-        DrawRotatedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + request.FontHeight, 0,
-                        2 * request.FontHeight, LangText(text), taCentre);
+        DrawUnclippedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + request.FontHeight, 0,
+                          2 * request.FontHeight, LangText(text), taCentre);
         canvas.SetFontColor(Qt::black);
     }
     void DrawUsable(int k, int u, int x, int xP, int y);

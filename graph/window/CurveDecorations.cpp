@@ -21,8 +21,8 @@ void DrawLockMarker(TGraphCanvas& canvas, const TSsParameter& sensor, const TGra
         return;
     canvas.SetSolidPen(color);
     canvas.SetFontColor(color);
-    DrawRotatedText(canvas, PlotX0 + (PlotX1 - PlotX0) / 2, PlotY0 + 3 * ((PlotY1 - PlotY0) / 4), 0, 2 * fontHeight,
-                    LangText(780), taCentre);
+    DrawUnclippedText(canvas, PlotX0 + (PlotX1 - PlotX0) / 2, PlotY0 + 3 * ((PlotY1 - PlotY0) / 4), 0,
+                      2 * fontHeight, LangText(780), taCentre);
     if (lock > view.StartTime) {
         const int x = view.TimeToX(lock);
         canvas.Line(x, PlotY0, x, PlotY1);

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -34,9 +35,11 @@ public:
     // exist.
     virtual bool LoadEntries(const TGraphInfoSource& source, double from, double to,
                              std::vector<TGraphInfoEntry>& entries) = 0;
-    // Opens the information editor for a new entry, creating the table after asking when it is
-    // missing; changed runs after the editor saved.
-    virtual void NewInfo(QWidget* window, const TGraphInfoSource& source, std::function<void()> changed) = 0;
+    // Opens the information editor for a new entry at the time of the window's ruler (today
+    // without one), creating the table after asking when it is missing; changed runs after the
+    // editor saved.
+    virtual void NewInfo(QWidget* window, const TGraphInfoSource& source, std::optional<double> rulerTime,
+                         std::function<void()> changed) = 0;
     // Opens the information editor on the entry at time; changed runs after it saved or deleted
     // the entry.
     virtual void EditInfo(QWidget* window, const TGraphInfoSource& source, double time,

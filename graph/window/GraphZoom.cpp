@@ -22,6 +22,14 @@ TGraphView TZoomHistory::Pop()
     return views[--count];
 }
 
+void TZoomHistory::MapValues(const std::function<double(double)>& map)
+{
+    for (int i = 0; i < count; ++i) {
+        views[size_t(i)].YMin = map(views[size_t(i)].YMin);
+        views[size_t(i)].YMax = map(views[size_t(i)].YMax);
+    }
+}
+
 bool IsZoomClick(double a, double b)
 {
     return std::abs(b - a) < 1.0 / 86400;

@@ -7,6 +7,7 @@
 #include "graph/window/GraphView.h"
 
 #include <array>
+#include <functional>
 
 class TZoomHistory {
 public:
@@ -17,6 +18,8 @@ public:
     TGraphView Pop();
     void Clear() { count = 0; }
     int Count() const { return count; }
+    // The remembered value ranges taken into other units (another curve made active).
+    void MapValues(const std::function<double(double)>& map);
 
 private:
     std::array<TGraphView, Depth> views{};

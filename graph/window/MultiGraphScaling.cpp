@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 #include "graph/draw/AxisRange.h"
 
 #include <cmath>
@@ -68,30 +69,51 @@ QString ValueTypePairText(TValueTypePair pair)
     return LangText(pair.ValueType > 0 ? pair.ValueType * 3 + pair.SourceType + 14 : 7);
 }
 
-void SetSharedAxisEnd(std::vector<TValueRange>& ranges, size_t clicked, bool upper, double value)
+TAxisMap AxisMapBetween(TValueRange from, TValueRange to)
 {
-    const TValueRange c = ranges[clicked];
-    const double span = c.Max - c.Min;
+    const double span = from.Max - from.Min;
     if (span == 0)
-        return;
-    for (TValueRange& r : ranges) {
-        const double mapped = r.Min + (value - c.Min) * (r.Max - r.Min) / span;
-        (upper ? r.Max : r.Min) = mapped;
-    }
+        return {};
+    return {from.Min, to.Min, (to.Max - to.Min) / span};
+}
+
+void MoveSharedAxis(std::vector<TValueRange>& ranges, size_t moved, TValueRange to)
+{
+    const TValueRange c = ranges[moved];
+    if (c.Max != c.Min)
+        for (TValueRange& r : ranges) {
+            // Where the moved curve's new ends lie, in r's units.
+            const TAxisMap map = AxisMapBetween(c, r);
+            r = {map(to.Min), map(to.Max)};
+        }
+    ranges[moved] = to;
 }
 
 TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax)
 {
-    bool ok = false;
-    const float value = QString(text).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toFloat(&ok);
-    if (!ok)
+    double typed = 0;
+    if (!TryStrToFloatLocal(text.trimmed(), typed))
         return TSlotLimitOutcome::Ignored;
+    const float value = float(typed);
     if (value == float(upper ? yMin : yMax))
         return TSlotLimitOutcome::EqualLimits;
     if (statusSensor && (value < 0 || value > 100))
         return TSlotLimitOutcome::OutsideStatusRange;
     (upper ? yMax : yMin) = value;
     return TSlotLimitOutcome::Applied;
+}
+
+std::optional<QString> SlotLimitConversionError(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return std::nullopt;
+    try {
+        StrToFloatLocal(typed);
+    } catch (const EConvertError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
 }
 
 double CurveTimeOffset(bool negative, int days, int secondsOfDay)

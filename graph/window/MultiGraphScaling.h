@@ -40,15 +40,28 @@ TValueTypePair NextValueTypePair(TValueTypePair current, bool meansAllowed, bool
 // The label text of a pair ("Daily mean" .. "Yearly total", or "Meas. values").
 QString ValueTypePairText(TValueTypePair pair);
 
-// A new end of the shared value axis, typed in the clicked curve's units: every curve's range
-// keeps its place against the others, so the same end of each moves with it.
-void SetSharedAxisEnd(std::vector<TValueRange>& ranges, size_t clicked, bool upper, double value);
+// A new range of one curve on the shared value axis (a zoom, a step back, an end typed), in that
+// curve's units: every curve's range keeps its place against the others, so each moves with it.
+void MoveSharedAxis(std::vector<TValueRange>& ranges, size_t moved, TValueRange to);
+
+// The linear map of values from the units of one curve's range to those of another's, so that
+// both ranges fill the plot alike.
+struct TAxisMap {
+    double FromMin = 0;
+    double ToMin = 0;
+    double Factor = 1;
+    double operator()(double v) const { return ToMin + (v - FromMin) * Factor; }
+};
+TAxisMap AxisMapBetween(TValueRange from, TValueRange to);
 
 // A y limit typed for one curve of a multigraph (either decimal separator), taken in single
 // precision. A text that is no number is ignored; a limit equal to the other one is refused, and
 // so is one outside 0..100 for a status sensor, whose limits are per cent of the plot height.
 enum class TSlotLimitOutcome { Ignored, Applied, EqualLimits, OutsideStatusRange };
 TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax);
+// The conversion error's message for a typed y limit that is no number; none for a number or an
+// empty text.
+std::optional<QString> SlotLimitConversionError(const QString& text);
 
 // The time offset of a curve (days) from the panel: sign, whole days and the time of day in
 // seconds, to the millisecond.

@@ -185,8 +185,8 @@ void DrawNoValuesNote(TGraphCanvas& canvas, TCurveOutcome outcome, int fontHeigh
         return;
     const QString text = LangText(outcome == TCurveOutcome::NoValues ? 242 : 243);
     canvas.SetFontColor(Qt::black);
-    DrawRotatedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + fontHeight, 0, 2 * fontHeight,
-                    text, taCentre);
+    DrawUnclippedText(canvas, (PlotX0 + PlotX1) / 2, (PlotY0 + PlotY1) / 2 + fontHeight, 0, 2 * fontHeight,
+                      text, taCentre);
 }
 
 TCurveOutcome PaintSingleValueCurve(TGraphCanvas& canvas, TSensorData& cursor, const TSsParameter& sensor,

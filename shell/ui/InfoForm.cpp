@@ -47,7 +47,8 @@ QTime TimeOfDay(double time)
 
 }  // namespace
 
-TInfoForm::TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decimals, QWidget* owner)
+TInfoForm::TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decimals, QWidget* owner,
+                     std::optional<double> newTime)
     : QWidget(owner, Qt::Window), data(data), decimals(decimals), isNew(entry == nullptr), kind(kind)
 {
     setObjectName(QStringLiteral("InfoForm"));
@@ -74,7 +75,7 @@ TInfoForm::TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decima
     if (entry) {
         ShowEntry(*entry);
     } else {
-        datePicker->setDate(DateOfDayNumber(TodayDate()));
+        SetTime(newTime.value_or(TodayDate()));
         value2Edit->hide();
     }
     {
@@ -233,8 +234,11 @@ void TInfoForm::ApplyPictureSize()
         resize(DesignWidth + 1, DesignHeight + 2);
         return;
     }
-    const int top = dataPanel->geometry().top();
-    resize(qMax(width(), picture.width()), qMax(height(), picture.height() + top));
+    // The window grows by what the picture's place lacks once the layout has placed the panels
+    // (before the first showing it has not yet).
+    layout()->invalidate();
+    layout()->activate();
+    resize(size() + (picture.size() - infoImage->size()).expandedTo(QSize(0, 0)));
 }
 
 void TInfoForm::ToggleFullSize()

@@ -25,9 +25,11 @@ class QTimeEdit;
 class TInfoForm : public QWidget, public IWindowCloseQuery {
     Q_OBJECT
 public:
-    // An existing entry (entry given) or a new one of the kind; values are shown with the
-    // decimals. The editor refers to data without owning it.
-    TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decimals = 2, QWidget* owner = nullptr);
+    // An existing entry (entry given) or a new one of the kind at newTime (today's midnight
+    // without one); values are shown with the decimals. The editor refers to data without
+    // owning it.
+    TInfoForm(int kind, const TV3Info* entry, TInfoData& data, int decimals = 2, QWidget* owner = nullptr,
+              std::optional<double> newTime = std::nullopt);
 
     bool IsModified() const { return modified; }
 

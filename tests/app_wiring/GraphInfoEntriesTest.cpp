@@ -6,7 +6,9 @@
 #include "shell/info/InfoData.h"
 #include "shell/ui/InfoForm.h"
 
+#include <QDateEdit>
 #include <QScreen>
+#include <QTimeEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,9 +71,13 @@ TEST(GraphInfoEntriesTest, EditorOpensCentredAndTellsTheWindowOfWhatItSaved)
     EXPECT_EQ(changed, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    service->NewInfo(&window, source, [&changed] { ++changed; });
+    // A new entry opens at the ruler's time of the window, to the second.
+    service->NewInfo(&window, source, day + 0.6, [&changed] { ++changed; });
     auto* fresh = window.findChild<TInfoForm*>(QStringLiteral("InfoForm"));
     ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->findChild<QDateEdit*>(QStringLiteral("DatePicker"))->date(), QDate(2024, 5, 3));
+    EXPECT_EQ(fresh->findChild<QTimeEdit*>(QStringLiteral("TimePicker"))->time(), QTime(14, 24));
+    EXPECT_FALSE(fresh->IsModified());
     fresh->SetTime(day + 0.75);
     ASSERT_TRUE(fresh->Save());
     EXPECT_EQ(changed, 2);

@@ -206,7 +206,7 @@ namespace {
 struct TFakeInfoEntries : IGraphInfoService {
     std::vector<TGraphInfoEntry> Entries;
     std::vector<double> Edited;
-    void NewInfo(QWidget*, const TGraphInfoSource&, std::function<void()>) override {}
+    void NewInfo(QWidget*, const TGraphInfoSource&, std::optional<double>, std::function<void()>) override {}
     bool LoadEntries(const TGraphInfoSource&, double from, double to, std::vector<TGraphInfoEntry>& entries) override
     {
         for (const TGraphInfoEntry& e : Entries)

@@ -1039,8 +1039,8 @@ TEST_F(GraphFormTest, MultigraphPanelSetsTheActiveCurve)
     emit max->editingFinished();
     EXPECT_EQ(form->Sensor(2).Settings.YMax, 77.5);
     EXPECT_EQ(form->View().YMax, 77.5);
-    // Equal limits are refused with a message; a text that is no number is passed over, also
-    // when the active curve changes.
+    // Equal limits are refused with a message; a text that is no number is passed over when it
+    // is left, but keeps its curve active (ALimitThatIsNoNumberKeepsItsCurveActiveWhenAnotherTabIsClicked).
     QStringList messages;
     const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
     auto* min = form->findChild<QLineEdit*>("MultiYMinEdit");
@@ -1048,10 +1048,15 @@ TEST_F(GraphFormTest, MultigraphPanelSetsTheActiveCurve)
     emit min->editingFinished();
     EXPECT_EQ(messages, QStringList{LangText(657)});
     min->setText("low");
-    form->SetActiveSensor(1);
+    emit min->editingFinished();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_FALSE(form->SetActiveSensor(1));
+    EXPECT_EQ(form->ActiveSensor(), 2);
+    min->setText("1");
+    EXPECT_TRUE(form->SetActiveSensor(1));
     SetMessageSink(previous);
     EXPECT_EQ(form->ActiveSensor(), 1);
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(form->Sensor(2).Settings.YMin, 1);
 
     // The second curve one day later: its tab shows the range in its own time.
     form->SetActiveSensor(2);
@@ -1588,6 +1593,7 @@ struct TFakeInfoService : IGraphInfoService {
     std::vector<TGraphInfoEntry> Entries;
     QStringList Loaded; // the sensor of each load, empty for the station
     int NewInfos = 0;
+    std::optional<double> NewInfoTime; // the ruler time of the last new entry
     std::vector<double> Edited;
     std::function<void()> Changed; // of the last editor opened
     bool LoadEntries(const TGraphInfoSource& source, double from, double to,
@@ -1599,9 +1605,11 @@ struct TFakeInfoService : IGraphInfoService {
                 entries.push_back(e);
         return true;
     }
-    void NewInfo(QWidget*, const TGraphInfoSource&, std::function<void()> changed) override
+    void NewInfo(QWidget*, const TGraphInfoSource&, std::optional<double> rulerTime,
+                 std::function<void()> changed) override
     {
         ++NewInfos;
+        NewInfoTime = rulerTime;
         Changed = std::move(changed);
     }
     void EditInfo(QWidget*, const TGraphInfoSource&, double time, std::function<void()> changed) override
@@ -3474,4 +3482,157 @@ TEST_F(GraphFormTest, AValueTypedAtTheEditStartIsRefusedAndTheDayBeforeKeepsItsV
     EXPECT_FALSE(form->Editor().Active());
     EXPECT_EQ(messages.Messages(), QStringList{LangText(248)});
     EXPECT_EQ(count(EndDay - 6, EndDay - 5), before);
+}
+
+// A zoom rectangle drawn over a multigraph narrows every curve alike, each keeping its place
+// against the others; a step back returns all of them, also after another curve became active.
+TEST_F(GraphFormTest, AZoomRectangleInAMultigraphRescalesEveryCurveAndAStepBackReturnsThemAll)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->SetCurveRange(1, 0, 300);
+    form->SetCurveRange(2, -10, 40);
+    ASSERT_TRUE(form->SetActiveSensor(2));
+    form->grab();
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const QRect plot = form->PlotRect();
+    SendMouse(box, QEvent::MouseButtonPress, plot.topLeft() + QPoint(plot.width() / 4, plot.height() / 4));
+    SendMouse(box, QEvent::MouseMove, plot.center() + QPoint(plot.width() / 8, plot.height() / 8));
+    SendMouse(box, QEvent::MouseButtonRelease, plot.center() + QPoint(plot.width() / 8, plot.height() / 8),
+              Qt::NoButton);
+    ASSERT_TRUE(form->IsZoomed());
+    const TCurveSettings& level = form->Sensor(1).Settings;
+    const TCurveSettings& temperature = form->Sensor(2).Settings;
+    EXPECT_EQ(form->View().YMin, temperature.YMin);
+    EXPECT_EQ(form->View().YMax, temperature.YMax);
+    EXPECT_GT(temperature.YMin, -10);
+    EXPECT_LT(temperature.YMax, 40);
+    // The other curve's ends stand where the zoomed curve's do.
+    EXPECT_NEAR(level.YMin / 300, (temperature.YMin + 10) / 50, 1e-9);
+    EXPECT_NEAR(level.YMax / 300, (temperature.YMax + 10) / 50, 1e-9);
+
+    ASSERT_TRUE(form->SetActiveSensor(1));
+    form->ReZoom();
+    EXPECT_NEAR(level.YMin, 0, 1e-9);
+    EXPECT_NEAR(level.YMax, 300, 1e-9);
+    EXPECT_NEAR(temperature.YMin, -10, 1e-9);
+    EXPECT_NEAR(temperature.YMax, 40, 1e-9);
+}
+
+TEST_F(GraphFormTest, ALimitThatIsNoNumberKeepsItsCurveActiveWhenAnotherTabIsClicked)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    ASSERT_TRUE(form->SetActiveSensor(2));
+    const double yMax = form->Sensor(2).Settings.YMax;
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    auto* max = form->findChild<QLineEdit*>("MultiYMaxEdit");
+    max->setText("abc");
+    TMessageCapture messages;
+    SendMouse(tabs, QEvent::MouseButtonPress, tabs->tabRect(0).center());
+    SendMouse(tabs, QEvent::MouseButtonRelease, tabs->tabRect(0).center(), Qt::NoButton);
+    EXPECT_EQ(messages.Messages(), QStringList{"'abc' is not a valid floating point value"});
+    EXPECT_EQ(form->ActiveSensor(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(max->text(), "abc");
+    EXPECT_EQ(form->Sensor(2).Settings.YMax, yMax);
+}
+
+// The notes of a plot without values stand across it whole on a window narrower than they are:
+// beside the plot they darken what the axes alone leave white.
+TEST_F(GraphFormTest, TheNoValuesNoteOfANarrowPlotIsNotCutAtItsEdges)
+{
+    struct Case {
+        const char* Name;
+        bool Multigraph;
+        int ValueType;
+    };
+    for (const Case c : {Case{"single graph", false, 0}, Case{"multigraph", true, 0}, Case{"daily means", true, 1}}) {
+        // Dark pixels beside the plot, in the band of the note, over days with and without values.
+        const auto darkLeftOfThePlot = [&](double start, double end) {
+            auto form = Open("0000001001", "0001", start, end);
+            QString error;
+            if (c.Multigraph) {
+                EXPECT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+            }
+            form->SetValueType(c.ValueType);
+            form->SetRulersVisible(false);
+            form->resize(300, 900);
+            const QImage shown = form->findChild<QWidget*>("PaintBox")->grab().toImage();
+            const QRect plot = form->PlotRect().normalized();
+            const QRect margin(QPoint(0, plot.center().y() - plot.height() / 10),
+                               QPoint(plot.left() - 3, plot.center().y() + plot.height() / 10));
+            return BlackPixels(shown.copy(margin));
+        };
+        EXPECT_GT(darkLeftOfThePlot(EndDay + 10, EndDay + 13), darkLeftOfThePlot(EndDay - 3, EndDay)) << c.Name;
+    }
+}
+
+// The bar stands for the whole series: a click moves the start to the clicked day and keeps the
+// span counted from the clicked time; the caption names that day until the range moves on.
+TEST_F(GraphFormTest, AClickOnTheNavigationBarMovesTheEndToTheClickedTimePlusTheSpan)
+{
+    auto form = Open("0000001001", "0001", EndDay - 10, EndDay - 3);
+    const QString caption = form->windowTitle();
+    auto* nav = form->findChild<TGraphNavBar*>("NavBar");
+    ASSERT_TRUE(nav && nav->isVisible());
+    const QRect bar = nav->BarRect();
+    const double first = form->Sensor(1).Data->FirstTime;
+    const double last = form->Sensor(1).Data->LastTime;
+    const auto timeAt = [&](int x) { return first + double(x - bar.left()) / bar.width() * (last - first); };
+    int x = bar.left() + bar.width() / 3;
+    while (std::abs(timeAt(x) - std::floor(timeAt(x)) - 0.5) > 0.25) // a time well inside its day
+        ++x;
+    const double t = timeAt(x);
+    SendMouse(nav, QEvent::MouseButtonPress, QPoint(x, bar.center().y()));
+    EXPECT_EQ(form->View().StartTime, std::floor(t));
+    EXPECT_NEAR(form->View().EndTime, t + 7, 1.0 / 86400); // the pickers hold whole seconds
+    EXPECT_EQ(form->windowTitle(), caption + " - " + DisplayDateText(std::floor(t)));
+    form->NextPeriod();
+    EXPECT_EQ(form->windowTitle(), caption);
+}
+
+TEST_F(GraphFormTest, NewInfoOpensAtTheActiveRulersTimeOrAtTodayWithoutRulers)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger();
+    form->MoveRuler(0, EndDay - 2);
+    form->MoveRuler(1, EndDay - 1);
+    ASSERT_EQ(form->ActiveRuler(), 0);
+    auto* add = form->findChild<QAction*>("NewSSInfoMenuItem");
+    add->trigger();
+    EXPECT_EQ(service.NewInfoTime, form->RulerTime(0));
+    form->SetRulersVisible(false);
+    add->trigger();
+    EXPECT_EQ(service.NewInfos, 2);
+    EXPECT_EQ(service.NewInfoTime, std::nullopt);
+    TService<IGraphInfoService>::Register(nullptr);
+}
+
+// The first press of a double click on a marker stays with the marker: the rulers stay where
+// they were and only the entry's editor opens.
+TEST_F(GraphFormTest, ADoubleClickOnAnInfoMarkerOpensItsEntryAndLeavesTheRulersWhereTheyWere)
+{
+    TFakeInfoService service;
+    TService<IGraphInfoService>::Register(&service);
+    const double read = EndDay - 1.5;
+    service.Entries = {{read, 0, 12.5f, "gauge read"}};
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    form->findChild<QAction*>("SSInfoShowMenuItem")->trigger();
+    QLabel* marker = form->findChild<QLabel*>("InfoMarker");
+    ASSERT_TRUE(marker && marker->isVisible());
+    const double rulers[] = {form->RulerTime(0), form->RulerTime(1)};
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        SendMouse(marker, type, QPoint(4, 4), down ? Qt::LeftButton : Qt::NoButton);
+    }
+    EXPECT_EQ(service.Edited, std::vector<double>{read});
+    EXPECT_EQ(form->RulerTime(0), rulers[0]);
+    EXPECT_EQ(form->RulerTime(1), rulers[1]);
+    TService<IGraphInfoService>::Register(nullptr);
 }

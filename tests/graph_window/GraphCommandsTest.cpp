@@ -440,21 +440,32 @@ TEST(MultiGraphScaling, TypedCurveLimitsAndTimeOffsets)
         EXPECT_EQ(min, c.Min) << c.Text;
         EXPECT_EQ(max, c.Max) << c.Text;
     }
+    // Before another curve becomes active, a text that is no number stops it with the message.
+    EXPECT_EQ(SlotLimitConversionError(" abc "), "'abc' is not a valid floating point value");
+    for (const char* taken : {"", "  ", "12,5", "-3"})
+        EXPECT_EQ(SlotLimitConversionError(taken), std::nullopt) << taken;
     EXPECT_DOUBLE_EQ(CurveTimeOffset(false, 1, 6 * 3600), 1.25);
     EXPECT_DOUBLE_EQ(CurveTimeOffset(true, 0, 12 * 3600), -0.5);
 }
 
-TEST(MultiGraphScaling, SharedAxisEndMovesEveryCurve)
+TEST(MultiGraphScaling, SharedAxisMovesEveryCurve)
 {
     // Slot 1 at 0..10 and slot 2 at 100..200: 150 of slot 2 lies where 5 of slot 1 does; a new
     // top of 150 typed on slot 2 is 5 for slot 1.
     std::vector<TValueRange> ranges{{0, 10}, {100, 200}};
-    SetSharedAxisEnd(ranges, 1, true, 150);
+    MoveSharedAxis(ranges, 1, {100, 150});
     EXPECT_EQ(ranges[0], (TValueRange{0, 5}));
     EXPECT_EQ(ranges[1], (TValueRange{100, 150}));
-    SetSharedAxisEnd(ranges, 0, false, -5);
+    MoveSharedAxis(ranges, 0, {-5, 5});
     EXPECT_EQ(ranges[0], (TValueRange{-5, 5}));
     EXPECT_EQ(ranges[1], (TValueRange{50, 150}));
+    // A zoom moves both ends; a curve with an inverted axis follows the other way up.
+    ranges = {{0, 300}, {100, 200}, {50, 0}};
+    MoveSharedAxis(ranges, 1, {120, 150});
+    EXPECT_EQ(ranges[0], (TValueRange{60, 150}));
+    EXPECT_EQ(ranges[2], (TValueRange{40, 25}));
+    const TAxisMap back = AxisMapBetween(ranges[1], ranges[0]);
+    EXPECT_EQ(back(135), 105);
 }
 
 TEST(SensorDrop, DraggedSensorsRoundTripAndTheWindowTakesOnlyWhatFits)

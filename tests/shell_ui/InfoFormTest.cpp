@@ -170,8 +170,12 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
 {
     ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
     TInfoData data(dir.path(), QString(), nullptr);
-    QImage picture(900, 700, QImage::Format_RGB32);
+    QImage picture(640, 520, QImage::Format_RGB32);
     picture.fill(Qt::blue);
+    const QRect corner(630, 510, 10, 10); // the bottom right corner, in red
+    for (int y = corner.top(); y <= corner.bottom(); ++y)
+        for (int x = corner.left(); x <= corner.right(); ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
     int format = pfBitmap;
     TInfoDraft draft;
     draft.Time = day;
@@ -184,10 +188,16 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
 
     TInfoForm form(ikImage, &data.Entries()[0], data);
     EXPECT_TRUE(form.findChild<QAction*>("FullSizeMenuItem")->isChecked());
-    EXPECT_GE(form.width(), 900);
-    EXPECT_GE(form.height(), 700);
-    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(900, 700));
+    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(640, 520));
     EXPECT_TRUE(form.findChild<QWidget*>("RichEditPanel")->isHidden());
+    // The whole picture shows, its bottom right corner too.
+    form.show();
+    const QImage shown = form.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            red += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    EXPECT_EQ(red, corner.width() * corner.height());
 }
 
 // A damaged compressed picture is refused with the reader's reason, and the picture shown stays.
