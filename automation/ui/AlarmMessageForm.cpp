@@ -84,7 +84,9 @@ TAlarmMessageForm::TAlarmMessageForm(const TAlarmMessageRequest& request, QWidge
     layout->addWidget(ackButton, 0, Qt::AlignHCenter);
     connect(ackButton, &QPushButton::clicked, this, &TAlarmMessageForm::AckButtonClick);
     MarkClosesItself(*this);
-    AlarmMessageTimer().start();
+    // Shared by every open pop-up: started again, it would put off the tick of all of them.
+    if (!AlarmMessageTimer().isActive())
+        AlarmMessageTimer().start();
 }
 
 void TAlarmMessageForm::closeEvent(QCloseEvent* event)

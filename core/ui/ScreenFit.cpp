@@ -175,7 +175,9 @@ private:
         if (framed)
             return;
         awaited.push_back({&window, FrameLooks});
-        frameLook.start();
+        // One timer looks for every awaited window: a restart would put off the looks of all.
+        if (!frameLook.isActive())
+            frameLook.start();
     }
 
     // Centred over the owner (on the screen without one), whole on the screen, and a step aside

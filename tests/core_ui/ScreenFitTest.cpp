@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 TEST(ScreenFit, AWindowIsShrunkAndMovedIntoTheFreeArea)
 {
@@ -303,3 +306,33 @@ TEST(ScreenFit, AWindowOpeningBesideAStayOnTopWindowOpensAboveIt)
     onTop.hide();
 }
 
+// One timer looks for the frames of every window shown: windows opening one after another, faster
+// than it looks, must not keep putting off the looks of those shown before.
+TEST(ScreenFit, WindowsOpeningInQuickSuccessionDoNotPutOffTheFrameLooks)
+{
+    QWidget first;
+    first.setObjectName(QStringLiteral("FramedLaterWindow"));
+    bool framed = false;
+    int looks = 0;
+    QObject* filter = KeepWindowsOnScreen(*qApp, [&](const QWidget& window) {
+        if (&window != &first)
+            return QMargins();
+        ++looks;
+        return framed ? ManagerFrame : QMargins();
+    });
+    first.setGeometry(100, 100, 300, 200);
+    first.show();
+    framed = true;
+    looks = 0;
+    std::vector<std::unique_ptr<QWidget>> more;
+    QTimer opening;
+    QObject::connect(&opening, &QTimer::timeout, [&more] {
+        more.push_back(std::make_unique<QWidget>());
+        more.back()->setGeometry(120, 120, 100, 80);
+        more.back()->show();
+    });
+    opening.start(10);
+    EXPECT_TRUE(PumpUntil([&] { return looks > 0; }, 400)) << more.size() << " windows opened, no look";
+    opening.stop();
+    delete filter;
+}
