@@ -230,7 +230,7 @@ void TKvrStatusWindow::SetRunning(bool running)
 {
     this->running = running;
     if (running)
-        FollowRunOwner(ShownStayOnTopWindow(this));  // the communication window that starts the run
+        FollowRunOwner(ShownStayOnTopWindow(this)); // the communication window that starts the run
     // The communication window that starts a run stays on top: the progress, and the run's closing
     // information after it, are seen over it only while this window does so too. Idle once that
     // window has gone, it would cover every other window and dialog.

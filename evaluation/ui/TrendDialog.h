@@ -63,7 +63,7 @@ public:
 
 private:
     TTrendPoly poly;
-    QPointer<TTrendDlg> dialog;  // freed with its owner when that goes first
+    QPointer<TTrendDlg> dialog; // freed with its owner when that goes first
     std::function<void()> changed;
     bool active = false;
     bool placed = false;

@@ -611,6 +611,7 @@ public:
         const bool manualRead = rows == TRawRunRows::ManualRead;
         // After a manual read the window stands over the communication window.
         form->setWindowFlag(Qt::WindowStaysOnTopHint, manualRead);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         windows.erase(std::remove_if(windows.begin(), windows.end(), [](const QPointer<TRohDatForm>& w) { return !w; }),
                       windows.end());
