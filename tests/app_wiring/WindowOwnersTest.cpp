@@ -126,8 +126,9 @@ protected:
     }
     void TearDown() override
     {
-        if (main)
+        if (main) {
             EXPECT_TRUE(CloseProgram(main, nullptr, QDeadlineTimer(ProgramClosingBoundMs)));
+        }
         TService<IMessageQueueService>::Register(nullptr);
         TService<IJobSchedulerService>::Register(nullptr);
         SetSettingsFolder({});
