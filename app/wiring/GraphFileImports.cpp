@@ -4,6 +4,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
+#include "core/ui/ScreenFit.h"
 #include "graph/ui/ImportDTDlg.h"
 #include "intake/import/ImportByExtension.h"
 #include "intake/import/ImportEngine.h"
@@ -27,7 +28,8 @@ std::optional<TValuesOnlyTimes> AskValuesOnlyTimes(const QString& fileName, int 
 {
     if (ValuesOnlyQuestion())
         return ValuesOnlyQuestion()(fileName, intervalTenths);
-    TImportDTDlg dialog(QApplication::activeWindow(), fileName, intervalTenths, TodayDate());
+    TImportDTDlg dialog(DialogOwner(), fileName, intervalTenths, TodayDate());
+    KeepAboveStayOnTopWindows(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.Times() : std::nullopt;
 }
 

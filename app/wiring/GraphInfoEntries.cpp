@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ServiceRegistry.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/ui/ScreenFit.h"
 #include "graph/window/GraphInfoService.h"
 #include "platform/table/Table.h"
 #include "shell/info/InfoData.h"
@@ -86,6 +87,7 @@ private:
         new TInfoDataHolder(std::move(data), form);
         if (changed)
             QObject::connect(form, &TInfoForm::EntriesChanged, form, std::move(changed));
+        KeepAboveStayOnTopWindows(*form);
         form->show();
     }
 

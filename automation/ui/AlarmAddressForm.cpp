@@ -432,9 +432,10 @@ void RegisterAutomationWindows()
                 BringToFront(*open);
                 return true;
             }
-        QWidget* owner = QApplication::activeWindow();
+        QWidget* owner = DialogOwner();
         auto* form = new TAlarmAddressForm(UseLocalMessageTables ? LocalMessageDir : SharedMessageDir, owner);
         form->setWindowModality(Qt::ApplicationModal);
+        KeepAboveStayOnTopWindows(*form);
         PlaceOverOwner(*form, owner);
         form->show();
         return true;

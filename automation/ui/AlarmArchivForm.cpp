@@ -301,7 +301,7 @@ void RegisterAlarmArchivForm()
         if (!AlarmList)
             return false;
         if (!openArchive) {
-            openArchive = new TAlarmArchivForm(AlarmList->Folder(), QApplication::activeWindow());
+            openArchive = new TAlarmArchivForm(AlarmList->Folder(), DialogOwner());
             PlaceOverOwner(*openArchive);
         }
         openArchive->show();

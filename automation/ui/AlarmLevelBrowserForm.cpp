@@ -127,8 +127,9 @@ void RegisterAlarmLevelBrowserForm()
     TService<IAlarmLevelBrowserService>::Register(&service);
     RegisterShellWindow(TShellWindow::AlarmLevelBrowser, [](const TShellWindowRequest&) {
         if (!openBrowser) {
-            openBrowser = new TAlarmLevelBrowserForm(QApplication::activeWindow());
+            openBrowser = new TAlarmLevelBrowserForm(DialogOwner());
             PlaceOverOwner(*openBrowser);
+            KeepAboveStayOnTopWindows(*openBrowser);
         }
         openBrowser->show();
         openBrowser->raise();

@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/ui/ScreenFit.h"
 #include "platform/sound/WaveSound.h"
 #include "shell/AlarmList.h"
 #include "shell/ui/NamedControl.h"
@@ -82,7 +83,10 @@ TAlarmMessageForm::TAlarmMessageForm(const TAlarmMessageRequest& request, QWidge
     layout->addWidget(label1, 1);
     layout->addWidget(ackButton, 0, Qt::AlignHCenter);
     connect(ackButton, &QPushButton::clicked, this, &TAlarmMessageForm::AckButtonClick);
-    AlarmMessageTimer().start();
+    MarkClosesItself(*this);
+    // Shared by every open pop-up: started again, it would put off the tick of all of them.
+    if (!AlarmMessageTimer().isActive())
+        AlarmMessageTimer().start();
 }
 
 void TAlarmMessageForm::closeEvent(QCloseEvent* event)

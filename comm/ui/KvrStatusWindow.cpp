@@ -2,6 +2,7 @@
 
 #include "comm/kvr7000/KvrCollection.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -229,26 +230,13 @@ void TKvrStatusWindow::SetRunning(bool running)
 {
     this->running = running;
     if (running)
-        FollowRunOwner(StayOnTopWindow());
+        FollowRunOwner(ShownStayOnTopWindow(this)); // the communication window that starts the run
     // The communication window that starts a run stays on top: the progress, and the run's closing
     // information after it, are seen over it only while this window does so too. Idle once that
     // window has gone, it would cover every other window and dialog.
     KeepOnTop(running || RunOwnerOnTop());
     if (running)
         raise();
-}
-
-QWidget* TKvrStatusWindow::StayOnTopWindow() const
-{
-    const auto covers = [this](const QWidget* w) {
-        return w && w != this && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    };
-    if (covers(QApplication::activeWindow()))
-        return QApplication::activeWindow();
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (covers(w))
-            return w;
-    return nullptr;
 }
 
 void TKvrStatusWindow::FollowRunOwner(QWidget* owner)

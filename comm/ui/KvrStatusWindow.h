@@ -52,9 +52,6 @@ private:
     QGroupBox* BuildStatusGroup();
     QGroupBox* BuildTransferGroup();
     QGroupBox* BuildInfoGroup();
-    // A shown stay-on-top window of the program other than this one, the active one first: when a
-    // run begins, the communication window that started it.
-    QWidget* StayOnTopWindow() const;
     void FollowRunOwner(QWidget* owner);
     bool RunOwnerOnTop() const;
     void KeepOnTop(bool onTop);

@@ -50,6 +50,27 @@ bool Usable(const QWidget* window, const QWidget* except)
     return window && window != except && window->isVisible() && !window->isMinimized();
 }
 
+constexpr char ClosesItselfProperty[] = "closesItself";
+
+bool ClosesItself(const QWidget* window)
+{
+    return window && window->property(ClosesItselfProperty).toBool();
+}
+
+// A window that closes itself hands what it would own on to its own owner: a window owned by it
+// would go with it, or drop under whatever stays on top once it has gone.
+QWidget* Settled(QWidget* window)
+{
+    while (ClosesItself(window))
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
+bool StaysOnTop(const QWidget* window)
+{
+    return window->windowFlags() & Qt::WindowStaysOnTopHint;
+}
+
 // The windows the user worked in last, the latest first, for windows and boxes that open while no
 // window is active (between two windows, after a box closed, or started by a timer).
 class TActiveWindowTrail : public QObject {
@@ -67,7 +88,7 @@ public:
     QWidget* Latest(const QWidget* except) const
     {
         for (const QPointer<QWidget>& window : trail)
-            if (Usable(window, except))
+            if (Usable(window, except) && !ClosesItself(window))
                 return window;
         return nullptr;
     }
@@ -154,7 +175,9 @@ private:
         if (framed)
             return;
         awaited.push_back({&window, FrameLooks});
-        frameLook.start();
+        // One timer looks for every awaited window: a restart would put off the looks of all.
+        if (!frameLook.isActive())
+            frameLook.start();
     }
 
     // Centred over the owner (on the screen without one), whole on the screen, and a step aside
@@ -346,9 +369,42 @@ QWidget* OwnerWindow(const QWidget* window)
     TActiveWindowTrail& trail = Trail();
     trail.Note(QApplication::activeWindow());
     for (QWidget* candidate : {QApplication::activeModalWidget(), QApplication::activeWindow()})
-        if (Usable(candidate, window) && IsOwnWindow(candidate))
-            return candidate;
+        if (QWidget* settled = Settled(candidate); Usable(settled, window) && IsOwnWindow(settled))
+            return settled;
     return trail.Latest(window);
+}
+
+QWidget* DialogOwner()
+{
+    return OwnerWindow(nullptr);
+}
+
+void MarkClosesItself(QWidget& window)
+{
+    window.setProperty(ClosesItselfProperty, true);
+}
+
+QWidget* ShownStayOnTopWindow(const QWidget* except)
+{
+    const auto counts = [except](QWidget* window) {
+        return Usable(window, except) && IsOwnWindow(window) && StaysOnTop(window) && !ClosesItself(window);
+    };
+    if (QWidget* active = QApplication::activeWindow(); counts(active))
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto found = std::find_if(windows.begin(), windows.end(), counts);
+    return found != windows.end() ? *found : nullptr;
+}
+
+void KeepAboveStayOnTopWindows(QWidget& window)
+{
+    if (window.isVisible() || StaysOnTop(&window))
+        return;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::any_of(windows.begin(), windows.end(), [&window](const QWidget* other) {
+            return Usable(other, &window) && IsOwnWindow(other) && StaysOnTop(other);
+        }))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
 // Whether a modal window keeps the user out of a window: an application-modal one out of all but
@@ -367,7 +423,9 @@ bool BlockedByModal(const QWidget* window, const QWidget* modal)
 
 QWidget* MessageBoxOwner()
 {
-    if (QWidget* modal = QApplication::activeModalWidget(); Usable(modal, nullptr)) {
+    // A modal box that closes itself leaves its boxes to its owner, modal or not.
+    QWidget* modal = Settled(QApplication::activeModalWidget());
+    if (Usable(modal, nullptr) && modal->windowModality() != Qt::NonModal) {
         // A window worked in beside a window-modal one (a sonde window opened from the sondes
         // list) owns its boxes: over the modal window they would pull it in front of that window.
         // The trail also knows that window between two boxes, while none is active.
@@ -376,12 +434,10 @@ QWidget* MessageBoxOwner()
         return latest && !BlockedByModal(latest, modal) ? latest : modal;
     }
     QWidget* owner = OwnerWindow(nullptr);
-    if (owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
+    if (owner && StaysOnTop(owner))
         return owner;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (Usable(window, nullptr) && IsOwnWindow(window) && (window->windowFlags() & Qt::WindowStaysOnTopHint))
-            return window;
-    return owner;
+    QWidget* onTop = ShownStayOnTopWindow();
+    return onTop ? onTop : owner;
 }
 
 void RunOwnedBox(QDialog* box, const std::function<void()>& whenAnswered)

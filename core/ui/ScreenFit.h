@@ -45,13 +45,31 @@ void PlaceOverOwner(QWidget& window, const QWidget* owner = nullptr);
 void BringToFront(QWidget& window);
 
 // The window a window opening now belongs over: its parent's window, else the active modal
-// dialog, the active window or the window last active (not the window itself); null when none is
-// shown. Activations are watched from KeepWindowsOnScreen or the first call on.
+// dialog, the active window or the window last active (not the window itself, nor one that closes
+// itself); null when none is shown. Activations are watched from KeepWindowsOnScreen or the first call on.
 QWidget* OwnerWindow(const QWidget* window);
 
+// The window a dialog, question or editor the user opens now belongs to, the one place where the
+// program chooses owners: the active modal dialog (so that what it opens stays reachable), else
+// the active window or the window last active. A window marked as closing itself never owns
+// another: its own owner stands in. Null when none is shown.
+QWidget* DialogOwner();
+
 // The window a message box opens over: the active modal dialog, else a shown stay-on-top window
-// of the program (a box under it could be neither seen nor answered), else the owner above.
+// of the program (a box under it could be neither seen nor answered), else the owner above; never
+// a window that closes itself.
 QWidget* MessageBoxOwner();
+
+// Marks a window that closes itself (a timed message, an alarm pop-up): it owns no other window.
+void MarkClosesItself(QWidget& window);
+
+// A shown stay-on-top window of the program other than except that does not close itself, the
+// active one first; null when there is none.
+QWidget* ShownStayOnTopWindow(const QWidget* except = nullptr);
+
+// A window about to open while another window of the program stays on top takes the stay-on-top
+// mark too, so that it opens above that window instead of under it. A shown window stays as it is.
+void KeepAboveStayOnTopWindows(QWidget& window);
 
 // Runs a box made with new modally, calls whenAnswered while it still exists, and frees it. A box
 // goes with its owner window when that window is freed meanwhile (one that closes itself on a

@@ -12,6 +12,7 @@ TTimerMessageForm::TTimerMessageForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName("TimerMessageForm");
+    MarkClosesItself(*this);
     resize(231, 130);
 
     memo = new QPlainTextEdit(this);

@@ -60,9 +60,9 @@ public:
         else if (const std::optional<TEvaluationWindow> window = WindowOf(evaluation))
             OpenEvaluationWindow(*window, EvaluationContextOf(context));
     }
-    std::unique_ptr<IGraphTrend> CreateTrend(QWidget*, std::function<void()> changed) override
+    std::unique_ptr<IGraphTrend> CreateTrend(QWidget* graphWindow, std::function<void()> changed) override
     {
-        return std::make_unique<TGraphTrend>(std::move(changed));
+        return std::make_unique<TGraphTrend>(std::move(changed), graphWindow);
     }
 };
 

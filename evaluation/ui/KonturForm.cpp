@@ -356,7 +356,7 @@ void RegisterContourWindow(const TContourWindowHooks& hooks)
     RegisteredHooks = hooks;
     RegisterShellWindow(TShellWindow::Isolines, [](const TShellWindowRequest&) {
         if (!OpenContourForm) {
-            OpenContourForm = new TKonturForm(QApplication::activeWindow(), RegisteredHooks);
+            OpenContourForm = new TKonturForm(DialogOwner(), RegisteredHooks);
             PlaceOverOwner(*OpenContourForm, OpenContourForm->parentWidget());
             OpenContourForm->show();
         }

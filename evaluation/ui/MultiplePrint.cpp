@@ -2,6 +2,7 @@
 
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "evaluation/correlation/CorrelationDiagram.h"
 #include "evaluation/correlation/SheetLayout.h"
 #include "evaluation/ui/CorrelGraphForm.h"
@@ -62,7 +63,7 @@ void RegisterMultiplePrint(bool registering)
     }
     RegisterShellWindow(TShellWindow::MultiplePrint, [](const TShellWindowRequest&) {
         QPrinter printer(QPrinter::HighResolution);
-        if (!PrinterDialogOver(QApplication::activeWindow())(printer))
+        if (!PrinterDialogOver(DialogOwner())(printer))
             return false;
         return PrintWindowsOnSheet(PrintableWindows(), printer);
     });

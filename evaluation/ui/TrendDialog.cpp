@@ -1,6 +1,7 @@
 #include "evaluation/ui/TrendDialog.h"
 
 #include "core/base/LangTexts.h"
+#include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -18,7 +19,7 @@ std::optional<int> TypedTrendDegree(const QString& text)
     return degree;
 }
 
-TTrendDlg::TTrendDlg(TTrendPoly& trend) : trend(trend)
+TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(trend)
 {
     setObjectName(QStringLiteral("TrendDlg"));
     setWindowTitle(LangText(222));
@@ -97,8 +98,8 @@ void TTrendDlg::Notify(const std::function<void()>& handler) const
         handler();
 }
 
-TGraphTrend::TGraphTrend(std::function<void()> changed)
-    : dialog(std::make_unique<TTrendDlg>(poly)), changed(std::move(changed))
+TGraphTrend::TGraphTrend(std::function<void()> changed, QWidget* owner)
+    : dialog(new TTrendDlg(poly, owner)), changed(std::move(changed))
 {
     dialog->Changed = [this] { this->changed(); };
     dialog->Hidden = [this] {
@@ -112,22 +113,34 @@ TGraphTrend::TGraphTrend(std::function<void()> changed)
 
 TGraphTrend::~TGraphTrend()
 {
+    if (!dialog)
+        return;
     dialog->Changed = nullptr;
     dialog->Hidden = nullptr;
+    delete dialog.data();
 }
 
 void TGraphTrend::SetActive(bool on)
 {
     active = on;
-    if (on)
-        dialog->show();
-    else
+    if (!dialog)
+        return;
+    if (!on) {
         dialog->hide();
+        return;
+    }
+    // Centred on the screen the first time, not over the graph window; later where it was left.
+    if (!placed) {
+        dialog->adjustSize();
+        CentreOnScreen(*dialog);
+        placed = true;
+    }
+    dialog->show();
 }
 
 bool TGraphTrend::FromSmoothedValues() const
 {
-    return dialog->UseSmoothedValues();
+    return dialog && dialog->UseSmoothedValues();
 }
 
 void TGraphTrend::Draw(const TGraphView& view, TGraphCanvas& canvas, double from, double to)

@@ -7,6 +7,7 @@
 #include "graph/window/GraphEvaluationService.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ std::optional<int> TypedTrendDegree(const QString& text);
 
 class TTrendDlg : public QDialog {
 public:
-    explicit TTrendDlg(TTrendPoly& trend);
+    explicit TTrendDlg(TTrendPoly& trend, QWidget* owner = nullptr);
 
     bool UseSmoothedValues() const;
     // Runs when the degree or the value choice changed, and when the dialog is hidden.
@@ -43,10 +44,11 @@ private:
     void Notify(const std::function<void()>& handler) const;
 };
 
-// The graph window's trend: the polynomial, solved and drawn on every paint while active.
+// The graph window's trend: the polynomial, solved and drawn on every paint while active. Its
+// dialog belongs to the graph window (owner) and opens centred on the screen.
 class TGraphTrend : public IGraphTrend {
 public:
-    explicit TGraphTrend(std::function<void()> changed);
+    explicit TGraphTrend(std::function<void()> changed, QWidget* owner = nullptr);
     ~TGraphTrend() override;
 
     bool Active() const override { return active; }
@@ -61,7 +63,8 @@ public:
 
 private:
     TTrendPoly poly;
-    std::unique_ptr<TTrendDlg> dialog;
+    QPointer<TTrendDlg> dialog; // freed with its owner when that goes first
     std::function<void()> changed;
     bool active = false;
+    bool placed = false;
 };

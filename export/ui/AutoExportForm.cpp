@@ -8,6 +8,7 @@
 #include "core/stations/StationTree.h"
 #include "core/ui/FilePathDlg.h"
 #include "core/ui/MultiConfigForm.h"
+#include "core/ui/ScreenFit.h"
 #include "export/batch/AutoExportConfigs.h"
 #include "export/formats/SandreExport.h"
 #include "shell/admin/MainWindowState.h"
@@ -576,7 +577,8 @@ void RegisterAutoExportForm()
         const int workspace = request.Workspace ? request.Workspace : CurrentWorkspace;
         if (WorkspaceFolder(workspace).isEmpty())
             return false;
-        auto* form = new TAutoExportForm(QApplication::activeWindow(), workspace, WorkspaceFolder(workspace));
+        auto* form = new TAutoExportForm(DialogOwner(), workspace, WorkspaceFolder(workspace));
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

@@ -7,6 +7,7 @@
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "export/batch/AutoExportConfigs.h"
 #include "export/batch/BatchExportThread.h"
 #include "export/batch/ReplicatingExport.h"
@@ -213,7 +214,8 @@ void RegisterBatchExportDlg()
         const int workspace = request.Workspace ? request.Workspace : CurrentWorkspace;
         if (WorkspaceFolder(workspace).isEmpty())
             return false;
-        auto* dialog = new TBatchExportDlg(QApplication::activeWindow());
+        auto* dialog = new TBatchExportDlg(DialogOwner());
+        KeepAboveStayOnTopWindows(*dialog);
         dialog->LoadConfigurations(WorkspaceFolder(workspace), workspace);
         return dialog->exec() == QDialog::Accepted;
     });

@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "export/sheets/SheetExports.h"
 #include "export/ui/DateTimePickers.h"
 #include "export/ui/WorkbookCommand.h"
@@ -252,7 +253,8 @@ void RegisterMultiSensorExportForm()
     RegisterShellWindow(TShellWindow::MultiColumnExport, [](const TShellWindowRequest& request) {
         const TTreeNode* node = request.Node;
         const QString station = node && node->DataAs<TMS>() ? node->Data()->Number : request.Station;
-        auto* form = new TMultiSensorExportForm(QApplication::activeWindow(), request.Workspace, station);
+        auto* form = new TMultiSensorExportForm(DialogOwner(), request.Workspace, station);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

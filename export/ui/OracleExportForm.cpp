@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "export/oracle/OracleExportService.h"
 
 #include <QApplication>
@@ -341,7 +342,8 @@ void RegisterOracleExportForm()
         TOracleExportService* service = OracleExportService();
         if (service == nullptr)
             return false;
-        TORACLEExportForm form(QApplication::activeWindow(), *service);
+        TORACLEExportForm form(DialogOwner(), *service);
+        KeepAboveStayOnTopWindows(form);
         const bool accepted = form.exec() == QDialog::Accepted;
         service->Reload();
         return accepted;

@@ -9,6 +9,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/ScreenFit.h"
 #include "export/inforeplication/InfoReplication.h"
 #include "export/ui/DateTimePickers.h"
 #include "shell/admin/MainWindowState.h"
@@ -259,7 +260,8 @@ void RegisterReplicateInfoForm()
         const int workspace = request.Workspace ? request.Workspace : CurrentWorkspace;
         if (WorkspaceFolder(workspace).isEmpty())
             return false;
-        auto* form = new TReplicateInfoForm(QApplication::activeWindow(), workspace);
+        auto* form = new TReplicateInfoForm(DialogOwner(), workspace);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "intake/import/MultiImport.h"
 #include "intake/ui/NamedWidgets.h"
 
@@ -253,7 +254,8 @@ bool TMultiImportForm::DropOnList(QEvent* event)
 void RegisterMultiImportForm(TDroppedSensorTarget droppedSensor)
 {
     RegisterShellWindow(TShellWindow::MultiImport, [droppedSensor](const TShellWindowRequest& request) {
-        auto* form = new TMultiImportForm(request.Workspace, droppedSensor, QApplication::activeWindow());
+        auto* form = new TMultiImportForm(request.Workspace, droppedSensor, DialogOwner());
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

@@ -10,6 +10,7 @@
 #include "core/stations/StationTree.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/ProtocolForm.h"
+#include "core/ui/ScreenFit.h"
 #include "intake/import/MultiColumnLayout.h"
 #include "intake/ui/NamedWidgets.h"
 
@@ -610,8 +611,9 @@ void TMultiSensorImportForm::ShowOutcome(const TMultiColumnOutcome& outcome)
 void RegisterMultiSensorImportForm(const TSondeParameterSource& sonde, const TDraggedStation& draggedStation)
 {
     RegisterShellWindow(TShellWindow::MultiColumnImport, [sonde, draggedStation](const TShellWindowRequest& request) {
-        auto* form = new TMultiSensorImportForm(request.Station, request.Workspace, sonde, QApplication::activeWindow(),
-                                                draggedStation);
+        auto* form =
+            new TMultiSensorImportForm(request.Station, request.Workspace, sonde, DialogOwner(), draggedStation);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "intake/ui/NamedWidgets.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/StationTree.h"
@@ -605,11 +606,12 @@ public:
     explicit TRawConversionWindows(TRawPoolTargets targets) : targets(std::move(targets)) {}
     void ConvertInWindow(int workspace, TRawRunRows rows, std::function<void()> done) override
     {
-        auto* form = new TRohDatForm(workspace, WorkspaceFolder(workspace), targets, QApplication::activeWindow());
+        auto* form = new TRohDatForm(workspace, WorkspaceFolder(workspace), targets, DialogOwner());
         form->setAttribute(Qt::WA_DeleteOnClose);
         const bool manualRead = rows == TRawRunRows::ManualRead;
         // After a manual read the window stands over the communication window.
         form->setWindowFlag(Qt::WindowStaysOnTopHint, manualRead);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         windows.erase(std::remove_if(windows.begin(), windows.end(), [](const QPointer<TRohDatForm>& w) { return !w; }),
                       windows.end());
@@ -645,8 +647,8 @@ void RegisterRohDatForm(const TRawPoolTargets& targets)
     ConversionWindows() = std::make_unique<TRawConversionWindows>(targets);
     TRawConversionWindowService::Register(ConversionWindows().get());
     RegisterShellWindow(TShellWindow::RawDataPool, [targets](const TShellWindowRequest& request) {
-        TRohDatForm form(request.Workspace, WorkspaceFolder(request.Workspace), targets,
-                         QApplication::activeWindow());
+        TRohDatForm form(request.Workspace, WorkspaceFolder(request.Workspace), targets, DialogOwner());
+        KeepAboveStayOnTopWindows(form);
         form.exec();
         return true;
     });

@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/ui/ScreenFit.h"
 #include "script/env/ScriptDiagnostics.h"
 #include "shell/ui/NamedControl.h"
 
@@ -49,7 +50,9 @@ void TDebugInfoForm::RefreshCounters()
 void RegisterDebugInfoWindow(bool on)
 {
     RegisterShellWindow(TShellWindow::DebugInfo, on ? TShellWindowOpener([](const TShellWindowRequest&) {
-        (new TDebugInfoForm(QApplication::activeWindow()))->show();
+        auto* form = new TDebugInfoForm(DialogOwner());
+        KeepAboveStayOnTopWindows(*form);
+        form->show();
         return true;
     })
                                                     : TShellWindowOpener());

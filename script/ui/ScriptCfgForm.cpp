@@ -6,6 +6,7 @@
 #include "core/base/Services.h"
 #include "core/stations/StationTree.h"
 #include "core/ui/MultiConfigForm.h"
+#include "core/ui/ScreenFit.h"
 #include "script/ui/ScriptEditorForm.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ui/NamedControl.h"
@@ -343,7 +344,9 @@ void RegisterScriptConfigWindows(bool on)
     static TScriptConfigWindows windows;
     TService<IScriptConfigWindows>::Register(on ? &windows : nullptr);
     RegisterShellWindow(TShellWindow::ScriptConfigNew, on ? TShellWindowOpener([](const TShellWindowRequest&) {
-        (new TScriptCfgForm(CurrentWorkspace, QApplication::activeWindow()))->show();
+        auto* form = new TScriptCfgForm(CurrentWorkspace, DialogOwner());
+        KeepAboveStayOnTopWindows(*form);
+        form->show();
         return true;
     })
                                                           : TShellWindowOpener());

@@ -6,6 +6,7 @@
 #include "core/base/Services.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/ProtocolForm.h"
+#include "core/ui/ScreenFit.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/env/ScriptManagerHooks.h"
 #include "shell/ui/NamedControl.h"
@@ -297,7 +298,8 @@ void RegisterScriptManagerWindow(bool on)
             form->activateWindow();
             return true;
         }
-        auto* form = new TScriptManagerForm(QApplication::activeWindow());
+        auto* form = new TScriptManagerForm(DialogOwner());
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     })

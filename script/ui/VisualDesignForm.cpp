@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,13 @@ constexpr int ToolWindowGap = 8;
 QString Key(const QString& name)
 {
     return name.toUpper();
+}
+
+// Scroll bars and pickers are not windows on the surface: the surface draws them under the
+// windowed controls and hit-tests them itself.
+bool DrawnBySurface(TDesignKind kind)
+{
+    return kind == TDesignKind::ScrollBar || kind == TDesignKind::DatePicker || kind == TDesignKind::TimePicker;
 }
 
 // A read-only single-line field showing text (edit fields and combo boxes).
@@ -78,8 +86,11 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost d
     BuildSurface();
     resize(design.Width, design.Height);
 
-    auto* tools = new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint);
+    // A tool window on top without border icons: a title bar alone.
+    auto* tools =
+        new QWidget(this, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     tools->setObjectName(QStringLiteral("ToolForm"));
+    tools->installEventFilter(this);
     tools->setWindowTitle(QStringLiteral("Components"));
     auto* row = new QHBoxLayout(tools);
     for (int button = 1; button <= 11; ++button) {
@@ -125,12 +136,7 @@ TVisualDesignForm::TVisualDesignForm(TVisualDesign designToEdit, TDesignerHost d
 
 TVisualDesignForm::~TVisualDesignForm()
 {
-    if (palette) {
-        palette->close();
-    }
-    if (inspector) {
-        inspector->close();
-    }
+    CloseToolWindows();
 }
 
 QWidget* TVisualDesignForm::MakeWidget(const TDesignControl& c)
@@ -192,7 +198,7 @@ QWidget* TVisualDesignForm::MakeWidget(const TDesignControl& c)
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
         child->setFocusPolicy(Qt::NoFocus);
     }
-    widget->show();
+    widget->setVisible(!DrawnBySurface(c.Kind));
     return widget;
 }
 
@@ -223,6 +229,7 @@ void TVisualDesignForm::Restack()
     for (QWidget* handle : handles) {
         handle->raise();
     }
+    surface->update();
 }
 
 TDesignControl* TVisualDesignForm::SelectedControl()
@@ -365,6 +372,7 @@ void TVisualDesignForm::DeleteSelected()
     delete widgets[key];
     widgets.erase(key);
     design.Controls.erase(design.Controls.begin() + (control - design.Controls.data()));
+    surface->update();
     changed = true;
     Select(design.Controls.empty() ? QString() : design.Controls.front().Name);
 }
@@ -378,6 +386,7 @@ void TVisualDesignForm::MoveSelected(const QPoint& topLeft)
     control->Left = topLeft.x();
     control->Top = topLeft.y();
     widgets[Key(control->Name)]->move(topLeft);
+    surface->update();
     changed = true;
 }
 
@@ -395,6 +404,7 @@ void TVisualDesignForm::HandleDragged(int number, const QPoint& delta)
     control->Width = bounds.width();
     control->Height = bounds.height();
     widgets[Key(control->Name)]->setGeometry(bounds);
+    surface->update();
     for (size_t i = 0; i < handles.size(); ++i) {
         handles[i]->move(places[i]);
     }
@@ -405,6 +415,15 @@ void TVisualDesignForm::HandleDragged(int number, const QPoint& delta)
 
 bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == surface && event->type() == QEvent::Paint) {
+        PaintDrawnControls();
+        return false;
+    }
+    // The palette stays as long as the designer: the user cannot close it on its own.
+    if (watched == palette.data() && event->type() == QEvent::Close && !toolsClosing) {
+        event->ignore();
+        return true;
+    }
     const auto handle = std::find(handles.begin(), handles.end(), watched);
     const bool onSurface = watched == surface;
     if ((handle == handles.end() && !onSurface) ||
@@ -440,8 +459,7 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
                 selected = control->Name;
                 pressPoint = local - QPoint(control->Left, control->Top);
                 // Controls that take clicks themselves come to the front; drawn ones keep their place.
-                if (control->Kind != TDesignKind::ScrollBar && control->Kind != TDesignKind::DatePicker &&
-                    control->Kind != TDesignKind::TimePicker) {
+                if (!DrawnBySurface(control->Kind)) {
                     BringToFront(design, QString(control->Name));
                     Restack();
                 }
@@ -456,6 +474,23 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
         RefreshInspector();
     }
     return true;
+}
+
+void TVisualDesignForm::PaintDrawnControls()
+{
+    QPainter painter(surface);
+    for (const TDesignControl& control : design.Controls)
+        if (DrawnBySurface(control.Kind))
+            if (QWidget* widget = widgets[Key(control.Name)])
+                widget->render(&painter, QPoint(control.Left, control.Top));
+}
+
+void TVisualDesignForm::CloseToolWindows()
+{
+    toolsClosing = true;
+    for (QWidget* window : {palette.data(), static_cast<QWidget*>(inspector.data()), menuEditor.data()})
+        if (window)
+            window->close();
 }
 
 void TVisualDesignForm::showEvent(QShowEvent* event)
@@ -569,15 +604,7 @@ void TVisualDesignForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (palette) {
-        palette->close();
-    }
-    if (inspector) {
-        inspector->close();
-    }
-    if (menuEditor) {
-        menuEditor->close();
-    }
+    CloseToolWindows();
     QWidget::closeEvent(event);
     emit Closed();
 }

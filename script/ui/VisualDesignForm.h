@@ -78,6 +78,10 @@ private:
     void ShowHandles();
     void HandleDragged(int number, const QPoint& delta);
     void MoveSelected(const QPoint& topLeft);
+    // Draws the scroll bars and pickers into the surface at their places, under the other controls.
+    void PaintDrawnControls();
+    // Closes the palette, the inspector and the menu editor with the designer.
+    void CloseToolWindows();
     TDesignControl* SelectedControl();
     void RefreshInspector();
     void ApplyInspector(const TInspectorRows& rows);
@@ -95,6 +99,7 @@ private:
     THandlePositions handlesAtPress{};
     bool changed = false;
     QPointer<QWidget> palette;
+    bool toolsClosing = false;
     QPointer<TInspectorForm> inspector;
     QPointer<QWidget> menuEditor;
 };

@@ -5,6 +5,7 @@
 #include "core/base/Services.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/Heartbeat.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/autoimport/AutoImportSettings.h"
@@ -206,7 +207,8 @@ void RegisterAutoImportForm()
     RegisterShellWindow(TShellWindow::AutoImport, [](const TShellWindowRequest& request) {
         if (!CheckWorkspaceAvailable(request.Workspace, true))
             return false;
-        auto* form = new TAutoImportForm(QApplication::activeWindow(), request.Workspace);
+        auto* form = new TAutoImportForm(DialogOwner(), request.Workspace);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
 #include "core/ui/DayDates.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/admin/BackupWindow.h"
 #include "shell/ui/NamedControl.h"
 
@@ -201,7 +202,8 @@ void TBackupWindowForm::ShowNextWindow()
 void RegisterBackupWindowForm()
 {
     RegisterShellWindow(TShellWindow::BackupWindow, [](const TShellWindowRequest&) {
-        TBackupWindowForm form(QApplication::activeWindow());
+        TBackupWindowForm form(DialogOwner());
+        KeepAboveStayOnTopWindows(form);
         return form.exec() == QDialog::Accepted;
     });
 }

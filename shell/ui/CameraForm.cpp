@@ -75,7 +75,8 @@ void TCameraForm::SaveInfoDataMenuItemClick()
         ShowMessage(QString::fromStdString(error.what()));
         return;
     }
-    infoForm = new TInfoForm(ikText, nullptr, *infoData);
+    // Owned by this window, and so by the (modal) dialog that opened it: reachable while that runs.
+    infoForm = new TInfoForm(ikText, nullptr, *infoData, 2, this);
     infoForm->show();
     infoForm->SetKind(ikImage);
     infoForm->SetTime(NowDateTime());

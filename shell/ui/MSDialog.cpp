@@ -628,9 +628,9 @@ bool TMSDialog::ShowDlg(TTreeNode* target, const QString& station)
 void RegisterStationDialog()
 {
     RegisterShellWindow(TShellWindow::StationDialog, [](const TShellWindowRequest& request) {
-        // Over a stay-on-top window (the communication window), which would hide it from its user.
-        // That window may close while the dialog is open, and take the dialog with it.
-        const QPointer<TMSDialog> dialog = new TMSDialog(MessageBoxOwner());
+        // Above a stay-on-top window (the communication window), which would hide it from its user.
+        const QPointer<TMSDialog> dialog = new TMSDialog(DialogOwner());
+        KeepAboveStayOnTopWindows(*dialog);
         dialog->Prepare(request.Node, request.Station);
         if (!request.Caption.isEmpty())
             dialog->setWindowTitle(request.Caption);

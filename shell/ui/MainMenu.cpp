@@ -151,7 +151,6 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     communication->addSeparator();
     AddWindowItem(communication, "AlarmlistMenuItem", 769, TShellWindow::AlarmArchive);
     AddWindowItem(communication, "AlarmAdresseMenuItem", 810, TShellWindow::AddressBook);
-    AddWindowItem(communication, "AlarmLevelsBrowserMenuItem", 873, TShellWindow::AlarmLevelBrowser);
     AddWindowItem(communication, "BackupWindowMenuItem", 1272, TShellWindow::BackupWindow)->setVisible(false);
     AddWindowItem(communication, "KvrStatusMenuItem", 9044, TShellWindow::KvrStatus);
     AddSondeMenus(communication);
@@ -181,6 +180,7 @@ TMainMenu::TMainMenu(QMainWindow& window, TStationTreePanel& tree) : QObject(&wi
     nodeItems << AddWindowItem(extras, "InfodatenreplizierenMenuItem", 7430, TShellWindow::InfoReplication);
     extras->addSeparator();
     AddWindowItem(extras, "RedundanteSensorenMenuItem", 796, TShellWindow::RedundantSensors);
+    AddWindowItem(extras, "AlarmLevelsBrowserMenuItem", 873, TShellWindow::AlarmLevelBrowser);
     webServerItem = AddWindowItem(extras, "WebServerMenuItem", 7426, TShellWindow::WebServerOptions,
                                   RightConfigurationBit);
     aliveItem = AddWindowItem(extras, "AliveCheckMenuItem", 7425, TShellWindow::AliveWindow);

@@ -268,8 +268,9 @@ void RegisterRedundantSensorForm()
                 form->activateWindow();
                 return true;
             }
-        auto* form = new TRedundantSensorForm(QApplication::activeWindow());
+        auto* form = new TRedundantSensorForm(DialogOwner());
         PlaceOverOwner(*form);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

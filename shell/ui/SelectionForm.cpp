@@ -8,6 +8,7 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "core/ui/ScreenFit.h"
 #include "platform/table/Table.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/ProgramSettings.h"
@@ -529,8 +530,8 @@ void RegisterSelectionForm()
             station = (node->Level() == 3 ? node->Parent() : node)->Data()->Number;
             sensor = node->Level() == 3 ? node->Data()->Number : QString();
         }
-        auto* form =
-            new TSelectionForm(QApplication::activeWindow(), CurrentWorkspace, region, station, sensor);
+        auto* form = new TSelectionForm(DialogOwner(), CurrentWorkspace, region, station, sensor);
+        KeepAboveStayOnTopWindows(*form);
         form->show();
         return true;
     });

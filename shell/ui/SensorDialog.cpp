@@ -9,6 +9,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/map/MapLayers.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/admin/TypeConfig.h"
 #include "core/stations/StationTree.h"
 #include "core/stations/VirtualSensorDefs.h"
@@ -687,8 +688,9 @@ void RegisterSensorDialog()
 {
     // Modeless, so that sensors can be dragged into it from the tree and the map; it frees itself.
     RegisterShellWindow(TShellWindow::SensorDialog, [](const TShellWindowRequest& request) {
-        auto* dialog = new TSensorDialog(QApplication::activeWindow());
+        auto* dialog = new TSensorDialog(DialogOwner());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        KeepAboveStayOnTopWindows(*dialog);
         dialog->Prepare(request.Node, request.Workspace, request.Station, request.Sensor);
         dialog->show();
         return true;

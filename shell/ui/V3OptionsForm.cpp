@@ -1,6 +1,7 @@
 #include "shell/ui/V3OptionsForm.h"
 
 #include "core/base/LangTexts.h"
+#include "core/ui/ScreenFit.h"
 #include "platform/dialup/DialUp.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
@@ -1215,7 +1216,8 @@ void RegisterOptionsDialog()
 {
     // The request's Text names the sheet to show first (a sonde window asks for its own).
     RegisterShellWindow(TShellWindow::OptionsDialog, [](const TShellWindowRequest& request) {
-        auto* form = new TV3OptionsForm(QApplication::activeWindow());
+        auto* form = new TV3OptionsForm(DialogOwner());
+        KeepAboveStayOnTopWindows(*form);
         if (DialUpNetworkingAvailable())
             form->DialUpEntries = [dialUp = new TDialUp({}, form)](TDialUp::TNamesHandler show) {
                 dialUp->ListAllConnections(std::move(show));

@@ -84,7 +84,7 @@ TQuorvaneSondeForm::TQuorvaneSondeForm(const TSondeWindowInputs& inputs, QWidget
     systemPage->AddGroup(LoginGroup());
     settingsPage = new TSondeSettingsPage(state, pages);
     settingsPage->TerminalModeEntered = [this] { HandOverPort(TShellWindow::SondeTerminal); };
-    onlinePage = new TSondeOnlinePage(state, pages);
+    onlinePage = new TSondeOnlinePage(state, systemPage->Circulator(), pages);
     onlinePage->SetTimerInterval = [this](int milliseconds) { timer->setInterval(milliseconds); };
     logFilesPage = new TSondeLogFilesPage(state, pages);
     settingsPage->AddGroup(logFilesPage->SettingsGroup());

@@ -15,6 +15,7 @@
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/ui/MiniGraphBox.h"
 #include "sonde/ui/MonitoringViews.h"
+#include "sonde/ui/SondeCirculator.h"
 #include "sonde/ui/SondeTransfers.h"
 #include "sonde/ui/StabilityConfigurationForm.h"
 
@@ -45,7 +46,7 @@ constexpr int HandleRole = Qt::UserRole;
 constexpr int MiniGraphsWidth = 300;
 // What the exports take at most.
 constexpr int MaxExportSensors = 50;
-constexpr int StabilityCheckText = 1184, CaptureText = 1186, NoDepthParameterText = 9796;
+constexpr int StabilityCheckText = 1184, CaptureText = 1186, NoDepthParameterText = 9796, CirculatorText = 959;
 
 // The current second of the day as a time: samples are taken on whole seconds.
 TDateTime WholeSecondNow()
@@ -56,7 +57,8 @@ TDateTime WholeSecondNow()
 
 }  // namespace
 
-TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* parent) : TSondePage(windowState, parent)
+TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, TSondeCirculator& circulator, QWidget* parent)
+    : TSondePage(windowState, parent)
 {
     setObjectName("OnlineMonitoringTabSheet");
     auto* columns = new QHBoxLayout(this);
@@ -99,6 +101,8 @@ TSondeOnlinePage::TSondeOnlinePage(TSondeWindowState& windowState, QWidget* pare
     buttons->addWidget(stopButton);
     buttons->addWidget(captureButton);
     settings->addRow(buttons);
+    settings->addRow(SondeLabel(this, "OMCirculatorLabel", CirculatorText),
+                     circulator.AddButtons(this, "OMCirculatorStartButton", "OMCirculatorStopButton"));
     countLabel = SondeLabel(this, "SampleCountLabel", 0, QStringLiteral("0"));
     firstLabel = SondeLabel(this, "FirstSampleLabel", 0);
     lastLabel = SondeLabel(this, "LastSampleLabel", 0);

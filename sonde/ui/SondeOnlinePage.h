@@ -21,13 +21,15 @@ class QListWidget;
 class QSpinBox;
 class QTimeEdit;
 class TMiniGraphBox;
+class TSondeCirculator;
 
 class TSondeOnlinePage : public TSondePage, public IMonitoringOwner {
     Q_OBJECT
 public:
     enum TMode { TimeSeries, VerticalProfile, ManualMode };
 
-    TSondeOnlinePage(TSondeWindowState& state, QWidget* parent);
+    // The page's circulator buttons join the circulator's others.
+    TSondeOnlinePage(TSondeWindowState& state, TSondeCirculator& circulator, QWidget* parent);
     void ShowSonde() override;
     void UpdateLevel() override { UpdateButtons(); }
     void ApplyLanguage() override { ShowModeCaptions(); }

@@ -1,6 +1,7 @@
 #include "sonde/ui/SondeSystemPage.h"
 
 #include "core/base/DisplayDates.h"
+#include "sonde/ui/SondeCirculator.h"
 
 #include <QDateEdit>
 #include <QFormLayout>
@@ -89,14 +90,11 @@ TSondeSystemPage::TSondeSystemPage(TSondeWindowState& windowState, QWidget* pare
     auto* switches = new QGroupBox(this);
     switches->setObjectName("SwitchesGroupBox");
     auto* switchGrid = new QFormLayout(switches);
-    circulatorStart = SondeButton(switches, "CirculatorStartButton", 0, QStringLiteral("Start"));
-    circulatorStop = SondeButton(switches, "CirculatorStopButton", 0, QStringLiteral("Stop"));
+    circulator = new TSondeCirculator(state, this);
     audioOn = SondeButton(switches, "AudioOnButton", 0, QStringLiteral("On"));
     audioOff = SondeButton(switches, "AudioOffButton", 0, QStringLiteral("Off"));
-    auto* circulatorRow = new QHBoxLayout;
-    circulatorRow->addWidget(circulatorStart);
-    circulatorRow->addWidget(circulatorStop);
-    switchGrid->addRow(SondeLabel(switches, "CirculatorLabel", 959), circulatorRow);
+    switchGrid->addRow(SondeLabel(switches, "CirculatorLabel", 959),
+                       circulator->AddButtons(switches, "CirculatorStartButton", "CirculatorStopButton"));
     auto* audioRow = new QHBoxLayout;
     audioRow->addWidget(audioOn);
     audioRow->addWidget(audioOff);
@@ -107,7 +105,7 @@ TSondeSystemPage::TSondeSystemPage(TSondeWindowState& windowState, QWidget* pare
     diagnosis->setReadOnly(true);
     diagnosis->hide();
     column->addWidget(diagnosis, 1);
-    for (QPushButton* button : {setId, setClockToPc, setTimeManually, circulatorStart, circulatorStop, audioOn, audioOff})
+    for (QPushButton* button : {setId, setClockToPc, setTimeManually, audioOn, audioOff})
         button->setEnabled(false);
 
     connect(setClockToPc, &QPushButton::clicked, this, [this] { SetClock(NowDateTime()); });
@@ -115,10 +113,8 @@ TSondeSystemPage::TSondeSystemPage(TSondeWindowState& windowState, QWidget* pare
             [this] { SetClock(PickedDateTime(manualDate->date(), manualTime->time())); });
     connect(instrumentId, &QLineEdit::textEdited, this, [this] { setId->setEnabled(state.Level > 1); });
     connect(setId, &QPushButton::clicked, this, &TSondeSystemPage::SetSondeId);
-    connect(circulatorStart, &QPushButton::clicked, this, [this] { SwitchSetting(QStringLiteral("Circltr"), true); });
-    connect(circulatorStop, &QPushButton::clicked, this, [this] { SwitchSetting(QStringLiteral("Circltr"), false); });
-    connect(audioOn, &QPushButton::clicked, this, [this] { SwitchSetting(QStringLiteral("Audio"), true); });
-    connect(audioOff, &QPushButton::clicked, this, [this] { SwitchSetting(QStringLiteral("Audio"), false); });
+    connect(audioOn, &QPushButton::clicked, this, [this] { SwitchAudio(true); });
+    connect(audioOff, &QPushButton::clicked, this, [this] { SwitchAudio(false); });
 }
 
 void TSondeSystemPage::AddGroup(QWidget* group) { column->insertWidget(1, group); }
@@ -134,9 +130,7 @@ void TSondeSystemPage::ShowSonde()
     manufactureDate->setText(state.Gates().ManufactureDate && link.ManufactureDate != 0 ? DisplayDateText(link.ManufactureDate)
                                                                                         : QStringLiteral("---"));
     instrumentId->setText(ReplyText(state.Setting(QStringLiteral("SiteID")), 0, InstrumentIdMaxLength));
-    const QByteArray circulator = state.Setting(QStringLiteral("Circltr"));
-    if (!circulator.isEmpty())
-        ShowCirculator(circulator[0] == 1);
+    circulator->ShowSetting();
     const QByteArray audio = state.Setting(QStringLiteral("Audio"));
     if (!audio.isEmpty()) {
         audioOn->setEnabled(audio[0] == 0);
@@ -145,12 +139,6 @@ void TSondeSystemPage::ShowSonde()
     const QString duplicates = DuplicateParametersText(state.Connection.DuplicateLines);
     diagnosis->setVisible(!duplicates.isEmpty());
     diagnosis->setPlainText(duplicates);
-}
-
-void TSondeSystemPage::ShowCirculator(bool running)
-{
-    circulatorStart->setEnabled(!running);
-    circulatorStop->setEnabled(running);
 }
 
 void TSondeSystemPage::UpdateLevel()
@@ -185,13 +173,9 @@ void TSondeSystemPage::SetSondeId()
     setId->setEnabled(false);
 }
 
-void TSondeSystemPage::SwitchSetting(const QString& group, bool on)
+void TSondeSystemPage::SwitchAudio(bool on)
 {
-    state.WriteSetting(group, {}, QByteArray(1, char(on ? 1 : 0)));
-    if (group == QLatin1String("Circltr"))
-        ShowCirculator(on);
-    else {
-        audioOn->setEnabled(!on);
-        audioOff->setEnabled(on);
-    }
+    state.WriteSetting(QStringLiteral("Audio"), {}, QByteArray(1, char(on ? 1 : 0)));
+    audioOn->setEnabled(!on);
+    audioOff->setEnabled(on);
 }

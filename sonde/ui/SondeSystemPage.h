@@ -11,6 +11,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTimeEdit;
 class QVBoxLayout;
+class TSondeCirculator;
 
 class TSondeSystemPage : public TSondePage {
     Q_OBJECT
@@ -20,13 +21,13 @@ public:
     void ShowSonde() override;
     void UpdateLevel() override;
     void Tick() override;
-    // The circulator's running state as the buttons show it (other pages have buttons too).
-    void ShowCirculator(bool running);
+    // The circulator's buttons: the Online Monitoring page adds its own to them.
+    TSondeCirculator& Circulator() { return *circulator; }
 
 private:
     void SetClock(TDateTime t);
     void SetSondeId();
-    void SwitchSetting(const QString& group, bool on);
+    void SwitchAudio(bool on);
 
     QVBoxLayout* column;
     QLineEdit* manufacturer;
@@ -43,8 +44,7 @@ private:
     QPushButton* setTimeManually;
     QLineEdit* instrumentId;
     QPushButton* setId;
-    QPushButton* circulatorStart;
-    QPushButton* circulatorStop;
+    TSondeCirculator* circulator;
     QPushButton* audioOn;
     QPushButton* audioOff;
     QPlainTextEdit* diagnosis;

@@ -13,7 +13,8 @@
 void RegisterSondeWindows()
 {
     RegisterShellWindow(TShellWindow::SondesOverview, [](const TShellWindowRequest&) {
-        TQuorvaneSondesOverviewForm form(QApplication::activeWindow());
+        TQuorvaneSondesOverviewForm form(DialogOwner());
+        KeepAboveStayOnTopWindows(form);
         // Modal to the main window only: the sonde windows it opens are used while it stays open.
         form.setWindowModality(Qt::WindowModal);
         form.exec();
@@ -34,7 +35,8 @@ void RegisterSondeWindows()
     });
     RegisterShellWindow(TShellWindow::SondeTerminal, [](const TShellWindowRequest& request) {
         const QString speed = request.Text.isEmpty() ? QString::number(ProgramOptions.SondeBaudrate) : request.Text;
-        TQuorvaneTerminalForm form(qMax(1, request.Port), speed, QApplication::activeWindow());
+        TQuorvaneTerminalForm form(qMax(1, request.Port), speed, DialogOwner());
+        KeepAboveStayOnTopWindows(form);
         form.exec();
         return true;
     });

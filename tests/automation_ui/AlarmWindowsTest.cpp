@@ -17,11 +17,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -353,6 +355,32 @@ TEST(AlarmMessageFormTest, AcknowledgingWithLoggingArchivesTheShownText)
     EXPECT_EQ(rows[0].Message, "Pump failed");
     EXPECT_EQ(rows[0].Workspace, 3);
     EXPECT_EQ(rows[0].Station, "");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Pop-ups opened less than a second apart share one timer: each new one must not put off the
+// ticks of those already open (blinking, sound and closing).
+TEST(AlarmMessageFormTest, PopupsOpenedWithinASecondKeepTheFirstOnesRhythm)
+{
+    TAlarmMessageRequest closing;
+    closing.Text = "Closes after two ticks";
+    closing.Flash = true;
+    closing.DisplayTime = 2;
+    QElapsedTimer since;
+    since.start();
+    const QPointer<TAlarmMessageForm> first = ShowAlarmMessageForm(closing, [](const QString&) {});
+    std::vector<QPointer<TAlarmMessageForm>> later;
+    for (const int at : {700, 1400}) {
+        PumpUntil([&] { return since.elapsed() >= at; }, at + 1000);
+        later.emplace_back(ShowAlarmMessageForm(TAlarmMessageRequest{}, [](const QString&) {}));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !first || !first->isVisible(); }, 6000));
+    // Two one-second ticks after opening; restarted by each new pop-up it would take 3.4 s.
+    EXPECT_LT(since.elapsed(), 2700);
+    for (const QPointer<TAlarmMessageForm>& popup : later)
+        if (popup)
+            popup->close();
+    EXPECT_FALSE(AlarmMessageTimerActive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 TEST(ScreenFit, AWindowIsShrunkAndMovedIntoTheFreeArea)
 {
@@ -238,5 +241,98 @@ TEST(ScreenFit, AMessageBoxOpensOverAStayOnTopWindow)
     EXPECT_EQ(MessageBoxOwner(), &onTop);
     onTop.hide();
     EXPECT_EQ(MessageBoxOwner(), &main) << "the window active last";
+    delete filter;
+}
+
+// A window that closes itself (a timed message over the stay-on-top communication window, an
+// alarm pop-up) owns nothing: what opens while it is up belongs to the window under it, so nothing
+// drops under the stay-on-top window when it has gone.
+TEST(ScreenFit, AWindowThatClosesItselfOwnsNoWindowOrBox)
+{
+    QWidget main;
+    main.setObjectName(QStringLiteral("MainWindow"));
+    main.show();
+    QWidget comm(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    comm.setObjectName(QStringLiteral("CommunicationWindow"));
+    comm.show();
+    QApplication::setActiveWindow(&comm);
+
+    QDialog timed(MessageBoxOwner());
+    timed.setObjectName(QStringLiteral("TimedBox"));
+    MarkClosesItself(timed);
+    timed.setWindowModality(Qt::ApplicationModal);
+    timed.show();
+    QApplication::setActiveWindow(&timed);
+    ASSERT_EQ(QApplication::activeModalWidget(), &timed);
+    EXPECT_EQ(timed.parentWidget(), &comm);
+    EXPECT_EQ(MessageBoxOwner(), &comm);
+    EXPECT_EQ(DialogOwner(), &comm);
+    EXPECT_EQ(OwnerWindow(nullptr), &comm);
+    timed.hide();
+
+    QWidget popup(&main, Qt::Window | Qt::WindowStaysOnTopHint);
+    popup.setObjectName(QStringLiteral("AlarmPopup"));
+    MarkClosesItself(popup);
+    popup.show();
+    QApplication::setActiveWindow(&popup);
+    EXPECT_EQ(DialogOwner(), &main) << "the pop-up's own owner";
+    EXPECT_EQ(MessageBoxOwner(), &comm) << "the stay-on-top window that stays";
+    EXPECT_EQ(ShownStayOnTopWindow(), &comm);
+    comm.hide();
+    EXPECT_EQ(MessageBoxOwner(), &main);
+    EXPECT_EQ(ShownStayOnTopWindow(), nullptr);
+    popup.hide();
+    QApplication::setActiveWindow(nullptr);
+}
+
+// A window about to open while a window of the program stays on top takes the mark too, so that
+// it opens above that window; without one, or once shown, a window stays as it is.
+TEST(ScreenFit, AWindowOpeningBesideAStayOnTopWindowOpensAboveIt)
+{
+    QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    const auto marked = [](const QWidget& window) { return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    QDialog before;
+    KeepAboveStayOnTopWindows(before);
+    EXPECT_FALSE(marked(before)) << "no stay-on-top window shown";
+    QDialog shown;
+    shown.show();
+    onTop.show();
+    KeepAboveStayOnTopWindows(shown);
+    EXPECT_FALSE(marked(shown)) << "a shown window is left as it is";
+    EXPECT_TRUE(shown.isVisible());
+    QDialog opening;
+    KeepAboveStayOnTopWindows(opening);
+    EXPECT_TRUE(marked(opening));
+    onTop.hide();
+}
+
+// One timer looks for the frames of every window shown: windows opening one after another, faster
+// than it looks, must not keep putting off the looks of those shown before.
+TEST(ScreenFit, WindowsOpeningInQuickSuccessionDoNotPutOffTheFrameLooks)
+{
+    QWidget first;
+    first.setObjectName(QStringLiteral("FramedLaterWindow"));
+    bool framed = false;
+    int looks = 0;
+    QObject* filter = KeepWindowsOnScreen(*qApp, [&](const QWidget& window) {
+        if (&window != &first)
+            return QMargins();
+        ++looks;
+        return framed ? ManagerFrame : QMargins();
+    });
+    first.setGeometry(100, 100, 300, 200);
+    first.show();
+    framed = true;
+    looks = 0;
+    std::vector<std::unique_ptr<QWidget>> more;
+    QTimer opening;
+    QObject::connect(&opening, &QTimer::timeout, [&more] {
+        more.push_back(std::make_unique<QWidget>());
+        more.back()->setGeometry(120, 120, 100, 80);
+        more.back()->show();
+    });
+    opening.start(10);
+    EXPECT_TRUE(PumpUntil([&] { return looks > 0; }, 400)) << more.size() << " windows opened, no look";
+    opening.stop();
     delete filter;
 }

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -107,4 +108,26 @@ TEST(TrendDialog, DrawsTheFedValuesInTheCurrentMapping)
     ASSERT_EQ(canvas.Lines.size(), 5u); // two-day steps from 0 to 10
     EXPECT_EQ(canvas.Lines.back().To.x(), view.TimeToX(10));
     EXPECT_NEAR(canvas.Lines.back().To.y(), view.ValueToY(20), 1);
+}
+
+TEST(TrendDialog, OpensCentredOnTheScreenAndBelongsToTheGraphWindow)
+{
+    QWidget graph;
+    graph.setGeometry(QRect(QPoint(0, 0), QSize(300, 200)));
+    graph.show();
+    TGraphTrend trend([] {}, &graph);
+    trend.SetActive(true);
+    QApplication::processEvents();
+    TTrendDlg& dialog = trend.Dialog();
+    EXPECT_EQ(dialog.parentWidget(), &graph);
+    const QPoint screenCentre = dialog.screen()->availableGeometry().center();
+    EXPECT_LE((dialog.geometry().center() - screenCentre).manhattanLength(), 4)
+        << dialog.geometry().center().x() << "," << dialog.geometry().center().y();
+    // Closed and opened again, it stays where it was.
+    dialog.move(dialog.pos() + QPoint(40, 30));
+    const QPoint moved = dialog.pos();
+    trend.SetActive(false);
+    trend.SetActive(true);
+    EXPECT_EQ(dialog.pos(), moved);
+    trend.SetActive(false);
 }

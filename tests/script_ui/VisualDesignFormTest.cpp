@@ -428,3 +428,65 @@ TEST_F(VisualDesignFormTest, MenuEditorOpensWithNoNodeSelectedAndNoHandlerShown)
     EXPECT_EQ(menuEditor->findChild<QTreeWidget*>("MenuTree")->currentItem(), nullptr);
     EXPECT_FALSE(menuEditor->findChild<QPushButton*>("DeleteButton")->isEnabled());
 }
+
+TEST_F(VisualDesignFormTest, ThePaletteIsATitleOnlyToolWindowThatStaysWhileTheDesignerIsOpen)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral("// *** VisualFormStart\r\n// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    QApplication::processEvents();
+    QWidget* palette = designer->findChild<QWidget*>("ToolForm");
+    ASSERT_TRUE(palette != nullptr);
+    const Qt::WindowFlags flags = palette->windowFlags();
+    EXPECT_EQ(palette->windowType(), Qt::Tool);
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    for (const Qt::WindowType icon : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowSystemMenuHint})
+        EXPECT_FALSE(flags.testFlag(icon)) << icon;
+
+    EXPECT_FALSE(palette->close());
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_FALSE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+
+    const QPointer<QWidget> gone(palette);
+    EXPECT_TRUE(designer->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(!gone || !gone->isVisible());
+    EXPECT_TRUE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+}
+
+TEST_F(VisualDesignFormTest, ScrollBarsAndPickersAreDrawnUnderTheButtonsPlacedBeforeThem)
+{
+    TVisualDesignForm* designer = OpenDesigner(QStringLiteral(
+        "// *** VisualFormStart\r\nAddButton('Button1','Button1','',100,100,100,24);\r\n"
+        "AddScrollBar('ScrollBar1',40,100,300,17,0,0,100);\r\n"
+        "AddDatePicker('DatePicker1',100,140,160,24);\r\nAddEdit('Edit1',100,140,100,24);\r\n"
+        "// *** VisualFormEnd\r\n"));
+    ASSERT_TRUE(designer != nullptr);
+    designer->AskSaveChanges = [](const QString&) { return QMessageBox::No; };
+    QApplication::processEvents();
+    QWidget* surface = designer->findChild<QWidget*>("DesignSurface");
+    ASSERT_TRUE(surface != nullptr);
+    const QImage drawn = surface->grab().toImage();
+    const QColor background = surface->palette().color(surface->backgroundRole());
+    const struct {
+        const char* Windowed;
+        const char* Drawn;
+        QPoint Beside;  // a point of the drawn control outside the windowed one
+    } cases[] = {{"Button1", "ScrollBar1", QPoint(60, 108)}, {"Edit1", "DatePicker1", QPoint(230, 152)}};
+    for (const auto& c : cases) {
+        auto* windowed = surface->findChild<QWidget*>(c.Windowed);
+        auto* hidden = surface->findChild<QWidget*>(c.Drawn);
+        ASSERT_TRUE(windowed && hidden) << c.Windowed;
+        EXPECT_FALSE(hidden->isVisible()) << c.Drawn;
+        // The windowed control's own face, whole, where both overlap.
+        const QRect inner = windowed->geometry().adjusted(6, 6, -6, -6);
+        const QImage face = windowed->grab().toImage().copy(inner.translated(-windowed->pos()));
+        EXPECT_EQ(drawn.copy(inner).convertToFormat(face.format()), face) << c.Windowed;
+        // Beside it, the drawn control and not the bare surface.
+        bool painted = false;
+        for (int dx = -3; dx <= 3 && !painted; ++dx)
+            painted = drawn.pixelColor(c.Beside + QPoint(dx, 0)) != background;
+        EXPECT_TRUE(painted) << c.Drawn;
+    }
+}

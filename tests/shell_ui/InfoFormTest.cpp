@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -231,6 +232,28 @@ TEST_F(InfoFormTest, CameraPictureWindowStaysAboveTheDialogThatFetchedIt)
     TCameraForm camera(dir.path(), 1, "Weir", &owner);
     EXPECT_TRUE(camera.isWindow());
     EXPECT_EQ(camera.windowType(), Qt::Dialog);
+}
+
+// A picture that cannot be read leaves the info editor open: it belongs to the camera window, and
+// through it to the modal station dialog, so that it can be raised and typed into while that runs.
+TEST_F(InfoFormTest, TheEditorOfAnUnreadableCameraPictureStaysReachableUnderTheModalDialog)
+{
+    QDialog station;
+    station.setWindowModality(Qt::ApplicationModal);
+    station.show();
+    auto* camera = new TCameraForm(dir.path(), 1, "Weir", &station);  // no Camera1.jpg: unreadable
+    camera->show();
+    answer = true;
+    camera->SaveInfoDataMenuItemClick();
+    TInfoForm* editor = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TInfoForm*>(window); found && found->isVisible())
+            editor = found;
+    ASSERT_NE(editor, nullptr) << "the editor stays open without a picture";
+    EXPECT_EQ(editor->parentWidget(), camera);
+    EXPECT_EQ(editor->parentWidget()->window()->parentWidget(), &station);
+    delete camera;  // the camera window goes with the station dialog; its editor first
+    EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(editor) < 0);
 }
 
 TEST_F(InfoFormTest, CameraPictureIsStoredAsAnImageEntryOfTheStation)

@@ -457,8 +457,9 @@ TEST_F(MSDialogTest, TheStationPictureFillsItsSheet)
     EXPECT_GT(Child<QLabel>(dialog, "Station_Image")->height(), sheet->height() / 2);
 }
 
-// Opened while a stay-on-top window (the communication window) is shown, Properties opens over
-// that window, not under it; and that window closing meanwhile takes the dialog along safely.
+// Opened while a stay-on-top window (the communication window) is shown, Properties belongs to the
+// window it was opened from and opens above the stay-on-top one, not under it; that window closing
+// meanwhile leaves the dialog open.
 TEST_F(MSDialogTest, PropertiesOpenOverAStayOnTopWindow)
 {
     RegisterStationDialog();
@@ -472,21 +473,28 @@ TEST_F(MSDialogTest, PropertiesOpenOverAStayOnTopWindow)
     request.Node = Station("0000000001");
     request.Station = "0000000001";
     QWidget* owner = nullptr;
-    bool closedUnder = false;
+    bool onTopToo = false;
+    bool stillOpen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<TMSDialog*>(QApplication::activeModalWidget());
         owner = dialog ? dialog->parentWidget() : nullptr;
+        onTopToo = dialog && dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         if (dialog)
             dialog->reject();
     });
     EXPECT_FALSE(OpenShellWindow(TShellWindow::StationDialog, request));
-    EXPECT_EQ(owner, onTop);
+    EXPECT_EQ(owner, &mainWindow);
+    EXPECT_TRUE(onTopToo);
+    QApplication::setActiveWindow(&mainWindow);
     QTimer::singleShot(0, [&] {
-        closedUnder = qobject_cast<TMSDialog*>(QApplication::activeModalWidget()) != nullptr;
         delete onTop;
+        auto* dialog = qobject_cast<TMSDialog*>(QApplication::activeModalWidget());
+        stillOpen = dialog && dialog->isVisible();
+        if (dialog)
+            dialog->reject();
     });
     EXPECT_FALSE(OpenShellWindow(TShellWindow::StationDialog, request));
-    EXPECT_TRUE(closedUnder);
+    EXPECT_TRUE(stillOpen);
     RegisterShellWindow(TShellWindow::StationDialog, {});
 }
 

@@ -418,3 +418,8 @@ TEST_F(MainMenuTest, AStrayEnterOnTheDataReportsReplaceQuestionAppends)
 }
 
 #include "MainMenuTest.moc"
+
+TEST_F(MainMenuTest, TheAlarmLevelBrowserIsOpenedFromTheExtrasMenu)
+{
+    EXPECT_EQ(Item("AlarmLevelsBrowserMenuItem")->associatedObjects().value(0), Menu("ExtrasMenu"));
+}

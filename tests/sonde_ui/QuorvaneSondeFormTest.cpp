@@ -321,3 +321,36 @@ TEST_F(QuorvaneSondeFormTest, BatteryAndDateFormatAboveThreeThirtyFive)
     ASSERT_TRUE(Settled());
     EXPECT_EQ(sonde.Writes(105).value(0), QByteArray("\x02\x01", 2));
 }
+
+TEST_F(QuorvaneSondeFormTest, AllFourCirculatorButtonsSwitchTheCirculatorAndFollowIt)
+{
+    sonde.LevelPasswords[0] = sonde.LevelPasswords[1] = "";
+    Open();
+    const char* const starts[] = {"CirculatorStartButton", "OMCirculatorStartButton"};
+    const char* const stops[] = {"CirculatorStopButton", "OMCirculatorStopButton"};
+    const auto showsRunning = [&](bool running) {
+        for (const char* name : starts)
+            if (Find<QPushButton>(name)->isEnabled() == running)
+                return false;
+        for (const char* name : stops)
+            if (Find<QPushButton>(name)->isEnabled() != running)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(showsRunning(true)) << "the sonde's circulator runs";
+    const struct {
+        const char* Button;
+        bool Running;
+    } clicks[] = {{"OMCirculatorStopButton", false}, {"CirculatorStartButton", true},
+                  {"CirculatorStopButton", false}, {"OMCirculatorStartButton", true}};
+    int written = 0;
+    for (const auto& c : clicks) {
+        Find<QPushButton>(c.Button)->click();
+        ASSERT_TRUE(Settled());
+        EXPECT_TRUE(showsRunning(c.Running)) << c.Button;
+        const QList<QByteArray> writes = SettingWrites("Circltr");
+        ASSERT_EQ(writes.size(), ++written) << c.Button;
+        EXPECT_EQ(writes.last().left(1), QByteArray(1, char(c.Running ? 1 : 0))) << c.Button;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+}

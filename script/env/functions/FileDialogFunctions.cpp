@@ -4,6 +4,7 @@
 
 #include "core/base/MessageService.h"
 #include "core/base/PrintSetup.h"
+#include "core/ui/ScreenFit.h"
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -26,7 +27,8 @@ constexpr char PrintJobTitle[] = "VANTOR 3";
 
 QString AskFileWithDialog(const TScriptFileRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogOwner());
+    KeepAboveStayOnTopWindows(dialog);
     dialog.setObjectName(QStringLiteral("ScriptFileDialog"));
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -44,7 +46,8 @@ QString AskFileWithDialog(const TScriptFileRequest& request)
 bool AskPrinterSetupWithDialog()
 {
     QPrinter& printer = ScriptPrinter();
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    QPrintDialog dialog(&printer, DialogOwner());
+    KeepAboveStayOnTopWindows(dialog);
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
