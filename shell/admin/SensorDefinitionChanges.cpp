@@ -249,23 +249,39 @@ bool StoreSensorDefinition(const TSensorPlace& place, const TSsParameter& before
     return true;
 }
 
-void FollowWrittenSensorRow(TStationTree* tree, const QString& stationFolder, const QString& sensor,
-                            const std::optional<TSsParameter>& before)
+namespace {
+
+// The sensor of a station folder of a workspace; none for another folder or a bad number.
+std::optional<TSensorPlace> PlaceInStationFolder(TStationTree* tree, const QString& stationFolder, const QString& sensor)
 {
     const QString folder = QDir::cleanPath(stationFolder);
     const int workspace = GetWorkspaceOfStationDir(folder);
     QString station, number;
     if (workspace < 1 || !TryStationNumber(QFileInfo(folder).fileName().remove(QLatin1Char('.')), station) ||
         !TrySensorNumber(sensor, number))
-        return;
-    const TSensorPlace place{tree, workspace, station, number};
+        return std::nullopt;
+    return TSensorPlace{tree, workspace, station, number};
+}
+
+}  // namespace
+
+void FollowWrittenSensorRow(TStationTree* tree, const QString& stationFolder, const QString& sensor,
+                            const std::optional<TSsParameter>& before)
+{
+    const std::optional<TSensorPlace> place = PlaceInStationFolder(tree, stationFolder, sensor);
     TSsParameter after;
-    if (!ReadSensorParams(nullptr, place.StationFolder(), number, workspace, after))
+    if (!place || !ReadSensorParams(nullptr, place->StationFolder(), place->Sensor, place->Workspace, after))
         return;
     if (before)
-        FollowSensorDefinition(place, *before, after, {}, false);
-    else if (!place.Node())
-        AddSensorDefinition(place, after);
+        FollowSensorDefinition(*place, *before, after, {}, false);
+    else if (!place->Node())
+        AddSensorDefinition(*place, after);
+}
+
+void FollowWrittenVirtualDefinition(TStationTree* tree, const QString& stationFolder, const QString& sensor)
+{
+    if (const std::optional<TSensorPlace> place = PlaceInStationFolder(tree, stationFolder, sensor))
+        ChangeVirtualDefinition(*place, false);
 }
 
 void RefreshTreeStation(TStationTree* tree, int workspace, const TMsParameter& p)

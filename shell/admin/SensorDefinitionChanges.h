@@ -96,6 +96,9 @@ bool StoreSensorDefinition(const TSensorPlace& place, const TSsParameter& before
 void FollowWrittenSensorRow(TStationTree* tree, const QString& stationFolder, const QString& sensor,
                             const std::optional<TSsParameter>& before);
 
+// A virtual sensor's definition table (SCV<kind><sensor>) written straight: it computes again.
+void FollowWrittenVirtualDefinition(TStationTree* tree, const QString& stationFolder, const QString& sensor);
+
 // A station's record changed (a description, a script's table): its tree object takes the record,
 // its node texts a new name. Nothing when the tree has no node for it.
 void RefreshTreeStation(TStationTree* tree, int workspace, const TMsParameter& p);

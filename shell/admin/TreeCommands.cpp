@@ -239,6 +239,26 @@ void CopyStoredFile(const QString& sourceFolder, const QString& sourceName, cons
         report.NotDone(LangText1(NotCopiedText, destination));
 }
 
+// The rows of a workspace table whose key column begins with the station number, appended to the
+// same table of the target workspace.
+void CopyStationRows(const TNodeAddress& source, int target, const QString& name, const char* keyColumn,
+                     TCommandReport& report)
+{
+    if (!StoredFileExists(source.WorkspaceFolder, name + QStringLiteral(".DB")))
+        return;
+    auto from = OpenWorkspaceTable(source.WorkspaceFolder, name, source.Workspace, TOpenMode::ReadOnly);
+    auto to = OpenWorkspaceTable(WorkspaceFolder(target), name, target);
+    if (!from || !to) {
+        report.NotDone(name);
+        return;
+    }
+    for (from->First(); !from->Eof(); from->Next())
+        if (from->FieldByName(keyColumn).AsString().left(StationNumberLength).compare(source.Station,
+                                                                                      Qt::CaseInsensitive) == 0)
+            AppendRowCopy(*from, *to);
+    report.Done(name);
+}
+
 }  // namespace
 
 // ---- Create
@@ -507,20 +527,11 @@ bool CopyStationToWorkspace(TTreeNode* stationNode, TTreeNode* workspaceNode, co
     sourceStations.reset();
     targetStations.reset();
 
-    if (HasVirtualSensor(stationNode) && StoredFileExists(source->WorkspaceFolder, QStringLiteral("SS_TO_VS.DB"))) {
-        auto sourceLinks = OpenWorkspaceTable(source->WorkspaceFolder, QStringLiteral("SS_TO_VS"), source->Workspace,
-                                              TOpenMode::ReadOnly);
-        auto targetLinks = OpenWorkspaceTable(targetFolder, QStringLiteral("SS_TO_VS"), target);
-        if (sourceLinks && targetLinks) {
-            for (sourceLinks->First(); !sourceLinks->Eof(); sourceLinks->Next())
-                if (sourceLinks->FieldByName("VIRTUAL").AsString().left(StationNumberLength).compare(
-                        source->Station, Qt::CaseInsensitive) == 0)
-                    AppendRowCopy(*sourceLinks, *targetLinks);
-            report.Done(QStringLiteral("SS_TO_VS"));
-        } else {
-            report.NotDone(QStringLiteral("SS_TO_VS"));
-        }
-    }
+    // Rows kept apart from the station folder: its virtual sensors' source links and its monitored
+    // sensors' redundancy rows.
+    if (HasVirtualSensor(stationNode))
+        CopyStationRows(*source, target, QStringLiteral("SS_TO_VS"), "VIRTUAL", report);
+    CopyStationRows(*source, target, QStringLiteral("RED_SENS"), "MS_SS_NR", report);
 
     if (StoredFileExists(targetFolder, QStringLiteral("QUICKCFG3.DB"))) {
         if (StoredFileExists(source->WorkspaceFolder, QStringLiteral("QUICKCFG3.DB"))) {

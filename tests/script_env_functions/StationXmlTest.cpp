@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -165,16 +166,36 @@ QString Measured(const QString& name, int digits)
         .arg(digits);
 }
 
+// A change written straight by a script's table: the table in the station folder ("%1" the
+// sensor), how its row is found, the column and its new value.
+struct TScriptEdit {
+    const char* Table;
+    std::function<void(IScriptTableCursor&, const QString& sensor)> Row;
+    const char* Column;
+    QString Value;
+};
+
 struct TKindCase {
     const char* Kind;
     QString Before;  // sensor tags of the description that creates the sensor
     QString After;   // the same sensor with one kind of definition changed
     // The same change made in the sensor dialog's controls, with the marks they set.
     std::function<void(TSensorDialogModel&)> InDialog;
-    // The same change written straight into SS_DATEI by a script's table; none when a script
-    // cannot express it by a column of its own.
-    std::function<void(IScriptTableCursor&)> InScriptTable;
+    // The same change by a script's table; none when a script cannot express it by one column.
+    std::optional<TScriptEdit> InScriptTable;
 };
+
+void SensorRow(IScriptTableCursor& t, const QString& sensor)
+{
+    ASSERT_TRUE(t.Locate({"NR"}, sensor, 0));
+}
+
+// The definition table's row of formula 1: the second.
+void FirstFormulaRow(IScriptTableCursor& t, const QString&)
+{
+    t.First();
+    t.Next();
+}
 
 } // namespace
 
@@ -344,7 +365,7 @@ TEST_F(StationXmlTest, EveryRoadLeavesTheMarksAndSummaryTheDialogLeaves)
              m.Record.VirtualDef.As<TViFormel>()->Formula[1] = "X1*3";
              m.DefinitionChanged = true;
          },
-         nullptr},
+         TScriptEdit{"SCV1%1.DB", FirstFormulaRow, "FORMEL", "X1*3"}},
         {"time correction", Correction("<MODE>RELATIVE</MODE>"), Correction("<UTC>ADD</UTC>"),
          [](TSensorDialogModel& m) {
              auto* c = m.Record.VirtualDef.As<TViTimeCorrection>();
@@ -352,25 +373,25 @@ TEST_F(StationXmlTest, EveryRoadLeavesTheMarksAndSummaryTheDialogLeaves)
              c->CorrectionUTC = 1;
              m.DefinitionChanged = true;
          },
-         nullptr},
+         std::nullopt},
         {"interval", Formula("X1*2", "<INTERVAL>9000</INTERVAL>"), Formula("X1*2"),
          [](TSensorDialogModel& m) {
              m.Record.Interval = 36000;
              m.DefinitionChanged = true;
          },
-         nullptr},
+         std::nullopt},
         {"decimals", Measured("Pegel", 2), Measured("Pegel", 4),
          [](TSensorDialogModel& m) {
              m.Record.Decimals = 4;
              m.SummaryChanged = true;
          },
-         nullptr},
+         std::nullopt},
         {"name", Measured("Pegel", 2), Measured("Pegel Nord", 2),
          [](TSensorDialogModel& m) {
              m.NameText = "Pegel Nord";
              m.SummaryChanged = true;
          },
-         [](IScriptTableCursor& t) { t.SetValue("NAME", QString("Pegel Nord")); }},
+         TScriptEdit{"SS_DATEI.DB", SensorRow, "NAME", "Pegel Nord"}},
     };
     int number = 0;
     for (const TKindCase& c : cases) {
@@ -390,12 +411,12 @@ TEST_F(StationXmlTest, EveryRoadLeavesTheMarksAndSummaryTheDialogLeaves)
         EXPECT_EQ(Describe(DescriptionStation, tags + c.After), "+") << c.Kind;
         EXPECT_EQ(MarksOf(DescriptionStation, sensor), dialog) << c.Kind << " by a station description";
 
-        if (c.InScriptTable) {
+        if (const std::optional<TScriptEdit>& edit = c.InScriptTable) {
             TScriptTable table;
-            ASSERT_TRUE(table.Open(workspace.StationFolder(ScriptStation) + "SS_DATEI.DB"));
-            ASSERT_TRUE(table.Cursor().Locate({"NR"}, QString(sensor), 0));
+            ASSERT_TRUE(table.Open(workspace.StationFolder(ScriptStation) + QString(edit->Table).arg(sensor)));
+            edit->Row(table.Cursor(), sensor);
             table.Cursor().Edit();
-            c.InScriptTable(table.Cursor());
+            table.Cursor().SetValue(edit->Column, edit->Value);
             table.Cursor().Post();
             table.Close();
             EXPECT_EQ(MarksOf(ScriptStation, sensor), dialog) << c.Kind << " by a script's table";

@@ -266,11 +266,21 @@ TEST_F(TreeCommandsTest, WorkspacesAreCreatedCopiedIntoAndRemoved)
     TTreeNode* zweit = FindWorkspaceNode(tree, 2);
     ASSERT_NE(zweit, nullptr);
 
-    // A station copied into it: folder files, row, sensors, summary rows.
+    // A station copied into it: folder files, row, sensors, summary rows, the redundancy row of a
+    // monitored sensor.
     AddSensorFiles("0000000001", "0001");
+    TSsParameter monitored;
+    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0001", 1, monitored));
+    monitored.RedundantMode = 1;
+    monitored.RedStation = "0000000002";
+    monitored.RedSensor = "0010";
+    ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0001", monitored, 1));
     ASSERT_EQ(TreeDropKind(Station("0000000001"), zweit), TTreeDrop::StationIntoWorkspace);
     ASSERT_TRUE(CopyStationToWorkspace(Station("0000000001"), zweit, prompts));
     const QString copy = folder + "/00000000.01/";
+    TSsParameter copiedSensor;
+    ASSERT_TRUE(ReadSensorParams(nullptr, copy, "0001", 2, copiedSensor));
+    EXPECT_EQ(copiedSensor.RedStation + copiedSensor.RedSensor, "00000000020010");
     EXPECT_EQ(Files(copy), Files(StationFolder("0000000001")));
     EXPECT_EQ(Column(folder + "/", "MS_DATEI", "NR"), QStringList({"0000000001"}));
     TTreeNode* copied = FindStationNode(tree, 2, "0000000001");

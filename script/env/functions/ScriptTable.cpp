@@ -99,6 +99,9 @@ public:
                 else
                     FollowWrittenStationRow(MainStationTree(), Table.DatabaseName, number);
             });
+        } else if (IsVirtualDefinitionTable()) {
+            InUserInterfaceThread(
+                [&] { FollowWrittenVirtualDefinition(MainStationTree(), Table.DatabaseName, Table.TableName.mid(4)); });
         }
         sensorBefore.reset();
     }
@@ -111,6 +114,13 @@ private:
     std::optional<TSsParameter> sensorBefore;  // the sensor row being edited, as it stood
 
     bool IsTable(const char* name) const { return Table.TableName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+    // SCV followed by the kind digit 1 to 4 and the sensor number.
+    bool IsVirtualDefinitionTable() const
+    {
+        const QString& name = Table.TableName;
+        return name.size() == 8 && name.startsWith(QLatin1String("SCV"), Qt::CaseInsensitive) && name[3] >= u'1' &&
+               name[3] <= u'4';
+    }
     void RememberSensorRow()
     {
         sensorBefore.reset();
