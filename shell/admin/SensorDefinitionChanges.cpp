@@ -126,8 +126,12 @@ TSensorDefinitionDelta CompareSensorDefinitions(const TSsParameter& before, cons
 
 bool SensorHasData(const TSensorPlace& place)
 {
-    const QFileInfo data(place.StationFolder() + DataFileName(place.Sensor));
-    return data.isFile() && data.size() > 0;
+    try {
+        const QFileInfo data(place.StationFolder() + DataFileName(place.Sensor));
+        return data.isFile() && data.size() > 0;
+    } catch (const std::exception&) {
+        return false;  // a number that cannot name a file has no data file either
+    }
 }
 
 bool ChangesIntervalOfStoredData(const TSensorPlace& place, const TSsParameter& before, const TSsParameter& after)

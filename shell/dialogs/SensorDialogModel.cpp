@@ -143,8 +143,7 @@ void TSensorDialogModel::Load(int workspace, const QString& station, const QStri
     if (Existing) {
         const QString folder = StationFolderOf(workspace, StationNumber);
         ReadSensorParams(nullptr, folder, OpenedNumber, workspace, Record);
-        const QFileInfo data(QDir(folder).filePath(QStringLiteral("SSD") + OpenedNumber));
-        DataExists = data.isFile() && data.size() > 0;
+        DataExists = SensorHasData({nullptr, workspace, StationNumber, OpenedNumber});
     }
     NumberText = Record.Nr.trimmed();
     NameText = Record.Name.trimmed();
