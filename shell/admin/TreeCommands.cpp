@@ -10,11 +10,13 @@
 #include "core/base/StationNumbers.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
+#include "core/stations/VirtualSensorDefs.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationRows.h"
 #include "platform/table/Table.h"
+#include "shell/admin/SensorDefinitionChanges.h"
 #include "shell/admin/WorkspaceEntry.h"
 
 #include <QDir>
@@ -235,6 +237,26 @@ void CopyStoredFile(const QString& sourceFolder, const QString& sourceName, cons
         report.Done(destination);
     else
         report.NotDone(LangText1(NotCopiedText, destination));
+}
+
+// The rows of a workspace table whose key column begins with the station number, appended to the
+// same table of the target workspace.
+void CopyStationRows(const TNodeAddress& source, int target, const QString& name, const char* keyColumn,
+                     TCommandReport& report)
+{
+    if (!StoredFileExists(source.WorkspaceFolder, name + QStringLiteral(".DB")))
+        return;
+    auto from = OpenWorkspaceTable(source.WorkspaceFolder, name, source.Workspace, TOpenMode::ReadOnly);
+    auto to = OpenWorkspaceTable(WorkspaceFolder(target), name, target);
+    if (!from || !to) {
+        report.NotDone(name);
+        return;
+    }
+    for (from->First(); !from->Eof(); from->Next())
+        if (from->FieldByName(keyColumn).AsString().left(StationNumberLength).compare(source.Station,
+                                                                                      Qt::CaseInsensitive) == 0)
+            AppendRowCopy(*from, *to);
+    report.Done(name);
 }
 
 }  // namespace
@@ -505,20 +527,11 @@ bool CopyStationToWorkspace(TTreeNode* stationNode, TTreeNode* workspaceNode, co
     sourceStations.reset();
     targetStations.reset();
 
-    if (HasVirtualSensor(stationNode) && StoredFileExists(source->WorkspaceFolder, QStringLiteral("SS_TO_VS.DB"))) {
-        auto sourceLinks = OpenWorkspaceTable(source->WorkspaceFolder, QStringLiteral("SS_TO_VS"), source->Workspace,
-                                              TOpenMode::ReadOnly);
-        auto targetLinks = OpenWorkspaceTable(targetFolder, QStringLiteral("SS_TO_VS"), target);
-        if (sourceLinks && targetLinks) {
-            for (sourceLinks->First(); !sourceLinks->Eof(); sourceLinks->Next())
-                if (sourceLinks->FieldByName("VIRTUAL").AsString().left(StationNumberLength).compare(
-                        source->Station, Qt::CaseInsensitive) == 0)
-                    AppendRowCopy(*sourceLinks, *targetLinks);
-            report.Done(QStringLiteral("SS_TO_VS"));
-        } else {
-            report.NotDone(QStringLiteral("SS_TO_VS"));
-        }
-    }
+    // Rows kept apart from the station folder: its virtual sensors' source links and its monitored
+    // sensors' redundancy rows.
+    if (HasVirtualSensor(stationNode))
+        CopyStationRows(*source, target, QStringLiteral("SS_TO_VS"), "VIRTUAL", report);
+    CopyStationRows(*source, target, QStringLiteral("RED_SENS"), "MS_SS_NR", report);
 
     if (StoredFileExists(targetFolder, QStringLiteral("QUICKCFG3.DB"))) {
         if (StoredFileExists(source->WorkspaceFolder, QStringLiteral("QUICKCFG3.DB"))) {
@@ -564,32 +577,6 @@ bool CopySensorToStation(TTreeNode* sensorNode, TTreeNode* stationNode, const TT
     if (NodeHasChildNumber(number, stationNode))
         return false;
 
-    const auto* old = sensorNode->DataAs<TSensor>();
-    auto sensor = std::make_shared<TSensor>();
-    sensor->Name = old->Name;
-    sensor->Number = number;
-    sensor->Station = stationNode->SharedDataAs<TMS>();
-    sensor->VirtType = old->VirtType;
-    sensor->AppType = old->AppType;
-    sensor->MapSymbol = old->MapSymbol;
-    sensor->MapX = old->MapX;
-    sensor->MapY = old->MapY;
-    sensor->Unit = old->Unit;
-    sensor->LevelCount = old->LevelCount;
-    for (int k = 1; k <= old->LevelCount && k <= 6; ++k) {
-        sensor->Level[k] = old->Level[k];
-        sensor->LevelType[k] = old->LevelType[k];
-    }
-    sensor->PostDigits = old->PostDigits;
-    sensor->Hide = old->Hide;
-    sensor->RawA = old->RawA;
-    sensor->RawB = old->RawB;
-    sensor->RefOp = old->RefOp;
-    sensor->RefValue = old->RefValue;
-    sensor->ScaleA = old->ScaleA;
-    sensor->OffsetB = old->OffsetB;
-    AddSensorToStationNodes(*stationNode->Tree(), target->Workspace, target->Station, sensor);
-
     TCommandReport report;
     const QString& from = source->StationFolder;
     const QString& to = target->StationFolder;
@@ -611,12 +598,20 @@ bool CopySensorToStation(TTreeNode* sensorNode, TTreeNode* stationNode, const TT
     sourceSensors.reset();
     targetSensors.reset();
 
+    // The row copy carries the record's cells; the definition table and the redundancy row are
+    // kept apart from it and follow here.
     TSsParameter p;
-    if (ReadSensorParams(nullptr, to, number, target->Workspace, p)) {
+    if (ReadSensorParams(nullptr, from, source->Sensor, source->Workspace, p)) {
+        p.Nr = number;
         p.Name = p.Name.left(40);
-        WriteQuickCfgRow(target->WorkspaceFolder, target->Station, p);
+        if (p.VirtualType > 0 && p.VirtualDef && p.VirtualDef->VirtualType() == p.VirtualType)
+            WriteVirtualDefinition(to, number, *p.VirtualDef);
+        if (p.RedundantMode > 0)
+            WriteRedundantSensorRow(to, p, false, false, false);
+        AddSensorDefinition({stationNode->Tree(), target->Workspace, target->Station, number}, p);
+    } else {
+        report.NotDone(QStringLiteral("SS_DATEI: %1/%2").arg(source->Station, source->Sensor));
     }
-    FreeVirtualDefinition(p);
 
     if (StoredFileExists(from, QStringLiteral("limittexts.txt"))) {
         const QHash<QString, QString> texts = ReadKeyValueFile(StoredFilePath(from, QStringLiteral("limittexts.txt")));

@@ -8,18 +8,17 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
-#include "core/series/NewValues.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationRows.h"
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
 #include "shell/dialogs/DialogHelpers.h"
+#include "shell/admin/SensorDefinitionChanges.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "shell/dialogs/VirtualSensorRules.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -47,43 +46,6 @@ QString StationFolderOf(int workspace, const QString& station)
     return StationFolderPath(WorkspaceFolder(workspace), station) + QLatin1Char('/');
 }
 
-void RemoveTableFiles(const QString& stationFolder, const QString& table)
-{
-    for (const char* extension : {".DB", ".PX"}) {
-        const QString path = FindFileCaseInsensitive(stationFolder, table + QLatin1String(extension));
-        if (!path.isEmpty())
-            QFile::remove(path);
-    }
-}
-
-// The tables of a virtual sensor that is no longer virtual.
-void RemoveVirtualTables(const QString& workspaceFolder, const QString& stationFolder, const QString& station,
-                         const QString& sensor, int formerKind)
-{
-    DeleteSourceLinks(workspaceFolder, SensorId(station, sensor));
-    RemoveTableFiles(stationFolder, QStringLiteral("SVX") + sensor);
-    switch (formerKind) {
-    case vtFormula: RemoveTableFiles(stationFolder, QStringLiteral("SCV1") + sensor); break;
-    case vtEta: RemoveTableFiles(stationFolder, QStringLiteral("SCV2") + sensor); break;
-    case vtTable:
-        RemoveTableFiles(stationFolder, QStringLiteral("SCV3") + sensor);
-        RemoveTableFiles(stationFolder, QStringLiteral("STAB") + sensor);
-        break;
-    default: break;
-    }
-}
-
-void FillTreeSensor(TSensor& sensor, const TSensorDialogModel& model)
-{
-    // The live-map entry lives in live_map.txt, not in the record: only the template edit changes it.
-    const bool liveMap = sensor.LiveMap;
-    const QString liveMapText = sensor.LiveMapText;
-    FillSensorObject(sensor, model.Record);
-    sensor.LiveMap = liveMap;
-    sensor.LiveMapText = liveMapText;
-    sensor.MapSymbol = model.MapSymbolIndex + 1;
-}
-
 // A new sensor's store; false when one with data is already there and cannot be moved aside.
 bool CreateEmptyStore(const QString& stationFolder, const QString& sensor, int workspace, QString& error)
 {
@@ -100,23 +62,17 @@ bool CreateEmptyStore(const QString& stationFolder, const QString& sensor, int w
     }
 }
 
-void WriteVirtualTables(const QString& workspaceFolder, const QString& stationFolder, const QString& station,
-                        const TSsParameter& p)
+// A new sensor with its store and record, and what follows them.
+bool CreateSensor(const TSensorPlace& place, const TSsParameter& p, QString& error)
 {
-    CreateInvalidRangeTable(stationFolder, p.Nr);
-    WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
-}
-
-// An existing sensor whose new record is virtual: its source links follow the record's sources.
-void RelinkVirtualSensor(const QString& workspaceFolder, const QString& stationFolder, const QString& station,
-                         const TSsParameter& p, bool wasVirtual)
-{
-    if (!wasVirtual) {
-        WriteVirtualTables(workspaceFolder, stationFolder, station, p);
-        return;
+    if (!CreateEmptyStore(place.StationFolder(), p.Nr, place.Workspace, error))
+        return false;
+    if (!WriteSensorParams(place.StationFolder(), p.Nr, p, place.Workspace)) {
+        error = LangText1(RowNotWrittenText, QStringLiteral("SS_DATEI"));
+        return false;
     }
-    DeleteSourceLinks(workspaceFolder, SensorId(station, p.Nr));
-    WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
+    AddSensorDefinition(place, p);
+    return true;
 }
 
 // The validity list of an ETA or table sensor, when it is new or its list changed.
@@ -187,8 +143,7 @@ void TSensorDialogModel::Load(int workspace, const QString& station, const QStri
     if (Existing) {
         const QString folder = StationFolderOf(workspace, StationNumber);
         ReadSensorParams(nullptr, folder, OpenedNumber, workspace, Record);
-        const QFileInfo data(QDir(folder).filePath(QStringLiteral("SSD") + OpenedNumber));
-        DataExists = data.isFile() && data.size() > 0;
+        DataExists = SensorHasData({nullptr, workspace, StationNumber, OpenedNumber});
     }
     NumberText = Record.Nr.trimmed();
     NameText = Record.Name.trimmed();
@@ -263,9 +218,8 @@ QString SensorInputProblem(TSensorDialogModel& model, TStationTree& tree, int wo
     return problem;
 }
 
-bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialogModel& model, QString& error)
+bool SaveSensor(TStationTree& tree, int workspace, TSensorDialogModel& model, QString& error)
 {
-    const QString workspaceFolder = WorkspaceFolder(workspace);
     const QString station = model.StationNumber;
     const QString folder = StationFolderOf(workspace, station);
     if (!QDir().mkpath(folder)) {
@@ -275,15 +229,16 @@ bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialo
     CreateSensorTable(folder, workspace);
 
     TSsParameter& p = model.Record;
+    TSsParameter stored;
     if (model.Existing) {
         // An existing sensor keeps its number, and with data its interval and data type.
         model.NumberText = model.OpenedNumber;
-        if (model.DataExists) {
-            TSsParameter stored;
-            if (ReadSensorParams(nullptr, folder, model.OpenedNumber, workspace, stored)) {
-                p.Interval = stored.Interval;
-                p.Aperiodic = stored.Aperiodic;
-            }
+        if (!ReadSensorParams(nullptr, folder, model.OpenedNumber, workspace, stored)) {
+            stored.VirtualType = model.VirtualTypeAtOpening;
+            stored.RedundantMode = model.RedundancyAtOpening ? 1 : 0;
+        } else if (model.DataExists) {
+            p.Interval = stored.Interval;
+            p.Aperiodic = stored.Aperiodic;
         }
     }
     p.Nr = model.NewNumber();
@@ -298,47 +253,19 @@ bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialo
     SortReferencePoints(p);
     model.StoreRedundancy();
 
-    if (!model.Existing && !CreateEmptyStore(folder, p.Nr, workspace, error))
-        return false;
-    if (model.Existing && model.RedundancyAtOpening && p.RedundantMode == 0)
-        DeleteRedundantSensorRow(workspaceFolder, station, model.OpenedNumber);
-    if (!WriteSensorParams(folder, p.Nr, p, workspace)) {
-        error = LangText1(RowNotWrittenText, QStringLiteral("SS_DATEI"));
+    const TSensorPlace place{&tree, workspace, station, p.Nr};
+    if (model.Existing) {
+        const TSensorDefinitionMarks marks{model.SummaryChanged, model.DefinitionChanged, model.SourcesChanged};
+        if (!StoreSensorDefinition(place, stored, p, marks, true)) {
+            error = LangText1(RowNotWrittenText, QStringLiteral("SS_DATEI"));
+            return false;
+        }
+    } else if (!CreateSensor(place, p, error)) {
         return false;
     }
-    if (!model.Existing || model.SummaryChanged)
-        WriteQuickCfgRow(workspaceFolder, station, p);
-
-    const bool virtualBefore = model.Existing && model.VirtualTypeAtOpening > 0;
-    const bool virtualAfter = p.VirtualType > 0;
-    if (virtualBefore && virtualAfter && model.SourcesChanged) {
-        DeleteSourceLinks(workspaceFolder, SensorId(station, p.Nr));
-        WriteSourceLinks(workspaceFolder, SensorId(station, p.Nr), p);
-    }
-    if (!virtualBefore && virtualAfter)
-        WriteVirtualTables(workspaceFolder, folder, station, p);
-    else if (virtualAfter && model.DefinitionChanged)
-        ResetInvalidRanges(folder, p.Nr);
-    if (virtualBefore && !virtualAfter)
-        RemoveVirtualTables(workspaceFolder, folder, station, model.OpenedNumber, model.VirtualTypeAtOpening);
     WriteValidityLists(folder, model);
     if (p.RedundantMode > 0 && (model.DestinationChanged || !model.Existing))
         SetRedundantSensorDestination(workspace, model.RedundancyDestination, station, p.Nr, InstallationId);
-
-    if (model.Existing) {
-        if (auto* sensor = node->DataAs<TSensor>()) {
-            FillTreeSensor(*sensor, model);
-            // The limits just set judge the value the sensor holds now, not only the next one.
-            if (sensor->LevelCount >= 1 && sensor->LastTime != 0)
-                EvaluateAlarmLevels(workspace, node, false, sensor->LastTime, sensor->LastValue, 0, false, false);
-        }
-        UpdateNodeTexts(node);
-    } else {
-        auto sensor = std::make_shared<TSensor>();
-        FillTreeSensor(*sensor, model);
-        sensor->Station = node->SharedDataAs<TMS>();
-        AddSensorToStationNodes(tree, workspace, station, sensor);
-    }
     return true;
 }
 
@@ -348,45 +275,22 @@ QString CreateOrUpdateSensor(TStationTree& tree, int workspace, const QString& s
     QString stationNumber, number;
     if (!TryStationNumber(station, stationNumber) || !TrySensorNumber(sensor, number))
         return QStringLiteral("-Invalid number");
-    TTreeNode* stationNode = FindStationNode(tree, workspace, stationNumber);
-    if (!stationNode)
+    if (!FindStationNode(tree, workspace, stationNumber))
         return QStringLiteral("-Station does not exist");
-    const QString workspaceFolder = WorkspaceFolder(workspace);
-    const QString folder = StationFolderOf(workspace, stationNumber);
     TSsParameter p = parameters;
     p.Nr = number;
-
-    TTreeNode* sensorNode = FindSensorNode(tree, workspace, stationNumber, number);
-    if (update || sensorNode) {
-        // An existing sensor keeps its store: only its record and its name change.
-        if (sensorNode && sensorNode->Data()->Name != p.Name.trimmed()) {
-            sensorNode->Data()->Name = p.Name.trimmed();
-            UpdateNodeTexts(sensorNode);
-        }
+    const TSensorPlace place{&tree, workspace, stationNumber, number};
+    if (update || place.Node()) {
+        // An existing sensor keeps its store; its record changes with all that follows from it.
         TSsParameter stored;
-        const bool wasVirtual =
-            ReadSensorParams(nullptr, folder, number, workspace, stored) && stored.VirtualType > 0;
-        if (!WriteSensorParams(folder, number, p, workspace))
+        if (!ReadSensorParams(nullptr, place.StationFolder(), number, workspace, stored))
+            InitSensorParams(number, stored);
+        if (!StoreSensorDefinition(place, stored, p, {}, false))
             return QStringLiteral("-Sensor table not written");
-        if (p.VirtualType > 0)
-            RelinkVirtualSensor(workspaceFolder, folder, stationNumber, p, wasVirtual);
-        if (auto* object = sensorNode ? sensorNode->DataAs<TSensor>() : nullptr)
-            object->VirtType = p.VirtualType;
         return QStringLiteral("+");
     }
     QString error;
-    if (!CreateEmptyStore(folder, number, workspace, error))
+    if (!CreateSensor(place, p, error))
         return QLatin1Char('-') + error;
-    if (!WriteSensorParams(folder, number, p, workspace))
-        return QStringLiteral("-Sensor table not written");
-    WriteQuickCfgRow(workspaceFolder, stationNumber, p);
-    auto object = std::make_shared<TSensor>();
-    FillSensorObject(*object, p);
-    object->Name = p.Name.trimmed();
-    object->MapSymbol = 1;
-    object->Station = stationNode->SharedDataAs<TMS>();
-    AddSensorToStationNodes(tree, workspace, stationNumber, object);
-    if (p.VirtualType > 0)
-        WriteVirtualTables(workspaceFolder, folder, stationNumber, p);
     return QStringLiteral("+");
 }

@@ -71,12 +71,13 @@ bool SensorNumberExists(TStationTree& tree, const QString& station, const QStrin
 // The input check: empty when OK may close the dialog, else the message of the last failing check.
 QString SensorInputProblem(TSensorDialogModel& model, TStationTree& tree, int workspace);
 
-// Stores the sensor of the dialog opened on node (a station node for a new sensor). On failure
-// returns false with what failed in error; the stored sensor is then as it was.
-bool SaveSensor(TStationTree& tree, TTreeNode* node, int workspace, TSensorDialogModel& model, QString& error);
+// Stores the sensor of the dialog (a new sensor under its station). On failure returns false with
+// what failed in error; the stored sensor is then as it was.
+bool SaveSensor(TStationTree& tree, int workspace, TSensorDialogModel& model, QString& error);
 
-// For callers without the dialog: creates the sensor, or with update renames and rewrites its
-// record. A sensor that already exists keeps its store and only its record is updated, also
-// without update. Returns "+" or "-" followed by the reason.
+// For callers without the dialog: creates the sensor, or with update rewrites its record with what
+// follows as the dialog would (summary row, tree object, marks, source links). A sensor that
+// already exists keeps its store and is updated, also without update. Returns "+" or "-" followed
+// by the reason.
 QString CreateOrUpdateSensor(TStationTree& tree, int workspace, const QString& station, const QString& sensor,
                              const TSsParameter& p, bool update);

@@ -205,7 +205,7 @@ QWidget* TSensorAlarmLimitsSheet::BuildNotificationPage()
     }
     notifyAllCheck = new QCheckBox(page);
     notifyAllCheck->setObjectName(QStringLiteral("AlarmNotifyAllLimitsCheckBox"));
-    connect(notifyAllCheck, &QCheckBox::clicked, this, [this] { Changed(false); });
+    connect(notifyAllCheck, &QCheckBox::clicked, this, [this] { Changed(true); });
     auto* notifyAllLabel = Caption(page, "AlarmNotifyAllLimitsLabel", NotifyAllText);
     notifyAllLabel->setWordWrap(true);
     notifyAllLabel->setBuddy(notifyAllCheck);
@@ -356,7 +356,7 @@ bool TSensorAlarmLimitsSheet::eventFilter(QObject* watched, QEvent* event)
         const int row = grid->currentRow();
         if (!grid->indexWidget(grid->currentIndex()) && row >= 0 && row < int(levels.Side(upper).size())) {
             levels.Remove(upper, row);
-            Changed(false);
+            Changed(true);
             Refresh();
             return true;
         }

@@ -14,7 +14,7 @@
 #include "core/stations/StationTree.h"
 #include "core/stations/VirtualSensorDefs.h"
 #include "shell/admin/MainWindowState.h"
-#include "shell/dialogs/LiveMapTemplate.h"
+#include "shell/admin/SensorDefinitionChanges.h"
 #include "shell/dialogs/SensorSheetRules.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "shell/ui/DialogSheets.h"
@@ -652,7 +652,7 @@ bool TSensorDialog::Accept()
     }
     if (model.Modified) {
         QString error;
-        if (!SaveSensor(*MainStationTree(), node, workspace, model, error)) {
+        if (!SaveSensor(*MainStationTree(), workspace, model, error)) {
             ShowMessage(error);
             return false;
         }
@@ -668,20 +668,10 @@ bool TSensorDialog::Accept()
 // The record is kept already: a live_map.txt that cannot be changed leaves only the map label as it was.
 void TSensorDialog::StoreLiveMapTemplate()
 {
-    const QString text = templateEdit->text().trimmed();
     QString error;
-    const bool hasEntries =
-        WriteLiveMapTemplate(WorkspaceFolder(workspace), model.StationNumber, model.NewNumber(), text, error);
-    if (!error.isEmpty()) {
+    const TSensorPlace place{MainStationTree(), workspace, model.StationNumber, model.NewNumber()};
+    if (!ChangeLiveMapTemplate(place, templateEdit->text().trimmed(), error))
         ShowMessage(error);
-        return;
-    }
-    LiveValuesInMap = hasEntries;
-    if (TTreeNode* sensorNode = FindSensorNode(*MainStationTree(), workspace, model.StationNumber, model.NewNumber()))
-        if (TSensor* sensor = sensorNode->DataAs<TSensor>()) {
-            sensor->LiveMap = !text.isEmpty();
-            sensor->LiveMapText = text;
-        }
 }
 
 void RegisterSensorDialog()

@@ -6,6 +6,7 @@
 #include "core/base/LangTexts.h"
 #include "core/series/SensorDataStore.h"
 #include "core/stations/StationParams.h"
+#include "core/stations/VirtualSensorDefs.h"
 #include "shell/admin/TreeCommands.h"
 #include "tests/shell_admin/AdminFixture.h"
 
@@ -227,6 +228,32 @@ TEST_F(TreeCommandsTest, CopyingASensorUnderANewNumber)
         EXPECT_TRUE(Children(Station("0000000002", Region(region))).contains("Pegel / 0007")) << region;
 }
 
+// A copied formula sensor computes what the original computes: its definition, its marks table and
+// its source links come along with its values.
+TEST_F(TreeCommandsTest, ACopiedFormulaSensorKeepsItsDefinitionAndSourceLinks)
+{
+    ASSERT_TRUE(CreateSensorDataStore(StationFolder("0000000001"), "0002", 1));
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0002", 1, p));
+    p.VirtualType = vtFormula;
+    auto formula = std::make_unique<TViFormel>();
+    formula->SourceStation[1] = "0000000001";
+    formula->SourceSensor[1] = "0001";
+    formula->Formula[1] = "X1*2";
+    p.VirtualDef = std::move(formula);
+    ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0002", p, 1));
+
+    entered = "7";
+    ASSERT_TRUE(CopySensorToStation(Sensor("0000000001", "0002"), Station("0000000002"), prompts));
+    TSsParameter copy;
+    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000002"), "0007", 1, copy));
+    ASSERT_EQ(copy.VirtualType, vtFormula);
+    EXPECT_EQ(copy.VirtualDef.As<TViFormel>()->Formula[1].trimmed(), "X1*2");
+    EXPECT_TRUE(QFile::exists(StationFolder("0000000002") + "SVX0007.DB"));
+    EXPECT_EQ(GetVirtualSensorOfSource(ws.WorkspaceFolder(), "0000000001/0001"), "0000000002/0007");
+    EXPECT_EQ(Sensor("0000000002", "0007")->DataAs<TSensor>()->VirtType, vtFormula);
+}
+
 TEST_F(TreeCommandsTest, WorkspacesAreCreatedCopiedIntoAndRemoved)
 {
     QTemporaryDir second;
@@ -239,11 +266,21 @@ TEST_F(TreeCommandsTest, WorkspacesAreCreatedCopiedIntoAndRemoved)
     TTreeNode* zweit = FindWorkspaceNode(tree, 2);
     ASSERT_NE(zweit, nullptr);
 
-    // A station copied into it: folder files, row, sensors, summary rows.
+    // A station copied into it: folder files, row, sensors, summary rows, the redundancy row of a
+    // monitored sensor.
     AddSensorFiles("0000000001", "0001");
+    TSsParameter monitored;
+    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0001", 1, monitored));
+    monitored.RedundantMode = 1;
+    monitored.RedStation = "0000000002";
+    monitored.RedSensor = "0010";
+    ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0001", monitored, 1));
     ASSERT_EQ(TreeDropKind(Station("0000000001"), zweit), TTreeDrop::StationIntoWorkspace);
     ASSERT_TRUE(CopyStationToWorkspace(Station("0000000001"), zweit, prompts));
     const QString copy = folder + "/00000000.01/";
+    TSsParameter copiedSensor;
+    ASSERT_TRUE(ReadSensorParams(nullptr, copy, "0001", 2, copiedSensor));
+    EXPECT_EQ(copiedSensor.RedStation + copiedSensor.RedSensor, "00000000020010");
     EXPECT_EQ(Files(copy), Files(StationFolder("0000000001")));
     EXPECT_EQ(Column(folder + "/", "MS_DATEI", "NR"), QStringList({"0000000001"}));
     TTreeNode* copied = FindStationNode(tree, 2, "0000000001");

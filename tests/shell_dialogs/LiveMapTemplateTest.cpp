@@ -2,7 +2,7 @@
 // holding "</TEXT>" or a line break reads back exactly.
 
 #include "core/db/DatabaseUtils.h"
-#include "shell/dialogs/LiveMapTemplate.h"
+#include "shell/admin/LiveMapTemplate.h"
 
 #include <QDir>
 #include <QFile>

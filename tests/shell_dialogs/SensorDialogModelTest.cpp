@@ -86,7 +86,7 @@ TEST_F(SensorDialogModelTest, NewSensorGetsItsStoreRowSummaryAndNodes)
     model.NumberText = "12";
     model.NameText = "Abfluss";
     QString error;
-    ASSERT_TRUE(SaveSensor(tree, Station("0000000002"), 1, model, error)) << error.toStdString();
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error)) << error.toStdString();
     const QString folder = Folder("0000000002");
     EXPECT_TRUE(QFile::exists(folder + "SSV0012.DB"));
     EXPECT_TRUE(QFile::exists(folder + "SSD0012"));
@@ -109,7 +109,7 @@ TEST_F(SensorDialogModelTest, NewSensorOnAnOldStoreKeepsTheOldDataAside)
     model.NumberText = "7";
     model.NameText = "Neu";
     QString error;
-    ASSERT_TRUE(SaveSensor(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error)) << error.toStdString();
     EXPECT_EQ(QFileInfo(folder + "SSD0007").size(), 0);
     const QStringList backups = QDir(folder).entryList({"StoreBackup*"}, QDir::Dirs);
     ASSERT_EQ(backups.size(), 1);
@@ -131,7 +131,7 @@ TEST_F(SensorDialogModelTest, IntervalOfASensorWithDataStaysAsStored)
     model.Record.Interval = 10;
     model.NameText = "Pegel neu";
     QString error;
-    ASSERT_TRUE(SaveSensor(tree, Sensor("0000000001", "0001"), 1, model, error));
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error));
     TSsParameter read;
     ASSERT_TRUE(ReadSensorParams(nullptr, folder, "0001", 1, read));
     EXPECT_EQ(read.Interval, stored);
@@ -151,7 +151,7 @@ TEST_F(SensorDialogModelTest, VirtualToPlainRemovesItsTablesAndLinks)
     model.Record.VirtualDef->SourceSensor[1] = "0001";
     QString error;
     ASSERT_TRUE(CreateSourceLinkTable(ws.WorkspaceFolder(), 1));
-    ASSERT_TRUE(SaveSensor(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error)) << error.toStdString();
     EXPECT_TRUE(QFile::exists(folder + "SVX0020.DB"));
     EXPECT_EQ(Column(ws.WorkspaceFolder(), "SS_TO_VS", "VIRTUAL"), QStringList({"0000000001/0020"}));
 
@@ -159,7 +159,7 @@ TEST_F(SensorDialogModelTest, VirtualToPlainRemovesItsTablesAndLinks)
     EXPECT_EQ(model.VirtualTypeAtOpening, vtFormula);
     model.Record.VirtualType = vtNone;
     model.Record.VirtualDef = nullptr;
-    ASSERT_TRUE(SaveSensor(tree, Sensor("0000000001", "0020"), 1, model, error)) << error.toStdString();
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(folder + "SVX0020.DB"));
     EXPECT_FALSE(QFile::exists(folder + "SCV10020.DB"));
     EXPECT_TRUE(Column(ws.WorkspaceFolder(), "SS_TO_VS", "VIRTUAL").isEmpty());
@@ -209,7 +209,7 @@ TEST_F(SensorDialogModelTest, NewEtaSensorWritesItsCurvesIntoTheStationsTable)
     }
     EXPECT_EQ(SensorInputProblem(model, tree, 1), "");
     QString error;
-    ASSERT_TRUE(SaveSensor(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error)) << error.toStdString();
     EXPECT_EQ(Column(folder, "SETATV0", "INDEX"), QStringList({"1", "5"}));
     EXPECT_EQ(Column(ws.WorkspaceFolder(), "SS_TO_VS", "VIRTUAL"),
               QStringList({"0000000001/0021", "0000000001/0021"}));
@@ -227,7 +227,7 @@ TEST_F(SensorDialogModelTest, RedundancyIsCheckedAndItsDestinationStored)
     EXPECT_EQ(SensorInputProblem(model, tree, 1), "");
     model.RedundancyDestination = 7;
     QString error;
-    ASSERT_TRUE(SaveSensor(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+    ASSERT_TRUE(SaveSensor(tree, 1, model, error)) << error.toStdString();
     EXPECT_EQ(GetRedundantSensorDestination(1, "0000000001", "0022"), 7);
     TSsParameter read;
     ASSERT_TRUE(ReadSensorParams(nullptr, Folder("0000000001"), "0022", 1, read));

@@ -7,6 +7,7 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/stations/StationParams.h"
+#include "core/stations/StationRows.h"
 #include "platform/table/Table.h"
 #include "shell/ui/SensorDropLabel.h"
 #include "shell/admin/MainWindowState.h"
@@ -644,4 +645,36 @@ TEST_F(SensorAlarmLimitsTest, ColoursMarkTheLevelsAndDeleteRemovesOne)
     EXPECT_EQ(stored.LimitValue[1], 8);
     EXPECT_EQ(stored.LimitNotifyUp[1], 3);
     EXPECT_EQ(stored.LimitValue[2], 2);
+}
+
+// Levels taken away with Delete and an unticked notify-all are what the next start evaluates:
+// the workspace's summary, which a load reads, holds them as the sensor table does.
+TEST_F(SensorAlarmLimitsTest, DeletedLevelsAndTheNotifyModeAreReadBackAfterAReload)
+{
+    StoreLevels("0001");
+    ASSERT_TRUE(WriteQuickCfgRow(ws.WorkspaceFolder(), "0000000001", Stored("0001")));
+    {
+        TSensorDialog dialog;
+        dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        auto* upper = Child<QTableWidget>(dialog, "UpperAlarmLimitsGrid");
+        upper->setCurrentCell(0, 1);
+        QApplication::sendEvent(upper, &del);
+        auto* lower = Child<QTableWidget>(dialog, "LowerAlarmLimitsGrid");
+        lower->setCurrentCell(0, 1);
+        QApplication::sendEvent(lower, &del);
+        Child<QCheckBox>(dialog, "AlarmNotifyAllLimitsCheckBox")->click();
+        ASSERT_TRUE(dialog.Accept());
+    }
+    TStationTree reloaded;
+    SetMainStationTree(&reloaded);
+    WorkspaceLoaded[TWorkspaceFixture::Workspace] = false;
+    AddWorkspaceNode(&reloaded, TWorkspaceFixture::Workspace);
+    TTreeNode* node = FindSensorNode(reloaded, 1, "0000000001", "0001");
+    ASSERT_TRUE(node);
+    const TSensor* sensor = node->DataAs<TSensor>();
+    EXPECT_EQ(sensor->LevelCount, 1);
+    EXPECT_EQ(sensor->Level[1], 8);
+    EXPECT_EQ(sensor->NotifyMode, 0);
+    SetMainStationTree(&tree);
 }

@@ -1,9 +1,14 @@
 #include "script/env/functions/ScriptTable.h"
 
+#include "core/base/ProgramState.h"
+#include "core/stations/StationParams.h"
+#include "core/stations/StationTree.h"
 #include "script/env/ScriptWindows.h"
 #include "script/env/functions/DbfTableCursor.h"
+#include "shell/admin/SensorDefinitionChanges.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -71,12 +76,58 @@ public:
     {
         Table.FieldByName(field).SetValue(FieldValueOf(value));
     }
-    void Edit() override { Table.Edit(); }
-    void Append() override { Table.Append(); }
-    void Post() override { Table.Post(); }
+    void Edit() override
+    {
+        Table.Edit();
+        RememberSensorRow();
+    }
+    void Append() override
+    {
+        Table.Append();
+        sensorBefore.reset();
+    }
+    // A sensor or station row takes along what the dialogs keep in step with it.
+    void Post() override
+    {
+        Table.Post();
+        const bool sensors = IsTable("SS_DATEI");
+        if (sensors || IsTable("MS_DATEI")) {
+            const QString number = Table.FieldByName(QStringLiteral("NR")).AsString();
+            InUserInterfaceThread([&] {
+                if (sensors)
+                    FollowWrittenSensorRow(MainStationTree(), Table.DatabaseName, number, sensorBefore);
+                else
+                    FollowWrittenStationRow(MainStationTree(), Table.DatabaseName, number);
+            });
+        } else if (IsVirtualDefinitionTable()) {
+            InUserInterfaceThread(
+                [&] { FollowWrittenVirtualDefinition(MainStationTree(), Table.DatabaseName, Table.TableName.mid(4)); });
+        }
+        sensorBefore.reset();
+    }
     bool Locate(const QStringList& fields, const TVariant& value, int options) override
     {
         return Table.Locate(fields, {FieldValueOf(value)}, options);
+    }
+
+private:
+    std::optional<TSsParameter> sensorBefore;  // the sensor row being edited, as it stood
+
+    bool IsTable(const char* name) const { return Table.TableName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+    // SCV followed by the kind digit 1 to 4 and the sensor number.
+    bool IsVirtualDefinitionTable() const
+    {
+        const QString& name = Table.TableName;
+        return name.size() == 8 && name.startsWith(QLatin1String("SCV"), Qt::CaseInsensitive) && name[3] >= u'1' &&
+               name[3] <= u'4';
+    }
+    void RememberSensorRow()
+    {
+        sensorBefore.reset();
+        TSsParameter p;
+        if (IsTable("SS_DATEI") && ReadSensorParams(&Table, Table.DatabaseName, Table.FieldByName(QStringLiteral("NR")).AsString(),
+                                                GetWorkspaceOfStationDir(Table.DatabaseName), p))
+            sensorBefore = std::move(p);
     }
 };
 

@@ -384,6 +384,8 @@ void AddStation(TProgramInfo& info)
             result = AddStationFromXml(*tree, workspace, number, description);
         }
     });
+    // Records and cursors read before may no longer be the sensors' definitions.
+    ContextOf(info).ForgetSensors();
     info.SetResult(result);
 }
 

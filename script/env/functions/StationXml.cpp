@@ -1,5 +1,6 @@
 #include "script/env/functions/StationXml.h"
 
+#include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
@@ -10,6 +11,7 @@
 #include "script/env/functions/FunctionHelpers.h"
 #include "script/env/functions/StationXmlTags.h"
 #include "script/env/functions/StationXmlVirtual.h"
+#include "shell/admin/SensorDefinitionChanges.h"
 #include "shell/dialogs/SensorDialogModel.h"
 #include "shell/dialogs/StationDialogModel.h"
 
@@ -24,13 +26,19 @@ namespace {
 // platform's identity and line speed.
 constexpr int CommTextWidth = 30;
 
+constexpr int AperiodicText = 317;
+constexpr int DoesNotFitText = 9220;
+constexpr int StationStoredText = 9221;
+constexpr int IntervalOfDataText = 9222;
+constexpr int SensorNotStoredText = 9223;
+
 // Appends what the tag adds to the communication text, refusing rather than cutting a part that
 // does not fit the record.
 void ExtendCommText(QString& text, const char* tag, const QString& part)
 {
     if (text.size() + part.size() > CommTextWidth) {
         throw ERefusedTag(QString::fromLatin1(tag),
-                          QStringLiteral("does not fit the %1 characters of the communication text").arg(CommTextWidth));
+                          LangText2(DoesNotFitText, part.trimmed(), QString::number(CommTextWidth)));
     }
     text += part;
 }
@@ -106,6 +114,21 @@ void ApplySensorTags(const QString& block, TSsParameter& p)
     ApplyVirtualTags(block, p);
 }
 
+// The storage interval as the sensor dialog lists it.
+QString IntervalText(const TSsParameter& p)
+{
+    if (p.Aperiodic)
+        return LangText(AperiodicText);
+    const int index = SensorIntervalIndex(p.Interval);
+    return index >= 0 ? SensorIntervalTexts()[index] : QStringLiteral("%1 sec").arg(p.Interval / 10.0);
+}
+
+// The result of a sensor block that was left as it is.
+QString SensorNotStored(const ERefusedTag& refusal, const QString& sensor)
+{
+    return refusal.Message() + QLatin1Char(' ') + LangText1(SensorNotStoredText, sensor);
+}
+
 // Creates the station (folder, sensor table, tree node) or rewrites its record.
 QString CreateOrUpdateStation(TStationTree& tree, int workspace, const TMsParameter& p, bool exists)
 {
@@ -115,14 +138,12 @@ QString CreateOrUpdateStation(TStationTree& tree, int workspace, const TMsParame
             return QStringLiteral("-Station folder %1 not made").arg(folder);
         }
         AddStationNode(tree, workspace, p);
-    } else if (TTreeNode* node = FindStationNode(tree, workspace, p.Nr);
-               node && node->Data()->Name != p.Name) {
-        node->Data()->Name = p.Name;
-        UpdateNodeTexts(node);
     }
-    return WriteStationParams(WorkspacePaths[size_t(workspace)], p.Nr, p, workspace)
-               ? QStringLiteral("+")
-               : QStringLiteral("-Station %1 not written").arg(p.Nr);
+    if (!WriteStationParams(WorkspacePaths[size_t(workspace)], p.Nr, p, workspace)) {
+        return QStringLiteral("-Station %1 not written").arg(p.Nr);
+    }
+    RefreshTreeStation(&tree, workspace, p);
+    return QStringLiteral("+");
 }
 
 void WriteObserverTexts(const QString& block, const QString& folder)
@@ -209,6 +230,7 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
     if (stationFailed && !exists) {
         return result;
     }
+    int sensorsStored = 0;
     while (const std::optional<QString> block = TakeXmlBlock(station, QStringLiteral("SENSOR"))) {
         QString sensorNumber;
         const QString id = XmlText(*block, "SENSORID", SensorNumberLength + 1);
@@ -220,22 +242,36 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
             continue;
         }
         TSsParameter p;
-        if (FindSensorNode(tree, workspace, stationNumber, sensorNumber) == nullptr ||
-            !ReadSensorParams(nullptr, folder, sensorNumber, workspace, p)) {
+        const bool existing = FindSensorNode(tree, workspace, stationNumber, sensorNumber) != nullptr &&
+                              ReadSensorParams(nullptr, folder, sensorNumber, workspace, p);
+        if (!existing) {
             InitSensorParams(sensorNumber, p);
         }
+        const TSsParameter stored = p;
         p.Nr = sensorNumber;
         try {
             ApplySensorTags(*block, p);
+            // Stored values keep the interval and data type they were stored with.
+            if (existing && ChangesIntervalOfStoredData({&tree, workspace, stationNumber, sensorNumber}, stored, p)) {
+                throw ERefusedTag(QStringLiteral("INTERVAL"),
+                                  LangText2(IntervalOfDataText, IntervalText(stored), IntervalText(p)));
+            }
         } catch (const ERefusedTag& e) {
-            result = e.Message() + QStringLiteral(" (sensor %1 not stored)").arg(sensorNumber);
+            result = SensorNotStored(e, sensorNumber);
             continue;
         }
         if (const QString sensorResult =
                 CreateOrUpdateSensor(tree, workspace, stationNumber, sensorNumber, p, false);
             sensorResult.startsWith(QLatin1Char('-'))) {
             result = sensorResult;
+        } else {
+            ++sensorsStored;
         }
+    }
+    // A refused station tag is the answer: it says what was stored beside what was not.
+    if (!refused.isEmpty() && result == refused) {
+        result += QStringLiteral("; ") +
+                  LangText3(StationStoredText, stationNumber, record.CommText2.trimmed(), QString::number(sensorsStored));
     }
     return result;
 }

@@ -1,4 +1,4 @@
-#include "shell/dialogs/LiveMapTemplate.h"
+#include "shell/admin/LiveMapTemplate.h"
 
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
