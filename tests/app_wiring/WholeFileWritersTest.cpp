@@ -233,8 +233,12 @@ std::vector<TWriterRow> Writers()
         {"the web server's users", "WebUsers.txt",
          [](const QString& f, int v) {
              QList<TWebUser> users;
-             for (int i = 0; i <= v * 3; ++i)
-                 users << TWebUser{i + 1, QStringLiteral("user%1").arg(i)};
+             for (int i = 0; i <= v * 3; ++i) {
+                 TWebUser user;
+                 user.Number = i + 1;
+                 user.Name = QStringLiteral("user%1").arg(i);
+                 users << user;
+             }
              QString error;
              return WriteWebUsersFile(f + "/WebUsers.txt", users, error) ? QString() : error + ' ';
          },
