@@ -3,6 +3,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/Services.h"
+#include "platform/files/FileReplace.h"
 #include "shell/AlarmList.h"
 #include "shell/ShellState.h"
 
@@ -32,10 +33,11 @@ QString TakeBuffer(int printer)
     return text;
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+// Hands bytes on after what the printer device (or file) at path already holds.
+bool AppendToPath(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(mode) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 void SendToPrinter(const QString& file, const QString& destination)
@@ -46,7 +48,7 @@ void SendToPrinter(const QString& file, const QString& destination)
     if (destination.startsWith('/')) {
         QFile source(file);
         handedOn = source.open(QIODevice::ReadOnly) &&
-                   WriteFile(destination, source.readAll(), QIODevice::WriteOnly | QIODevice::Append);
+                   AppendToPath(destination, source.readAll());
     } else {
         handedOn = Runner()(QStringLiteral("lp"), {QStringLiteral("-d"), destination, file});
     }
@@ -70,8 +72,8 @@ void PrintProtocolBuffers()
         if (text.isEmpty())
             continue;
         const QString file = QDir(ProgramDataDir).filePath(QStringLiteral("Prt%1.txt").arg(printer));
-        if (!WriteFile(file, text.toUtf8(), QIODevice::WriteOnly | QIODevice::Truncate)) {
-            LogProgramLine(QStringLiteral("Protocol file %1 could not be written").arg(file));
+        if (const QString error = ReplaceFileContents(file, text.toUtf8()); !error.isEmpty()) {
+            LogProgramLine(QStringLiteral("Protocol file %1 could not be written: %2").arg(file, error));
             continue;
         }
         SendToPrinter(file, CurrentProgramOptions().PrinterPath[printer - 1]);

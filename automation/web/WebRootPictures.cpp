@@ -1,5 +1,7 @@
 #include "automation/web/WebRootPictures.h"
 
+#include "core/base/FileWrites.h"
+
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -45,11 +47,14 @@ bool WriteWebRootPictures(const QString& webRoot)
     bool written = true;
     // The two bars go together, as the overview shows them side by side.
     if (!QFile::exists(red))
-        written = BarPicture(QColor(0xd0, 0x20, 0x20)).save(red, "BMP") &&
-                  BarPicture(QColor(0x20, 0xa0, 0x30)).save(webRoot + QStringLiteral("/greenbar.bmp"), "BMP");
+        written = SaveImageFileSaying(BarPicture(QColor(0xd0, 0x20, 0x20)), red, "BMP").isEmpty() &&
+                  SaveImageFileSaying(BarPicture(QColor(0x20, 0xa0, 0x30)), webRoot + QStringLiteral("/greenbar.bmp"),
+                                      "BMP")
+                      .isEmpty();
     if (!QFile::exists(logo))
-        written = LabelPicture(160, 48, 22, QStringLiteral("VANTOR 3")).save(logo, "PNG") && written;
+        written = SaveImageFileSaying(LabelPicture(160, 48, 22, QStringLiteral("VANTOR 3")), logo, "PNG").isEmpty() &&
+                  written;
     if (!QFile::exists(icon))
-        written = LabelPicture(32, 32, 20, QStringLiteral("V3")).save(icon, "ICO") && written;
+        written = SaveImageFileSaying(LabelPicture(32, 32, 20, QStringLiteral("V3")), icon, "ICO").isEmpty() && written;
     return written;
 }

@@ -1,11 +1,11 @@
 #include "automation/web/WebUsers.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/db/DatabaseUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <mutex>
 #include <sodium.h>
 
@@ -115,13 +115,13 @@ bool WriteWebUsersFile(const QString& path, const QList<TWebUser>& users, QStrin
                        .toLatin1() +
                    "\r\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(content) != content.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    // A list left empty would let the server serve its pages without a login: a write that fails
+    // keeps the old list whole.
+    int errorNumber = 0;
+    ReplaceFileContents(path, content, &errorNumber, TFileAccess::OwnerOnly);
+    if (errorNumber != 0)
+        error = WriteFailureReason(errorNumber);
+    return errorNumber == 0;
 }
 
 void LoadWebUserList()

@@ -3,11 +3,11 @@
 #include "KvrParameterSet.h"
 #include "KvrReceiver.h"
 #include "KvrRegistry.h"
+#include "core/base/FileWrites.h"
 #include "core/base/ProgramFolder.h"
 #include "platform/port/PexaPort.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -61,9 +61,8 @@ std::function<TKvrRunStatus()> Display;
 void ReplaceKvrTextFile(const QString& path, const QStringList& lines)
 {
     const QByteArray text = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    if (const QString error = ReplaceFileSaying(path, text); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
 }
 
 void SetKvrStatusDisplay(std::function<TKvrRunStatus()> display)

@@ -1,10 +1,10 @@
 #include "KvrParameterSet.h"
 
 #include "KvrFunctions.h"
+#include "core/base/FileWrites.h"
 #include "core/db/DatabaseUtils.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -262,10 +262,8 @@ bool TKVR7000P::LoadFromFile(const QString& path)
 
 void TKVR7000P::SaveRaw(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        || file.write(Raw) != Raw.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    if (const QString error = ReplaceFileSaying(path, Raw, TFileAccess::OwnerOnly); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
 }
 
 TPort* TKVR7000P::PortAt(quint8 address) const

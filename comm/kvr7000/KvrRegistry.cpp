@@ -65,8 +65,12 @@ bool ReadNumber(TTable& table, const char* column, int& value)
 void WritePlaceholder(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::NewOnly) || file.write(Placeholder) != Placeholder.size())
+    if (!file.open(QIODevice::NewOnly))
         throw std::runtime_error("cannot write " + path.toStdString());
+    if (file.write(Placeholder) != Placeholder.size() || !file.flush()) {
+        file.remove(); // no empty placeholder is left to be taken for a whole one
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
 }
 
 // The workspace's station table, read-only; none when the workspace has no folder or table.

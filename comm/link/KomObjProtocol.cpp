@@ -587,7 +587,8 @@ void TKomObj::ReadStation()
         } else if (Params.Selection.size() >= 4) {
             const QString sensor = Params.Selection.left(4);
             const QString result = ReadSensorData(sensor, -1);
-            if (owner)
+            // Data that could not be kept is no period read: the job's protocol gives the failure.
+            if (owner && ErrorCode != keRawFile)
                 owner->LogStoredData(JobEntry, sensor == EventLogSensor ? 1 : 0,
                                      sensor == EventLogSensor ? QString() : result, Params.DateTo, Params.DateFrom,
                                      Params.ReadTo, Params.ReadFrom);

@@ -14,6 +14,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/base/TextHelpers.h"
+#include "platform/files/FileReplace.h"
 #include "platform/port/PexaPort.h"
 
 #include <QElapsedTimer>
@@ -76,9 +77,8 @@ QByteArray TKomObj::ReadBytesWithin(int count, int silenceMs)
 
 void TKomObj::WriteWorkspaceDump(const QString& name, const QByteArray& bytes) const
 {
-    QFile file(Params.WorkspaceDir + name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
+    // A diagnostic copy only: a write that fails keeps the last one and the read goes on.
+    ReplaceFileContents(Params.WorkspaceDir + name, bytes);
 }
 
 // A block that fell silent for longer than a byte may take, or that announced more than the
@@ -370,7 +370,8 @@ void TKomObj::ReadSmallLoggerStation()
                     readSensor(Params.Selection.mid(i, 4));
             } else if (Params.Selection.size() >= 4) {
                 const QString result = readSensor(Params.Selection.left(4));
-                if (owner)
+                // Data that could not be kept is no period read: the job's protocol gives the failure.
+                if (owner && ErrorCode != keRawFile)
                     owner->LogStoredData(JobEntry, 0, result, Params.DateTo, Params.DateFrom, Params.ReadTo,
                                          Params.ReadFrom);
             }

@@ -1,12 +1,13 @@
 #include "comm/link/XmodemFile.h"
 
 #include "comm/link/LinkClock.h"
+#include "platform/files/FileReplace.h"
 #include "platform/port/PortChannel.h"
 #include "platform/port/Vport.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
@@ -43,9 +44,10 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
         LinkPause(PollStepMs, abort);
     bool ok = (state & LayerConnected) != 0;
     // A file received replaces the one of that name only when the whole transfer succeeded.
-    QSaveFile received(file);
+    QByteArray receivedBytes;
+    QBuffer received(&receivedBytes);
     QFile sent(file);
-    QFileDevice& data = receiving ? static_cast<QFileDevice&>(received) : sent;
+    QIODevice& data = receiving ? static_cast<QIODevice&>(received) : sent;
     if (ok && !data.open(receiving ? QIODevice::WriteOnly : QIODevice::ReadOnly))
         ok = false;
     int last = 0;
@@ -95,11 +97,7 @@ TXmodemOutcome XmodemTransferFile(Vport* base, const QString& file, char directi
         while (base->Vstat(PortStatPending) > 0 && !aborted() && clock.Elapsed(waiting) < timeoutMs)
             LinkPause(PollStepMs, abort);
     outcome.Success = ok && last != PortAborted && last >= 0 && closed >= 0 && !aborted();
-    if (receiving && received.isOpen()) {
-        if (outcome.Success)
-            outcome.Success = received.commit();
-        else
-            received.cancelWriting();
-    }
+    if (receiving && outcome.Success)
+        outcome.Success = ReplaceFileContents(file, receivedBytes).isEmpty();
     return outcome;
 }

@@ -2,10 +2,10 @@
 
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
+#include "platform/files/FileReplace.h"
 #include "shell/AlarmList.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -19,12 +19,8 @@ bool ReplaceByTail(const QString& fileName, qint64 size, const QByteArray& text,
     }
     const QByteArray tail = old.read(ProtocolFileKeptPart);
     old.close();
-    QSaveFile out(fileName);
-    const bool ok = out.open(QIODevice::WriteOnly) && out.write(tail) == tail.size() &&
-                    out.write(text) == text.size() && out.commit();
-    if (!ok)
-        error = out.errorString();
-    return ok;
+    error = ReplaceFileContents(fileName, tail + text);
+    return error.isEmpty();
 }
 
 bool AppendToFile(const QString& fileName, const QByteArray& text, QString& error)
@@ -32,7 +28,7 @@ bool AppendToFile(const QString& fileName, const QByteArray& text, QString& erro
     QFile file(fileName);
     if (file.exists() && file.size() > ProtocolFileLimit)
         return ReplaceByTail(fileName, file.size(), text, error);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(text) != text.size()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(text) != text.size() || !file.flush()) {
         error = file.errorString();
         return false;
     }

@@ -9,6 +9,7 @@
 #include "core/base/ProcessUser.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
+#include "platform/files/FileReplace.h"
 #include "platform/port/Vport.h"
 #include "platform/table/Table.h"
 
@@ -242,66 +243,28 @@ QString WriteErrorText(int error)
     return error == ENOSPC ? QStringLiteral("Not enough drive space!") : QString::fromLocal8Bit(strerror(error));
 }
 
-// Writes all of text and closes the descriptor; 0, or the error number of the first failure.
-int WriteAllAndClose(int fd, const QByteArray& text)
-{
-    int error = 0;
-    qsizetype written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        written += n;
-    }
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    return error;
-}
-
-// Replaces an existing regular file by a new file written beside it and then renamed over it, so
-// that a write that fails (a full disk) leaves the old content whole. False when the file may not
-// be written or no file can be made beside it (a folder without write access); the caller then
-// writes in place, which reports a file that may not be written.
-bool ReplaceThroughNewFile(const QByteArray& text, const QString& fileName, QString& errorText)
-{
-    const QByteArray target = QFile::encodeName(QFileInfo(fileName).canonicalFilePath());
-    struct stat old{};
-    if (target.isEmpty() || ::access(target.constData(), W_OK) != 0 || ::stat(target.constData(), &old) != 0)
-        return false;
-    QByteArray partial = target + ".XXXXXX";
-    const int fd = ::mkstemp(partial.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, old.st_mode & 07777);
-    // The old owner is kept where the process may give it; the content matters more.
-    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
-    int error = WriteAllAndClose(fd, text);
-    if (error == 0 && ::rename(partial.constData(), target.constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(partial.constData());
-        errorText = WriteErrorText(error);
-    }
-    return true;
-}
-
 }  // namespace
 
 QString WriteTextFile(const QByteArray& text, const QString& fileName, bool append)
 {
-    QString errorText;
-    if (!append && QFileInfo(fileName).isFile() && ReplaceThroughNewFile(text, fileName, errorText))
-        return errorText;
-    const QByteArray path = QFile::encodeName(fileName);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.constData(), flags, 0666);
+    int error = 0;
+    if (!append) {
+        ReplaceFileContents(fileName, text, &error);
+        return error == 0 ? QString() : WriteErrorText(error);
+    }
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0666);
     if (fd < 0)
         return WriteErrorText(errno);
-    const int error = WriteAllAndClose(fd, text);
+    qsizetype written = 0;
+    while (error == 0 && written < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
+        if (n >= 0)
+            written += n;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
     return error == 0 ? QString() : WriteErrorText(error);
 }
 

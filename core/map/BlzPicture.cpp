@@ -3,6 +3,7 @@
 
 #include "core/map/BlzPicture.h"
 
+#include "platform/files/FileReplace.h"
 #include "platform/lzrw1kh/Lzrw1kh.h"
 
 #include <QBuffer>
@@ -154,6 +155,12 @@ void OpenFile(QFile& file, QIODevice::OpenMode mode)
     }
 }
 
+void ReplaceBlzFile(const QString& fileName, const QByteArray& bytes)
+{
+    if (const QString error = ReplaceFileContents(fileName, bytes); !error.isEmpty())
+        throw EUniBitmapError(QStringLiteral("%1: %2").arg(fileName, error));
+}
+
 void WriteAll(QIODevice& stream, const QByteArray& data)
 {
     if (stream.write(data) != data.size()) {
@@ -277,9 +284,7 @@ void TUniBitmap::SaveToBLZStream(QIODevice& stream) const
 
 void TUniBitmap::SaveToBLZFile(const QString& fileName) const
 {
-    QFile file(fileName);
-    OpenFile(file, QIODevice::WriteOnly | QIODevice::Truncate);
-    SaveToBLZStream(file);
+    ReplaceBlzFile(fileName, PackBlz(BmpImage()));
 }
 
 void TUniBitmap::SaveToBLZBitmapStream(QIODevice& stream) const
@@ -289,9 +294,7 @@ void TUniBitmap::SaveToBLZBitmapStream(QIODevice& stream) const
 
 void TUniBitmap::SaveToBLZBitmapFile(const QString& fileName) const
 {
-    QFile file(fileName);
-    OpenFile(file, QIODevice::WriteOnly | QIODevice::Truncate);
-    SaveToBLZBitmapStream(file);
+    ReplaceBlzFile(fileName, PackBlzBitmap(BmpImage()));
 }
 
 void TUniBitmap::LoadBLZBitmapFromResourceName(const QString& name)

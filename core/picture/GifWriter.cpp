@@ -1,10 +1,12 @@
 #include "core/picture/GifWriter.h"
 
+#include "core/base/FileWrites.h"
+
+#include <QBuffer>
 #include <QHash>
 #include <QIODevice>
 #include <QImage>
 #include <QRect>
-#include <QSaveFile>
 #include <algorithm>
 #include <gif_lib.h>
 #include <vector>
@@ -240,6 +242,13 @@ void PutFramePart(TGifEncoder& encoder, const QImage& part, const QPoint& at, in
 
 } // namespace
 
+// Written beside the target and moved over it at the end, so a failure leaves the old file whole.
+void ReplaceGifFile(const QString& fileName, const QByteArray& bytes)
+{
+    if (const QString error = ReplaceFileSaying(fileName, bytes); !error.isEmpty())
+        throw EGifWriteError(error);
+}
+
 void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, const QString& fileName)
 {
     if (frames.empty())
@@ -251,9 +260,9 @@ void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, con
         width = std::max(width, frame.width());
         height = std::max(height, frame.height());
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EGifWriteError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     {
         TGifEncoder encoder(file);
         EGifSetGifVersion(encoder.gif, true);
@@ -265,8 +274,7 @@ void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, con
         }
         encoder.Close();
     }
-    if (!file.commit())
-        throw EGifWriteError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    ReplaceGifFile(fileName, bytes);
 }
 
 void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream)
@@ -289,11 +297,9 @@ void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream)
 
 void SaveGraphicAsGif(const QImage& image, const QString& fileName)
 {
-    // Written beside the target and moved over it at the end, so a failure leaves no torn file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EGifWriteError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     SaveGraphicAsGifStream(image, file);
-    if (!file.commit())
-        throw EGifWriteError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    ReplaceGifFile(fileName, bytes);
 }

@@ -4,13 +4,13 @@
 #include "core/base/MessageService.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
+#include "platform/files/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSyntaxHighlighter>
 #include <QTextCursor>
 
@@ -105,16 +105,8 @@ void TProtocolForm::LoadFile(const QString& fileName)
 
 bool TProtocolForm::SaveLines(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
     const QString text = memo->toPlainText();
-    file.write(text.toUtf8());
-    if (!text.isEmpty()) {
-        file.write("\n");
-    }
-    return file.commit();
+    return ReplaceFileContents(fileName, text.isEmpty() ? QByteArray() : text.toUtf8() + '\n').isEmpty();
 }
 
 QString TProtocolForm::Text() const

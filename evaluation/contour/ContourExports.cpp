@@ -1,5 +1,6 @@
 #include "evaluation/contour/ContourExports.h"
 
+#include "core/base/FileWrites.h"
 #include "evaluation/contour/ContourLabels.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstring>
@@ -30,8 +30,7 @@ QByteArray CrLf(const QString& line)
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    return ReplaceFileContents(path, bytes).isEmpty();
 }
 
 bool WritePart(const QString& path, const QByteArray& bytes)
@@ -561,6 +560,5 @@ bool WriteKmlLegend(const QString& path, const TContourLevels& levels)
             DrawTextForDevice(canvas, 38, 16 * int(i), 0, 16, 16, level.Text, taEnd);
         }
     }
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+    return SaveImageFileSaying(image, path, "PNG").isEmpty();
 }

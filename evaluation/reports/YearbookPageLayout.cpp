@@ -1,11 +1,11 @@
 #include "evaluation/reports/YearbookPageLayout.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/TextHelpers.h"
 #include "platform/settings/Registry.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <Qt>
 #include <cmath>
@@ -145,10 +145,7 @@ bool LoadPageTextsFile(const QString& fileName, TPageTexts& texts)
 
 QString SavePageTextsFile(const QString& fileName, const TPageTexts& texts)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(WritePageTexts(texts).toUtf8()) < 0 || !file.commit())
-        return file.errorString();
-    return {};
+    return ReplaceFileSaying(fileName, WritePageTexts(texts).toUtf8());
 }
 
 QString YearbookTextsFileName()

@@ -1,6 +1,7 @@
 #include "evaluation/ui/JahrbuchForm.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -329,9 +330,9 @@ QString TJahrbuchForm::SavePicture(const QString& fileName)
         return {};
     const QString name = PngFileName(fileName);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = YearbookPagePicture(content).save(name, "PNG");
+    const QString error = SaveImageFileSaying(YearbookPagePicture(content), name, "PNG");
     QApplication::restoreOverrideCursor();
-    return saved ? QString() : LangText1(9870, name);
+    return error;
 }
 
 void TJahrbuchForm::PressPageAt(QPoint device)

@@ -1,5 +1,6 @@
 // The contour window's painting and printing: grid cells, contour runs, printed page, saved bitmap.
 
+#include "core/base/FileWrites.h"
 #include "evaluation/ui/KonturForm.h"
 #include "evaluation/ui/KonturFormParts.h"
 
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimeEdit>
 
@@ -50,11 +50,10 @@ bool TKonturForm::SaveImage()
     if (!gridReady || !CheckExportTarget(true))
         return false;
     const QString path = ExportBase() + QStringLiteral(".bmp");
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && picture.save(&file, "BMP") && file.commit())
-        return true;
-    ShowMessage(LangText1(WriteErrorText, path));
-    return false;
+    const QString error = SaveImageFileSaying(picture, path, "BMP");
+    if (!error.isEmpty())
+        ShowMessage(error);
+    return error.isEmpty();
 }
 
 void TKonturForm::DrawContours()

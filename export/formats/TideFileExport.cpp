@@ -6,10 +6,10 @@
 #include "core/base/TextHelpers.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
+#include "platform/files/FileReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -73,8 +73,7 @@ QString WriteTideFile(TSensorData& data, const QString& target, double start, do
         for (; TimeNotAfter(RoundToMilliseconds(start + minute * OneMinute), data.CurTime); ++minute)
             AppendWord(bytes, int(value));
     }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!ReplaceFileContents(target, bytes).isEmpty())
         return LangText1(9101, target);
     return QString();
 }

@@ -1,5 +1,6 @@
 #include "graph/draw/SensorGraphRenderer.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/series/SensorDataUnit.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -50,10 +50,8 @@ void SaveGraphPicture(const QImage& image, const QString& fileName)
         SaveGraphicAsGif(image, fileName);
         return;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.toLatin1().constData()) ||
-        !file.commit())
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(fileName, file.errorString()).toStdString());
+    if (const QString error = SaveImageFileSaying(image, fileName, format.toLatin1().constData()); !error.isEmpty())
+        throw std::runtime_error(error.toStdString());
 }
 
 int PictureFontHeight(int width, int height, int graphFontHeight)

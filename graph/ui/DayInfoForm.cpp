@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cmath>
@@ -256,10 +256,9 @@ void TDayInfoForm::DumpDayHeaders()
     const QString path = AskDumpFile();
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
     const QByteArray text = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        ShowMessage(file.errorString());
+    if (const QString error = ReplaceFileSaying(path, text); !error.isEmpty())
+        ShowMessage(error);
 }
 
 std::unique_ptr<QMenu> TDayInfoForm::CreatePopup()

@@ -1,5 +1,6 @@
 // The graph window's pictures and printing: bitmap and vector pictures, the printed page.
 
+#include "core/base/FileWrites.h"
 #include "graph/ui/GraphForm.h"
 
 #include "core/base/LangTexts.h"
@@ -18,7 +19,6 @@
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 
@@ -84,9 +84,8 @@ bool TGraphForm::SaveVectorPicture(const QString& fileName)
         PaintGraphPage(canvas, size, std::max(150, canvas.Options().GraphicsFontHeight), TPageContent::AxesOnly);
     }
     // Written whole or not at all: a failed save leaves an older picture as it was.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(buffer.data()) != buffer.size() || !file.commit()) {
-        ShowError(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+    if (const QString error = ReplaceFileSaying(fileName, buffer.data()); !error.isEmpty()) {
+        ShowError(error);
         return false;
     }
     return true;

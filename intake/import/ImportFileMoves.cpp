@@ -1,11 +1,11 @@
 #include "intake/import/ImportFileMoves.h"
 
 #include "core/base/MessageService.h"
+#include "platform/files/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -24,15 +24,13 @@ bool EnsureFolder(const QString& folder)
 
 bool WriteLines(const QString& path, const QStringList& lines)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        for (const QString& line : lines)
-            file.write((line + QStringLiteral("\r\n")).toUtf8());
-        if (file.commit())
-            return true;
-    }
-    LogProgramLine("Import: " + path + " cannot be written: " + file.errorString());
-    return false;
+    QByteArray text;
+    for (const QString& line : lines)
+        text += (line + QStringLiteral("\r\n")).toUtf8();
+    const QString error = ReplaceFileContents(path, text);
+    if (!error.isEmpty())
+        LogProgramLine("Import: " + path + " cannot be written: " + error);
+    return error.isEmpty();
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "intake/raw/RawFileIndex.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/FileWrites.h"
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "platform/dbase/DbfFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <vector>
 
 namespace {
@@ -56,13 +56,10 @@ QByteArray ContentOf(const TRawFileToStore& file)
     return source.readAll();
 }
 
-// Writes the whole file beside its place and renames it there once it is on disk.
 void WriteWholeFile(const QString& path, const QByteArray& content)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
-        throw ERawFileError(
-            QStringLiteral("The raw file %1 cannot be written: %2").arg(path, out.errorString()));
+    if (const QString error = ReplaceFileSaying(path, content); !error.isEmpty())
+        throw ERawFileError(error);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "intake/raw/RawTransfer.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
@@ -16,10 +17,10 @@
 #include "intake/raw/RawOracleExport.h"
 #include "intake/raw/RawTransferTarget.h"
 #include "intake/raw/RawValueRules.h"
+#include "platform/files/FileReplace.h"
 #include "platform/Invariant.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -1022,9 +1023,10 @@ void TRawTransfer::RewriteRawFile()
         return;
     // Written beside the old file and renamed over it once complete on disk: the raw file is
     // never gone before what it held is safely kept.
-    QSaveFile out(rawPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(kept.Text()) != kept.Text().size() || !out.commit()) {
-        const QString message = LangText2(7202, rawPath, out.errorString());
+    int error = 0;
+    ReplaceFileContents(rawPath, kept.Text(), &error);
+    if (error != 0) {
+        const QString message = LangText2(7202, rawPath, WriteFailureReason(error));
         if (!Unattended()) // an unattended report logs it
             LogProgramLine(message);
         Report(QString(), message);

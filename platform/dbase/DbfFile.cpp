@@ -1,8 +1,9 @@
 #include "platform/dbase/DbfFile.h"
 
+#include "platform/files/FileReplace.h"
+
 #include <QDate>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cmath>
@@ -111,9 +112,8 @@ void TDbfFile::Create(const QString& path, const std::vector<TDbfField>& fields)
     }
     bytes += HeaderTerminator;
     bytes += EndOfFile;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (const QString error = ReplaceFileContents(path, bytes); !error.isEmpty())
+        throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, error));
 }
 
 TDbfFile::TDbfFile(const QString& path) : path(path)
@@ -284,8 +284,8 @@ void TDbfFile::Pack()
     in.close();
     PutLE(head, 4, quint32(kept), 4);
     StampDate(head);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(head + records + EndOfFile) < 0 || !out.commit())
-        throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    // The packed table replaces the old one only once it is whole on disk.
+    if (const QString error = ReplaceFileContents(path, head + records + EndOfFile); !error.isEmpty())
+        throw EDbfError(QStringLiteral("Cannot write %1: %2").arg(path, error));
     recordCount = kept;
 }

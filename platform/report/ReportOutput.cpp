@@ -1,10 +1,13 @@
 #include "platform/report/ReportOutput.h"
 
-#include <QFile>
+#include "platform/files/FileReplace.h"
+
+#include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -84,15 +87,23 @@ void PrintReport(TReportDefinition& report, QPrinter& printer)
 
 bool WriteReportPdf(TReportDefinition& report, const QString& path)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly))
+    // The printer writes a file of its own, unchecked; the report replaces an older one only once
+    // it is whole, up to its end mark.
+    QTemporaryFile part(QDir::tempPath() + QStringLiteral("/vantor-report-XXXXXX.pdf"));
+    if (!part.open())
         return false;
-    probe.close();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    PrintReport(report, printer);
-    return true;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part.fileName());
+        PrintReport(report, printer);
+    }
+    // Qt's PDF ends with "%%EOF" and a line end: a file cut short lacks them.
+    const QByteArray end = "%%EOF\n";
+    const qint64 size = part.size();
+    if (size < end.size() || !part.seek(size - end.size()) || part.read(end.size()) != end || !part.seek(0))
+        return false;
+    return ReplaceFileFromDevice(path, part).isEmpty();
 }
 
 void PreviewReport(TReportDefinition& report, QWidget* parent)

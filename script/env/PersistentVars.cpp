@@ -3,10 +3,10 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
 #include "core/db/DatabaseSessions.h"
+#include "platform/files/FileReplace.h"
 #include "script/engine/hostlib/HostPaths.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -143,12 +143,9 @@ QString SavePersistentVars(const TScriptVariableTable& variables, const QString&
         text += variables.NameAt(i) + (valueText.isEmpty() ? QString() : QLatin1Char('=') + valueText) +
                 QStringLiteral("\r\n");
     }
-    QSaveFile file(path);
     QStringEncoder encoder("windows-1252");
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(encoder.encode(text)) < 0 ||
-        !file.commit()) {
+    if (path.isEmpty() || !ReplaceFileContents(path, encoder.encode(text)).isEmpty())
         return QStringLiteral("File %1: Cannot write").arg(path.isEmpty() ? FileName : path);
-    }
     return {};
 }
 

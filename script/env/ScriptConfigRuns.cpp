@@ -1,6 +1,7 @@
 #include "script/env/ScriptConfigRuns.h"
 
 #include "core/base/DisplayDates.h"
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
@@ -17,7 +18,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -192,10 +192,7 @@ QString OutputFilePath(const TScriptConfigScript& script, TDateTime end, const T
 // Written beside the target and renamed over it, so a reader never sees half a file.
 QString WriteOutputFile(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return file.errorString();
-    return {};
+    return ReplaceFileSaying(path, text.toUtf8());
 }
 
 void EmptyResult(TProgramRun& program)

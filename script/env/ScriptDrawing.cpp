@@ -1,6 +1,7 @@
 #include "script/env/ScriptDrawing.h"
 
 #include "core/picture/GifWriter.h"
+#include "platform/files/FileReplace.h"
 #include "script/env/PngEncoder.h"
 
 #include <QBuffer>
@@ -285,12 +286,12 @@ QByteArray TScriptDrawing::EndPicture(QString& error)
             buffer.open(QIODevice::WriteOnly);
             Write(*done, type, buffer);
         } else if (const char* format = PictureFileFormat(name)) {
-            QFile file(name);
-            if (!file.open(QIODevice::WriteOnly)) {
-                error = QStringLiteral("Cannot write %1").arg(name);
-            } else {
-                Write(*done, format, file);
-            }
+            QByteArray fileBytes;
+            QBuffer buffer(&fileBytes);
+            buffer.open(QIODevice::WriteOnly);
+            Write(*done, format, buffer);
+            if (const QString reason = ReplaceFileContents(name, fileBytes); !reason.isEmpty())
+                error = QStringLiteral("Cannot write %1: %2").arg(name, reason);
         } else {
             error = QStringLiteral("Unknown filetype");
         }

@@ -1,5 +1,6 @@
 #include "script/env/ScriptEditorLogic.h"
 
+#include "core/base/FileWrites.h"
 #include "core/stations/StationTree.h"
 #include "script/engine/adapter/HtmlAdapter.h"
 #include "script/engine/base/Msgs.h"
@@ -8,7 +9,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -166,13 +166,8 @@ TProtectionKey ProtectionKeyAt(const QTime& time)
 
 bool SaveScriptFile(const QString& fileName, const QString& text, QString& error)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = EncodeScriptText(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    error = ReplaceFileSaying(fileName, EncodeScriptText(text));
+    return error.isEmpty();
 }
 
 bool LoadScriptFile(const QString& fileName, QString& text, QString& error)

@@ -1,5 +1,6 @@
 #include "script/ui/ScriptPreviewForm.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/MessageService.h"
 #include "core/base/PrintSetup.h"
 #include "core/ui/FormTranslation.h"
@@ -116,7 +117,8 @@ TScriptPreviewForm::TScriptPreviewForm(const std::shared_ptr<TScriptContext>& co
     SetTag(save, SaveText);
     connect(save, &QAction::triggered, this, [this] {
         if (const QString name = AskSaveName(this); !name.isEmpty()) {
-            SavePage(name);
+            if (const QString error = SavePage(name); !error.isEmpty())
+                ShowMessage(error);
         }
     });
     QAction* print = file->addAction(QStringLiteral("&Print"));
@@ -227,13 +229,13 @@ void TScriptPreviewForm::PrintPages(const TPrintRange& range)
     SetPageCount(context->Pages.PageCount);
 }
 
-bool TScriptPreviewForm::SavePage(const QString& fileName)
+QString TScriptPreviewForm::SavePage(const QString& fileName)
 {
     const QString name = QFileInfo(fileName).suffix().isEmpty() ? fileName + QStringLiteral(".png") : fileName;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool saved = Picture.save(name, "PNG");
+    const QString error = SaveImageFileSaying(Picture, name, "PNG");
     QApplication::restoreOverrideCursor();
-    return saved;
+    return error;
 }
 
 void TScriptPreviewForm::SetPreviewProperty(const QString& component, const QString& property, const TVariant& value)

@@ -36,8 +36,9 @@ public:
     void Animate();
     // Prints the pages of the range, each run on the printer.
     void PrintPages(const TPrintRange& range);
-    // Writes the page as PNG; a name without extension gets ".png". False when it failed.
-    bool SavePage(const QString& fileName);
+    // Writes the page as PNG; a name without extension gets ".png". "" or why it could not be
+    // written.
+    QString SavePage(const QString& fileName);
 
     // How the print range and the file name are asked for; tests replace them. Empty answers
     // cancel.

@@ -1,11 +1,11 @@
 #include "shell/admin/AccessRights.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -113,14 +113,8 @@ QString WriteAclFile(const QString& folder, const QStringList& plainLines)
     QByteArray bytes;
     for (const QString& line : plainLines)
         bytes += ScrambleAclLine(EncodeAnsi(line)) + "\r\n";
-    const QFileInfo existing(path);
-    const QFileDevice::Permissions permissions = existing.exists() ? existing.permissions() : QFileDevice::Permissions();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    if (permissions)
-        QFile::setPermissions(path, permissions);
-    return {};
+    // Everyone's rights hang on this file: a write that fails keeps the old one whole.
+    return ReplaceFileSaying(path, bytes);
 }
 
 int GetAccessRights(const QString& workspaceFolder, const QString& installationId, const QString& userName)

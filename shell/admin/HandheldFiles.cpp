@@ -1,5 +1,6 @@
 #include "shell/admin/HandheldFiles.h"
 
+#include "platform/files/FileReplace.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr qint64 CopyBlockSize = 4096;
 
 QString HandheldSetting(const QString& name)
 {
@@ -67,16 +67,12 @@ QString CopyFileFromDevice(const QString& deviceFile, const QString& pcFile)
     QFile source(HandheldLocalPath(deviceFile));
     if (source.fileName().isEmpty() || !source.open(QIODevice::ReadOnly))
         return QStringLiteral("Unable to open source file");
-    QFile destination(pcFile);
-    if (!destination.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Unable to open PC file");
-    for (;;) {
-        const QByteArray block = source.read(CopyBlockSize);
-        if (block.isEmpty())
-            return source.error() == QFileDevice::NoError ? QString() : QStringLiteral("Error: Reading source file");
-        if (destination.write(block) != block.size())
-            return QStringLiteral("Error: Writing dest file");
-    }
+    // The PC's file is replaced only by a whole copy.
+    const QString error = ReplaceFileFromDevice(pcFile, source);
+    if (error.isEmpty())
+        return {};
+    return source.error() != QFileDevice::NoError ? QStringLiteral("Error: Reading source file")
+                                                  : QStringLiteral("Error: Writing dest file: ") + error;
 }
 
 bool DeleteDeviceFile(const QString& deviceFile)

@@ -1,5 +1,6 @@
 #include "shell/admin/ImageMap.h"
 
+#include "core/base/FileWrites.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"
 
@@ -61,8 +62,8 @@ QList<TImageMapStation> ImageMapStations(const TStationTree& tree, int workspace
 QString WriteImageMapFiles(const QString& chosenFileName, const QImage& picture, const QString& workspaceName,
                            int workspace, const QList<TImageMapStation>& stations)
 {
-    if (!picture.save(chosenFileName, "BMP"))
-        return chosenFileName;
+    if (const QString error = SaveImageFileSaying(picture, chosenFileName, "BMP"); !error.isEmpty())
+        return error;
     const QStringList lines = BuildImageMapPage(workspaceName, workspace, QFileInfo(chosenFileName).fileName(), stations);
     return WriteTextLines(lines, ImageMapPageFileName(chosenFileName));
 }

@@ -1,12 +1,12 @@
 #include "shell/admin/LiveMapTemplate.h"
 
+#include "core/base/FileWrites.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
 #include "platform/table/Table.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station, const QString& sensor,
                           const QString& templateText, QString& error)
@@ -50,15 +50,6 @@ bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station
             error = path + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    file.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    if (!file.commit()) {
-        error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    return true;
+    error = ReplaceFileSaying(path, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    return error.isEmpty();
 }

@@ -1,5 +1,6 @@
 #include "shell/dialogs/CameraFetch.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 
@@ -58,13 +58,10 @@ bool TCameraFetch::Start(const QString& address, const QString& stationFolder, i
 
 bool TCameraFetch::SavePicture(const QByteArray& picture)
 {
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly) && file.write(picture) >= 0 && file.commit()) {
+    error = ReplaceFileSaying(target, picture);
+    if (error.isEmpty())
         savedPath = target;
-        return true;
-    }
-    error = file.errorString();
-    return false;
+    return error.isEmpty();
 }
 
 void TCameraFetch::ReplyDone()

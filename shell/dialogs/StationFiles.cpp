@@ -1,11 +1,11 @@
 #include "shell/dialogs/StationFiles.h"
 
+#include "platform/files/FileReplace.h"
 #include "platform/settings/ProtectedText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -121,9 +121,6 @@ TCameraEntries ReadCameraConfig(const QString& stationFolder)
 
 bool WriteCameraConfig(const QString& stationFolder, const TCameraEntries& entries)
 {
-    QSaveFile file(QDir(stationFolder).filePath(cameraFileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text;
     for (int i = 0; i < CameraCount; ++i) {
         const TCameraEntry& entry = entries[size_t(i)];
@@ -136,6 +133,5 @@ bool WriteCameraConfig(const QString& stationFolder, const TCameraEntries& entri
                          *password)
                     .toUtf8();
     }
-    file.write(text);
-    return file.commit();
+    return ReplaceFileContents(QDir(stationFolder).filePath(cameraFileName), text).isEmpty();
 }

@@ -2,8 +2,8 @@
 
 #include "core/base/ProgramFolder.h"
 #include "core/db/DatabaseUtils.h"
+#include "platform/files/FileReplace.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -81,13 +81,10 @@ int SondeBaudrateOfIndex(int index)
 
 bool SaveLimitColors(const std::array<int, 6>& colours)
 {
-    QSaveFile file(StoredFilePath(ProgramDir(), QStringLiteral("limitcolors.txt")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text;
     for (int level = 1; level <= 6; ++level)
         text += "color" + QByteArray::number(level) + '=' + QByteArray::number(colours[level - 1]) + "\r\n";
-    if (file.write(text) != text.size() || !file.commit())
+    if (!ReplaceFileContents(StoredFilePath(ProgramDir(), QStringLiteral("limitcolors.txt")), text).isEmpty())
         return false;
     for (int level = 1; level <= 6; ++level)
         AlarmLevelColors[level] = colours[level - 1];

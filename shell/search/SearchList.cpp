@@ -5,9 +5,9 @@
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"
+#include "platform/files/FileReplace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -38,16 +38,11 @@ QString SearchListPath()
 
 bool SaveSearchList(const QString& path, TResultMode mode, const QStringList& keys)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
     const QString type = mode == TResultMode::Sensor ? SensorType : StationType;
-    out << '<' << ListTypeTag << '>' << type << "</" << ListTypeTag << ">\n";
+    QString text = '<' + ListTypeTag + '>' + type + "</" + ListTypeTag + ">\n";
     for (const QString& key : keys)
-        out << key << '\n';
-    out.flush();
-    return file.commit();
+        text += key + '\n';
+    return ReplaceFileContents(path, text.toUtf8()).isEmpty();
 }
 
 TSearchList ReadSearchList(const QString& path)

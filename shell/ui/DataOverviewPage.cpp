@@ -32,7 +32,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -376,15 +375,10 @@ bool TDataOverviewPage::SavePicture()
         }
     }
     const QString path = QDir(ProgramDir()).filePath(QStringLiteral("DBOverview.gif"));
-    QSaveFile file(path);
     try {
-        if (!file.open(QIODevice::WriteOnly))
-            throw EGifWriteError(file.errorString());
-        SaveGraphicAsGifStream(picture, file);
-        if (!file.commit())
-            throw EGifWriteError(file.errorString());
-    } catch (const EGifWriteError&) {
-        ShowMessage(LangText1(FileNotWrittenText, path));
+        SaveGraphicAsGif(picture, path);
+    } catch (const EGifWriteError& error) {
+        ShowMessage(QString::fromUtf8(error.what()));
         return false;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

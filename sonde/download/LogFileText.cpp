@@ -2,11 +2,12 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/series/ValueReaders.h"
+#include "platform/files/FileReplace.h"
 #include "sonde/protocol/SondeEncodings.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <cmath>
 
@@ -265,8 +266,10 @@ bool WriteLogLines(QIODevice& file, const QStringList& lines)
 
 bool SaveLogText(const QString& path, const QStringList& lines)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && WriteLogLines(file, lines) && file.commit();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && WriteLogLines(buffer, lines) &&
+           ReplaceFileContents(path, bytes).isEmpty();
 }
 
 bool SaveNewLogText(const QString& path, const QStringList& lines)

@@ -1,7 +1,6 @@
 #include "tests/comm_link/LinkFixture.h"
 #include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedCentral.h"
-
 #include "core/base/DateHelpers.h"
 #include "intake/raw/RawFileIndex.h"
 
@@ -109,4 +108,22 @@ TEST_F(CentralDayLinkTest, ACentralReadWhoseFileCannotBeStoredFails)
     EXPECT_FALSE(kom->RawFileWritten);
     EXPECT_EQ(RawIndexRows(pool), 0);
     EXPECT_FALSE(kom->Alive);
+}
+
+TEST_F(CentralDayLinkTest, ACentralReadOnAFullDiskFailsAndKeepsThePoolAsItWas)
+{
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    OpenRawIndex(pool); // the pool as it stands before the disk fills
+    central.Answer = "123456789" "001" "03C" "018" "002" "000" "000" "000" "000" "064065FFE"
+                     "002" "03C" "018" "001" "000" "000" "000" "000" "066FFF";
+    const int failed = OnAFullDisk(pool, [&] {
+        auto kom = Read(3);
+        TChildChecks checks;
+        CheckNothingStored(checks, *kom, pool, RawFiles().size());
+        checks.Check(!messages.Messages().contains("Die Dateneinlesung war erfolgreich!"), "no success text");
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }

@@ -279,6 +279,23 @@ TEST_F(ProtocolTest, ACommandProtocolReadWhoseFileCannotBeStoredFails)
     EXPECT_TRUE(RawFiles().isEmpty());
 }
 
+TEST_F(ProtocolTest, ACommandProtocolReadOnAFullDiskFailsAndStoresNothing)
+{
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    OpenRawIndex(pool); // the pool as it stands before the disk fills
+    const int failed = OnAFullDisk(pool, [&] {
+        logger.Start();
+        auto kom = StoredDataLink(9600);
+        kom->ReadStation();
+        TChildChecks checks;
+        CheckNothingStored(checks, *kom, pool, RawFiles().size());
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
+}
+
 // The last stored value is shown with its own time, on its own day; the station's clock is not
 // the value's time.
 TEST_F(ProtocolTest, LastStoredValueIsShownWithItsOwnTime)

@@ -191,3 +191,25 @@ TEST_F(RemoteFileLinkTest, ACopiedFileThatCannotBeStoredFailsTheRead)
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(QFile::exists(stationDir.path() + '/' + names[0]));
 }
+
+// On a full disk nothing is stored, nothing is taken for stored and the station keeps every file.
+TEST_F(RemoteFileLinkTest, ACopyOnAFullDiskFailsAndTheStationKeepsItsFiles)
+{
+    ASSERT_EQ(Run(false)->ErrorCode, 0);
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    OpenRawIndex(pool); // the pool as it stands before the disk fills
+    const int failed = OnAFullDisk(pool, [&] {
+        auto kom = Run(true, names);
+        TChildChecks checks;
+        CheckNothingStored(checks, *kom, pool, PoolFiles().size());
+        checks.Check(questions.isEmpty(), "nobody is asked to delete the station's files");
+        for (const QByteArray& command : Commands(station.Received()))
+            checks.Check(!command.contains("DEL/"), "no file deleted on the station: " + QString::fromLatin1(command));
+        for (const QString& name : names)
+            checks.Check(QFile::exists(stationDir.path() + '/' + name), "the station keeps " + name);
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
+}

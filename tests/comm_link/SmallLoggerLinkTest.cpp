@@ -551,3 +551,31 @@ TEST_F(SmallLoggerLinkTest, ASmallLoggerReadWhoseFileCannotBeStoredFails)
         EXPECT_TRUE(RawFileNames().isEmpty());
     }
 }
+
+TEST_F(SmallLoggerLinkTest, ASmallLoggerReadOnAFullDiskFailsAndStoresNothing)
+{
+    for (const bool memory : {false, true}) {
+        SCOPED_TRACE(memory ? "memory" : "blocks");
+        FreshLogger();
+        if (memory) {
+            logger->StationTypeCode = SmallLoggerBrontal;
+            logger->Firmware = "V141";
+            logger->SumStart = 0x1235;
+            logger->Memory = BrontalImage();
+        }
+        const QString pool = DefaultRawFolder(workspace.path() + '/');
+        OpenRawIndex(pool); // the pool as it stands before the disk fills
+        const int failed = OnAFullDisk(pool, [&] {
+            logger->Start();
+            auto kom = StoredDataLink(1);
+            kom->ReadStation();
+            logger->Stop();
+            TChildChecks checks;
+            CheckNothingStored(checks, *kom, pool, RawFileNames().size());
+            return checks.Failed();
+        });
+        if (failed == NoFullDiskHere)
+            GTEST_SKIP() << "no full disk can be made here (root only)";
+        EXPECT_EQ(failed, 0);
+    }
+}

@@ -14,6 +14,7 @@
 #include "tests/comm_link/SimulatedCentral.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -402,6 +403,25 @@ TEST_F(ManualCentralRunTest, ACentralReadWhoseFileCannotBeStoredFails)
     EXPECT_TRUE(messages.Messages()[0].contains("ED000")) << messages.Messages()[0].toStdString();
     EXPECT_EQ(PoolRows(), 0);
     EXPECT_EQ(ComPortOwner(Com), ComPortFree);
+}
+
+TEST_F(ManualCentralRunTest, ACentralReadOnAFullDiskTellsWhichFileAndStoresNothing)
+{
+    const QString pool = DefaultRawFolder(fixture.WorkspaceFolder());
+    OpenRawIndex(pool); // the pool as it stands before the disk fills
+    const int failed = OnAFullDisk(pool, [&] {
+        central.Start();
+        TChildChecks checks;
+        checks.Check(!Run(), "the run fails");
+        const QStringList shown = messages.Messages();
+        checks.Check(shown.size() == 1 && shown[0].contains("ED000"), "one message names the file: " + shown.join('|'));
+        checks.Check(!shown.contains("Die Dateneinlesung war erfolgreich!"), "no success text");
+        checks.Check(PoolRows() == 0, "no index row");
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(ManualCentralRunTest, CancelWhileWaitingForTheDayIsShown)

@@ -10,6 +10,7 @@
 #include "tests/comm_link/RawFileBlock.h"
 #include "tests/comm_link/SimulatedLogger.h"
 #include "tests/comm_polling/DroppingLoggerPeer.h"
+#include "tests/support/FullDisk.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,6 +69,17 @@ protected:
             newValues << QStringLiteral("%1 %2 %3 %4 %5").arg(ws).arg(station, sensor).arg(value).arg(instantaneous);
         });
         run->Init(4, true);
+        return run;
+    }
+    // A run started for one entry, the good station's sensor 0001.
+    std::unique_ptr<TAzaRunObj> StartedRunOfTheGoodStation()
+    {
+        TAZAObj c;
+        c.Params.Workspace = 1;
+        c.Entries = {Entry(0, GoodStation, "0001")};
+        WriteAzaConfig(c, 4);
+        auto run = NewRun();
+        EXPECT_EQ(run->StartRun(adStandardCycle), -1);
         return run;
     }
     TAzaStationSource Stations()
@@ -258,15 +270,9 @@ TEST(AzaStationSourceTest, KvrAddressComesFromTheStationRecord)
 // mark stays where it was, and the protocol says why.
 TEST_F(AzaWorkTest, AJobReadWhoseFileCannotBeStoredLeavesTheEntryDue)
 {
-    TAZAObj c;
-    c.Params.Workspace = 1;
-    c.Entries = {Entry(0, GoodStation, "0001")};
-    WriteAzaConfig(c, 4);
     const QString pool = DefaultRawFolder(workspace.path() + '/');
     BlockNextRawFile(pool);
-
-    auto run = NewRun();
-    ASSERT_EQ(run->StartRun(adStandardCycle), -1);
+    auto run = StartedRunOfTheGoodStation();
     const TDateTime mark = run->Config().Entries[0].StoredReadOkUntil;
     RunAzaWork(*run, Stations(), workspace.path() + '/');
     const TAZAObj& done = run->Config();
@@ -281,6 +287,38 @@ TEST_F(AzaWorkTest, AJobReadWhoseFileCannotBeStoredLeavesTheEntryDue)
     failed.replace('~', LangText(5570));
     const QString text = QString::fromLatin1(protocol.readAll());
     EXPECT_TRUE(text.contains(failed + " (")) << text.toStdString();
+    EXPECT_FALSE(text.contains(LangText(5573))) << "no line of data read: " << text.toStdString();
+}
+
+// The same on a full disk: the read mark stays, the protocol has no line of data read, and the
+// pool's index stays whole for the next poll.
+TEST_F(AzaWorkTest, AJobReadOnAFullDiskMovesNoMarkAndKeepsThePoolIndex)
+{
+    const QString pool = DefaultRawFolder(workspace.path() + '/');
+    OpenRawIndex(pool); // the pool as it stands before the disk fills
+    QFile index(pool + RawIndexFileName);
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QByteArray indexBefore = index.readAll();
+    index.close();
+    auto run = StartedRunOfTheGoodStation();
+    const TDateTime mark = run->Config().Entries[0].StoredReadOkUntil;
+    const int failed = OnAFullDisk(pool, [&] {
+        RunAzaWork(*run, Stations(), workspace.path() + '/');
+        const TAZAObj& done = run->Config();
+        TChildChecks checks;
+        checks.Check(done.Entries[0].StoredReadOkUntil == mark, "the read mark never moves");
+        checks.Check(done.Entries[0].DueBits != 0, "the entry stays due");
+        checks.Check(!done.RawDataStored, "nothing taken for stored");
+        QFile protocol(done.Params.ProtocolFile);
+        const QString text = protocol.open(QIODevice::ReadOnly) ? QString::fromLatin1(protocol.readAll()) : QString();
+        checks.Check(!text.contains(LangText(5573)), "no line of data read in the protocol: " + text);
+        QFile after(pool + RawIndexFileName);
+        checks.Check(after.open(QIODevice::ReadOnly) && after.readAll() == indexBefore, "the pool's index is whole");
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }
 
 // The failure lines of a station's reads go to the printer of the station's first entry, also

@@ -1,6 +1,9 @@
 #include "platform/report/ReportOutput.h"
 
+#include "tests/support/FullDisk.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,4 +75,30 @@ TEST(ReportLayout, PdfOutputAndItsFailure)
     EXPECT_FALSE(WriteReportPdf(report, dir.filePath(QStringLiteral("missing/rows.pdf"))));
     EXPECT_EQ(ReportFontFamily(QStringLiteral("Arial")), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(ReportFontFamily(QStringLiteral("Courier New")), QStringLiteral("Liberation Mono"));
+}
+
+TEST(ReportLayout, APdfThatCannotBeWrittenWholeKeepsTheOldOne)
+{
+    QTemporaryDir dir;
+    TNumberedRows report(40);
+    const QString path = dir.filePath(QStringLiteral("rows.pdf"));
+    ASSERT_TRUE(WriteReportPdf(report, path));
+    const qint64 size = QFileInfo(path).size();
+    TNumberedRows shorter(3);
+    ASSERT_TRUE(WriteReportPdf(shorter, path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    for (const long limit : {0L, long(size) - 1}) {
+        SCOPED_TRACE(limit);
+        const int failed = WithFileSizeLimit(limit, [&] {
+            TChildChecks checks;
+            checks.Check(!WriteReportPdf(report, path), "the failure is reported");
+            QFile after(path);
+            checks.Check(after.open(QIODevice::ReadOnly) && after.readAll() == old, "the old PDF is whole");
+            return checks.Failed();
+        });
+        EXPECT_EQ(failed, 0);
+    }
 }

@@ -148,7 +148,7 @@ TEST_F(ScriptPreviewFormTest, SavesThePageAndSetsPropertiesByName)
     EXPECT_EQ(TrackBar()->maximum(), 1);
 
     QTemporaryDir dir;
-    ASSERT_TRUE(Preview()->SavePage(dir.filePath("page")));
+    ASSERT_EQ(Preview()->SavePage(dir.filePath("page")), "");
     EXPECT_EQ(QImage(dir.filePath("page.png")).pixelColor(5, 5), QColor(Qt::red));
 }
 

@@ -1,8 +1,9 @@
 #include "script/engine/classes/StringListHost.h"
+
+#include "platform/files/FileReplace.h"
 #include "script/engine/compiler/ScriptFiles.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -313,8 +314,7 @@ void TScriptStringList::LoadFromFile(const QString& fileName)
 void TScriptStringList::SaveToFile(const QString& fileName) const
 {
     const QByteArray bytes = EncodeScriptText(Text());
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!ReplaceFileContents(fileName, bytes).isEmpty()) {
         throw EListError(QStringLiteral("Cannot create file %1").arg(fileName));
     }
 }

@@ -1,5 +1,6 @@
 #include "script/engine/hostlib/FileFunctions.h"
 
+#include "platform/files/FileReplace.h"
 #include "script/engine/hostlib/HostPaths.h"
 #include "script/engine/runtime/InternalFunctions.h"
 #include "script/engine/runtime/ProgramRun.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <stdexcept>
@@ -48,11 +48,9 @@ QString DecodeText(const QByteArray& bytes)
 void SaveStringToFile(TProgramInfo& info)
 {
     const QString name = Arg(info, "fileName");
-    QFile file(Local(info, name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!ReplaceFileContents(Local(info, name), EncodeText(Arg(info, "data"))).isEmpty()) {
         Fail(QStringLiteral("Cannot create file %1").arg(name));
     }
-    file.write(EncodeText(Arg(info, "data")));
 }
 
 void LoadStringFromFile(TProgramInfo& info)
@@ -87,19 +85,7 @@ bool CopyFileOver(const QString& source, const QString& destination)
     if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly)) {
         return false;
     }
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    constexpr qint64 ChunkSize = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(ChunkSize);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    return ReplaceFileFromDevice(destination, in).isEmpty();
 }
 
 // The system error code of a folder that cannot be made current, and its text.

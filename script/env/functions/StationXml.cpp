@@ -8,6 +8,7 @@
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "intake/import/ImportByExtension.h"
+#include "platform/files/FileReplace.h"
 #include "script/env/functions/FunctionHelpers.h"
 #include "script/env/functions/StationXmlTags.h"
 #include "script/env/functions/StationXmlVirtual.h"
@@ -16,7 +17,6 @@
 #include "shell/dialogs/StationDialogModel.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <optional>
 
@@ -146,7 +146,8 @@ QString CreateOrUpdateStation(TStationTree& tree, int workspace, const TMsParame
     return QStringLiteral("+");
 }
 
-void WriteObserverTexts(const QString& block, const QString& folder)
+// "" or why ObserverTexts.txt could not be written ("-..."): the station stays as it is.
+QString WriteObserverTexts(const QString& block, const QString& folder)
 {
     QString observer = XmlTagValue(block, QStringLiteral("STATIONOBSERVER")).value_or(QString());
     QStringList lines;
@@ -154,14 +155,13 @@ void WriteObserverTexts(const QString& block, const QString& folder)
         lines << text->trimmed();
     }
     if (lines.isEmpty()) {
-        return;
+        return {};
     }
-    QSaveFile file(folder + QStringLiteral("/ObserverTexts.txt"));
+    const QString path = folder + QStringLiteral("/ObserverTexts.txt");
     QStringEncoder encoder("windows-1252");
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(encoder.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        file.commit(); // a failure to write leaves the station as it is
-    }
+    const QString error =
+        ReplaceFileContents(path, encoder.encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    return error.isEmpty() ? QString() : QStringLiteral("-File %1 not written: %2").arg(path, error);
 }
 
 class TStationXmlService : public IStationXmlService {
@@ -226,7 +226,10 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
         result = refused;
     }
     const QString folder = StationFolderPath(WorkspacePaths[size_t(workspace)], stationNumber);
-    WriteObserverTexts(station, folder);
+    if (const QString observerError = WriteObserverTexts(station, folder);
+        !observerError.isEmpty() && !stationFailed) {
+        result = observerError;
+    }
     if (stationFailed && !exists) {
         return result;
     }

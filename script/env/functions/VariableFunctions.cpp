@@ -9,6 +9,7 @@
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "platform/files/FileReplace.h"
 #include "script/engine/hostlib/HostPaths.h"
 #include "script/engine/runtime/ProgramRun.h"
 #include "script/engine/tree/ScriptUnits.h"
@@ -37,13 +38,11 @@ void SetResult(TProgramInfo& info)
 void SaveResultToFile(TProgramInfo& info)
 {
     const QString name = ArgText(info, "fileName");
-    QFile file(LocalFilePath(name, info.Run().CurrentFolder));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const QString text = info.Run().Result() != nullptr ? info.Run().Result()->GetText() : QString();
+    if (!ReplaceFileContents(LocalFilePath(name, info.Run().CurrentFolder), text.toUtf8()).isEmpty()) {
         throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(name).toStdString());
     }
-    const QString text = info.Run().Result() != nullptr ? info.Run().Result()->GetText() : QString();
     info.Run().SetResult(std::make_unique<TStringResult>());
-    file.write(text.toUtf8());
 }
 
 // The import's date order as its date format text; none for an unknown setting.
