@@ -32,7 +32,6 @@ constexpr int TableTextId = 312;
 constexpr int DateTextId = 143;
 constexpr int TimeTextId = 144;
 constexpr int ValueTextId = 54;
-constexpr double TenthSecond = 0.1 / 86400.0;
 constexpr int DefaultFormDays = 7;
 constexpr int ShowTextId = 192;
 constexpr int SpanTextId = 200;
@@ -79,7 +78,7 @@ bool ForEachValueOfPeriod(TSensorData& cursor, double start, double end, const T
     // The clock is read once per so many values: cheap beside them, often enough to end in time.
     constexpr unsigned ValuesPerClockRead = 256;
     unsigned sinceClockRead = 0;
-    cursor.Locate(start + TenthSecond);
+    cursor.Locate(start + TenthOfSecond);
     while (!cursor.AtEnd && TimeNotAfter(cursor.CurTime, end)) {
         if (++sinceClockRead == ValuesPerClockRead) {
             sinceClockRead = 0;

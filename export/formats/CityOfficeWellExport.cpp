@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double TenthSecond = 0.1 / 86400;
 constexpr int FirstMonday = 2; // day number 2 (1 January 1900) was a Monday
 
 double FirstMondayFrom(double day)
@@ -99,7 +98,7 @@ QString ExportAmtTavorn(TSensorData& data, const QString& stationNumber, const Q
         const double lastDay = DayClosedBy(end);
         double monday = 0;
         int month = 0;
-        for (double day = DayClosedBy(start + TenthSecond); day <= lastDay && out.Error().isEmpty();
+        for (double day = DayClosedBy(start + TenthOfSecond); day <= lastDay && out.Error().isEmpty();
              day = RoundToMilliseconds(day + 1)) {
             if (MonthPartOf(day) != month) {
                 month = MonthPartOf(day);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int HourTenths = 36000;
 constexpr double Hour = 1.0 / 24;
-constexpr double TenthSecond = 0.1 / 86400;
 constexpr double Missing = -9999;
 
 using THours = std::array<std::optional<double>, 26>; // index 1..24 used

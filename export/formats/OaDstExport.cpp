@@ -11,7 +11,6 @@ namespace {
 
 constexpr size_t NumberWidth = 8;
 constexpr size_t UnitLineWidth = 37;
-constexpr double TenthSecond = 0.1 / 86400;
 
 const std::string CommentLine = "Kommentar                 :";
 // The label is written byte for byte as the reading program expects it: its third byte is the
@@ -69,7 +68,7 @@ QString ExportOaDst(TSensorData& data, const QString& targetPath, const TSsParam
     return WriteTargetFile(targetPath, false, [&](TFormatLines& out) {
         WriteHeader(out, targetPath, p, start, end);
         const TExportDateTimeFormat dayFormat("dd/mm/yyyy");
-        const double lastDay = WholePart(end - TenthSecond);
+        const double lastDay = WholePart(end - TenthOfSecond);
         for (double day = WholePart(start); day <= lastDay && out.Error().isEmpty();
              day = RoundToMilliseconds(day + 1)) {
             TPeriodStatistic stat;

@@ -9,7 +9,6 @@
 #include <cmath>
 
 namespace {
-constexpr double TenthSecond = 0.1 / 86400;
 
 // Values that carry no value, or are left out of statistics, add nothing.
 bool Counts(const TSensorData& data)
@@ -64,7 +63,7 @@ double SumOverView(TSensorData& data, const TGraphView& view, double factor, TSu
     double sum = 0;
     double previousValue = start.Value;
     double previousTime = view.StartTime;
-    data.Locate(view.StartTime + TenthSecond);
+    data.Locate(view.StartTime + TenthOfSecond);
     for (; !data.AtEnd && TimeBefore(data.CurTime, view.EndTime); data.MoveBy(1)) {
         if (!Counts(data))
             continue;

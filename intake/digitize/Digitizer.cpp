@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double SecondsPerDay = 86400;
-constexpr double TenthSecond = 1.0 / 864000;
 constexpr double PointDebounce = 0.5;
 constexpr double SinglePointDebounce = 0.3;
 constexpr double FirstCurvePointPause = 1.0;
@@ -269,7 +268,7 @@ void TDigitizer::StoreValues(TTmpSensorData& target, TSensorData* stored, double
     }
     if (storeMode == 0 && stored) {
         try {
-            stored->Locate(rangeStart + TenthSecond);
+            stored->Locate(rangeStart + TenthOfSecond);
             while (!stored->AtEnd && TimeNotAfter(stored->CurTime, rangeEnd)) {
                 target.AppendValue(DigitizedFlag, stored->CurTime, InterpolateTrace(stored->CurTime));
                 stored->MoveBy(1);
@@ -282,7 +281,7 @@ void TDigitizer::StoreValues(TTmpSensorData& target, TSensorData* stored, double
         if (interval <= 0)
             return;
         try {
-            for (double t = CeilToInterval(interval, rangeStart + TenthSecond); TimeNotAfter(t, rangeEnd);
+            for (double t = CeilToInterval(interval, rangeStart + TenthOfSecond); TimeNotAfter(t, rangeEnd);
                  t = RoundToMilliseconds(t + intervalDays))
                 target.AppendValue(DigitizedFlag, t, InterpolateTrace(t));
         } catch (const std::exception&) {

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 0.1 / 86400.0;
-
 }  // namespace
 
 QString InfoTableName(const QString& sensor)

@@ -12,9 +12,7 @@
 #include "core/stations/StationRows.h"
 #include "core/stations/StationTree.h"
 
-
 namespace {
-constexpr double TenthSecond = 0.1 / 86400;
 
 // The sensor's record, its tree node and its configuration row.
 void CreateMonitoredSensor(int workspace, const QString& station, const QString& stationFolder, const TSsParameter& record)
@@ -95,7 +93,7 @@ void StoreMonitoredSeries(const TMonitoredSeriesCopy& copy)
         const double firstDay = DayOfTimeStamp(copy.Values.first().Time);
         const double lastDay = DayOfTimeStamp(copy.Values.last().Time);
         TBinSensorData series(stationFolder, copy.Sensor, TDisplayChainParams{}, copy.Workspace);
-        series.Locate(firstDay + TenthSecond);
+        series.Locate(firstDay + TenthOfSecond);
         while (TimeNotAfter(series.CurTime, lastDay + 1) && !series.AtEnd) {
             buffer.AddValue(series.CurFlags, false, RoundToMilliseconds(series.CurTime), series.CurValue);
             series.MoveBy(1);
