@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 #include "graph/draw/AxisRange.h"
 
 #include <cmath>
@@ -82,9 +83,8 @@ void SetSharedAxisEnd(std::vector<TValueRange>& ranges, size_t clicked, bool upp
 
 TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax)
 {
-    bool ok = false;
-    const float value = QString(text).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toFloat(&ok);
-    if (!ok)
+    float value = 0;
+    if (!TryStrToSingleLocal(text, value))
         return TSlotLimitOutcome::Ignored;
     if (value == float(upper ? yMin : yMax))
         return TSlotLimitOutcome::EqualLimits;
