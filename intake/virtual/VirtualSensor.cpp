@@ -3,12 +3,12 @@
 #include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "core/series/ValueReaders.h"
 #include "intake/virtual/SourceStatistics.h"
 #include "intake/virtual/VSProgress.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -36,11 +36,7 @@ double AsStoredDecimal(double value)
     const float single = float(value);
     if (double(single) != value || !std::isfinite(single))
         return value;
-    char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, single);
-    double decimal = value;
-    std::from_chars(text, written.ptr, decimal);
-    return decimal;
+    return SingleAsDecimal(single);
 }
 
 QString TemporarySeriesFile(const QString& sensor)

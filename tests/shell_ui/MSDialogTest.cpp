@@ -313,6 +313,22 @@ TEST_F(MSDialogTest, MemosHoldNoMoreThanTheirCellKeeps)
     EXPECT_TRUE(stored.Note.trimmed().endsWith("\n012345678"));
 }
 
+// The station's survey coordinates and map point show as typed ("0.#####"), never with the
+// digits of the stored single.
+TEST_F(MSDialogTest, StoredCoordinatesShowAsTyped)
+{
+    for (const char* typed : {"123.45", "0.1", "4.9", "12.7", "518910.3"}) {
+        TMsParameter p;
+        ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, p));
+        p.Easting = p.Northing = p.MapX[1] = p.MapY[1] = QString::fromLatin1(typed).toFloat();
+        ASSERT_TRUE(WriteStationParams(ws.WorkspaceFolder(), "0000000001", p, 1));
+        TMSDialog dialog;
+        dialog.Prepare(Station("0000000001"), "0000000001");
+        for (const char* edit : {"rechts_Edit", "hoch_Edit", "map_x_Edit", "map_y_Edit"})
+            EXPECT_EQ(Child<QLineEdit>(dialog, edit)->text(), typed) << edit;
+    }
+}
+
 TEST_F(MSDialogTest, EnterMovesFromControlToControlAndTheNameTakesTheFirstKeys)
 {
     TMSDialog dialog;
