@@ -29,9 +29,12 @@ namespace {
 using TReaderAnswer = std::optional<double>;
 using TReaderFunction = std::function<TReaderAnswer(const QString&)>;
 
-TReaderAnswer ReadOrNothing(bool read, double value)
+// The value a reader leaves in its argument, when it reads.
+template <typename TValue, typename TRead>
+TReaderAnswer ReadInto(TRead read)
 {
-    return read ? TReaderAnswer(value) : std::nullopt;
+    TValue value = 0;
+    return read(value) ? TReaderAnswer(value) : std::nullopt;
 }
 
 // A reader that gives a fallback for what it cannot read: the fallback counts as refused.
@@ -69,23 +72,28 @@ TEST(NumberReaders, NoReaderTakesNanOrInfinityAndEachTakesItsSeparators)
     settings.TimeSeparator = u':';
     SetFormatSettings(settings);
     const TReaderRow rows[] = {
-        {"TryStrToFloatLocal", [](const QString& t) { double v = 0; return ReadOrNothing(TryStrToFloatLocal(t, v), v); },
+        {"TryStrToFloatLocal", [](const QString& t) { return ReadInto<double>([&](double& v) { return TryStrToFloatLocal(t, v); }); },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
-        {"TryStrToSingleLocal", [](const QString& t) { float v = 0; return ReadOrNothing(TryStrToSingleLocal(t, v), v); },
+        {"TryStrToSingleLocal", [](const QString& t) { return ReadInto<float>([&](float& v) { return TryStrToSingleLocal(t, v); }); },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"StrToFloatTolerant", [](const QString& t) { return UnlessFallback(StrToFloatTolerant(t, -7), -7); },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
-        {"table cell", [](const QString& t) { double v = 0; return ReadOrNothing(TryParseCellFloat(t, v), v); },
+        {"table cell", [](const QString& t) { return ReadInto<double>([&](double& v) { return TryParseCellFloat(t, v); }); },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"contour level", [](const QString& t) { return ParseLevelNumber(t); },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"graph axis limit",
-         [](const QString& t) { double lo = 0, hi = 100; return ReadOrNothing(ApplyAxisLimit(t, true, lo, hi), hi); },
+         [](const QString& t) {
+             return ReadInto<double>([&](double& hi) { double lo = 0; hi = 100; return ApplyAxisLimit(t, true, lo, hi); });
+         },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"multigraph slot limit",
          [](const QString& t) {
-             double lo = 0, hi = 100;
-             return ReadOrNothing(ApplySlotLimit(t, true, false, lo, hi) == TSlotLimitOutcome::Applied, hi);
+             return ReadInto<double>([&](double& hi) {
+                 double lo = 0;
+                 hi = 100;
+                 return ApplySlotLimit(t, true, false, lo, hi) == TSlotLimitOutcome::Applied;
+             });
          },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"info value", [](const QString& t) { return UnlessFallback(ParseInfoValue(t), MissingInfoValue); },
@@ -104,17 +112,19 @@ TEST(NumberReaders, NoReaderTakesNanOrInfinityAndEachTakesItsSeparators)
              });
          },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
-        {"import value", [](const QString& t) { double v = 0; return ReadOrNothing(ReadStorableNumber(t, v), v); },
+        {"import value", [](const QString& t) { return ReadInto<double>([&](double& v) { return ReadStorableNumber(t, v); }); },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"import time 10:15:<seconds>",
          [](const QString& t) {
-             double fraction = 0;
-             const QString time = QStringLiteral("10:15:") + t;
-             return ReadOrNothing(ReadTimeOfDay(time, fraction), std::round(fraction * 864000000 - 369000000) / 10000);
+             const TReaderAnswer fraction =
+                 ReadInto<double>([&](double& f) { return ReadTimeOfDay(QStringLiteral("10:15:") + t, f); });
+             return fraction ? TReaderAnswer(std::round(*fraction * 864000000 - 369000000) / 10000) : std::nullopt;
          },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"web ymin/ymax",
-         [](const QString& t) { float v = 0; return ReadOrNothing(TryStrToSingleLocal(UrlDecodeNumber(t.toLatin1()), v), v); },
+         [](const QString& t) {
+             return ReadInto<float>([&](float& v) { return TryStrToSingleLocal(UrlDecodeNumber(t.toLatin1()), v); });
+         },
          {"-", "-", "-", "-", "12.5", "12.5", "-", "7"}},
         {"station description tag",
          [](const QString& t) {

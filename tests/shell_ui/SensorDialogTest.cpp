@@ -467,12 +467,15 @@ TEST_F(SensorDialogTest, EveryStoredSingleShowsAsTyped)
         TSsParameter p;
         ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), "0001", 1, p));
         p.Decimals = 3;
+        p.UsageType = 2;  // a gauge, with its reference points
         for (float* field : {&p.Easting, &p.Northing, &p.Height1, &p.Height2, &p.MapX[1], &p.MapY[1], &p.YMax, &p.YMin,
                              &p.DaySumYMax, &p.DaySumYMin, &p.MonthSumYMax, &p.MonthSumYMin, &p.YearSumYMax,
                              &p.YearSumYMin, &p.OutputFactor, &p.OutputOffset, &p.RawFactorA, &p.RawOffsetB,
-                             &p.PlausiMin, &p.PlausiMax, &p.PlausiGradient, &p.RefRecords[1].RefValue, &p.RedFactorA,
+                             &p.PlausiMin, &p.PlausiMax, &p.PlausiGradient, &p.RedFactorA,
                              &p.RedOffsetB, &p.RedDiff1, &p.RedDiff2, &p.LimitValue[1]})
             *field = v;
+        for (int k = 1; k <= RefRecordCount; ++k)
+            p.RefRecords[k].RefValue = v;
         p.RedundantMode = 1;
         p.RedStation = "0000000002";
         p.RedSensor = "0002";
