@@ -446,7 +446,10 @@ TEST_F(MSDialogTest, ANewStationIsPlacedOnTheDialogsMapWithATypeOfTheMapConfigur
         ASSERT_TRUE(dialog.Accept());
         TMsParameter stored;
         ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000013", 1, stored));
-        EXPECT_FLOAT_EQ(stored.MapX[1], x->text().toFloat());
+        // The edit shows the point as "0.#####"; the point itself is stored.
+        const qsizetype point = x->text().indexOf('.');
+        EXPECT_TRUE(point < 0 || x->text().size() - point - 1 <= 5) << x->text().toStdString();
+        EXPECT_NEAR(stored.MapX[1], x->text().toFloat(), 0.5e-5);
         EXPECT_NE(stored.MapY[1], 0);
         EXPECT_EQ(stored.MapSymbol, 2);
         const TTreeNode* node = FindStationNode(tree, 1, "0000000013");
