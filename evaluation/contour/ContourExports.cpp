@@ -167,7 +167,8 @@ void AppendDouble(QByteArray& bytes, double value, bool bigEndian)
 
 QString GeneralNumber(float value)
 {
-    QString text = QString::number(SingleAsDecimal(value), 'g', 15);
+    // The format of the exchange files: the single's value with 15 digits, as stored files hold it.
+    QString text = QString::number(double(value), 'g', 15);
     // Exponents as "E-6" rather than "e-06".
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     if (e >= 0) {
