@@ -39,7 +39,7 @@ bool AlarmLevelPasses(const TAlarmLevelFilter& filter, int level)
 
 QString LastValueText(float value, int decimals)
 {
-    return LocalizeDecimalSeparator(QString::number(value, 'f', std::clamp(decimals, 0, 7)));
+    return SingleToFixedText(value, std::clamp(decimals, 0, 7));
 }
 
 std::vector<TAlarmLevelRow> CollectAlarmLevelRows(const TStationTree& tree, const TAlarmLevelFilter& filter,

@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
+#include "core/base/TextHelpers.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Registry.h"
 #include "shell/ShellState.h"
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <algorithm>
-#include <charconv>
 #include <variant>
 
 const QString SettingsRootKey = QStringLiteral("Software\\Zuv-Caldrix\\Vantor3");
@@ -23,17 +23,6 @@ namespace {
 constexpr int SettingsNotSavedText = 6950;
 
 using TOptions = TProgramOptions;
-
-// The double a single-precision option stands for: its shortest decimal form, so that a stored 0.57
-// shown and saved unchanged is stored as 0.57 again rather than as 0.5699999928.
-double StoredFloat(float value)
-{
-    char text[32];
-    const char* end = std::to_chars(text, text + sizeof(text), value).ptr;
-    double stored = value;
-    std::from_chars(text, end, stored);
-    return stored;
-}
 
 struct TTextArrayItem {
     std::array<QString, 3> TOptions::*Member;
@@ -344,7 +333,7 @@ bool WriteRow(TRegistry& registry, const TOptions& options, const TRow& row)
     if (const auto* member = std::get_if<bool TOptions::*>(&row.Target))
         return registry.WriteBool(name, options.**member);
     if (const auto* member = std::get_if<float TOptions::*>(&row.Target))
-        return registry.WriteFloat(name, StoredFloat(options.**member));
+        return registry.WriteFloat(name, SingleAsDecimal(options.**member));
     const QString text = TextOf(const_cast<TOptions&>(options), row.Target);
     if (!row.Protected)
         return registry.WriteString(name, text);

@@ -5,6 +5,7 @@
 #include "automation/jobadmin/StoredJobs.h"
 #include "automation/jobs/JobScheduler.h"
 #include "automation/jobs/JobTables.h"
+#include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/db/WorkspaceTables.h"
@@ -226,6 +227,12 @@ std::optional<TJobConfigRefusal> TJobConfigModel::Check(const TJobScheduler* sch
     if (EventTriggered && Triggers.isEmpty())
         return Refusal(NoTriggersText);
     TDateTime range = 0;
+    int days = 0;
+    if (HasWorkspace() && RangeType == 2 && !TryStrToInt(RangeDaysText.trimmed(), days)) {
+        TJobConfigRefusal refusal = Refusal(0, TFocus::RangeDays);
+        refusal.Message = NotAnIntegerText(RangeDaysText.trimmed());
+        return refusal;
+    }
     if (HasWorkspace() && RangeType == 2 && (!RangeLength(range) || range <= 0))
         return Refusal(InvalidTimeText, TFocus::RangeDays);
     // A schedule the scheduler could never run (no kind chosen, a bad week day or interval) is

@@ -18,12 +18,13 @@ struct TTriggerEntry {
     int Code = 0;  // kind * 1000 + index of the job whose end triggers this one
 };
 
-// Why OK was refused: the text to show (0: none, the reason was shown already), the control
-// to focus, and whether the time dialog is to open.
+// Why OK was refused: the text to show (0: none, the reason was shown already), or a conversion
+// error's message, the control to focus, and whether the time dialog is to open.
 struct TJobConfigRefusal {
     enum class TFocus { None, Name, Configuration, BatchFile, RangeDays };
     int TextId = 0;
     QString Argument;  // fills the text's "~"
+    QString Message;   // shown as it stands when not empty
     TFocus Focus = TFocus::None;
     bool OpenTimeDialog = false;
 };

@@ -339,7 +339,9 @@ void TJobCfgForm::rangeDaysLeft()
 void TJobCfgForm::okClicked()
 {
     if (const std::optional<TJobConfigRefusal> refusal = model.Check(scheduler)) {
-        if (refusal->TextId)
+        if (!refusal->Message.isEmpty())
+            ShowMessage(refusal->Message);
+        else if (refusal->TextId)
             ShowMessage(refusal->Argument.isEmpty() ? LangText(refusal->TextId)
                                                      : LangText1(refusal->TextId, refusal->Argument));
         using TFocus = TJobConfigRefusal::TFocus;

@@ -6,6 +6,7 @@
 #include "automation/web/WebTreePages.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ServiceRegistry.h"
+#include "core/base/TextHelpers.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
@@ -186,8 +187,8 @@ QByteArray BuildSensorPage(int workspace, const QString& station, const QString&
             FormRow(LangText(StartTextId) + QStringLiteral(" : "),
                     Input("text", "start", FormatYYYYMMDD(newest - DefaultFormDays))) +
             FormRow(LangText(EndTextId) + QStringLiteral(" : "), Input("text", "end", FormatYYYYMMDD(newest))) +
-            FormRow(QStringLiteral("YMin : "), Input("text", "ymin", TwoDecimalsAtMost(p.YMin))) +
-            FormRow(QStringLiteral("YMax : "), Input("text", "ymax", TwoDecimalsAtMost(p.YMax))) +
+            FormRow(QStringLiteral("YMin : "), Input("text", "ymin", TwoDecimalsAtMost(SingleAsDecimal(p.YMin)))) +
+            FormRow(QStringLiteral("YMax : "), Input("text", "ymax", TwoDecimalsAtMost(SingleAsDecimal(p.YMax)))) +
             FormRow(QStringLiteral("Resolution : "), resolutions) +
             FormRow({}, Input("submit", "submit", LangText(GraphicTextId)) + ' ' +
                             Input("submit", "submit", LangText(TableTextId))) +
@@ -306,7 +307,7 @@ std::optional<QByteArray> BuildDataXml(int workspace, const QString& station, co
             month = valueMonth;
         }
         xml += XmlLine(5, "Value", " time=\"" + Xml(FormatTimeUser(cursor.CurTime)) + "\"",
-                       TwoDecimalsAtMost(cursor.CurValue));
+                       TwoDecimalsAtMost(SingleAsDecimal(cursor.CurValue)));
     });
     if (!inTime)
         return std::nullopt;

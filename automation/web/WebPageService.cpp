@@ -17,6 +17,7 @@
 #include "core/base/ServiceRegistry.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/picture/GifWriter.h"
 #include "graph/draw/SensorGraphRenderer.h"
@@ -218,9 +219,8 @@ int PictureSide(const QByteArray& text, int fallback)
 
 double DecimalOr0(const QByteArray& text)
 {
-    bool ok = false;
-    const double value = UrlDecodeValue(text).toDouble(&ok);
-    return ok ? value : 0;
+    double value = 0;
+    return TryStrToFloatLocal(UrlDecodeNumber(text), value) ? value : 0;
 }
 
 TWebMultigraph ReadMultigraphParameters(const TPageParameters& p, const QByteArray& query)
@@ -322,18 +322,15 @@ void ReadValueRange(const QByteArray& query, float& min, float& max)
 {
     min = 0;
     max = 0;
-    const QByteArray minText = UrlDecodeValue(QueryParameter(query, "ymin"));
-    const QByteArray maxText = UrlDecodeValue(QueryParameter(query, "ymax"));
+    const QString minText = UrlDecodeNumber(QueryParameter(query, "ymin"));
+    const QString maxText = UrlDecodeNumber(QueryParameter(query, "ymax"));
     if (minText.isEmpty() || maxText.isEmpty())
         return;
-    bool ok = false;
-    const float readMin = minText.toFloat(&ok);
-    if (!ok)
+    float readMin = 0;
+    if (!TryStrToSingleLocal(minText, readMin))
         return;
     min = readMin;
-    const float readMax = maxText.toFloat(&ok);
-    if (ok)
-        max = readMax;
+    TryStrToSingleLocal(maxText, max);
 }
 
 // The sensor's graph as a GIF picture; nothing for a sensor that is not listed or cannot be drawn.

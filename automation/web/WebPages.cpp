@@ -4,6 +4,7 @@
 #include "automation/web/HttpMessage.h"
 #include "automation/web/WebBase.h"
 #include "core/base/HeldTurn.h"
+#include "core/db/DatabaseUtils.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -82,4 +83,9 @@ QByteArray UrlDecodeValue(const QByteArray& text)
         }
     }
     return decoded;
+}
+
+QString UrlDecodeNumber(const QByteArray& text)
+{
+    return NormalizeDecimalSeparator(QString::fromLatin1(UrlDecodeValue(text)));
 }

@@ -88,6 +88,9 @@ public:
 QByteArray QueryParameter(const QByteArray& query, const QByteArray& name);
 // Every "%" with two hex digits after it becomes that byte; everything else stays.
 QByteArray UrlDecodeValue(const QByteArray& text);
+// UrlDecodeValue, then the first "," or "." becomes the system's decimal separator, so a number a
+// browser sends with either reads (ymin, ymax).
+QString UrlDecodeNumber(const QByteArray& text);
 
 // The page as it is sent: a reply that leaves work outside the user-interface thread is replaced by
 // that work's reply. Runs in the caller's thread once the request's address has its turn for the

@@ -332,7 +332,8 @@ void TAZACfgDlgForm::StoreEntry()
     e.ReadLastStoredValue = entryLastStored->isChecked();
     e.ReadInstantaneousValue = entryInstant->isChecked();
     e.LimitKind = entryLimitKind->currentIndex();
-    e.LimitThreshold = float(StrToFloatTolerant(entryThreshold->text(), 0));
+    const double threshold = StrToFloatTolerant(entryThreshold->text(), 0);
+    e.LimitThreshold = InSingleRange(threshold) ? float(threshold) : 0;
 }
 
 bool TAZACfgDlgForm::AddNode(const TTreeNode* node)

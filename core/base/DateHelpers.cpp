@@ -223,6 +223,11 @@ void DecodeDateTime(TDateTime t, int& year, int& month, int& day, int& hour, int
     msec = int(ms % 1000);
 }
 
+QString NotAnIntegerText(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
 bool TryStrToInt(const QString& text, int& value)
 {
     qsizetype i = 0;

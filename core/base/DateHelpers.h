@@ -80,6 +80,9 @@ bool TryStrToDateSystem(const QString& text, TDateTime& date);
 
 // Reads an optional sign and decimal digits, after optional leading blanks; nothing may follow.
 bool TryStrToInt(const QString& text, int& value);
+// The conversion error's message for a text that is no whole number: "'1x' is not a valid integer
+// value".
+QString NotAnIntegerText(const QString& text);
 
 // ---- Rounding primitives
 

@@ -6,7 +6,9 @@
 #include <QLocale>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -84,8 +86,12 @@ bool TextToFloat(const QString& text, QChar decimalSeparator, double& value)
         return false;
     bool ok = false;
     static const QLocale c = QLocale::c();
-    value = c.toDouble(QStringView(normal.constData(), normal.size()), &ok);
-    return ok && std::isfinite(value);
+    const double read = c.toDouble(QStringView(normal.constData(), normal.size()), &ok);
+    // A failed read leaves value as it was, so callers can keep a default in it.
+    if (!ok || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
 }
 
 }  // namespace
@@ -234,6 +240,20 @@ bool TryStrToFloatLocal(const QString& text, double& value)
     return TextToFloat(LocalizeDecimalSeparator(text), FormatSettings().DecimalSeparator, value);
 }
 
+bool InSingleRange(double value)
+{
+    return std::abs(value) <= double(std::numeric_limits<float>::max());
+}
+
+bool TryStrToSingleLocal(const QString& text, float& value)
+{
+    double read = 0;
+    if (!TryStrToFloatLocal(text, read) || !InSingleRange(read))
+        return false;
+    value = float(read);
+    return true;
+}
+
 double StrToFloatTolerant(const QString& text, double defaultValue)
 {
     QString kept;
@@ -243,6 +263,150 @@ double StrToFloatTolerant(const QString& text, double defaultValue)
     }
     double value = 0;
     return !kept.isEmpty() && TryStrToFloatLocal(kept, value) ? value : defaultValue;
+}
+
+namespace {
+
+// A single's shortest round-trip digits with "." ("-0.1", "518910.3"); in fixed notation when
+// fixed is set or the number is not unwieldy in it, else in exponent form ("1e-05").
+// 64 characters hold every single in either notation, with room for one more digit.
+struct TShortestDigits {
+    char Text[64];
+    int Length;
+};
+
+TShortestDigits ShortestDigits(float value, bool fixed)
+{
+    TShortestDigits d;
+    const float magnitude = std::abs(value);
+    fixed = fixed || magnitude == 0 || (magnitude >= 1e-4f && magnitude < 1e15f);
+    if (!fixed || !std::isfinite(value)) {
+        d.Length = int(std::to_chars(d.Text, d.Text + sizeof d.Text - 1, value).ptr - d.Text);
+        return d;
+    }
+    // The shortest digits come from the exponent form and are laid out here: the fixed form of
+    // to_chars gives a large single's binary digits (3e20 as 300000006012263202816).
+    char scientific[32];
+    char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+    const char* e = std::find(scientific, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    char digits[16];
+    int count = 0;
+    for (const char* c = scientific; c < e; ++c)
+        if (*c >= '0' && *c <= '9')
+            digits[count++] = *c;
+    d.Length = 0;
+    if (value < 0)
+        d.Text[d.Length++] = '-';
+    if (exponent < 0) {
+        d.Text[d.Length++] = '0';
+        d.Text[d.Length++] = '.';
+        for (int i = -1; i > exponent; --i)
+            d.Text[d.Length++] = '0';
+        for (int i = 0; i < count; ++i)
+            d.Text[d.Length++] = digits[i];
+        return d;
+    }
+    for (int i = 0; i <= exponent; ++i)
+        d.Text[d.Length++] = i < count ? digits[i] : '0';
+    if (count > exponent + 1) {
+        d.Text[d.Length++] = '.';
+        for (int i = exponent + 1; i < count; ++i)
+            d.Text[d.Length++] = digits[i];
+    }
+    return d;
+}
+
+QString WithSystemSeparator(const char* text, int length)
+{
+    QString result = QString::fromLatin1(text, length);
+    const QChar separator = FormatSettings().DecimalSeparator;
+    if (!separator.isNull() && separator != u'.')
+        result.replace(u'.', separator);
+    return result;
+}
+
+// Rounds the fixed digits half away from zero to decimals places; the carry runs left over the
+// digits and past the point ("9.995" to two places gives "10.00").
+void RoundDigits(TShortestDigits& d, int decimals)
+{
+    char* text = d.Text;
+    const int point = int(std::find(text, text + d.Length, '.') - text);
+    const int kept = point + (decimals > 0 ? 1 + decimals : 0);
+    if (point == d.Length || kept >= d.Length)
+        return;
+    const bool roundUp = text[point + 1 + decimals] >= '5';
+    d.Length = kept;
+    int at = kept - 1;
+    for (; roundUp && at >= 0; --at) {
+        if (text[at] == '.' || text[at] == '-')
+            continue;
+        if (text[at] != '9') {
+            ++text[at];
+            break;
+        }
+        text[at] = '0';
+    }
+    if (roundUp && at < 0) {
+        const int first = text[0] == '-' ? 1 : 0;
+        std::copy_backward(text + first, text + d.Length, text + d.Length + 1);
+        text[first] = '1';
+        ++d.Length;
+    }
+}
+
+// The single's shortest decimal rounded to decimals places: trailing zeros dropped, or with fixed
+// filled up to decimals places; a rounded zero has no sign.
+QString RoundedSingleText(float value, int decimals, bool fixed)
+{
+    if (!std::isfinite(value))
+        return SingleToText(value);
+    decimals = std::clamp(decimals, 0, 20);
+    TShortestDigits d = ShortestDigits(value, true);
+    RoundDigits(d, decimals);
+    char* text = d.Text;
+    int point = int(std::find(text, text + d.Length, '.') - text);
+    if (fixed && decimals > 0) {
+        if (point == d.Length)
+            text[d.Length++] = '.';
+        while (d.Length - point - 1 < decimals)
+            text[d.Length++] = '0';
+    } else if (point < d.Length) {
+        while (text[d.Length - 1] == '0')
+            --d.Length;
+        if (text[d.Length - 1] == '.')
+            --d.Length;
+    }
+    if (text[0] == '-' && std::all_of(text + 1, text + d.Length, [](char c) { return c == '0' || c == '.'; }))
+        return WithSystemSeparator(text + 1, d.Length - 1);
+    return WithSystemSeparator(text, d.Length);
+}
+
+}  // namespace
+
+QString SingleToText(float value)
+{
+    const TShortestDigits d = ShortestDigits(value, false);
+    return WithSystemSeparator(d.Text, d.Length);
+}
+
+QString SingleToText(float value, int maxDecimals)
+{
+    return RoundedSingleText(value, maxDecimals, false);
+}
+
+QString SingleToFixedText(float value, int decimals)
+{
+    return RoundedSingleText(value, decimals, true);
+}
+
+double SingleAsDecimal(float value)
+{
+    const TShortestDigits d = ShortestDigits(value, false);
+    double decimal = value;
+    std::from_chars(d.Text, d.Text + d.Length, decimal);
+    return decimal;
 }
 
 qint32 HexToIntSigned(const QString& text, bool isSigned)

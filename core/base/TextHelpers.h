@@ -58,8 +58,24 @@ QString LocalizeDecimalSeparator(const QString& text, QChar separator);
 double StrToFloatLocal(const QString& text);
 // The same without raising: false for a text that is not a number.
 bool TryStrToFloatLocal(const QString& text, double& value);
+// Whether a finite double can be kept in single precision without becoming infinite.
+bool InSingleRange(double value);
+// TryStrToFloatLocal for a value kept in single precision: false also beyond a single's range ("1e39").
+// These readers never take "nan", "inf" or a value beyond a double ("1e999").
+bool TryStrToSingleLocal(const QString& text, float& value);
 // Keeps only "0-9Ee+-.,", then StrToFloatLocal; defaultValue when that fails.
 double StrToFloatTolerant(const QString& text, double defaultValue);
+// A stored single as the shortest decimal that reads back to the same single ("123.45", not
+// "123.449997"), with the system's decimal separator; exponent form only below 1E-4 or from 1E15.
+QString SingleToText(float value);
+// The same decimal rounded (half away from zero) to at most maxDecimals decimals, trailing zeros
+// dropped: the "0.##" form for 2. Rounding the decimal, not the binary value, shows 518910.3 as
+// typed under "0.###".
+QString SingleToText(float value, int maxDecimals);
+// The same with exactly decimals decimals, zeros filled in: the "0.000" form for 3.
+QString SingleToFixedText(float value, int decimals);
+// The double nearest to a single's shortest decimal: 71.8f widens to 71.8, not 71.80000305.
+double SingleAsDecimal(float value);
 // Hexadecimal text (signed: two's complement of four bits per digit); -1 when empty or invalid.
 qint32 HexToIntSigned(const QString& text, bool isSigned);
 

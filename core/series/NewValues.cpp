@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/Services.h"
 #include "core/base/StationNumbers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/series/NewValueServices.h"
 #include "core/stations/StationParams.h"
@@ -480,13 +481,7 @@ QString FormatAlarmMessage(const TSensor& sensor, const TSsParameter& p, double 
                            int position, float newValue, float limit)
 {
     const int digits = std::clamp(sensor.PostDigits, 0, 6);
-    const QChar separator = FormatSettings().DecimalSeparator;
-    auto number = [&](float v) {
-        QString text = QString::number(double(v), 'f', digits);
-        if (!separator.isNull() && separator != QLatin1Char('.'))
-            text.replace(QLatin1Char('.'), separator);
-        return text;
-    };
+    auto number = [digits](float v) { return SingleToFixedText(v, digits); };
     QString text = LangText(54) + QLatin1Char(' ') + number(newValue) + QStringLiteral(" [") + sensor.Unit.trimmed() +
                    QStringLiteral("][") + FormatDateUser(time) + QLatin1Char(' ') + FormatTimeUser(time) +
                    QStringLiteral("] ");

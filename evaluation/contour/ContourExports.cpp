@@ -1,6 +1,7 @@
 #include "evaluation/contour/ContourExports.h"
 
 #include "core/base/FileWrites.h"
+#include "core/base/TextHelpers.h"
 #include "evaluation/contour/ContourLabels.h"
 #include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
@@ -114,7 +115,7 @@ QString HexByte(std::uint32_t value)
 
 QString TwoDecimals(float value)
 {
-    return QString::number(double(value), 'f', 2);
+    return QString::number(SingleAsDecimal(value), 'f', 2);
 }
 
 QString XmlEscaped(const QString& text)
@@ -165,6 +166,7 @@ void AppendDouble(QByteArray& bytes, double value, bool bigEndian)
 
 QString GeneralNumber(float value)
 {
+    // The format of the exchange files: the single's value with 15 digits, as stored files hold it.
     QString text = QString::number(double(value), 'g', 15);
     // Exponents as "E-6" rather than "e-06".
     const qsizetype e = text.indexOf(QLatin1Char('e'));

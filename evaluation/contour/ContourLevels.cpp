@@ -1,6 +1,6 @@
 #include "evaluation/contour/ContourLevels.h"
 
-#include "core/db/DatabaseUtils.h"
+#include "core/base/TextHelpers.h"
 #include "graph/draw/NumberFormat.h"
 
 #include <QSet>
@@ -34,10 +34,8 @@ QString FormatLevel(double value, const QString& format)
 
 std::optional<double> ParseLevelNumber(const QString& text)
 {
-    const QString normalised = NormalizeDecimalSeparator(text.trimmed(), QLatin1Char('.'));
-    bool ok = false;
-    const double value = normalised.toDouble(&ok);
-    if (!ok)
+    double value = 0;
+    if (!TryStrToFloatLocal(text, value))
         return std::nullopt;
     return value;
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/statistics/LongTermStatistic.h"
 #include "evaluation/statistics/YearStatistic.h"
@@ -311,14 +312,14 @@ void DrawCustomerPageFrame(TPageWriter& page, const TCustomerPage& c)
     page.Text(12300, 250, 0, 0.8, c.Head.Office1, Left);
     page.Text(12300, 700, 0, 0.8, c.Head.Office2, Left);
     page.Bold = false;
-    auto coordinate = [](float v) { return QString::number(double(v), 'f', 3).replace(Dot, QLatin1Char('\'')); };
+    auto coordinate = [](float v) { return QString::number(SingleAsDecimal(v), 'f', 3).replace(Dot, QLatin1Char('\'')); };
     page.Text(3400, 700, 0, 0.8, QStringLiteral("Koordinaten:"), Left);
     page.Text(5300, 700, 0, 0.8, coordinate(c.Sensor.Easting) + QStringLiteral(" / ") + coordinate(c.Sensor.Northing),
               Left);
     page.Text(3400, 1200, 0, 0.8, QStringLiteral("Abstichpunkt:"), Left);
     page.Text(5300, 1200, 0, 0.8,
-              QString::number(double(c.Sensor.Height1), 'f', 2) + QStringLiteral(" m ü.M.  OK Terrain: ") +
-                  QString::number(double(c.Sensor.Height2), 'f', 2),
+              QString::number(SingleAsDecimal(c.Sensor.Height1), 'f', 2) + QStringLiteral(" m ü.M.  OK Terrain: ") +
+                  QString::number(SingleAsDecimal(c.Sensor.Height2), 'f', 2),
               Left);
     t.Line(0, 1700, 16800, 1700);
     t.Line(1900, 2200, 15600, 2200);

@@ -1,5 +1,6 @@
 #include "evaluation/reports/DornelSettings.h"
 
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationRecords.h"
 #include "intake/import/IniText.h"
@@ -18,14 +19,13 @@ QString YearSection(const QString& sensorNr, int year)
 
 float ReadNumber(const TIniText& ini, const QString& section, const QString& key, float defaultValue)
 {
-    bool number = false;
-    const double value = ini.ReadString(section, key, {}).trimmed().toDouble(&number);
-    return number ? float(value) : defaultValue;
+    float value = 0;
+    return TryStrToSingleLocal(ini.ReadString(section, key, {}), value) ? value : defaultValue;
 }
 
 QString NumberText(float value)
 {
-    return QString::number(double(value), 'g', 7);
+    return QString::number(SingleAsDecimal(value), 'g', 15);
 }
 
 } // namespace

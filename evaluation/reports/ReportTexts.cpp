@@ -13,7 +13,7 @@ QString FormatReportValue(double value, int decimals)
 
 QString FormatGeneralFloat(float value)
 {
-    return LocalizeDecimalSeparator(QString::number(double(value), 'g', 15));
+    return SingleToText(value);
 }
 
 // Site texts 2 to 4 hold the three levels, 10 and 11 the evaluation period.

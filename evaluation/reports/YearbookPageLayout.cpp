@@ -9,7 +9,6 @@
 #include <QStringDecoder>
 #include <Qt>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -199,11 +198,8 @@ TPageLimit PageLimitAt(int layout, QPoint p)
 
 float ReadPageLimitInput(const QString& text)
 {
-    double value = 0;
-    if (!TryStrToFloatLocal(LocalizeDecimalSeparator(text.trimmed()), value) ||
-        std::abs(value) > std::numeric_limits<float>::max())
-        return 0;
-    return float(value);
+    float value = 0;
+    return TryStrToSingleLocal(text, value) ? value : 0;
 }
 
 QString PngFileName(const QString& fileName)

@@ -413,7 +413,7 @@ void TNumForm::ValueTyped(QTableWidgetItem* item)
     if (time == 0)
         return;
     double value = 0;
-    const bool number = TryStrToFloatLocal(LocalizeDecimalSeparator(item->text().trimmed()), value);
+    const bool number = TryStrToFloatLocal(item->text(), value) && InSingleRange(value);
     TSensorData& series = Series();
     const bool changed = number && series.Locate(time) && SameTime(series.CurTime, time) &&
                          (float(value) != series.CurValue || (series.CurFlags & 0x1000)) &&

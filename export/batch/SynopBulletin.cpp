@@ -195,7 +195,8 @@ bool BuildSynopReport(int workspace, const QString& station, bool debug, QString
     QString wmoId = ParameterValue(msp.IniText, QStringLiteral("wmo_id"));
     if (wmoId.isEmpty())
         wmoId = station.mid(4, 5);
-    const double altitude = ParameterValue(msp.IniText, QStringLiteral("altitude")).replace(u',', u'.').toDouble();
+    double altitude = 0;
+    TryStrToFloatLocal(ParameterValue(msp.IniText, QStringLiteral("altitude")), altitude);
     report = BuildSynopReportLine(wmoId, altitude, ReadObservation(read, sensors, t, utcTime));
     if (debug) {
         double lastTime = 0;

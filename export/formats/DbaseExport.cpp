@@ -1,6 +1,7 @@
 #include "export/formats/DbaseExport.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataUnit.h"
 #include "export/engine/ExportInfo.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -28,17 +28,6 @@ void RowDateTime(double t, double& date, QString& time)
     DecodeDateTime(t, year, month, day, hour, minute, second, milli);
     date = WholePart(t);
     time = QStringLiteral("%1:%2:%3").arg(hour, 2, 10, QChar('0')).arg(minute, 2, 10, QChar('0')).arg(second, 2, 10, QChar('0'));
-}
-
-// The stored single-precision value as the double the program shows (its shortest decimal
-// text): widening the float itself would write 71.8 as 71.800003.
-double ShownValue(float value)
-{
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double shown = value;
-    std::from_chars(text, written.ptr, shown);
-    return shown;
 }
 
 // The table file, created when missing; nullopt when it cannot be made or read.
@@ -79,7 +68,7 @@ QString ExportDbase3(TSensorData& data, const TExportInfo& info, const TSsParame
             double date = 0;
             QString time;
             RowDateTime(written, date, time);
-            table->Append({station, sensor, date, time, ShownValue(data.CurValue), QVariant()});
+            table->Append({station, sensor, date, time, SingleAsDecimal(data.CurValue), QVariant()});
             do
                 data.MoveBy(1);
             while (!data.AtEnd && TimeNotAfter(data.CurTime, written));

@@ -5,6 +5,7 @@
 #include "platform/settings/ProtectedText.h"
 
 #include <QHash>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +23,7 @@ bool BooleanValue(const QHash<QString, QString>& values, const char* key, bool d
         return defaultValue;
     bool number = false;
     const double n = it->toDouble(&number);
-    if (number)
+    if (number && std::isfinite(n))
         return n != 0;
     if (it->compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;

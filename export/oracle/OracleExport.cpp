@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"
 #include "export/oracle/OracleStatements.h"
@@ -302,7 +303,7 @@ void TOracleExport::trace(const QString& station, const QString& sensor, float v
 {
     const QString line =
         QStringLiteral("Stored Procedure: %1/%2 %3 %4\r\n")
-            .arg(station, sensor, QString::number(double(value), 'f', 2), DisplayDateTimeText(time));
+            .arg(station, sensor, QString::number(SingleAsDecimal(value), 'f', 2), DisplayDateTimeText(time));
     const QString folder = ProgramDir() + QStringLiteral("/LogFiles");
     QDir().mkpath(folder);
     const QString error = WriteTextFile(line, folder + QStringLiteral("/OracleTrace.log"), true);

@@ -78,7 +78,7 @@ bool AskTimeAndValueDialog(QPoint globalPos, const QString& caption, bool timeEn
                            const QString& valueText, double& value)
 {
     return RunDateTimeDialog(globalPos, caption, timeEnabled, timeEnabled, t, &valueText)
-        && TryStrToFloatLocal(LocalizeDecimalSeparator(DateTimeDialog->ValueEdit->text().trimmed()), value);
+        && TryStrToFloatLocal(DateTimeDialog->ValueEdit->text(), value) && InSingleRange(value);
 }
 
 bool AskDateDialog(QPoint globalPos, const QString& caption, double& day)
@@ -287,10 +287,10 @@ void TFilterCoeffsForm::ShowCoefficients(const QString& pattern)
 bool TFilterCoeffsForm::ReadCoefficient(size_t i)
 {
     const QString text = edits[i]->text().trimmed();
-    double value = 0;
-    if (text != QLatin1String("-") && !TryStrToFloatLocal(LocalizeDecimalSeparator(text), value))
+    float value = 0;
+    if (text != QLatin1String("-") && !TryStrToSingleLocal(text, value))
         return false;
-    filter.Coefficients[i] = float(value);
+    filter.Coefficients[i] = value;
     return true;
 }
 

@@ -41,10 +41,15 @@ constexpr int TextFactor = 299;
 constexpr int TextOffset = 300;
 constexpr int TextNoFloat = 417;
 
-// Reads a typed number with either decimal separator.
+// Reads a typed number with either decimal separator; the series keep singles, so a number beyond
+// a single's range does not read.
 bool ReadNumber(const QString& text, double& value)
 {
-    return TryStrToFloatLocal(LocalizeDecimalSeparator(text.trimmed()), value);
+    double read = 0;
+    if (!TryStrToFloatLocal(text, read) || !InSingleRange(read))
+        return false;
+    value = read;
+    return true;
 }
 
 // "Ax + B": factor and offset, 1 and 0 at first; a text that is no number keeps the dialog open.

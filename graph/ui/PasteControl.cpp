@@ -33,12 +33,11 @@ bool TPasteControl::SetScaling(const QString& factorText, const QString& offsetT
     const QString b = offsetText.trimmed();
     if (a.isEmpty() || b.isEmpty() || a == QLatin1String("-") || b == QLatin1String("-"))
         return false;
-    double newFactor = 0, newOffset = 0;
-    if (!TryStrToFloatLocal(LocalizeDecimalSeparator(a), newFactor)
-        || !TryStrToFloatLocal(LocalizeDecimalSeparator(b), newOffset))
+    float newFactor = 0, newOffset = 0;
+    if (!TryStrToSingleLocal(a, newFactor) || !TryStrToSingleLocal(b, newOffset))
         return false;
-    factor = float(newFactor);
-    offset = float(newOffset);
+    factor = newFactor;
+    offset = newOffset;
     form.UpdateOverlays();
     return true;
 }

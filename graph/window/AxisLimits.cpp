@@ -1,5 +1,6 @@
 #include "graph/window/AxisLimits.h"
 
+#include "core/base/TextHelpers.h"
 #include "graph/window/GraphView.h"
 
 #include <cstdlib>
@@ -43,9 +44,8 @@ bool IsAxisLimitClick(int y, int halfFont, bool& upper)
 
 bool ApplyAxisLimit(const QString& answer, bool upper, double& yMin, double& yMax)
 {
-    bool ok = false;
-    const double value = QString(answer).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok || value == (upper ? yMin : yMax))
+    double value = 0;
+    if (!TryStrToFloatLocal(answer, value) || value == (upper ? yMin : yMax))
         return false;
     (upper ? yMax : yMin) = value;
     return true;

@@ -91,10 +91,9 @@ void MoveSharedAxis(std::vector<TValueRange>& ranges, size_t moved, TValueRange 
 
 TSlotLimitOutcome ApplySlotLimit(const QString& text, bool upper, bool statusSensor, double& yMin, double& yMax)
 {
-    double typed = 0;
-    if (!TryStrToFloatLocal(text.trimmed(), typed))
+    float value = 0;
+    if (!TryStrToSingleLocal(text.trimmed(), value))
         return TSlotLimitOutcome::Ignored;
-    const float value = float(typed);
     if (value == float(upper ? yMin : yMax))
         return TSlotLimitOutcome::EqualLimits;
     if (statusSensor && (value < 0 || value > 100))

@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/NumericHelpers.h"
+#include "core/base/TextHelpers.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/series/TmpSensorData.h"
 
@@ -24,9 +25,8 @@ constexpr int InvalidInputText = 565;
 std::optional<float> ReadNumber(const QString& text)
 {
     // Either separator is read, whatever the system's.
-    bool ok = false;
-    const double value = QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? std::optional<float>(float(value)) : std::nullopt;
+    float value = 0;
+    return TryStrToSingleLocal(text, value) ? std::optional<float>(value) : std::nullopt;
 }
 
 } // namespace

@@ -274,7 +274,7 @@ private:
             bool ok = false;
             const int value = digits.toInt(&ok);
             if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
+                throw EConvertError(NotAnIntegerText(digits));
             return std::make_unique<TIntegerLiteral>(value);
         }
         bool ok = false;

@@ -118,7 +118,7 @@ int RequiredInteger(const QString& block, const QString& tag)
     bool ok = false;
     const int value = GetTagValue(tag, block, true).trimmed().toInt(&ok);
     if (!ok)
-        throw EConvertError("'" + GetTagValue(tag, block, true) + "' is not a valid integer value (" + tag + ")");
+        throw EConvertError(NotAnIntegerText(GetTagValue(tag, block, true)) + " (" + tag + ")");
     return value;
 }
 

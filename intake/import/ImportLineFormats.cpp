@@ -476,7 +476,7 @@ void ReadTagLines(const QStringList& lines, TImportRun& run)
         const bool complete = fields.size() >= 6 && !fields[0].isEmpty() && !fields[4].isEmpty() && !fields[5].isEmpty();
         const double date = complete ? ParseDateText(fields[4], 0) : 0;
         if (date == 0 || !ReadTimeOfDay(fields[5], fraction) ||
-            !TryStrToFloatLocal(NormalizeDecimalSeparator(fields[0]), value)) {
+            !ReadStorableNumber(NormalizeDecimalSeparator(fields[0]), value)) {
             run.Problem(TextLineUnreadable, i + 1, line);
             continue;
         }
@@ -547,7 +547,7 @@ void ReadBlankSeparatedLines(const QStringList& lines, int valueField, TImportRu
             parts[f] = GetSeparatedField(line, ' ', f + 2).toInt(&ok);
         double numbers[2] = {};
         for (int f = 0; f < 2 && ok; ++f)
-            ok = TryStrToFloatLocal(NormalizeDecimalSeparator(GetSeparatedField(line, ' ', f + 8)), numbers[f]);
+            ok = ReadStorableNumber(NormalizeDecimalSeparator(GetSeparatedField(line, ' ', f + 8)), numbers[f]);
         double t = 0;
         ok = ok && TryEncodeDate(2000 + parts[2], parts[1], parts[0], t);
         if (!ok || parts[3] < 0 || parts[3] > 23 || parts[4] < 0 || parts[4] > 59 || parts[5] < 0 || parts[5] > 59) {

@@ -208,9 +208,8 @@ bool ReadTimeOfDay(QStringView text, double& fraction)
         return false;
     double second = 0;
     if (count > 2) {
-        second = parts[2].contains(u',') ? parts[2].toString().replace(u',', u'.').toDouble(&ok)
-                                         : parts[2].toDouble(&ok);
-        if (!ok)
+        // "nan" and "inf" are no seconds: NaN would pass every range check below.
+        if (!ReadPlainNumber(parts[2], second) && !ReadStorableNumber(parts[2].toString(), second))
             return false;
     }
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second >= 60)

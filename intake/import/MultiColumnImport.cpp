@@ -65,8 +65,8 @@ TSondeParameterLookup SondeParameterList(const QStringList& lines)
         p.LongName = fields.value(0).trimmed();
         p.ShortName = fields.value(1).trimmed();
         p.Unit = fields.value(2).trimmed();
-        p.Min = fields.value(3).trimmed().toDouble();
-        p.Max = fields.value(4).trimmed().toDouble();
+        TryStrToFloatLocal(fields.value(3), p.Min);
+        TryStrToFloatLocal(fields.value(4), p.Max);
         parameters.insert(number, p);
     }
     return [parameters](int number) -> std::optional<TSondeParameter> {

@@ -208,7 +208,14 @@ QString TDbfFile::Text(int record, const QString& name) const
 
 double TDbfFile::Number(int record, const QString& name) const
 {
-    return Text(record, name).toDouble();
+    return NumberOf(Text(record, name));
+}
+
+double TDbfFile::NumberOf(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
 }
 
 double TDbfFile::Date(int record, const QString& name) const

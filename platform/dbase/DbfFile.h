@@ -41,6 +41,8 @@ public:
     QString Text(int record, int field) const;
     QString Text(int record, const QString& name) const;
     double Number(int record, const QString& name) const;
+    // A numeric field's text as its number: 0 when it is empty or no finite number ("nan", "inf").
+    static double NumberOf(const QString& text);
     // TDateTime of a date field; 0 when empty.
     double Date(int record, const QString& name) const;
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <zip.h>
@@ -180,7 +181,7 @@ TSheetCell CellOf(const QString& type, const QString& value, const QString& inli
         return TSheetCell::BooleanOf(value.trimmed() == QLatin1String("1"));
     bool ok = false;
     const double number = value.toDouble(&ok);
-    return ok ? TSheetCell::PlainNumberOf(number) : TSheetCell{};
+    return ok && std::isfinite(number) ? TSheetCell::PlainNumberOf(number) : TSheetCell{};
 }
 
 } // namespace

@@ -136,7 +136,8 @@ bool ParseFloatText(const QString& text, double& result)
     result = s.toDouble(&ok);
     if (!ok && s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('.')))
         result = QString(s).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok;
+    // Qt takes "nan" and "inf"; a stored text in a number column never stands for either.
+    return ok && std::isfinite(result);
 }
 
 bool ParseBooleanText(const QString& text, bool& result)

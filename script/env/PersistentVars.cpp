@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/ProgramFolder.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseSessions.h"
 #include "platform/files/FileReplace.h"
 #include "script/engine/hostlib/HostPaths.h"
@@ -86,9 +87,9 @@ bool ReadValue(QChar letter, const QString& text, TVariant& value, bool& skip)
         value = text;
         return true;
     case 'f': {
-        QString number = text.trimmed();
-        number.replace(QLatin1Char(','), QLatin1Char('.'));
-        value = number.toDouble(&ok);
+        double read = 0;
+        ok = TryStrToFloatLocal(text, read);
+        value = read;
         return ok;
     }
     case 'b': {

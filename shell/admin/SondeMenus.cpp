@@ -2,6 +2,7 @@
 
 #include "core/db/DatabaseUtils.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/TextHelpers.h"
 #include "shell/ShellState.h"
 
 #include <QRegularExpression>
@@ -30,9 +31,8 @@ float SondeParamNumber(int n, int field, float whenEmpty, float whenInvalid)
     const QString text = SondeParamField(n, field).trimmed();
     if (text.isEmpty())
         return whenEmpty;
-    bool ok = false;
-    const float value = NormalizeDecimalSeparator(text, QLatin1Char('.')).toFloat(&ok);
-    return ok ? value : whenInvalid;
+    float value = 0;
+    return TryStrToSingleLocal(text, value) ? value : whenInvalid;
 }
 
 }  // namespace

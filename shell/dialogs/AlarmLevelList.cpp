@@ -9,15 +9,6 @@ namespace {
 
 constexpr int SidesCrossText = 874;
 
-bool ParseLimit(const QString& text, float& value)
-{
-    double parsed = 0;
-    if (!TryStrToFloatLocal(text.trimmed(), parsed))
-        return false;
-    value = float(parsed);
-    return true;
-}
-
 }  // namespace
 
 void TAlarmLevelList::Sort(std::vector<TAlarmLimit>& side)
@@ -79,7 +70,7 @@ QString TAlarmLevelList::SidesCrossed(float value, bool upper) const
 QString TAlarmLevelList::Add(const QString& valueText, const QString& text, bool upper)
 {
     float value = 0;
-    if (!ParseLimit(valueText, value))
+    if (!TryStrToSingleLocal(valueText, value))
         return QStringLiteral("Invalid Limit");
     if (Count() >= MaxLimitLevels)
         return QStringLiteral("Maximum of 6 limits");
@@ -98,7 +89,7 @@ QString TAlarmLevelList::SetValue(bool upper, int row, const QString& valueText)
     if (row < 0 || row >= int(side.size()))
         return {};
     float value = 0;
-    if (!ParseLimit(valueText, value))
+    if (!TryStrToSingleLocal(valueText, value))
         return QStringLiteral("Invalid Limit");
     if (value == side[size_t(row)].Value)
         return {};

@@ -1,6 +1,7 @@
 #include "shell/dialogs/SensorSheetRules.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 #include "core/stations/StationTree.h"
 #include "shell/dialogs/VirtualSensorRules.h"
 
@@ -88,16 +89,9 @@ int AlarmLevelOfRow(bool upper, int row, int sideCount)
     return upper ? row + 1 : sideCount - row;
 }
 
-QString FormatSensorValue(double value, int decimals)
+QString FormatSensorValue(float value, int decimals)
 {
-    QString text = QString::number(value, 'f', qBound(0, decimals, MaxValueDecimals));
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return SingleToText(value, qBound(0, decimals, MaxValueDecimals));
 }
 
 bool DraggedSensorAccepted(const TTreeNode* node, int workspace, const QString& station, const QString& ownNumber)

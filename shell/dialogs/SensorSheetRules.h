@@ -43,9 +43,9 @@ std::optional<int> DestinationNamed(const TObjectItemList& addresses, const QStr
 // at the lowest lower limit (the grids list each side highest first).
 int AlarmLevelOfRow(bool upper, int row, int sideCount);
 
-// "0." followed by as many "#" as decimals (at most 11): the number with up to that many
-// decimals, trailing zeros dropped, "." as separator.
-QString FormatSensorValue(double value, int decimals);
+// A stored single in the form "0." followed by as many "#" as decimals (at most 11): its shortest
+// decimal with up to that many decimals, trailing zeros dropped (SingleToText).
+QString FormatSensorValue(float value, int decimals);
 
 class TTreeNode;
 // Whether a dragged node may become a source or the redundant partner of the dialog's sensor: a

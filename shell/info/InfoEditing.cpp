@@ -1,6 +1,7 @@
 #include "shell/info/InfoEditing.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/picture/GifWriter.h"
 
@@ -12,18 +13,15 @@ float ParseInfoValue(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return MissingInfoValue;
-    bool ok = false;
-    const float value = NormalizeDecimalSeparator(trimmed, QChar('.')).toFloat(&ok);
-    return ok ? value : MissingInfoValue;
+    float value = 0;
+    return TryStrToSingleLocal(trimmed, value) ? value : MissingInfoValue;
 }
 
 bool IsInfoValueText(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    bool ok = trimmed.isEmpty();
-    if (!ok)
-        NormalizeDecimalSeparator(trimmed, QChar('.')).toDouble(&ok);
-    return ok;
+    float value = 0;
+    return trimmed.isEmpty() || TryStrToSingleLocal(trimmed, value);
 }
 
 double InfoEntryTime(double day, double timeOfDay)

@@ -1,5 +1,7 @@
 #include "shell/map/MapGeometry.h"
 
+#include "core/base/TextHelpers.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -126,9 +128,7 @@ QRectF ImageLayerArea(const QString& file)
     QTextStream in(&world);
     double v[6] = {};
     for (double& value : v) {
-        bool ok = false;
-        value = in.readLine().trimmed().toDouble(&ok);
-        if (!ok)
+        if (!TryStrToFloatLocal(in.readLine(), value))
             return QRectF(0, 0, size.width(), size.height());
     }
     // A (pixel width), D, B (rotations, ignored), E (pixel height, negative), C, F (centre of the

@@ -4,6 +4,7 @@
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/ScreenFit.h"
@@ -36,7 +37,7 @@ constexpr int DesignHeight = 362;
 
 QString FormatInfoValue(float value, int decimals)
 {
-    return value == MissingInfoValue ? QString() : QString::number(double(value), 'f', decimals);
+    return value == MissingInfoValue ? QString() : SingleToFixedText(value, decimals);
 }
 
 QTime TimeOfDay(double time)

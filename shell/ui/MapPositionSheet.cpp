@@ -22,10 +22,8 @@ namespace {
 
 constexpr int SymbolSize = 16;
 
-QString MapNumberText(float value)
-{
-    return QString::number(double(value), 'g', 9);
-}
+// Heights are shown as "0.##".
+constexpr int HeightDecimals = 2;
 
 // The current map of the main window; a workspace has one map, so this is map 1.
 int CurrentMapIndex()
@@ -137,7 +135,8 @@ void TPlacementMap::mouseReleaseEvent(QMouseEvent* event)
 
 TMapPositionSheet::TMapPositionSheet(bool withHeights, const TSymbolTypeTable& symbolTypes, int invalidText,
                                      QWidget* parent)
-    : QWidget(parent), types(symbolTypes), invalidNumberText(invalidText)
+    : QWidget(parent), types(symbolTypes), invalidNumberText(invalidText), coordinateDecimals(withHeights ? 3 : 5),
+      mapDecimals(withHeights ? -1 : 5)
 {
     setObjectName(QStringLiteral("Karte_Sheet"));
     setProperty("textId", 78);
@@ -199,8 +198,8 @@ QLineEdit* TMapPositionSheet::AddEdit(QFormLayout* form, const char* name, int l
     form->addRow(caption, edit);
     connect(edit, &QLineEdit::textEdited, this, &TMapPositionSheet::Edited);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        double value = 0;
-        if (!TryStrToFloatLocal(edit->text().trimmed(), value)) {
+        float value = 0;
+        if (!TryStrToSingleLocal(edit->text(), value)) {
             ShowMessage(LangText(invalidNumberText));
             edit->setFocus();
         }
@@ -218,17 +217,16 @@ void TMapPositionSheet::ApplyLanguage()
 void TMapPositionSheet::Load(int workspaceNumber, const TMapPosition& position)
 {
     workspace = workspaceNumber;
-    eastingEdit->setText(MapNumberText(position.Easting));
-    northingEdit->setText(MapNumberText(position.Northing));
+    eastingEdit->setText(SingleToText(position.Easting, coordinateDecimals));
+    northingEdit->setText(SingleToText(position.Northing, coordinateDecimals));
     if (height1Edit) {
-        height1Edit->setText(MapNumberText(position.Height1));
-        height2Edit->setText(MapNumberText(position.Height2));
+        height1Edit->setText(SingleToText(position.Height1, HeightDecimals));
+        height2Edit->setText(SingleToText(position.Height2, HeightDecimals));
     }
     points = position.Points;
     for (size_t i = 0; i < points.size(); ++i)
         pointSet[i] = points[i].x() != 0 && points[i].y() != 0;
-    mapXEdit->setText(MapNumberText(float(points[0].x())));
-    mapYEdit->setText(MapNumberText(float(points[0].y())));
+    ShowMapPoint(points[0]);
     // The type names of the map configuration; the first type is always "Unspecific".
     symbolCombo->clear();
     for (int type = 1; type <= types.Count; ++type)
@@ -243,6 +241,15 @@ void TMapPositionSheet::Load(int workspaceNumber, const TMapPosition& position)
     Redraw();
 }
 
+void TMapPositionSheet::ShowMapPoint(QPointF point)
+{
+    const auto text = [this](double value) {
+        return mapDecimals < 0 ? SingleToText(float(value)) : SingleToText(float(value), mapDecimals);
+    };
+    mapXEdit->setText(text(point.x()));
+    mapYEdit->setText(text(point.y()));
+}
+
 void TMapPositionSheet::Shown()
 {
     if (!mapWidget->Loaded())
@@ -255,8 +262,7 @@ void TMapPositionSheet::PlacePoint(QPointF point)
     const size_t current = size_t(CurrentMapIndex());
     points[current] = point;
     pointSet[current] = true;
-    mapXEdit->setText(MapNumberText(float(point.x())));
-    mapYEdit->setText(MapNumberText(float(point.y())));
+    ShowMapPoint(point);
     emit Edited();
     emit PositionChanged();
     Redraw();
@@ -264,8 +270,8 @@ void TMapPositionSheet::PlacePoint(QPointF point)
 
 void TMapPositionSheet::EditsLeft()
 {
-    double x = 0, y = 0;
-    if (!TryStrToFloatLocal(mapXEdit->text().trimmed(), x) || !TryStrToFloatLocal(mapYEdit->text().trimmed(), y))
+    float x = 0, y = 0;
+    if (!TryStrToSingleLocal(mapXEdit->text(), x) || !TryStrToSingleLocal(mapYEdit->text(), y))
         return;
     const size_t current = size_t(CurrentMapIndex());
     points[current] = QPointF(x, y);
@@ -282,14 +288,14 @@ void TMapPositionSheet::Redraw()
 
 void TMapPositionSheet::Store(TMapPosition& position) const
 {
-    double value = 0;
+    float value = 0;
     const std::pair<QLineEdit*, float TMapPosition::*> fields[] = {{eastingEdit, &TMapPosition::Easting},
                                                                    {northingEdit, &TMapPosition::Northing},
                                                                    {height1Edit, &TMapPosition::Height1},
                                                                    {height2Edit, &TMapPosition::Height2}};
     for (const auto& [edit, field] : fields)
-        if (edit && TryStrToFloatLocal(edit->text().trimmed(), value))
-            position.*field = float(value);
+        if (edit && TryStrToSingleLocal(edit->text(), value))
+            position.*field = value;
     position.Points = points;
     position.SymbolIndex = symbolCombo->currentIndex();
 }

@@ -106,11 +106,16 @@ signals:
 private:
     QLineEdit* AddEdit(class QFormLayout* form, const char* name, int labelId, const QString& label);
     void PlacePoint(QPointF point);
+    void ShowMapPoint(QPointF point);
     void EditsLeft();
     void Redraw();
 
     const TSymbolTypeTable& types;
     const int invalidNumberText;
+    // Decimals shown at most: the survey coordinates ("0.###" for a sensor, "0.#####" for a
+    // station) and the map point (a station's "0.#####"; -1: a sensor's general number format).
+    const int coordinateDecimals;
+    const int mapDecimals;
     int workspace = 0;
     std::array<QPointF, 5> points{};
     std::array<bool, 5> pointSet{};

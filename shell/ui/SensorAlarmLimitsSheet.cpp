@@ -45,7 +45,7 @@ constexpr int GridHeight = 150;
 
 QString LimitKey(float value)
 {
-    return FormatSensorValue(double(value), LimitDecimals);
+    return FormatSensorValue(value, LimitDecimals);
 }
 
 QLabel* Caption(QWidget* parent, const char* name, int textId)

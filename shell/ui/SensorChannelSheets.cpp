@@ -210,9 +210,7 @@ void TSensorGaugeSheet::KeepShownPoint()
     r.RefActive = activeCheck->isChecked();
     TRefRecord& point = r.RefRecords[shown];
     point.RefDate = DayNumberOfDate(datePicker->date());
-    double value = 0;
-    if (TryStrToFloatLocal(valueEdit->text().trimmed(), value))
-        point.RefValue = float(value);
+    TryStrToSingleLocal(valueEdit->text(), point.RefValue);
     point.RefOp = qMax(0, calcCombo->currentIndex());
     point.RefNote = noteEdit->text().left(RefNoteWidth);
 }

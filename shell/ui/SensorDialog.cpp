@@ -52,11 +52,6 @@ QFormLayout* FormOf(QWidget* sheet)
     return static_cast<QFormLayout*>(sheet->layout());
 }
 
-QString GeneralNumber(float value)
-{
-    return QString::number(double(value), 'g', 9);
-}
-
 }  // namespace
 
 TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
@@ -299,8 +294,8 @@ void TSensorDialog::BuildRawData()
         checked.push_back(edit);
     for (QLineEdit* edit : checked)
         connect(edit, &QLineEdit::editingFinished, this, [edit] {
-            double value = 0;
-            if (!TryStrToFloatLocal(edit->text().trimmed(), value)) {
+            float value = 0;
+            if (!TryStrToSingleLocal(edit->text(), value)) {
                 ShowMessage(LangText(InvalidFloatText));
                 edit->setFocus();
             }
@@ -399,7 +394,7 @@ void TSensorDialog::LoadControls()
     graphTypeCombo->setCurrentIndex(r.GraphType);
     for (auto& [edit, field] : numberEdits)
         edit->setText(field == &TSsParameter::RawFactorA || field == &TSsParameter::RawOffsetB
-                          ? GeneralNumber(r.*field)
+                          ? SingleToText(r.*field)
                           : FormatSensorValue(r.*field, r.Decimals));
     outputCheck->setChecked(r.OutputCalc);
     outputFactorEdit->setText(FormatSensorValue(r.OutputFactor, 5));
@@ -408,9 +403,9 @@ void TSensorDialog::LoadControls()
     transferCheck->setChecked(r.RawTransfer);
     transferAutoCheck->setChecked(r.RawTransferAuto);
     plausiCheck->setChecked(r.Plausibility);
-    plausiMinEdit->setText(GeneralNumber(r.PlausiMin));
-    plausiMaxEdit->setText(GeneralNumber(r.PlausiMax));
-    plausiGradientEdit->setText(GeneralNumber(r.PlausiGradient));
+    plausiMinEdit->setText(SingleToText(r.PlausiMin));
+    plausiMaxEdit->setText(SingleToText(r.PlausiMax));
+    plausiGradientEdit->setText(SingleToText(r.PlausiGradient));
     if (model.Existing && r.OutOfRangeNotify > 0)
         FillNotificationList();
     readWithStatusCheck->setChecked(r.StatusOptions > 0);
@@ -579,17 +574,17 @@ void TSensorDialog::StoreControls()
     r.PrintHeader = headerEdit->text().trimmed();
     r.YAxisText = yAxisEdit->text().trimmed();
     r.GraphType = qMax(0, graphTypeCombo->currentIndex());
-    double value = 0;
+    float value = 0;
     for (auto& [edit, field] : numberEdits)
-        if (TryStrToFloatLocal(edit->text().trimmed(), value))
-            r.*field = float(value);
+        if (TryStrToSingleLocal(edit->text(), value))
+            r.*field = value;
     // Unchecked, the transformation keeps its stored factor, offset and unit.
     r.OutputCalc = outputCheck->isChecked();
     if (r.OutputCalc) {
-        if (TryStrToFloatLocal(outputFactorEdit->text().trimmed(), value))
-            r.OutputFactor = float(value);
-        if (TryStrToFloatLocal(outputOffsetEdit->text().trimmed(), value))
-            r.OutputOffset = float(value);
+        if (TryStrToSingleLocal(outputFactorEdit->text(), value))
+            r.OutputFactor = value;
+        if (TryStrToSingleLocal(outputOffsetEdit->text(), value))
+            r.OutputOffset = value;
         r.OutputUnit = outputUnitEdit->text().trimmed();
     }
     r.Plausibility = plausiCheck->isChecked();
@@ -599,8 +594,8 @@ void TSensorDialog::StoreControls()
                                                                        {plausiGradientEdit,
                                                                         &TSsParameter::PlausiGradient}};
         for (const auto& [edit, field] : limits)
-            if (TryStrToFloatLocal(edit->text().trimmed(), value))
-                r.*field = float(value);
+            if (TryStrToSingleLocal(edit->text(), value))
+                r.*field = value;
         if (notificationCombo->count() > 0)
             r.OutOfRangeNotify = DestinationOfEntry(addresses, notificationCombo->currentIndex());
     }

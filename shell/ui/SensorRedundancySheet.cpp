@@ -29,8 +29,8 @@ QString FourDecimals(float value)
 
 float NumberOf(const QLineEdit* edit, float fallback)
 {
-    double value = 0;
-    return TryStrToFloatLocal(edit->text().trimmed(), value) ? float(value) : fallback;
+    float value = 0;
+    return TryStrToSingleLocal(edit->text(), value) ? value : fallback;
 }
 
 }  // namespace
@@ -91,8 +91,8 @@ TSensorRedundancySheet::TSensorRedundancySheet(TSensorDialogModel& dialogModel, 
         });
     for (QLineEdit* edit : {factorEdit, offsetEdit, diff1Edit, diff2Edit})
         connect(edit, &QLineEdit::editingFinished, this, [edit] {
-            double value = 0;
-            if (!TryStrToFloatLocal(edit->text().trimmed(), value)) {
+            float value = 0;
+            if (!TryStrToSingleLocal(edit->text(), value)) {
                 ShowMessage(LangText(InvalidFloatText));
                 edit->setFocus();
             }

@@ -364,7 +364,7 @@ void TSensorVirtualSheet::FillPages()
         thenEdits[size_t(i)]->setText(formula ? formula->Formula[i + 2] : QString());
         ifEdits[size_t(i)]->setText(formula ? formula->Condition[i + 2] : QString());
     }
-    y0Edit->setText(formula ? QString::number(double(formula->Y0), 'g', 7) : QStringLiteral("0"));
+    y0Edit->setText(formula ? SingleToText(formula->Y0) : QStringLiteral("0"));
     etaLevelLabel->setText(labelOf(1));
     etaEtaLabel->setText(labelOf(2));
     timeValueLabel->setText(labelOf(1));
@@ -446,8 +446,8 @@ bool TSensorVirtualSheet::CheckFormulaField(QLineEdit* edit)
 
 bool TSensorVirtualSheet::CheckStartValue()
 {
-    double value = 0;
-    if (model.Record.VirtualType != vtFormula || TryStrToFloatLocal(y0Edit->text().trimmed(), value))
+    float value = 0;
+    if (model.Record.VirtualType != vtFormula || TryStrToSingleLocal(y0Edit->text(), value))
         return true;
     ShowMessage(LangText(NotANumberText));
     emit ShowRequested();
@@ -563,9 +563,7 @@ void TSensorVirtualSheet::Store()
                 formula->Formula[i + 2] = thenEdits[size_t(i)]->text().toUpper();
                 formula->Condition[i + 2] = ifEdits[size_t(i)]->text().toUpper();
             }
-            double y0 = 0;
-            if (TryStrToFloatLocal(y0Edit->text().trimmed(), y0))
-                formula->Y0 = float(y0);
+            TryStrToSingleLocal(y0Edit->text(), formula->Y0);
         }
         break;
     case vtEta:

@@ -18,7 +18,7 @@ TSheetCell SondeValueCell(const QString& format, const QByteArray& value)
     number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double parsed = number.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(parsed))
         return text.isEmpty() ? TSheetCell{} : TSheetCell::TextOf(text);
     const qsizetype point = number.indexOf(QLatin1Char('.'));
     return TSheetCell::NumberOf(parsed, point < 0 ? 0 : int(number.size() - point - 1));

@@ -4,6 +4,7 @@
 #include "comm/link/LinkClock.h"
 #include "core/base/LangTexts.h"
 #include "core/base/Services.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "platform/port/Vport.h"
 
@@ -233,10 +234,8 @@ bool TModBusKomObj::ReadIdentification()
     if (reply.size() != IdentifyLength)
         return false;
     // A revision that is no number cannot pick the first slot: the sonde is refused plainly.
-    bool isNumber = false;
-    const double revision =
-        NormalizeDecimalSeparator(ReplyText(reply, 46, 5).trimmed(), QLatin1Char('.')).toDouble(&isNumber);
-    if (!isNumber) {
+    double revision = 0;
+    if (!TryStrToFloatLocal(ReplyText(reply, 46, 5), revision)) {
         LastErrorText = LangText1(TextRevisionNoNumber, ReplyText(reply, 46, 5).trimmed());
         return false;
     }

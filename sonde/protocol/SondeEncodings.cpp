@@ -1,5 +1,6 @@
 #include "sonde/protocol/SondeEncodings.h"
 
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 
 #include <QVarLengthArray>
@@ -205,10 +206,10 @@ QByteArray EncodeSondeValue(const QString& text, const QString& field)
     switch (format.Type) {
     case TSondeType::Char: value[0] = text.isEmpty() ? '\0' : char(text.at(0).toLatin1()); break;
     case TSondeType::Float: {
-        bool ok = false;
-        const double typed = NormalizeDecimalSeparator(text.trimmed(), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
+        double typed = 0;
+        if (!TryStrToFloatLocal(text, typed) || (!format.Long && !InSingleRange(typed)))
             fail();
+        bool ok = false;
         // Rounded to the field's precision, as the sonde would show it.
         const double rounded = Printf(PrintfDirective(format, format.Letter), typed).trimmed().toDouble(&ok);
         if (format.Long)

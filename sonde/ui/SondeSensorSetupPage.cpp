@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "sonde/window/SondeSetupControls.h"
 
@@ -85,9 +86,8 @@ void TSondeSensorSetupPage::Save()
         QLineEdit* edit = edits[s][i];
         if (values[i].isEmpty())
             continue;
-        bool ok = false;
-        const float value = NormalizeDecimalSeparator(edit->text().trimmed(), QLatin1Char('.')).toFloat(&ok);
-        if (!ok) {
+        float value = 0;
+        if (!TryStrToSingleLocal(edit->text(), value)) {
             edit->selectAll();
             edit->setFocus();
             ShowMessage(LangText(417));

@@ -3,6 +3,7 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
 #include "sonde/ui/QuorvaneSondeParameterOrderForm.h"
@@ -41,14 +42,6 @@ QLineEdit* NumberEdit(QWidget* parent, const char* name)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     return edit;
-}
-
-// A decimal number as typed, "," read as "."; nothing when the text is none.
-std::optional<float> TypedNumber(const QLineEdit* edit)
-{
-    bool ok = false;
-    const float value = NormalizeDecimalSeparator(edit->text().trimmed(), QLatin1Char('.')).toFloat(&ok);
-    return ok ? std::optional<float>(value) : std::nullopt;
 }
 
 // A write's answer that shows text when the sonde refused it.
@@ -266,13 +259,11 @@ void TSondeSettingsPage::SaveBatterySettings()
     float values[3] = {};
     QLineEdit* edits[3] = {capacity, startVoltage, endVoltage};
     for (int i = 0; i < 3; ++i) {
-        const std::optional<float> value = TypedNumber(edits[i]);
-        if (!value) {
+        if (!TryStrToSingleLocal(edits[i]->text(), values[i])) {
             ShowMessage(LangText(417));
             edits[i]->setFocus();
             return;
         }
-        values[i] = *value;
     }
     if (values[2] >= values[1]) {
         ShowMessage(LangText(1199));

@@ -1,5 +1,7 @@
 #include "sonde/window/SondeLevels.h"
 
+#include "core/base/TextHelpers.h"
+
 namespace {
 
 bool PasswordEmpty(const QStringList& levelPasswords, int level)
@@ -28,9 +30,8 @@ bool PasswordOpensLevel(int level, const QString& entered, const QStringList& le
 
 float SondeRevisionNumber(const QString& revisionText)
 {
-    bool ok = false;
-    const float revision = QString(revisionText).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toFloat(&ok);
-    return ok ? revision : 0.0f;
+    float revision = 0;
+    return TryStrToSingleLocal(revisionText, revision) ? revision : 0.0f;
 }
 
 TSondeVersionGates::TSondeVersionGates(float revision)

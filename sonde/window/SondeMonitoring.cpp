@@ -1,6 +1,7 @@
 #include "sonde/window/SondeMonitoring.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/series/ValueReaders.h"
 #include "sonde/link/SondeFrame.h"
@@ -70,9 +71,8 @@ double RoundToDecimals(double value, int decimals)
 
 std::optional<double> ParseDepthIncrement(const QString& text, int decimals, QString& error)
 {
-    bool ok = false;
-    const double typed = NormalizeDecimalSeparator(text.trimmed(), QLatin1Char('.')).toDouble(&ok);
-    if (!ok) {
+    double typed = 0;
+    if (!TryStrToFloatLocal(text, typed) || !InSingleRange(typed)) {
         error = LangText(text.trimmed().isEmpty() ? 1021 : 417);
         return std::nullopt;
     }
@@ -130,7 +130,8 @@ QMap<int, TStabilityCriteria> ReadStabilityCriteria(const QString& fileName)
         TStabilityCriteria entry;
         entry.Check = flag("CHECK");
         entry.Percent = flag("PERCENT");
-        entry.Delta = NormalizeDecimalSeparator(IniText(file, QStringLiteral("DELTA")).trimmed(), QLatin1Char('.')).toDouble();
+        entry.Delta = 0;
+        TryStrToFloatLocal(IniText(file, QStringLiteral("DELTA")), entry.Delta);
         bool counted = false;
         const int samples = IniText(file, QStringLiteral("SAMPLES")).trimmed().toInt(&counted);
         entry.Samples = qBound(1, counted ? samples : 1, TStabilityCheck::MaxHistory);

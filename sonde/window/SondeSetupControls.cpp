@@ -1,5 +1,6 @@
 #include "sonde/window/SondeSetupControls.h"
 
+#include "core/base/TextHelpers.h"
 #include "sonde/link/SondeFrame.h"
 #include "sonde/protocol/SondeEncodings.h"
 
@@ -114,7 +115,7 @@ QString SensorValueText(float value)
     const double number = value;
     const double size = std::abs(number);
     if (number == 0 || (size >= 0.001 && size <= 1000))
-        return TrimmedDecimals(number, 6);
+        return TrimmedDecimals(SingleAsDecimal(value), 6);
     int exponent = int(std::floor(std::log10(size)));
     double mantissa = number / std::pow(10.0, exponent);
     // Rounding the mantissa to six decimals may carry it to 10.

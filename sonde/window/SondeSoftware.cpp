@@ -1,6 +1,7 @@
 #include "sonde/window/SondeSoftware.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 
 #include <QFileInfo>
@@ -26,7 +27,8 @@ TFirmwareCheck CheckFirmwareFile(const QString& path, float revision, bool exten
     const QString name = QFileInfo(path).fileName();
     const qsizetype point = name.indexOf(QLatin1Char('.'));
     const QString base = name.left(point < 0 ? name.size() : point).toUpper();
-    const double version = NormalizeDecimalSeparator(QFileInfo(path).suffix(), QLatin1Char('.')).toDouble();
+    double version = 0;
+    TryStrToFloatLocal(QFileInfo(path).suffix(), version);
     if (base != QLatin1String("MPL") || version == 0)
         return TFirmwareCheck::NotFirmware;
     return version > std::round(revision * 100) ? TFirmwareCheck::Accepted : TFirmwareCheck::NotNewer;

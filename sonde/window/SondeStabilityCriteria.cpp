@@ -1,5 +1,6 @@
 #include "sonde/window/SondeStabilityCriteria.h"
 
+#include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "sonde/protocol/SondeEncodings.h"
 
@@ -25,9 +26,8 @@ QList<TStabilityRow> StabilityRows(const QList<TParameterSetup>& parameters, con
 
 std::optional<double> StabilityDelta(const QString& text)
 {
-    bool ok = false;
-    const double value = NormalizeDecimalSeparator(text.trimmed(), QLatin1Char('.')).toDouble(&ok);
-    if (!ok || value == -999999)
+    double value = 0;
+    if (!TryStrToFloatLocal(text, value) || value == -999999)
         return std::nullopt;
     return value;
 }

@@ -87,6 +87,7 @@ TEST_F(JobConfigModelTest, OkChecksInOrder)
         int text;
         TFocus focus;
         bool timeDialog;
+        QString message = {};
     };
     auto schedule = [](int bits, int weekDay, int cycle) {
         TJobSchedule s;
@@ -102,7 +103,10 @@ TEST_F(JobConfigModelTest, OkChecksInOrder)
         {"event without triggers", jkExport, [](auto& m) { m.ChooseEventTriggered(); }, 708, TFocus::None, false},
         {"empty range", jkExport, [](auto& m) { m.SetRangeType(2); }, 699, TFocus::RangeDays, false},
         {"range days not a number", jkScript,
-         [](auto& m) { m.SetRangeType(2), m.SetRangeTexts("1x", "01:00"); }, 699, TFocus::RangeDays, false},
+         [](auto& m) { m.SetRangeType(2), m.SetRangeTexts("1x", "01:00"); }, 0, TFocus::RangeDays, false,
+         "'1x' is not a valid integer value"},
+        {"range days abc", jkExport, [](auto& m) { m.SetRangeType(2), m.SetRangeTexts("abc", "01:00"); }, 0,
+         TFocus::RangeDays, false, "'abc' is not a valid integer value"},
         {"timer without schedule", jkExport, [&](auto& m) { m.SetSchedule(schedule(0, 0, 0)); }, 699, TFocus::None, true},
         {"bad week day", jkExport, [&](auto& m) { m.SetSchedule(schedule(ScheduleWeekly, 8, 0)); }, 699, TFocus::None,
          true},
@@ -128,6 +132,7 @@ TEST_F(JobConfigModelTest, OkChecksInOrder)
         EXPECT_EQ(refusal->Focus, c.focus) << c.what;
         EXPECT_EQ(refusal->OpenTimeDialog, c.timeDialog) << c.what;
         EXPECT_EQ(refusal->Argument, c.text == 145 ? missingFile : QString()) << c.what;
+        EXPECT_EQ(refusal->Message, c.message) << c.what;
     }
 }
 

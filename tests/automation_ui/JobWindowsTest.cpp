@@ -270,6 +270,23 @@ TEST_F(JobWindowsTest, ConfigurationWindowSavesANewExportJobAndTakesDroppedTrigg
     EXPECT_EQ(list->item(0)->text(), "After gauges");
 }
 
+TEST_F(JobWindowsTest, ADaysTextThatIsNoWholeNumberStopsOkWithTheConversionError)
+{
+    TJobCfgForm* form = ShowJobConfiguration(jkExport, 0, false, scheduler);
+    Child<QComboBox>(form, "WSComboBox")->setCurrentIndex(0);
+    Child<QComboBox>(form, "ExpconfigComboBox")->setCurrentIndex(0);
+    Child<QLineEdit>(form, "JobnameEdit")->setText("Last days");
+    Child<QRadioButton>(form, "LastRangeRadioButton")->setChecked(true);
+    Child<QLineEdit>(form, "RangeDayEdit")->setText("abc");
+    QPointer<TJobCfgForm> open = form;
+    for (int press = 0; press < 2; ++press)
+        Child<QPushButton>(form, "OKButton")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Messages(), QStringList(2, "'abc' is not a valid integer value"));
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(ReadStoredJobs(jkExport).isEmpty());
+}
+
 TEST_F(JobWindowsTest, TimeDialogHandsAChangedScheduleToItsWindow)
 {
     TJobCfgForm* form = ShowJobConfiguration(jkBatch, 0, false, scheduler);

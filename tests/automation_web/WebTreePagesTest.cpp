@@ -334,6 +334,35 @@ TEST_F(WebTreePagesTest, SensorPageOffersTheLastWeekOfData)
     EXPECT_TRUE(page.contains("<INPUT type=\"hidden\" name=\"sid\" value=\"s\">"));
     EXPECT_TRUE(page.contains("Name : Pegel"));
     EXPECT_FALSE(BuildSensorPage(1, "0000000003", "0005", "s").contains("Intern"));
+    // The range shows as typed, never with the stored single's binary digits ("518910.31").
+    p.YMax = 518910.3f;
+    ASSERT_TRUE(WriteSensorParams(folder, "0001", p, 1));
+    EXPECT_TRUE(BuildSensorPage(1, "0000000001", "0001", "s").contains("name=\"ymax\" value=\"518910.3\""));
+}
+
+// A value range sent with a decimal comma (as the sensor form sends what a user typed, the comma
+// encoded or not) draws what the point form draws; "nan", an infinity or a number beyond a single
+// is no range, so the picture keeps its automatic one.
+TEST_F(WebTreePagesTest, GraphPictureReadsItsValueRangeWithEitherSeparatorAndRefusesNan)
+{
+    using seriestest::At;
+    ASSERT_TRUE(CreateSensorDataStore(fixture.StationFolder("0000000001"), "0001", TWorkspaceFixture::Workspace));
+    seriestest::WriteStoreRows(fixture.StationFolder("0000000001"), "0001",
+                               {{At(2004, 1, 1, 6), 10, 0}, {At(2004, 1, 2), 40, 0}, {At(2004, 1, 2, 18), 20, 0}});
+    const auto picture = [this](const char* range) {
+        const std::optional<TWebPageReply> reply =
+            Ask("/GRAPH.HTM", QByteArray("workspace=1&station=1&sensor=1&width=320&height=200&start=20040101&"
+                                         "end=20040103&") + range);
+        return reply ? reply->Body : QByteArray();
+    };
+    const QByteArray point = picture("ymin=0&ymax=100.5");
+    const QByteArray automatic = picture("ymin=0&ymax=0");
+    ASSERT_FALSE(point.isEmpty());
+    ASSERT_NE(point, automatic);
+    EXPECT_EQ(picture("ymin=0&ymax=100,5"), point);
+    EXPECT_EQ(picture("ymin=0&ymax=100%2C5"), point);
+    for (const char* range : {"ymin=0&ymax=nan", "ymin=0&ymax=inf", "ymin=0&ymax=1e39", "ymin=nan&ymax=100.5"})
+        EXPECT_EQ(picture(range), automatic) << range;
 }
 
 TEST_F(WebTreePagesTest, GraphPageLinksOneSpanBackAndForthAndItsPictureIsAGif)

@@ -129,6 +129,64 @@ TEST(TextHelpers, NumbersInEitherConvention)
     }
 }
 
+TEST(TextHelpers, SinglesReadOnlyWhatTheyCanKeep)
+{
+    TDecimalSeparator guard(u'.');
+    float single = -1;
+    EXPECT_TRUE(TryStrToSingleLocal("3.4e38", single));
+    EXPECT_FALSE(TryStrToSingleLocal("1e39", single));
+    EXPECT_FALSE(TryStrToSingleLocal("-1e39", single));
+    EXPECT_FLOAT_EQ(single, 3.4e38f);  // a refused text leaves the value as it was
+    double value = -1;
+    EXPECT_TRUE(TryStrToFloatLocal("1e39", value));
+    EXPECT_FALSE(TryStrToFloatLocal("1e999", value));
+    EXPECT_EQ(value, 1e39);
+}
+
+// A stored single is shown as its shortest decimal, rounded (half away from zero) where a format
+// allows fewer decimals, never with the digits of its binary value.
+TEST(TextHelpers, SinglesShowAsTyped)
+{
+    struct TCase {
+        float value;
+        const char* shortest;
+        const char* twoAtMost;   // "0.##"
+        const char* threeFixed;  // "0.000"
+    } cases[] = {
+        {123.45f, "123.45", "123.45", "123.450"},
+        {0.1f, "0.1", "0.1", "0.100"},
+        {4.9f, "4.9", "4.9", "4.900"},
+        {12.7f, "12.7", "12.7", "12.700"},
+        {518910.3f, "518910.3", "518910.3", "518910.300"},
+        {-0.126f, "-0.126", "-0.13", "-0.126"},
+        {0.125f, "0.125", "0.13", "0.125"},
+        {9.995f, "9.995", "10", "9.995"},
+        {-9.9996f, "-9.9996", "-10", "-10.000"},
+        {-0.001f, "-0.001", "0", "-0.001"},
+        {-0.0004f, "-0.0004", "0", "0.000"},
+        {100, "100", "100", "100.000"},
+        {0, "0", "0", "0.000"},
+        {1e-5f, "1e-05", "0", "0.000"},
+        {3e20f, "3e+20", "300000000000000000000", "300000000000000000000.000"},
+    };
+    {
+        TDecimalSeparator guard(u'.');
+        for (const TCase& c : cases) {
+            EXPECT_EQ(SingleToText(c.value), c.shortest) << c.shortest;
+            EXPECT_EQ(SingleToText(c.value, 2), c.twoAtMost) << c.shortest;
+            EXPECT_EQ(SingleToFixedText(c.value, 3), c.threeFixed) << c.shortest;
+            EXPECT_EQ(float(SingleAsDecimal(c.value)), c.value) << c.shortest;
+            EXPECT_EQ(SingleAsDecimal(c.value), QString(c.shortest).toDouble()) << c.shortest;
+        }
+        EXPECT_EQ(SingleToText(12.5f, 0), "13");
+        EXPECT_EQ(SingleToFixedText(12.4f, 0), "12");
+    }
+    TDecimalSeparator guard(u',');
+    EXPECT_EQ(SingleToText(123.45f), "123,45");
+    EXPECT_EQ(SingleToText(518910.3f, 3), "518910,3");
+    EXPECT_EQ(SingleToFixedText(4.9f, 2), "4,90");
+}
+
 TEST(TextHelpers, HexWithAndWithoutSign)
 {
     struct Case {

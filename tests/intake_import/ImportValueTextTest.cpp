@@ -90,6 +90,10 @@ TEST(ImportValueText, ImportTimesInTheirShortAndSeparatedForms)
         {"123", false, 0, false},
         {"", false, 0, false},
         {"a:00", false, 0, false},
+        // NaN would pass every range check: a conversion error skips the line.
+        {"10:15:nan", false, 0, false},
+        {"10:15:inf", false, 0, false},
+        {"10:15:1e999", false, 0, false},
         {"-1:00", false, 0, false},
         // A 12-hour clock, its marker after or before the time.
         {"12:15:00 AM", true, 900, false},

@@ -146,6 +146,21 @@ TEST_F(InfoFormTest, ExistingEntryShowsItsFirstRecordReadOnlyAndMovesOnlyToAFree
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The entry's values show with the sensor's decimals as typed, never with the stored single's
+// binary digits (518910.3 with three decimals is not "518910.313").
+TEST_F(InfoFormTest, StoredValuesShowWithTheSensorsDecimalsAsTyped)
+{
+    auto data = StationEntries();
+    TV3Info entry = Entry(*data, 0);
+    for (const auto& [value, shown] : {std::pair{123.45f, "123.450"}, std::pair{0.1f, "0.100"}, std::pair{4.9f, "4.900"},
+                                       std::pair{12.7f, "12.700"}, std::pair{518910.3f, "518910.300"}}) {
+        entry.Value = entry.Value2 = entry.NewValue = value;
+        TInfoForm form(ikText, &entry, *data, 3);
+        for (const char* edit : {"ValueEdit", "Value2Edit", "NewValueEdit"})
+            EXPECT_EQ(form.findChild<QLineEdit*>(edit)->text(), shown) << edit;
+    }
+}
+
 TEST_F(InfoFormTest, DeletesAfterAskingAndOnlyWithTheEditRight)
 {
     auto data = StationEntries();

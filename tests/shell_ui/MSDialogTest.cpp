@@ -313,6 +313,22 @@ TEST_F(MSDialogTest, MemosHoldNoMoreThanTheirCellKeeps)
     EXPECT_TRUE(stored.Note.trimmed().endsWith("\n012345678"));
 }
 
+// The station's survey coordinates and map point show as typed ("0.#####"), never with the
+// digits of the stored single.
+TEST_F(MSDialogTest, StoredCoordinatesShowAsTyped)
+{
+    for (const char* typed : {"123.45", "0.1", "4.9", "12.7", "518910.3"}) {
+        TMsParameter p;
+        ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000001", 1, p));
+        p.Easting = p.Northing = p.MapX[1] = p.MapY[1] = QString::fromLatin1(typed).toFloat();
+        ASSERT_TRUE(WriteStationParams(ws.WorkspaceFolder(), "0000000001", p, 1));
+        TMSDialog dialog;
+        dialog.Prepare(Station("0000000001"), "0000000001");
+        for (const char* edit : {"rechts_Edit", "hoch_Edit", "map_x_Edit", "map_y_Edit"})
+            EXPECT_EQ(Child<QLineEdit>(dialog, edit)->text(), typed) << edit;
+    }
+}
+
 TEST_F(MSDialogTest, EnterMovesFromControlToControlAndTheNameTakesTheFirstKeys)
 {
     TMSDialog dialog;
@@ -430,7 +446,10 @@ TEST_F(MSDialogTest, ANewStationIsPlacedOnTheDialogsMapWithATypeOfTheMapConfigur
         ASSERT_TRUE(dialog.Accept());
         TMsParameter stored;
         ASSERT_TRUE(ReadStationParams(nullptr, ws.WorkspaceFolder(), "0000000013", 1, stored));
-        EXPECT_FLOAT_EQ(stored.MapX[1], x->text().toFloat());
+        // The edit shows the point as "0.#####"; the point itself is stored.
+        const qsizetype point = x->text().indexOf('.');
+        EXPECT_TRUE(point < 0 || x->text().size() - point - 1 <= 5) << x->text().toStdString();
+        EXPECT_NEAR(stored.MapX[1], x->text().toFloat(), 0.5e-5);
         EXPECT_NE(stored.MapY[1], 0);
         EXPECT_EQ(stored.MapSymbol, 2);
         const TTreeNode* node = FindStationNode(tree, 1, "0000000013");

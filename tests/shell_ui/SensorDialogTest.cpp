@@ -451,6 +451,47 @@ TEST_F(SensorDialogTest, StatusSensorKeepsItsChannelsAndOutputTransformationItsV
     EXPECT_EQ(stored.OutputFactor, 1);
 }
 
+// Every edit that shows a stored single shows it as it was typed: in its own format ("0.##" heights,
+// "0.###" coordinates, "0.####" redundancy, reference and limits, "0.#####" output, the sensor's
+// decimals) or, where it has none, as the shortest decimal that reads back to the same single.
+TEST_F(SensorDialogTest, EveryStoredSingleShowsAsTyped)
+{
+    const char* const edits[] = {"rechts_Edit", "hoch_Edit", "h1_Edit", "h2_Edit", "map_x_Edit", "map_y_Edit",
+                                 "YMax_Edit", "YMin_Edit", "TSYMax_Edit", "TSYMin_Edit", "MSYMax_Edit",
+                                 "MSYMin_Edit", "JSYMax_Edit", "JSYMin_Edit", "AusgabeFaktor_Edit",
+                                 "AusgabeOffset_Edit", "DatUbrFaktorA_Edit", "DatUbrOffsetB_Edit",
+                                 "DatUbrPlausiUnten_Edit", "DatUbrPlausiOben_Edit", "DatUbrPlausiGrad_Edit",
+                                 "PBPWert_Edit", "Redundant_A_Edit", "Redundant_B_Edit", "Redundant_Diff1_Edit",
+                                 "Redundant_Diff2_Edit"};
+    for (const char* typed : {"123.45", "0.1", "4.9", "12.7", "518910.3"}) {
+        const float v = QString::fromLatin1(typed).toFloat();
+        TSsParameter p;
+        ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000001"), "0001", 1, p));
+        p.Decimals = 3;
+        p.UsageType = 2;  // a gauge, with its reference points
+        for (float* field : {&p.Easting, &p.Northing, &p.Height1, &p.Height2, &p.MapX[1], &p.MapY[1], &p.YMax, &p.YMin,
+                             &p.DaySumYMax, &p.DaySumYMin, &p.MonthSumYMax, &p.MonthSumYMin, &p.YearSumYMax,
+                             &p.YearSumYMin, &p.OutputFactor, &p.OutputOffset, &p.RawFactorA, &p.RawOffsetB,
+                             &p.PlausiMin, &p.PlausiMax, &p.PlausiGradient, &p.RedFactorA,
+                             &p.RedOffsetB, &p.RedDiff1, &p.RedDiff2, &p.LimitValue[1]})
+            *field = v;
+        for (int k = 1; k <= RefRecordCount; ++k)
+            p.RefRecords[k].RefValue = v;
+        p.RedundantMode = 1;
+        p.RedStation = "0000000002";
+        p.RedSensor = "0002";
+        p.LimitCount = 1;
+        ASSERT_TRUE(WriteSensorParams(ws.StationFolder("0000000001"), "0001", p, 1));
+        TSensorDialog dialog;
+        dialog.Prepare(Sensor("0000000001", "0001"), 1, "0000000001", "0001");
+        for (const char* edit : edits)
+            EXPECT_EQ(Child<QLineEdit>(dialog, edit)->text(), typed) << edit;
+        auto* limits = Child<QTableWidget>(dialog, "UpperAlarmLimitsGrid");
+        ASSERT_EQ(limits->rowCount(), 1);
+        EXPECT_EQ(limits->item(0, 0)->text(), typed);
+    }
+}
+
 TEST_F(SensorDialogTest, TheFirstClickOnTheMapPlacesTheSensor)
 {
     TSensorDialog dialog;

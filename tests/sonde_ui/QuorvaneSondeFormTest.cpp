@@ -303,7 +303,11 @@ TEST_F(QuorvaneSondeFormTest, BatteryAndDateFormatAboveThreeThirtyFive)
         const char* end;
         QString message;
     };
-    for (const Case& c : {Case{"x", "12", "10", "No floating point value!"},
+    const QString unreadable = "No floating point value!";
+    // NaN, the infinities and a number beyond a single never reach the sonde.
+    for (const Case& c : {Case{"x", "12", "10", unreadable}, Case{"nan", "12", "10", unreadable},
+                          Case{"10", "nan", "10", unreadable}, Case{"10", "inf", "10", unreadable},
+                          Case{"10", "12", "-inf", unreadable}, Case{"1e39", "12", "10", unreadable},
                           Case{"10", "12", "12", "Start Voltage must be higher than End Voltage!"}, Case{"10,5", "12", "10.5", ""}}) {
         messages.clear();
         Find<QLineEdit>("BatteryCapacityEdit")->setText(c.capacity);

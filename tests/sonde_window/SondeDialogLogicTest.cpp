@@ -196,7 +196,8 @@ TEST(SondeSetupControlsTest, SensorValuesTurnToExponentFormWhenVerySmallOrLarge)
         const char* text;
     };
     for (const Case& c : {Case{0.0005f, "5E-4"}, Case{0, "0"}, Case{5.25f, "5.25"}, Case{1500, "1.5E3"}, Case{-0.00025f, "-2.5E-4"},
-                          Case{0.001f, "0.001"}, Case{1000, "1000"}})
+                          Case{0.001f, "0.001"}, Case{1000, "1000"}, Case{123.45f, "123.45"}, Case{0.1f, "0.1"},
+                          Case{4.9f, "4.9"}, Case{12.7f, "12.7"}, Case{518910.3f, "5.189103E5"}})
         EXPECT_EQ(SensorValueText(c.value), c.text) << c.text;
 }
 

@@ -99,7 +99,7 @@ std::int32_t TVariant::ConvertToInt() const
             return n;
         }
         const double d = text.toDouble(&ok);
-        if (!ok) {
+        if (!ok || !std::isfinite(d)) {
             ThrowConversion(TVarKind::String, TVarKind::Integer);
         }
         return RoundToInt(d, TVarKind::String);
@@ -124,7 +124,8 @@ double TVariant::ConvertToFloat() const
     case TVarKind::String: {
         bool ok = false;
         const double d = Text().trimmed().toDouble(&ok);
-        if (!ok) {
+        // Qt takes "nan" and "inf", which no script text stands for.
+        if (!ok || !std::isfinite(d)) {
             ThrowConversion(TVarKind::String, TVarKind::Float);
         }
         return d;

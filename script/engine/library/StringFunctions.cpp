@@ -91,7 +91,7 @@ TVariant StrToIntValue(const TVariant& str)
 {
     std::int32_t value = 0;
     if (!TryScriptStrToInt(Text(str), value)) {
-        throw EVariantError(QStringLiteral("'%1' is not a valid integer value").arg(Text(str)).toStdString());
+        throw EVariantError(NotAnIntegerText(Text(str)).toStdString());
     }
     return value;
 }

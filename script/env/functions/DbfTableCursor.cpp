@@ -191,7 +191,7 @@ TVariant TDbfTableCursor::Stored(int record, int field) const
     const TDbfField& def = file->Fields()[size_t(field)];
     switch (def.Type) {
     case TDbfFieldType::Numeric:
-        return def.Decimals == 0 ? TVariant(std::int32_t(text.toInt())) : TVariant(text.toDouble());
+        return def.Decimals == 0 ? TVariant(std::int32_t(text.toInt())) : TVariant(TDbfFile::NumberOf(text));
     case TDbfFieldType::Date:
         return TVariant::FromDate(file->Date(record, def.Name));
     case TDbfFieldType::Logical:
