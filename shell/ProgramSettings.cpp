@@ -5,6 +5,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "platform/settings/ProtectedText.h"
 #include "platform/settings/Registry.h"

@@ -6,6 +6,7 @@
 #include "automation/web/WebTreePages.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/ServiceRegistry.h"
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "graph/draw/PeriodStatistics.h"
 #include "core/base/LangTexts.h"

@@ -401,14 +401,6 @@ QString SingleToFixedText(float value, int decimals)
     return RoundedSingleText(value, decimals, true);
 }
 
-double SingleAsDecimal(float value)
-{
-    const TShortestDigits d = ShortestDigits(value, false);
-    double decimal = value;
-    std::from_chars(d.Text, d.Text + d.Length, decimal);
-    return decimal;
-}
-
 qint32 HexToIntSigned(const QString& text, bool isSigned)
 {
     QString s = TrimControl(text).toUpper();

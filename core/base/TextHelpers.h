@@ -74,8 +74,6 @@ QString SingleToText(float value);
 QString SingleToText(float value, int maxDecimals);
 // The same with exactly decimals decimals, zeros filled in: the "0.000" form for 3.
 QString SingleToFixedText(float value, int decimals);
-// The double nearest to a single's shortest decimal: 71.8f widens to 71.8, not 71.80000305.
-double SingleAsDecimal(float value);
 // Hexadecimal text (signed: two's complement of four bits per digit); -1 when empty or invalid.
 qint32 HexToIntSigned(const QString& text, bool isSigned);
 

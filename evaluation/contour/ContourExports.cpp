@@ -1,6 +1,7 @@
 #include "evaluation/contour/ContourExports.h"
 
 #include "core/base/FileWrites.h"
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "evaluation/contour/ContourLabels.h"
 #include "graph/draw/GraphMapping.h"

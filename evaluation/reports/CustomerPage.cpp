@@ -2,6 +2,7 @@
 
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "core/stations/StationRecords.h"
 #include "evaluation/statistics/LongTermStatistic.h"

@@ -1,5 +1,6 @@
 #include "evaluation/reports/DornelSettings.h"
 
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationRecords.h"

@@ -1,6 +1,7 @@
 #include "export/formats/DbaseExport.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataUnit.h"

@@ -4,6 +4,7 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/Services.h"
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/stations/StationTree.h"

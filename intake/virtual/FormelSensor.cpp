@@ -1,11 +1,11 @@
 #include "intake/virtual/FormelSensor.h"
 
 #include "core/base/ServiceRegistry.h"
+#include "core/base/SingleDecimal.h"
 #include "core/series/ValueReaders.h"
 #include "core/stations/VirtualSensorDefs.h"
 #include "intake/formula/FormulaParser.h"
 #include "intake/formula/FormulaSeries.h"
-#include "intake/virtual/StoredDecimal.h"
 
 #include <algorithm>
 #include <cmath>

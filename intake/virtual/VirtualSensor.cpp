@@ -1,11 +1,11 @@
 #include "intake/virtual/VirtualSensor.h"
 
+#include "core/base/SingleDecimal.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
 #include "core/base/StationNumbers.h"
 #include "core/series/ValueReaders.h"
 #include "intake/virtual/SourceStatistics.h"
-#include "intake/virtual/StoredDecimal.h"
 #include "intake/virtual/VSProgress.h"
 
 #include <algorithm>

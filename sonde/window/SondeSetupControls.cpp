@@ -1,5 +1,6 @@
 #include "sonde/window/SondeSetupControls.h"
 
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 #include "sonde/link/SondeFrame.h"
 #include "sonde/protocol/SondeEncodings.h"

@@ -1,3 +1,4 @@
+#include "core/base/SingleDecimal.h"
 #include "core/base/TextHelpers.h"
 
 #include <QBuffer>

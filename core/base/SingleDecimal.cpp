@@ -1,4 +1,4 @@
-#include "intake/virtual/StoredDecimal.h"
+#include "core/base/SingleDecimal.h"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +24,7 @@ constexpr std::array<TWhole, LargestExactPower + 1> WholePowersOfTen = [] {
 }();
 // Nine significant digits always read back as the same single.
 constexpr int SingleDigits = 9;
-// Below 2^-64 or from 2^24 on (whole numbers at least 2 apart, which the text routines write with
-// all their digits where that is shorter than an exponent) the text routines decide.
+// Below 2^-64 or from 2^24 on (whole numbers at least 2 apart) the text routines decide.
 constexpr int SmallestBinaryExponent = -64;
 constexpr int FirstSpacedBinaryExponent = 24;
 
@@ -33,7 +32,8 @@ constexpr int FirstSpacedBinaryExponent = 24;
 double DecimalThroughText(float single)
 {
     char text[32];
-    const std::to_chars_result written = std::to_chars(text, text + sizeof text, single);
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, single, std::chars_format::scientific);
     double decimal = single;
     std::from_chars(text, written.ptr, decimal);
     return decimal;
@@ -93,11 +93,10 @@ struct TExactSingle {
 
 } // namespace
 
-double AsStoredDecimal(double value)
+double SingleAsDecimal(float single)
 {
-    const float single = float(value);
-    if (double(single) != value || !std::isfinite(single) || single == 0)
-        return value;
+    if (!std::isfinite(single) || single == 0)
+        return single;
     std::uint32_t bits = 0;
     const float magnitude = std::fabs(single);
     std::memcpy(&bits, &magnitude, sizeof bits);
@@ -125,5 +124,11 @@ double AsStoredDecimal(double value)
     if (places < 0)
         return DecimalThroughText(single);
     // Whole digits below 2^53 and an exact power of ten: one rounding, as a reader of the text.
-    return std::copysign(double(digits) / PowersOfTen[places], value);
+    return std::copysign(double(digits) / PowersOfTen[places], double(single));
+}
+
+double AsStoredDecimal(double value)
+{
+    const float single = float(value);
+    return double(single) == value ? SingleAsDecimal(single) : value;
 }
