@@ -216,10 +216,10 @@ double TFairTurns::yieldingWaitSeconds(int ahead, TTime now) const
     // PlainLately after the last of them, or after now while some hold a slot or wait.
     const TTime restEnd = (plainHeld > 0 || waiting > 0 ? now : plainLately) + PlainLately;
     const double restSeconds = std::max(0.0, std::chrono::duration<double>(restEnd - now).count());
-    const double resting = turn > 0 ? std::min(double(ahead), std::ceil(restSeconds / (2 * turn))) : 0;
+    const double restingTurns = turn > 0 ? std::min(double(ahead), std::ceil(restSeconds / (2 * turn))) : 0;
     // A little short of it: one back early waits in the queue or is told the rest, while one back
     // late has lost the turns that passed meanwhile.
-    return ToldShare * (ahead + resting) * turn;
+    return ToldShare * (ahead + restingTurns) * turn;
 }
 
 bool TFairTurns::makeYieldingRoom(int yields, uint64_t place)
