@@ -14,9 +14,10 @@
 // the rate of 40 right logins of one user who logged in rightly before, one after the other, while
 // 64 or 1,000 addresses guess passwords in a loop and while 1,000 fresh addresses guess once each
 // (all of 127.0.0.0/8), and the time to the first login of a user whose address has not logged in
-// rightly before, arriving 20 s after 64 addresses began guessing in a loop and trying again a
-// second after it is told to come back later, against one password check for it and for each
-// guessing address checked meanwhile; one
+// rightly before, arriving 0, 5 and 20 s after 64 addresses began guessing in a loop and with 300
+// of them, trying again a second after it is told to come back later, against one check for it
+// and for each guessing address checked meanwhile (one check: on its own, and as the server
+// completes them, its checks per second); one
 // address's short script pages answered while 32 addresses keep two sleeping script pages each,
 // each against the same without them; and the resident memory kept once 16 clients that never
 // read their text pages of the period have been ended by the reply time.
@@ -707,27 +708,36 @@ double OnePasswordCheckMs()
 }
 
 struct TNewUserLogin {
+    int Arrival = 0;          // seconds after the guessers began
+    int Guessers = 0;
     double Seconds = 0;       // from its first try to its session; 0: none within ten minutes
     int Tries = 0;            // logins it sent, the one that got its session included
     int UncheckedAtArrival = 0; // guessing addresses none of whose guesses had been checked
     int Ahead = 0;            // guessing addresses checked between its arrival and its session
     int SecondTries = 0;      // of those, addresses checked before its arrival already
     double CheckMs = 0;       // one password check on its own
+    // The server's checks (the guessers' and its own) completed per second from the guessers'
+    // start to its session: one check's cost as the server passes them.
+    double ChecksPerSecond = 0;
+    QByteArray Told; // the waits it was told, in seconds
     double Ratio() const { return CheckMs > 0 ? Seconds * 1000 / ((Ahead + 1) * CheckMs) : 0; }
+    double ThroughputRatio() const { return Seconds * ChecksPerSecond / (Ahead + 1); }
 };
 
-// A user whose address has not logged in rightly before arrives arrivalSeconds after guessers
-// addresses began to guess passwords in a loop, and tries again a second after each "try again"
-// answer (the listener holds its tries until the time it was told): the time to its first
-// session, against the guessing addresses whose guesses were checked meanwhile.
-TNewUserLogin FirstLoginOfANewUser(uint16_t port, int guessers, int arrivalSeconds)
+// A user whose address (user) has not logged in rightly before arrives arrivalSeconds after
+// guessers addresses (from first on) began to guess passwords in a loop, and tries again a second
+// after each "try again" answer (the listener holds its tries until the time it was told): the
+// time to its first session, against the guessing addresses whose guesses were checked meanwhile.
+TNewUserLogin FirstLoginOfANewUser(uint16_t port, int guessers, int arrivalSeconds, uint32_t first, uint32_t user)
 {
-    TBenchWebUser user;
+    TBenchWebUser account;
     TNewUserLogin login;
+    login.Arrival = arrivalSeconds;
+    login.Guessers = guessers;
     login.CheckMs = OnePasswordCheckMs();
-    TGuessers guessing(port, Addresses(0x7F030001, guessers), guessers, false);
     QElapsedTimer elapsed;
     elapsed.start();
+    TGuessers guessing(port, Addresses(first, guessers), guessers, false);
     while (elapsed.elapsed() < arrivalSeconds * 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const std::vector<int> before = guessing.CheckedOf();
@@ -739,15 +749,18 @@ TNewUserLogin FirstLoginOfANewUser(uint16_t port, int guessers, int arrivalSecon
     waited.start();
     client.emplace_back([&] {
         while (waited.elapsed() < 600000) {
-            const QByteArray reply = PostLogin(port, htonl(0x7F000034), "/GETSID.HTM", "user=bench&pwd=bench");
+            const QByteArray reply = PostLogin(port, htonl(user), "/GETSID.HTM", "user=bench&pwd=bench");
             ++login.Tries;
             if (reply.startsWith("SID:")) {
                 login.Seconds = double(waited.elapsed()) / 1000;
+                login.ChecksPerSecond = (guessing.Checked() + 1) / (double(elapsed.elapsed()) / 1000);
                 after = guessing.CheckedOf();
                 break;
             }
-            if (!reply.contains("Too many logins are waiting"))
+            const qsizetype wait = reply.indexOf("try again in ");
+            if (!reply.contains("Too many logins are waiting") || wait < 0)
                 break;
+            login.Told += (login.Told.isEmpty() ? "" : ", ") + reply.mid(wait + 13).split(' ').value(0);
             QThread::msleep(1000);
         }
         ++ended;
@@ -874,9 +887,11 @@ int main(int argc, char** argv)
             "per second with 64 addresses guessing passwords in a loop against without them (target:\n"
             ">= 0.9), with 1,000 addresses guessing in a loop, and with 1,000 fresh addresses guessing\n"
             "once each, 64 at a time (targets: >= 0.8; all guessers in 127.0.0.0/8), and the time to the\n"
-            "first login of a user whose address has not logged in rightly before, arriving 20 s after 64\n"
-            "addresses began guessing in a loop and trying again a second after each \"try again\" answer,\n"
-            "against (addresses checked before it + 1) x one password check (target: <= 1.5); one address's short\n"
+            "first login of a user whose address has not logged in rightly before, arriving 0, 5 and 20 s\n"
+            "after 64 addresses began guessing in a loop and with 300 of them, trying again a second after\n"
+            "each \"try again\" answer, against (addresses checked before it + 1) x one check, as the server\n"
+            "completes them (its checks per second), and for 20 s also one check on its own (targets:\n"
+            "<= 1.5); one address's short\n"
             "script pages with 32 addresses keeping two pages each that sleep for a second, against\n"
             "those without them (target: >= 0.5).\n"
             "The resident memory kept after 16 clients that never read the text page of the XML's\n"
@@ -886,7 +901,8 @@ int main(int argc, char** argv)
             "Needs nginx and ab (scripts/install-deps.sh).\n"
             "--quick: 500 requests, 8 concurrent; 3 s loads, 50 slow clients, 4 x 16 trickling and\n"
             "silent ones after 1 s, 10 graph clients, 60 days of XML, 8 picture clients, 4 user logins,\n"
-            "16 in place of 64 and 200 in place of 1,000 guessing addresses, the new user arriving after 5 s.\n");
+            "16 in place of 64 and 200 in place of 1,000 guessing addresses, the new user arriving after 0 and\n"
+            "2 s among 16 only.\n");
         return 0;
     }
     const int requests = argc > 1 ? std::atoi(argv[1]) : quick ? 500 : 20000;
@@ -998,9 +1014,21 @@ int main(int argc, char** argv)
     const int manyGuessers = quick ? 200 : 1000;
     const int userLogins = quick ? 4 : 40;
     // First among the guessing scenarios: the places the server keeps for guessers that gave up
-    // their requests when a scenario ended would otherwise count ahead of the new user.
-    const int newUserArrival = quick ? 5 : 20;
-    const TNewUserLogin newUser = FirstLoginOfANewUser(server.Port(), guessers, newUserArrival);
+    // their requests when a scenario ended would otherwise count ahead of the new user. Each
+    // arrival with guessers and a user of addresses of its own.
+    const int newUserArrival = quick ? 2 : 20;
+    const std::vector<std::pair<int, int>> arrivals =
+        quick ? std::vector<std::pair<int, int>>{{0, guessers}, {newUserArrival, guessers}}
+              : std::vector<std::pair<int, int>>{{0, guessers}, {5, guessers}, {newUserArrival, guessers}, {0, 300}};
+    std::vector<TNewUserLogin> newUsers;
+    for (const auto& [arrival, crowd] : arrivals) {
+        const uint32_t n = uint32_t(newUsers.size());
+        newUsers.push_back(FirstLoginOfANewUser(server.Port(), crowd, arrival, 0x7F030001 + (n << 16), 0x7F000034 + n));
+    }
+    const TNewUserLogin& newUser =
+        *std::find_if(newUsers.begin(), newUsers.end(), [&](const TNewUserLogin& login) {
+            return login.Arrival == newUserArrival && login.Guessers == guessers;
+        });
     const TUserLogins calmUser = LoginsWhileGuessing(server.Port(), userLogins, {});
     const TUserLogins guessedUser =
         LoginsWhileGuessing(server.Port(), userLogins, {Addresses(0x7F000101, guessers)});
@@ -1026,12 +1054,17 @@ int main(int argc, char** argv)
                     "median %lld ms, longest %lld ms; guesses checked %.1f/s, told to try again later %d\n",
                     userLogins, what, logins.Answered, logins.Seconds, logins.AnsweredPerSecond(),
                     logins.MedianMs, logins.LongestMs, logins.GuessesCheckedPerSecond, logins.GuessesTold);
-    std::printf("a user not known before, arriving %d s after %d addresses began guessing in a loop, retrying a "
-                "second after each \"try again\": first session after %.1f s and %d tries; %d addresses unchecked at "
-                "its arrival, %d checked meanwhile (%d of them checked before already); one password check %.0f ms\n",
-                newUserArrival, guessers, newUser.Seconds, newUser.Tries, newUser.UncheckedAtArrival, newUser.Ahead,
-                newUser.SecondTries, newUser.CheckMs);
-    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0 || newUser.Seconds <= 0;
+    for (const TNewUserLogin& login : newUsers) {
+        std::printf("a user not known before, arriving %d s after %d addresses began guessing in a loop, retrying a "
+                    "second after each \"try again\": first session after %.1f s and %d tries; %d addresses unchecked "
+                    "at its arrival, %d checked meanwhile (%d of them checked before already); one password check "
+                    "%.0f ms, checks completed %.1f/s; told to wait %s s\n",
+                    login.Arrival, login.Guessers, login.Seconds, login.Tries, login.UncheckedAtArrival, login.Ahead,
+                    login.SecondTries, login.CheckMs, login.ChecksPerSecond,
+                    login.Told.isEmpty() ? "no" : login.Told.constData());
+        failed = failed || login.Seconds <= 0;
+    }
+    failed = failed || guesses.Other != 0 || calmLogins == 0 || calmUser.Answered == 0;
 
     // Script pages: another user's short page while others keep pages waiting that sleep.
     for (const auto& [name, text] :
@@ -1119,6 +1152,15 @@ int main(int argc, char** argv)
                        "password check)")
                           .constData(),
                       newUser.Ratio(), "target <= 1.5");
+    for (const TNewUserLogin& login : newUsers)
+        bench::PrintRatio(QStringLiteral("first login of a new user arriving %1 s into %2 guessers / (addresses ahead + "
+                                         "1) x one check")
+                              .arg(login.Arrival)
+                              .arg(login.Guessers)
+                              .toUtf8()
+                              .constData(),
+                          login.ThroughputRatio(), "one check: 1 / the server's checks completed per second, "
+                                                   "target <= 1.5");
     bench::PrintRatio("script pages answered while 32 addresses keep sleeping pages / calm",
                       double(sleptScripts) / calmScripts, "target >= 0.5");
     bench::PrintRatio("longest user-interface stall in the graph flood / 100 ms", double(flood.LongestGapMs) / 100,

@@ -10,12 +10,18 @@ namespace {
 
 // How often a waiter asks whether it should give up its wait.
 constexpr auto LeaveCheckInterval = std::chrono::milliseconds(100);
-// The wait a client that yields is told, and how long after it its place is kept for it.
-constexpr int LongestLaterSeconds = 60;
+// The wait a client that yields is told, and how long after it its place is kept for it. A wait
+// stays well within the time a client waits for an answer, as one that comes back early is held
+// until then: a longer one is told again when it comes back.
+constexpr int LongestLaterSeconds = 30;
 constexpr auto KeptBeyondWait = std::chrono::seconds(10);
 // How long after a turn that does not yield the turns that yield still rest after each other:
 // a user's next login or picture comes within it.
 constexpr auto PlainLately = std::chrono::seconds(5);
+// The turns that yield whose times at their slot tell what one of them costs.
+constexpr size_t CostedTurns = 8;
+// The share of its likely wait a client that yields is told.
+constexpr double ToldShare = 0.75;
 
 } // namespace
 
@@ -182,10 +188,7 @@ int TFairTurns::keepPlace(const QByteArray& address, int yields, uint64_t place,
     for (const auto& [other, entry] : kept)
         if (before(entry.Yields, entry.Place))
             ++ahead;
-    // Each turn that yields holds its slot, and then rests as long while others are about.
-    const double turnSeconds =
-        (resting(now) ? 2 : 1) * std::chrono::duration<double>(yieldingHeld).count();
-    const int seconds = std::clamp(int(std::ceil(ahead * turnSeconds)), 1, LongestLaterSeconds);
+    const int seconds = std::clamp(int(std::ceil(yieldingWaitSeconds(ahead, now))), 1, LongestLaterSeconds);
     if (int(kept.size()) >= KeptPlaces && !kept.contains(address)) {
         const auto last = std::max_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
             return std::tuple(a.second.Yields, a.second.Place) < std::tuple(b.second.Yields, b.second.Place);
@@ -196,6 +199,27 @@ int TFairTurns::keepPlace(const QByteArray& address, int yields, uint64_t place,
     if (int(kept.size()) < KeptPlaces || kept.contains(address))
         kept[address] = {yields, place, now + std::chrono::seconds(seconds) + KeptBeyondWait};
     return seconds;
+}
+
+double TFairTurns::yieldingWaitSeconds(int ahead, TTime now) const
+{
+    if (yieldingTimes.empty())
+        return 0;
+    // What a turn that yields costs the slot as they pass now, the quick ones (a login refused
+    // without its check) with the others: not the time of the last one alone, which a slot's work
+    // beside it stretches.
+    std::chrono::steady_clock::duration sum{};
+    for (const auto held : yieldingTimes)
+        sum += held;
+    const double turn = std::chrono::duration<double>(sum).count() / double(yieldingTimes.size());
+    // Each is followed by a rest as long only while turns that do not yield are about: for
+    // PlainLately after the last of them, or after now while some hold a slot or wait.
+    const TTime restEnd = (plainHeld > 0 || waiting > 0 ? now : plainLately) + PlainLately;
+    const double restSeconds = std::max(0.0, std::chrono::duration<double>(restEnd - now).count());
+    const double restingTurns = turn > 0 ? std::min(double(ahead), std::ceil(restSeconds / (2 * turn))) : 0;
+    // A little short of it: one back early waits in the queue or is told the rest, while one back
+    // late has lost the turns that passed meanwhile.
+    return ToldShare * (ahead + restingTurns) * turn;
 }
 
 bool TFairTurns::makeYieldingRoom(int yields, uint64_t place)
@@ -253,6 +277,9 @@ void TFairTurns::release(const QByteArray& address, int yields)
         --yielding;
         yieldingHeld = now - yieldingSince;
         yieldingRestsUntil = now + yieldingHeld;
+        yieldingTimes.push_back(yieldingHeld);
+        if (yieldingTimes.size() > CostedTurns)
+            yieldingTimes.pop_front();
     } else {
         --plainHeld;
         plainLately = now;

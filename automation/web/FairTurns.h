@@ -19,6 +19,7 @@
 #include <QByteArray>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,7 +58,7 @@ public:
         TTurn& operator=(const TTurn&) = delete;
         TTurn& operator=(TTurn&&) = delete;
         TOutcome Outcome() const { return outcome; }
-        // Of a turn that yields and was not granted: in how many seconds (1 to 60) its address's
+        // Of a turn that yields and was not granted: in how many seconds (1 to 30) its address's
         // turn is likely to come. Its place is kept till a while after.
         int LaterSeconds() const { return laterSeconds; }
         // Of a granted turn: gives the slot up while its holder waits on something outside, and
@@ -108,6 +109,9 @@ private:
     uint64_t takeKept(const QByteArray& address, TTime now);
     // Under lock: keeps address's place among those that yield; the seconds it is told to wait.
     int keepPlace(const QByteArray& address, int yields, uint64_t place, TTime now);
+    // Under lock: how long ahead turns that yield take from now, at the rate the last ones passed
+    // the slot, with the rest after each while others are likely about.
+    double yieldingWaitSeconds(int ahead, TTime now) const;
     // Under lock: makes room among the waiters that yield for a newcomer of that rank; false when
     // every one of them is before it.
     bool makeYieldingRoom(int yields, uint64_t place);
@@ -139,6 +143,7 @@ private:
     std::chrono::steady_clock::time_point yieldingSince;       // the yielding turn's start
     std::chrono::steady_clock::time_point yieldingRestsUntil;  // no yielding newcomer starts before
     std::chrono::steady_clock::duration yieldingHeld{};       // how long the last one held its slot
+    std::deque<std::chrono::steady_clock::duration> yieldingTimes; // how long the last few held it
     int plainHeld = 0;   // slots the turns that do not yield hold
     std::chrono::steady_clock::time_point plainLately;        // one of them began or ended last
     int waiting = 0;     // newcomers that do not yield, which the queue's bound counts

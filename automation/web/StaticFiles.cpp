@@ -1,5 +1,6 @@
 #include "automation/web/StaticFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 
@@ -8,6 +9,13 @@
 #include <unistd.h>
 
 namespace {
+
+// The extensions a directory's program index may have: PATHEXT's, by default the usual list.
+QList<QByteArray> ProgramExtensions()
+{
+    const QByteArray set = qgetenv("PATHEXT");
+    return (set.isEmpty() ? QByteArray(DefaultProgramExtensions) : set).split(';');
+}
 
 TResolution ErrorResolution(int status)
 {
@@ -127,11 +135,15 @@ TWebRoot::TIndex TWebRoot::findIndexFile(const QByteArray& directory) const
     for (const char* name : {"index.html", "index.htm"})
         if (IsRegularFile(folder + directory + name))
             return {folder + directory + name, false};
-    for (const QByteArray& extension : qgetenv("PATHEXT").split(';'))
+    // The program's folder names the index in any case, as the extensions are written in capitals.
+    const QByteArray programs = folder + "/cgi-bin" + directory;
+    const QStringList names = QDir(QString::fromUtf8(programs)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QByteArray& extension : ProgramExtensions())
         if (extension.size() >= 2 && extension.startsWith('.')) {
-            const QByteArray program = folder + "/cgi-bin" + directory + "index" + extension;
-            if (IsRegularFile(program))
-                return {program, true};
+            const QString wanted = QStringLiteral("index") + QString::fromUtf8(extension);
+            for (const QString& name : names)
+                if (name.compare(wanted, Qt::CaseInsensitive) == 0 && IsRegularFile(programs + name.toUtf8()))
+                    return {programs + name.toUtf8(), true};
         }
     return {folder + directory + "index.html", false};
 }

@@ -68,6 +68,10 @@ private:
     TSortedCache<QByteArray, TIndex> rootCache;
 };
 
+// The extensions tried for a directory's program index (cgi-bin/<directory>/index + extension,
+// in any case) when PATHEXT is not set.
+constexpr char DefaultProgramExtensions[] = ".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH;.MSC";
+
 // Whether path lies inside folder (both canonical) with a separator after it.
 bool PathInside(const QByteArray& path, const QByteArray& folder, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // The path with every symbolic link followed; empty when it does not exist.

@@ -40,6 +40,12 @@ QByteArray PageHead(const QString& title, bool uncached)
            (uncached ? QByteArray("<META http-equiv=\"expires\" content=\"0\">") : QByteArray()) + "</HEAD>\r\n";
 }
 
+QByteArray HtmlHeading(int level, const QString& text)
+{
+    const QByteArray tag = "H" + QByteArray::number(level);
+    return "<" + tag + " align=\"center\">" + Html(text) + "</" + tag + ">\r\n";
+}
+
 QByteArray HtmlCell(const QByteArray& content, const QByteArray& attributes)
 {
     return "<TD" + (attributes.isEmpty() ? QByteArray() : " " + attributes) + ">" + content + "</TD>";

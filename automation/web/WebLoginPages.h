@@ -17,6 +17,9 @@ QByteArray UrlValue(const QString& value);
 // "<HTML><HEAD>" with the title, the character set and (when uncached) the meta tag that keeps
 // browsers from caching the page, then "</HEAD>". The title is escaped here.
 QByteArray PageHead(const QString& title, bool uncached = true);
+// A heading of the level (1 to 6), centred as the headings of every built-in page, on a line of
+// its own.
+QByteArray HtmlHeading(int level, const QString& text);
 // A table cell around HTML content, with optional attributes.
 QByteArray HtmlCell(const QByteArray& content, const QByteArray& attributes = {});
 // A cell of text; an empty one keeps its frame with a non-breaking space.

@@ -154,7 +154,7 @@ QByteArray BuildAlarmLevelsPage(int level, const QByteArray& sid)
         QByteArray tableRows;
         for (; last < rows.size() && rows[last].WorkspaceNumber == rows[first].WorkspaceNumber; ++last)
             tableRows += LevelRow(rows[last], sid);
-        html += "<H3>" + Html(rows[first].Workspace) + "</H3>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
+        html += HtmlHeading(3, rows[first].Workspace) + "<TABLE width=\"100%\" border=\"1\">\r\n" +
                 HtmlHeaderRow({LangText(StationTextId), LangText(SensorTextId), LangText(LastValueTextId)}, "#E0E0E0",
                           "33%") +
                 tableRows + "</TABLE>\r\n";

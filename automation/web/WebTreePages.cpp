@@ -183,7 +183,7 @@ QByteArray StationHeading(int workspace, const QString& station)
     const QString text = found == stations.end() ? QStringLiteral("Station: ") + station
                                                  : LangText(StationTextId) + QStringLiteral(": ") + found->Name +
                                                        QStringLiteral(" [") + station + ']';
-    return "<H3 align=\"center\">" + Html(text) + "</H3>\r\n";
+    return HtmlHeading(3, text);
 }
 
 bool IsListedSensor(int workspace, const QString& station, const QString& sensor)

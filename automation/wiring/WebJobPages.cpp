@@ -110,9 +110,9 @@ public:
                      HtmlCell(Html(job.NextRun > 0 ? WebDateTimeText(job.NextRun) : QString())) + HtmlCell(interval) +
                      HtmlCell(edit) + protocol + "</TR>\r\n";
         }
-        html += "<H3>" + Html(LangText(TimerJobsTextId)) + "</H3>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
+        html += HtmlHeading(3, LangText(TimerJobsTextId)) + "<TABLE width=\"100%\" border=\"1\">\r\n" +
                 JobHeaderRow({NameTextId, TypeTextId, NextRunTextId, IntervalTextId}) + timed + "</TABLE>\r\n";
-        html += "<H3>" + Html(LangText(EventJobsTextId)) + "</H3>\r\n<TABLE width=\"100%\" border=\"1\">\r\n" +
+        html += HtmlHeading(3, LangText(EventJobsTextId)) + "<TABLE width=\"100%\" border=\"1\">\r\n" +
                 JobHeaderRow({NameTextId, TypeTextId, LastRunTextId}) + triggered + "</TABLE>\r\n";
         return html + "</BODY></HTML>\r\n";
     }
@@ -122,8 +122,8 @@ public:
         const TJob* job = Find(jobId);
         if (!job)
             return BuildErrorPage(QStringLiteral("Job not found!"));
-        QByteArray html = PageHead(QStringLiteral("VANTOR 3")) + "<BODY><H2>" +
-                          Html(LangText(ProtocolTextId) + QStringLiteral(": ") + job->Name) + "</H2>\r\n";
+        QByteArray html = PageHead(QStringLiteral("VANTOR 3")) + "<BODY>" +
+                          HtmlHeading(2, LangText(ProtocolTextId) + QStringLiteral(": ") + job->Name);
         QFile file(JobProtocolFile(*job));
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             QTextStream lines(&file);

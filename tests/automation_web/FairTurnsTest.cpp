@@ -465,3 +465,43 @@ TEST(FairTurnsTest, WithNoUserAboutTheGuessersTurnsFollowEachOtherAndTellTheirTr
 }
 
 } // namespace
+
+// A new login among many that yield is told the time the turns before it take at the rate they
+// pass the slot (a quick one, refused without its check, counts with the long ones), with a rest
+// after those only that will start while a user is still about, a little short of it; and never
+// more than half a minute, as a client that comes back earlier is held until then.
+TEST(FairTurnsTest, ALoginToldToComeBackHearsTheWaitAtTheRateTurnsPassTheSlot)
+{
+    TFairTurns turns({2, 2, 64, 1, std::chrono::milliseconds(200)});
+    const auto deadline = TClock::now() + std::chrono::minutes(1);
+    EndAPlainTurn(turns);
+    {
+        const TFairTurns::TTurn checked = turns.Take("10.0.0.1", deadline, {}, 1);
+        ASSERT_EQ(checked.Outcome(), TOutcome::Granted);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    {
+        const TFairTurns::TTurn refused = turns.Take("10.0.0.2", deadline, {}, 1);
+        ASSERT_EQ(refused.Outcome(), TOutcome::Granted);
+    }
+    // One holds the slot and one waits; each newcomer is told after those kept before it.
+    TWaiter holder(turns, "10.0.0.3", deadline, 1);
+    ASSERT_EQ(holder.Outcome(), TOutcome::Granted);
+    const std::unique_ptr<TWaiter> waiting = [&] {
+        auto waiter = std::make_unique<TWaiter>(turns, "10.0.0.4", deadline, 1);
+        EXPECT_TRUE(WaitUntil([&] { return turns.Waiting() == 1; }));
+        return waiter;
+    }();
+    int told = 0;
+    for (int i = 0; i < 28; ++i)
+        told = turns.Take("10.1.0." + QByteArray::number(i), deadline, {}, 1).LaterSeconds();
+    // 29 before the last: 0.2 s each, and about 12 of them rest as long within the user's 5 s;
+    // told three quarters of that.
+    EXPECT_GE(told, 5);
+    EXPECT_LE(told, 9);
+    for (int i = 0; i < 200; ++i)
+        told = turns.Take("10.2.0." + QByteArray::number(i), deadline, {}, 1).LaterSeconds();
+    EXPECT_EQ(told, 30);
+    holder.Release();
+    EXPECT_EQ(waiting->Outcome(), TOutcome::Granted);
+}

@@ -178,6 +178,42 @@ TEST_F(HttpServerTest, DirectoriesGetTheirIndexOrARedirect)
     EXPECT_EQ(Get("/empty/").Body, "late index");
 }
 
+// A directory without an index page runs the program index of its folder under cgi-bin, its
+// name in any case: with PATHEXT unset one of the usual extensions, with it set one of its own.
+TEST_F(HttpServerTest, ADirectoryWithoutAnIndexPageRunsItsProgramIndexInAnyCase)
+{
+    const QByteArray pathExt = qgetenv("PATHEXT");
+    const bool hadPathExt = qEnvironmentVariableIsSet("PATHEXT");
+    Script("cgi-bin/tool/Index.Exe", "printf 'Content-Type: text/plain\\r\\n\\r\\ntool index'");
+    Script("cgi-bin/report/INDEX.SH", "printf 'Content-Type: text/plain\\r\\n\\r\\nreport index'");
+    struct TCase {
+        const char* PathExt; // nullptr: unset
+        const char* Path;
+        int Status;
+        const char* Body;
+    };
+    for (const TCase& test : {TCase{nullptr, "/tool/", 200, "tool index"}, TCase{nullptr, "/report/", 404, ""},
+                              TCase{".cgi;.sh", "/report/", 200, "report index"},
+                              TCase{".cgi;.sh", "/tool/", 404, ""}}) {
+        SCOPED_TRACE(std::string(test.PathExt ? test.PathExt : "unset") + " " + test.Path);
+        if (test.PathExt)
+            qputenv("PATHEXT", test.PathExt);
+        else
+            qunsetenv("PATHEXT");
+        Start(); // a new server: an empty root cache
+        const TParsedReply reply = Get(test.Path);
+        EXPECT_EQ(reply.Status, test.Status);
+        if (test.Status == 200) {
+            EXPECT_EQ(reply.Body, QByteArray(test.Body));
+        }
+        server->Stop();
+    }
+    if (hadPathExt)
+        qputenv("PATHEXT", pathExt);
+    else
+        qunsetenv("PATHEXT");
+}
+
 TEST_F(HttpServerTest, StaticFilesCarryTheirDatesAndAnswerConditionalAndHeadRequests)
 {
     Start();

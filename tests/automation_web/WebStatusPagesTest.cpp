@@ -145,6 +145,7 @@ TEST_F(WebStatusPagesTest, AlarmLevelsListTheAskedLevelInItsColourAndEscapeNames
     EXPECT_FALSE(all.contains("<script>"));
     EXPECT_TRUE(all.contains("&lt;script&gt;"));
     EXPECT_TRUE(all.contains("SENSOR.HTM?workspace=1&amp;station=0000000001&amp;sensor=0001&amp;sid=S1"));
+    EXPECT_TRUE(all.contains("<H3 align=\"center\">Net</H3>")) << "the workspace's heading is centred";
 
     const QByteArray three = Ask("/ALARMLEVELS.HTM", "level=3&sid=S1");
     EXPECT_TRUE(three.contains(">Level</A>"));

@@ -1,7 +1,10 @@
+#include "automation/jobs/JobScheduler.h"
+#include "automation/jobs/TableJobs.h"
 #include "automation/web/WebPageService.h"
 #include "automation/wiring/WebJobPages.h"
 #include "core/base/ServiceRegistry.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 TEST(WebJobPagesTest, CycleTextsAndSecondsConvertBothWays)
@@ -39,4 +42,32 @@ TEST(WebJobPagesTest, UnknownJobsChangeNothingAndShowTheErrorPage)
     EXPECT_TRUE(pages->BuildJobsPage("S").contains("<H2 align=\"center\">Jobs</H2>"));
     RegisterWebJobPages(false);
     EXPECT_EQ(TService<IWebJobPages>::Get(), nullptr);
+}
+
+// The job list's two tables and a job's protocol carry their headings centred, as every page does.
+TEST(WebJobPagesTest, TheJobPagesHeadingsAreCentred)
+{
+    RegisterWebJobPages(true);
+    TJobScheduler scheduler;
+    TJobScheduler* savedScheduler = JobScheduler;
+    JobScheduler = &scheduler;
+    for (const bool triggered : {false, true}) {
+        auto job = std::make_unique<TExportJob>(triggered);
+        job->Name = triggered ? QStringLiteral("On demand") : QStringLiteral("Nightly");
+        scheduler.AddJob(std::move(job));
+    }
+    IWebJobPages* pages = TService<IWebJobPages>::Get();
+    const QByteArray list = pages->BuildJobsPage("S");
+    const QByteArray protocol = pages->BuildJobProtocolPage(JobIdText(*scheduler.Jobs().front()), "S");
+    const QRegularExpression heading(QStringLiteral("<H[1-6][^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    for (const QByteArray& page : {list, protocol}) {
+        int headings = 0;
+        for (const QRegularExpressionMatch& match : heading.globalMatch(QString::fromUtf8(page))) {
+            ++headings;
+            EXPECT_TRUE(match.captured().contains(QStringLiteral("align=\"center\""))) << page.toStdString();
+        }
+        EXPECT_GE(headings, page == list ? 3 : 1) << page.toStdString();
+    }
+    JobScheduler = savedScheduler;
+    RegisterWebJobPages(false);
 }
