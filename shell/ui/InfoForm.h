@@ -58,7 +58,6 @@ private:
     void ApplyPictureSize();
     void ToggleFullSize();
     void AskFileToLoad();
-    void CheckValueEdit(QLineEdit* edit);
     void MarkModified() { modified = true; }
     bool StoreEntry();
     double EntryTime() const;
