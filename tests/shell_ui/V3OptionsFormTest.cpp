@@ -410,7 +410,7 @@ TEST_F(V3OptionsFormTest, OkAndCancelStayInReachOnALowScreen)
         EXPECT_TRUE(form->rect().contains(QRect(button->mapTo(form.get(), QPoint(0, 0)), button->size())))
             << name;
     }
-    form->close();
+    Find<QPushButton>(*form, "CancelButton")->click();
 }
 
 // On a screen lower than a sheet only the sheet scrolls: the tab row stays where it is.
@@ -441,5 +441,5 @@ TEST_F(V3OptionsFormTest, OnALowScreenOnlyTheSheetScrollsAndTheTabRowStays)
         EXPECT_TRUE(form->rect().contains(QRect(tabsAt, tabs->size()))) << i;
     }
     EXPECT_GT(scrolled, 0); // the tallest sheets are higher than the room left for them
-    form->close();
+    Find<QPushButton>(*form, "CancelButton")->click();
 }
