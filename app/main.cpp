@@ -15,6 +15,7 @@
 #include "core/ui/TimerMessageForm.h"
 #include "platform/CNumbers.h"
 #include "platform/settings/ProtectedText.h"
+#include "platform/table/Table.h"
 #include "shell/ProgramLanguage.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ShellState.h"
@@ -182,6 +183,7 @@ int main(int argc, char* argv[])
     SetProgramDir(programDir);
     InstallProgramLog();
     SetProtectionLogSink(LogProgramLine);
+    SetTableLogSink(LogProgramLine);
     if (folder.Created)
         LogProgramLine(QStringLiteral("Program folder %1 created").arg(programDir));
 

@@ -34,8 +34,8 @@ const TTextColumn TextColumns[] = {
     {"MDMRING", &TKomPortParameter::MDMRING, 20},
     {"MDMANWAHL", &TKomPortParameter::MDMANWAHL, 20},
     {"MDMANWAHLPOST", &TKomPortParameter::MDMANWAHLPOST, 20},
-    {"MDMVERBINDUNGOK", &TKomPortParameter::MDMVERBINDUNGOK, 100},
-    {"MDMVERBINDUNGERROR", &TKomPortParameter::MDMVERBINDUNGERROR, 100},
+    {"MDMVERBINDUNGOK", &TKomPortParameter::MDMVERBINDUNGOK, ConnectAnswersLength},
+    {"MDMVERBINDUNGERROR", &TKomPortParameter::MDMVERBINDUNGERROR, ConnectAnswersLength},
 };
 struct TNumberColumn {
     const char* name;

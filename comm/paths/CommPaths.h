@@ -22,6 +22,8 @@ constexpr int LastUserPath = 9999;
 constexpr int PathSeparatorMark = -9999999;
 // The longest call-accept text, kept in columns 1-20 of MDMVANTOR3.
 constexpr int CallAcceptLength = 20;
+// The longest connection-OK and connection-error answers, their lines joined with CR LF.
+constexpr int ConnectAnswersLength = 100;
 
 // The folder of KMdmCfg.DB and KMdmCfgUpd.DB: the program's data folder.
 QString CommPathFolder();

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int NewText = 389;
-
 bool TimeTextInRange(const QString& text)
 {
     bool hoursOk = false, minutesOk = false;
@@ -149,5 +147,5 @@ QString FixedTimeText(int minutes)
 
 QString NewConfigName()
 {
-    return LangText(NewText);
+    return QStringLiteral("Neu / new / nouveau");
 }

@@ -56,5 +56,7 @@ QString CheckedOffsetText(const QString& text);
 QString CheckedFixedTimeText(const QString& text);
 // The text a fixed read time shows: "hh:mm", empty while it is not set.
 QString FixedTimeText(int minutes);
-// The name a new polling or alarm configuration starts with: "New" in the program's language.
+// The name a new polling or alarm configuration starts with, the same in every language.
 QString NewConfigName();
+// Shown when a new polling or alarm configuration finds every number taken ("~": how many).
+inline constexpr int AllConfigNumbersUsedText = 9260;

@@ -1,6 +1,7 @@
 #include "comm/ui/AlmCfgDlgForm.h"
 
 #include "comm/paths/CommPaths.h"
+#include "comm/polling/AzaConfigEditor.h"
 #include "comm/ui/AlmTrigCfgForm.h"
 #include "comm/ui/TaggedControls.h"
 #include "comm/ui/TreeNodeDrop.h"
@@ -248,6 +249,7 @@ bool TAlmCfgDlgForm::SaveConfig()
             ShowWarning(LangText(5087));
             return false;
         case TAlmConfigEditor::TSaveResult::NoFreeNumber:
+            ShowWarning(LangText1(AllConfigNumbersUsedText, QString::number(AlmConfigCount)));
             return false;
         case TAlmConfigEditor::TSaveResult::Saved:
             break;

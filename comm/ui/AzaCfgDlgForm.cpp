@@ -411,6 +411,7 @@ bool TAZACfgDlgForm::SaveConfig()
             ShowWarning(LangText(5087));
             return false;
         case TAzaConfigEditor::TSaveResult::NoFreeNumber:
+            ShowWarning(LangText1(AllConfigNumbersUsedText, QString::number(AzaConfigCount)));
             return false;
         case TAzaConfigEditor::TSaveResult::Saved:
             break;

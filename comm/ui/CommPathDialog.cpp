@@ -3,6 +3,7 @@
 #include "comm/paths/CommPaths.h"
 #include "comm/ui/TaggedControls.h"
 #include "core/base/LangTexts.h"
+#include "core/ui/PlainTextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,6 +125,9 @@ void TUV3KomPortDlgFrm::BuildControls()
     memoConnect->setObjectName("MemoConnect");
     memoError = new QPlainTextEdit(this);
     memoError->setObjectName("MemoVerbError");
+    // Stored with CR LF between the lines, in columns of 100 characters.
+    for (QPlainTextEdit* memo : {memoConnect, memoError})
+        LimitPlainTextLength(memo, ConnectAnswersLength, 2);
     auto* connectLabels = new QVBoxLayout;
     QLabel* connectLabel[] = {TaggedLabel("LblConnectOk", 5073, this), TaggedLabel("LblConnectOk2", 5074, this)};
     QLabel* errorLabel[] = {TaggedLabel("LblConnectError", 5075, this), TaggedLabel("LblConnectError2", 5076, this)};

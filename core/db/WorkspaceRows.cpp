@@ -398,7 +398,7 @@ void WriteMapHeaderRow(int mapNumber, const QString& mapName)
         return;
     table->Edit();
     table->FieldByName("MAP_NR").SetAsInteger(mapNumber);
-    table->FieldByName("LAYER_NAME").SetAsString(mapName.left(30));
+    table->FieldByName("LAYER_NAME").SetAsString(mapName);
     table->Post();
 }
 

@@ -89,6 +89,8 @@ void WriteTableValidityTable(const QString& stationFolder, const TObjectItemList
 
 // ---- Map layers of the current workspace
 
+// The longest map name the map table keeps (LAYER_NAME of the header row).
+constexpr int MapNameWidth = 30;
 // Header row (LAYER_NR 99): MAP_NR and LAYER_NAME; nothing when there is none.
 void WriteMapHeaderRow(int mapNumber, const QString& mapName);
 void DeleteMapLayer(int workspace, int layer);

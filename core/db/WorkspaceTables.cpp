@@ -4,6 +4,7 @@
 #include "core/base/ProgramFolder.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseSessions.h"
+#include "core/db/WorkspaceRows.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
 
@@ -163,7 +164,7 @@ bool CreateWorkspaceListTable(const QString& folder)
 {
     return CreateTableIn(folder, QStringLiteral("WS_DATEI"), DefaultSessionKind, 0,
                          {Field("WS_NR", TFieldType::Integer, true), Str("WS_NAME", 40, true),
-                          Str("WS_PATH", 150, true)});
+                          Str("WS_PATH", WorkspacePathWidth, true)});
 }
 
 bool CreateAlarmArchiveTable(bool newTable, const QString& folder)
@@ -339,7 +340,7 @@ bool CreateMapLayerTable(const QString& folder, int workspace)
 {
     return CreateWorkspaceTable(folder, QStringLiteral("WS_MAP"), workspace,
                                 {Field("LAYER_NR", TFieldType::Smallint, true), Field("MAP_NR", TFieldType::Smallint, true),
-                                 Str("LAYER_PATH", 80, true), Str("LAYER_NAME", 30, true), Str("LAYER_TYPE", 3, true),
+                                 Str("LAYER_PATH", 80, true), Str("LAYER_NAME", MapNameWidth, true), Str("LAYER_TYPE", 3, true),
                                  Field("COLOR", TFieldType::Integer, true)});
 }
 

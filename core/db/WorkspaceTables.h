@@ -12,6 +12,8 @@ struct TFieldDef;
 
 // Width of the packed text cells of MS_DATEI and SS_DATEI (KARTE1, SS_1, ...).
 constexpr int PackedCellWidth = 250;
+// The longest workspace folder the workspace list WS_DATEI keeps.
+constexpr int WorkspacePathWidth = 150;
 
 // ---- Names of numbered tables
 

@@ -119,8 +119,8 @@ void CreateVirtualDefTable(const QString& stationFolder, int virtualType, const 
     TTable table;
     PointAtVirtualDefTable(table, stationFolder, virtualType, sensor);
     if (virtualType == vtFormula)
-        table.FieldDefs = {TFieldDef{QStringLiteral("FORMEL"), TFieldType::String, 200, false},
-                           TFieldDef{QStringLiteral("IF_"), TFieldType::String, 100, false}};
+        table.FieldDefs = {TFieldDef{QStringLiteral("FORMEL"), TFieldType::String, FormulaCellWidth, false},
+                           TFieldDef{QStringLiteral("IF_"), TFieldType::String, ConditionCellWidth, false}};
     table.FieldDefs.push_back(
         TFieldDef{QStringLiteral("SENSOR"), TFieldType::String, VirtualDefCellWidth(virtualType), false});
     table.CreateTable();
@@ -267,9 +267,9 @@ void WriteVirtualDefinition(const QString& stationFolder, const QString& sensor,
             table.FieldByName("SENSOR").SetAsString(BuildVirtualSourceCell(def, j));
             if (kind == vtFormula) {
                 const auto& formula = static_cast<const TViFormel&>(def);
-                table.FieldByName("FORMEL").SetAsString(formula.Formula[j].left(200));
+                table.FieldByName("FORMEL").SetAsString(formula.Formula[j]);
                 if (j >= 2)
-                    table.FieldByName("IF_").SetAsString(formula.Condition[j].left(100));
+                    table.FieldByName("IF_").SetAsString(formula.Condition[j]);
             }
             table.Post();
         }

@@ -125,6 +125,9 @@ private:
 QString VirtualDefTableName(int virtualType, const QString& sensor);
 // Width of the SENSOR cell of the kind's table (200, 50, 200, 100).
 int VirtualDefCellWidth(int virtualType);
+// The widths of a formula sensor's FORMEL and IF_ columns: the longest formula and condition.
+constexpr int FormulaCellWidth = 200;
+constexpr int ConditionCellWidth = 100;
 
 // Creates the empty definition table of the kind in the station folder (replacing none).
 void CreateVirtualDefTable(const QString& stationFolder, int virtualType, const QString& sensor);

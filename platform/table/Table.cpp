@@ -915,7 +915,7 @@ void TTable::TImpl::WriteValue(int field, const QVariant& value)
 {
     if (state != TTableState::Edit && state != TTableState::Insert)
         ThrowTable(QStringLiteral("Table %1 is not in edit or insert mode").arg(self->TableName));
-    editValues[size_t(field)] = NormalizeValue(fieldDefs[size_t(field)], value, true);
+    editValues[size_t(field)] = NormalizeValue(fieldDefs[size_t(field)], value, true, self->TableName);
     editChanged[size_t(field)] = true;
     modified = true;
 }

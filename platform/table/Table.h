@@ -52,6 +52,9 @@ enum class TFieldType {
     AutoInc    // 32-bit, assigned on append
 };
 
+// Where the table layer's log lines go (a text cut to its field's width); the Qt log until set.
+void SetTableLogSink(std::function<void(const QString&)> sink);
+
 struct TFieldDef {
     QString Name;
     TFieldType Type = TFieldType::String;

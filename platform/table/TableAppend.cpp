@@ -68,7 +68,7 @@ struct TTableAppender::TImpl {
                 return std::nullopt;
             }
         }
-        BindValue(insert, column + 1, NormalizeValue(def, QVariant(value), true));
+        BindValue(insert, column + 1, NormalizeValue(def, QVariant(value), true, table.self->TableName));
         return std::nullopt;
     }
 

@@ -4,8 +4,10 @@
 #include "platform/table/TableImpl.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -195,13 +197,35 @@ void RangeCheck(const TFieldDef& def, qint64 v)
                        .arg(high));
 }
 
-QString CutToSize(const QString& s, int size)
+QMutex logMutex;
+std::function<void(const QString&)> logSink;
+
+void LogTableLine(const QString& line)
 {
+    std::function<void(const QString&)> sink;
+    {
+        const QMutexLocker lock(&logMutex);
+        sink = logSink;
+    }
+    if (sink)
+        sink(line);
+    else
+        qWarning().noquote() << line;
+}
+
+// Callers keep texts within their columns; a text that still reaches the table too long is cut
+// to the width and never silently: the log names the table, the field and both lengths (not the
+// text, which may be a password).
+QString CutToSize(const QString& s, const TFieldDef& def, const QString& table)
+{
+    const int size = def.Size;
     if (size <= 0 || s.size() <= size)
         return s;
     int n = size;
     if (s.at(n - 1).isHighSurrogate())
         --n;
+    LogTableLine(QStringLiteral("Table %1: a text of %2 characters was cut to the %3 of field %4")
+                     .arg(table, QString::number(s.size()), QString::number(n), def.Name));
     return s.left(n);
 }
 
@@ -262,7 +286,7 @@ QString QuoteIdent(const QString& name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
-QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forStore)
+QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forStore, const QString& table)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -278,7 +302,7 @@ QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forSto
         else
             s = value.toString();
         if (forStore && def.Type == TFieldType::String)
-            s = CutToSize(s, def.Size);
+            s = CutToSize(s, def, table);
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
     case TFieldType::Smallint:
@@ -616,7 +640,7 @@ QVariant TField::Value() const
 void TField::SetAsString(const QString& value)
 {
     if (IsTextType(def.Type)) {
-        const QString s = def.Type == TFieldType::String ? CutToSize(value, def.Size) : value;
+        const QString s = def.Type == TFieldType::String ? CutToSize(value, def, owner->TableName) : value;
         owner->impl->WriteStored(index, s.isEmpty() ? QVariant() : QVariant(s));
     } else {
         owner->impl->WriteValue(index, QVariant(value));
@@ -666,4 +690,10 @@ void TField::SetAsBytes(const QByteArray& value)
 void TField::SetValue(const QVariant& value)
 {
     owner->impl->WriteValue(index, value);
+}
+
+void SetTableLogSink(std::function<void(const QString&)> sink)
+{
+    const QMutexLocker lock(&logMutex);
+    logSink = std::move(sink);
 }

@@ -20,7 +20,9 @@ inline constexpr int kFormatVersion = 1;
 
 // Field values in their stored form: invalid QVariant (null), qint64, double, QString or
 // QByteArray. Empty strings and byte arrays are stored as null, as the engine did.
-QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forStore);
+// A text stored into a String field longer than its width is cut, and the cut logged with the
+// table's name.
+QVariant NormalizeValue(const TFieldDef& def, const QVariant& value, bool forStore, const QString& table = {});
 
 QString TypeName(TFieldType type);
 bool TypeFromName(const QString& name, TFieldType& type);

@@ -50,8 +50,11 @@ constexpr int OutputNameText = 911;
 constexpr int RunsPerScriptText = 912;
 constexpr int TotalRunsText = 913;
 constexpr int SensorLevel = 3;
+constexpr int TooLongText = 9261;
 
 // The column widths of the table rows.
+constexpr int ConfigNameMaxLength = 80;
+constexpr int ScriptFileMaxLength = 150;
 constexpr int OutputNameMaxLength = 50;
 constexpr int OutputPathMaxLength = 100;
 
@@ -78,6 +81,7 @@ TScriptCfgForm::TScriptCfgForm(int workspace, QWidget* parent)
         dialog.setFileMode(QFileDialog::ExistingFile);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
+    NameEdit->setMaxLength(ConfigNameMaxLength);
     OutputFileEdit->setMaxLength(OutputNameMaxLength);
     OutputPathEdit->setMaxLength(OutputPathMaxLength);
     SensorList->viewport()->setAcceptDrops(true);
@@ -192,6 +196,11 @@ void TScriptCfgForm::AddScriptFile(const QString& file)
 {
     if (file.isEmpty() || !ScriptList->findItems(file, Qt::MatchExactly).isEmpty())
         return;
+    // The list keeps a script's path whole: a cut one would name another file.
+    if (file.size() > ScriptFileMaxLength) {
+        ShowMessage(LangText2(TooLongText, LangText(ScriptsText), QString::number(ScriptFileMaxLength)));
+        return;
+    }
     TScriptConfigScript script;
     script.File = file;
     Config.Scripts.append(script);

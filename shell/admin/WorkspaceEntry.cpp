@@ -2,6 +2,7 @@
 
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/stations/StationTree.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@ constexpr int NameEmptyText = 414;
 constexpr int PathEmptyText = 482;
 constexpr int InvalidPathText = 155;
 constexpr int WorkspaceInUseText = 481;
+constexpr int PathCaptionText = 139;
+constexpr int TooLongText = 9261;
 
 }  // namespace
 
@@ -54,5 +57,8 @@ QString CheckWorkspaceEntry(const QString& name, const QString& path)
         return LangText(InvalidPathText);
     if (WorkspaceFolderInUse(path))
         return LangText(WorkspaceInUseText);
+    // The workspace list keeps the folder whole or not at all: a cut one is another folder.
+    if (WorkspaceFolderForm(path.trimmed()).size() > WorkspacePathWidth)
+        return LangText2(TooLongText, LangText(PathCaptionText), QString::number(WorkspacePathWidth));
     return {};
 }

@@ -16,5 +16,6 @@ QString WorkspaceFolderForm(const QString& folder);
 bool WorkspaceFolderInUse(const QString& folder);
 
 // The first failing check of the dialog's OK (empty name, empty path, a path that names no
-// folder, a folder in use), empty when the entry is accepted.
+// folder, a folder in use, a folder longer than the workspace list keeps), empty when the entry
+// is accepted.
 QString CheckWorkspaceEntry(const QString& name, const QString& path);

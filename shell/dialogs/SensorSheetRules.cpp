@@ -10,6 +10,7 @@ namespace {
 constexpr int PartnerMissingText = 761;
 constexpr int DifferenceText = 763;
 constexpr int ZeroWindowText = 764;
+constexpr int InvalidTimeText = 705;
 constexpr int MaxValueDecimals = 11;
 
 const QString zeroWindow = QStringLiteral("00:00:00");
@@ -37,6 +38,9 @@ QString RedundancyProblem(const TRedundancyTexts& texts)
         return LangText(PartnerMissingText);
     if (!(texts.Diff1 > 0) || texts.Diff2 < 0)
         return LangText(DifferenceText);
+    // A window refused when its field was left never reaches the record.
+    if (!ValidTimeWindow(texts.Window1) || !ValidTimeWindow(texts.Window2))
+        return LangText(InvalidTimeText);
     if (texts.Window1 == zeroWindow)
         return LangText(ZeroWindowText);
     // Only a second difference typed as "0" leaves its time window unused.

@@ -21,7 +21,7 @@ struct TRedundancyTexts {
 
 // "hh:mm:ss" of exactly 8 characters, hours below 100, minutes and seconds below 60.
 bool ValidTimeWindow(const QString& text);
-// The redundancy part of the input check (texts 761, 763, 764); empty when it passes.
+// The redundancy part of the input check (texts 761, 763, 705, 764); empty when it passes.
 QString RedundancyProblem(const TRedundancyTexts& texts);
 
 // StatusOptions: 1 when read with the sensor status, plus 2 when "not ready" marks values.

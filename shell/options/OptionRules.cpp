@@ -28,14 +28,16 @@ QString FormatKvrAddress(int address, bool decimal)
 {
     if (decimal)
         return QString::number(address);
-    return QLatin1Char('$') + QString::number(address, 16).toUpper().rightJustified(3, QLatin1Char('0'));
+    // A negative address shows its 32 bits, which read back as the same number.
+    return QLatin1Char('$') + QString::number(quint32(address), 16).toUpper().rightJustified(3, QLatin1Char('0'));
 }
 
 int ParseKvrAddress(const QString& text)
 {
     const QString trimmed = text.trimmed();
     bool ok = false;
-    const int value = trimmed.startsWith(QLatin1Char('$')) ? trimmed.mid(1).toInt(&ok, 16) : trimmed.toInt(&ok);
+    const int value =
+        trimmed.startsWith(QLatin1Char('$')) ? int(trimmed.mid(1).toUInt(&ok, 16)) : trimmed.toInt(&ok);
     return ok ? value : 0;
 }
 

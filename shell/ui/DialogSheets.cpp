@@ -1,5 +1,6 @@
 #include "shell/ui/DialogSheets.h"
 
+#include "core/ui/LeaveChecks.h"
 #include "core/base/LangTexts.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/Heartbeat.h"
@@ -90,6 +91,9 @@ TDialogFrame BuildDialogFrame(QDialog* dialog, QWidget* pages, const char* okNam
     cancel->setObjectName(QLatin1String(cancelName));
     SetTag(cancel, 47);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    // OK runs the fields' checks itself; Cancel keeps nothing.
+    LeaveChecksSkippedFor(ok);
+    LeaveChecksSkippedFor(cancel);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(rights, 1);
     bottom->addWidget(buttons);

@@ -25,7 +25,8 @@ void TranslateSheetCaptions(QTabWidget* pages);
 void SetSheetShown(QTabWidget* pages, QWidget* sheet, bool shown);
 
 // The frame around the pages: below them a label for why OK is disabled ("RightsLabel") and the
-// OK and Cancel buttons with the given object names; Cancel rejects the dialog.
+// OK and Cancel buttons with the given object names; Cancel rejects the dialog. Leaving a field for
+// either runs no leave check (core/ui/LeaveChecks.h): the dialog's OK runs RecheckLeftFields.
 struct TDialogFrame {
     QPushButton* Ok;
     QLabel* Rights;

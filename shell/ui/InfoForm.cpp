@@ -7,6 +7,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/LeaveChecks.h"
 #include "core/ui/ScreenFit.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/info/InfoEditing.h"
@@ -32,6 +33,7 @@
 
 namespace {
 
+constexpr int InvalidValueText = 417;
 constexpr int DesignWidth = 487;
 constexpr int DesignHeight = 362;
 
@@ -105,7 +107,9 @@ void TInfoForm::BuildInfoPanel()
     auto valueField = [this](const char* name) {
         auto* edit = Named(new QLineEdit(infoPanel), name);
         edit->setMaxLength(40);
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { CheckValueEdit(edit); });
+        CheckWhenLeft(edit, [edit](const QString& text) {
+            return edit->isReadOnly() || IsInfoValueText(text) ? QString() : LangText(InvalidValueText);
+        });
         connect(edit, &QLineEdit::textEdited, this, &TInfoForm::MarkModified);
         return edit;
     };
@@ -312,14 +316,6 @@ bool TInfoForm::LoadFile(const QString& fileName)
     return true;
 }
 
-void TInfoForm::CheckValueEdit(QLineEdit* edit)
-{
-    if (edit->isReadOnly() || IsInfoValueText(edit->text()))
-        return;
-    ShowMessage(LangText(417));
-    edit->setFocus();
-}
-
 double TInfoForm::EntryTime() const
 {
     const QTime time = timePicker->time();
@@ -364,6 +360,9 @@ bool TInfoForm::Save()
 
 bool TInfoForm::StoreEntry()
 {
+    // A value refused when its field was left is refused again: nothing is stored while one is.
+    if (!RecheckLeftFields(this))
+        return false;
     const TInfoDraft draft = Draft();
     switch (SaveInfoEntry(data, draft, originalTime, CurrentRights.Edit)) {
     case TInfoSaveResult::NoRight:

@@ -60,7 +60,6 @@ private:
     void ApplyPictureSize();
     void ToggleFullSize();
     void AskFileToLoad();
-    void CheckValueEdit(QLineEdit* edit);
     void MarkModified() { modified = true; }
     bool StoreEntry();
     double EntryTime() const;

@@ -109,6 +109,7 @@ TKartenForm::TKartenForm(TMapView& view, QWidget* parent) : QWidget(parent, Qt::
     nameLabel = new QLabel(this);
     nameEdit = new QLineEdit(this);
     nameEdit->setObjectName(QStringLiteral("MapName_Edit"));
+    nameEdit->setMaxLength(MapNameWidth);
     nameLabel->setBuddy(nameEdit);
     coXLabel = new QLabel(this);
     coXLabel->setObjectName(QStringLiteral("CoXLabel"));

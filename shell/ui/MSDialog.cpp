@@ -13,6 +13,7 @@
 #include "core/stations/StationTree.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/ui/EnterMovesFocus.h"
+#include "core/ui/LeaveChecks.h"
 #include "core/ui/PlainTextLimit.h"
 #include "core/ui/ScreenFit.h"
 #include "shell/admin/MainWindowState.h"
@@ -581,6 +582,9 @@ void TMSDialog::StoreControls()
 
 bool TMSDialog::Accept()
 {
+    // A field refused when it was left is refused again: nothing is stored while one is.
+    if (!RecheckLeftFields(this))
+        return false;
     StoreControls();
     if (const QString problem = StationInputProblem(model, *MainStationTree(), CurrentWorkspace); !problem.isEmpty()) {
         ShowMessage(problem);

@@ -1,7 +1,7 @@
 #include "shell/ui/MapPositionSheet.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/MessageService.h"
+#include "core/ui/LeaveChecks.h"
 #include "core/base/TextHelpers.h"
 #include "core/ui/FormTranslation.h"
 #include "shell/admin/TypeConfig.h"
@@ -197,13 +197,7 @@ QLineEdit* TMapPositionSheet::AddEdit(QFormLayout* form, const char* name, int l
         SetTag(caption, labelId);
     form->addRow(caption, edit);
     connect(edit, &QLineEdit::textEdited, this, &TMapPositionSheet::Edited);
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        float value = 0;
-        if (!TryStrToSingleLocal(edit->text(), value)) {
-            ShowMessage(LangText(invalidNumberText));
-            edit->setFocus();
-        }
-    });
+    CheckWhenLeft(edit, NumberCheck(invalidNumberText));
     return edit;
 }
 

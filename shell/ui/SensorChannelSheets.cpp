@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -23,6 +24,19 @@ namespace {
 constexpr int ChannelNameWidth = 20;
 constexpr int ChannelTextWidth = 5;
 constexpr int RefNoteWidth = 70;
+
+// The channel grid's cell editors stop at the width their column is stored in.
+class TChannelCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            edit->setMaxLength(index.column() == 0 ? ChannelNameWidth : ChannelTextWidth);
+        return editor;
+    }
+};
 
 QLabel* Caption(QWidget* parent, const char* name, int textId)
 {
@@ -47,6 +61,7 @@ TSensorStatusSheet::TSensorStatusSheet(TSensorDialogModel& dialogModel, QWidget*
     grid = new QTableWidget(0, 3, this);
     grid->setObjectName(QStringLiteral("StatusKanaele_Grid"));
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setItemDelegate(new TChannelCellDelegate(grid));
     form->addRow(grid);
     connect(countSpin, &QSpinBox::valueChanged, this, [this](int count) {
         if (filling)

@@ -1,6 +1,8 @@
 #include "shell/ui/SensorDialog.h"
 
 #include "core/ui/EnterMovesFocus.h"
+#include "core/ui/LeaveChecks.h"
+#include "core/ui/PlainTextLimit.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
@@ -8,6 +10,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
+#include "core/db/WorkspaceTables.h"
 #include "core/map/MapLayers.h"
 #include "core/ui/ScreenFit.h"
 #include "shell/admin/TypeConfig.h"
@@ -81,8 +84,6 @@ TSensorDialog::TSensorDialog(QWidget* parent) : QDialog(parent)
         model, [this]() -> const TObjectItemList& { return AddressBook(); }, pages);
     AddSheet(limitsSheet);
     connect(pages, &QTabWidget::currentChanged, this, &TSensorDialog::PageShown);
-    connect(virtualSheet, &TSensorVirtualSheet::ShowRequested, this,
-            [this] { pages->setCurrentWidget(virtualSheet); });
 
     const TDialogFrame frame = BuildDialogFrame(this, pages, "OKButton", "CancelButton");
     DrawLiveValuesWhenFinished(this);
@@ -171,6 +172,7 @@ void TSensorDialog::BuildGeneral()
     noteMemo = new QPlainTextEdit(sheet);
     noteMemo->setObjectName(QStringLiteral("Notiz_Memo"));
     noteMemo->setMaximumHeight(60);
+    LimitPlainTextLength(noteMemo, PackedCellWidth);
     FormOf(sheet)->addRow(LangText(329), noteMemo);
     hideCheck = AddCheckBox(sheet, "HideSsCheckBox", 886);
     redundantCheck = new QCheckBox(sheet);
@@ -293,13 +295,7 @@ void TSensorDialog::BuildRawData()
     for (auto& [edit, field] : numberEdits)
         checked.push_back(edit);
     for (QLineEdit* edit : checked)
-        connect(edit, &QLineEdit::editingFinished, this, [edit] {
-            float value = 0;
-            if (!TryStrToSingleLocal(edit->text(), value)) {
-                ShowMessage(LangText(InvalidFloatText));
-                edit->setFocus();
-            }
-        });
+        CheckWhenLeft(edit, NumberCheck(InvalidFloatText));
 }
 
 void TSensorDialog::ApplyLanguage()
@@ -558,7 +554,7 @@ void TSensorDialog::StoreControls()
         r.Interval = SensorIntervals()[size_t(interval)];
     r.UsageType = usageCombo->currentIndex();
     r.WeatherCode = r.UsageType == WeatherUsage ? static_cast<unsigned char>(qMax(0, weatherCombo->currentIndex())) : 0;
-    r.Note = noteMemo->toPlainText().trimmed().left(250);
+    r.Note = noteMemo->toPlainText().trimmed();
     r.Hidden = hideCheck->isChecked() ? 1 : 0;
     r.RedundantMode = redundantCheck->isChecked() ? 1 : 0;
     r.Average = averageCheck->isChecked();
@@ -629,8 +625,8 @@ TTreeNode* TSensorDialog::CurrentNode() const
 
 bool TSensorDialog::Accept()
 {
-    // Nothing is stored while the start value is no number.
-    if (!virtualSheet->CheckStartValue())
+    // A field refused when it was left is refused again: nothing is stored while one is.
+    if (!RecheckLeftFields(this))
         return false;
     StoreControls();
     if (const QString problem = SensorInputProblem(model, *MainStationTree(), workspace); !problem.isEmpty()) {

@@ -1,10 +1,10 @@
 #include "shell/ui/SensorRedundancySheet.h"
 
 #include "core/base/LangTexts.h"
-#include "core/base/MessageService.h"
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/LeaveChecks.h"
 #include "shell/dialogs/SensorSheetRules.h"
 #include "shell/dialogs/VirtualSensorRules.h"
 #include "shell/ui/SensorDropLabel.h"
@@ -83,20 +83,11 @@ TSensorRedundancySheet::TSensorRedundancySheet(TSensorDialogModel& dialogModel, 
         model.Modified = true;
     });
     for (QLineEdit* edit : {window1Edit, window2Edit})
-        connect(edit, &QLineEdit::editingFinished, this, [edit] {
-            if (!ValidTimeWindow(edit->text())) {
-                ShowMessage(LangText(InvalidTimeText));
-                edit->setFocus();
-            }
+        CheckWhenLeft(edit, [](const QString& text) {
+            return ValidTimeWindow(text) ? QString() : LangText(InvalidTimeText);
         });
     for (QLineEdit* edit : {factorEdit, offsetEdit, diff1Edit, diff2Edit})
-        connect(edit, &QLineEdit::editingFinished, this, [edit] {
-            float value = 0;
-            if (!TryStrToSingleLocal(edit->text(), value)) {
-                ShowMessage(LangText(InvalidFloatText));
-                edit->setFocus();
-            }
-        });
+        CheckWhenLeft(edit, NumberCheck(InvalidFloatText));
     connect(lockCheck, &QCheckBox::clicked, this, [this] { model.Modified = true; });
     connect(destinationCombo, &QComboBox::activated, this, &TSensorRedundancySheet::DestinationChosen);
     destinationCombo->installEventFilter(this);

@@ -8,12 +8,12 @@
 #include "core/stations/VirtualSensorDefs.h"
 #include "core/ui/DayDates.h"
 #include "core/ui/FormTranslation.h"
+#include "core/ui/LeaveChecks.h"
 #include "shell/dialogs/SensorSheetRules.h"
 #include "shell/ui/DialogSheets.h"
 #include "shell/dialogs/VirtualSensorRules.h"
 #include "shell/ui/SensorDropLabel.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,15 +101,23 @@ QWidget* TSensorVirtualSheet::BuildFormulaPage()
                                               QStringLiteral("THEN%1").arg(i + 1));
     }
     y0Edit = AddFormulaEdit(form, page, QStringLiteral("Y0_Edit"), QStringLiteral("Y0"));
+    // A formula or condition fits its column whole: a cut one would be another formula.
+    formulaEdit->setMaxLength(FormulaCellWidth);
+    for (int i = 0; i < 5; ++i) {
+        ifEdits[size_t(i)]->setMaxLength(ConditionCellWidth);
+        thenEdits[size_t(i)]->setMaxLength(FormulaCellWidth);
+    }
     QList<QLineEdit*> checked{formulaEdit};
     for (int i = 0; i < 5; ++i)
         checked << ifEdits[size_t(i)] << thenEdits[size_t(i)];
     for (QLineEdit* edit : checked) {
-        connect(edit, &QLineEdit::editingFinished, this, [this, edit] { CheckFormulaField(edit); });
+        CheckWhenLeft(edit, [this, edit](const QString&) { return FormulaFieldProblem(edit); });
         connect(edit, &QLineEdit::textEdited, this, [this] { MarkDefinitionChanged(false); });
     }
     connect(y0Edit, &QLineEdit::textEdited, this, [this] { MarkDefinitionChanged(false); });
-    connect(y0Edit, &QLineEdit::editingFinished, this, &TSensorVirtualSheet::CheckStartValue);
+    CheckWhenLeft(y0Edit, [this](const QString& text) {
+        return model.Record.VirtualType == vtFormula ? NumberCheck(NotANumberText)(text) : QString();
+    });
     return page;
 }
 
@@ -428,32 +436,16 @@ bool TSensorVirtualSheet::ChooseKind(int kind)
     return true;
 }
 
-bool TSensorVirtualSheet::CheckFormulaField(QLineEdit* edit)
+QString TSensorVirtualSheet::FormulaFieldProblem(QLineEdit* edit) const
 {
-    // Pressing Cancel must not be held up by the field being left.
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus->objectName() == QLatin1String("CancelButton"))
-        return true;
+    if (model.Record.VirtualType != vtFormula)
+        return {};
     const bool condition = edit->objectName().startsWith(QLatin1String("IF"));
     if (edit->text().trimmed().isEmpty())
         edit->setText(condition ? QStringLiteral("False") : QStringLiteral("0"));
     if (FormulaTextValid(edit->text(), condition))
-        return true;
-    ShowMessage(LangText(condition ? InvalidConditionText : InvalidFormulaText));
-    emit ShowRequested();
-    edit->setFocus();
-    return false;
-}
-
-bool TSensorVirtualSheet::CheckStartValue()
-{
-    float value = 0;
-    if (model.Record.VirtualType != vtFormula || TryStrToSingleLocal(y0Edit->text(), value))
-        return true;
-    ShowMessage(LangText(NotANumberText));
-    emit ShowRequested();
-    pages->setCurrentWidget(y0Edit->parentWidget());
-    y0Edit->setFocus();
-    return false;
+        return {};
+    return LangText(condition ? InvalidConditionText : InvalidFormulaText);
 }
 
 void TSensorVirtualSheet::SourceDropped(TSensorDropLabel* label, int source, bool cycleCheck, TTreeNode* node)

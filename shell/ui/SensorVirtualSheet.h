@@ -36,21 +36,15 @@ public:
     bool ChooseKind(int kind);
     // Copies the pages into the model's record.
     void Store();
-    // Checks a formula (or, for IF edits, condition) field as it is left: an empty field becomes
-    // "0" ("False"); false when it does not compile (text 418 or 419 shown).
-    bool CheckFormulaField(QLineEdit* edit);
-    // Checks the start value Y0 of a formula sensor: false, with text 417 shown and the focus back
-    // in the field, when it is no number. True for the other kinds.
-    bool CheckStartValue();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-signals:
-    // A formula field was refused: the dialog brings this sheet to the front.
-    void ShowRequested();
-
 private:
+    // The refusal of a formula (or, for IF edits, condition) field of a formula sensor, checked as
+    // it is left and at OK: an empty field becomes "0" ("False") first; text 418 or 419 when it
+    // does not compile.
+    QString FormulaFieldProblem(QLineEdit* edit) const;
     struct TSourceRow {
         TSensorDropLabel* Label;
         QCheckBox* Interpolate;

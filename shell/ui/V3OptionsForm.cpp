@@ -239,26 +239,6 @@ void EnableWithLabel(QWidget* control, bool enabled)
             label->setEnabled(enabled);
 }
 
-// Calls edited whenever a value control under root changes, by the user or by the program.
-void WatchValueControls(QWidget* root, QObject* context, const std::function<void()>& edited)
-{
-    for (QLineEdit* edit : root->findChildren<QLineEdit*>())
-        QObject::connect(edit, &QLineEdit::textChanged, context, edited);
-    for (QPlainTextEdit* memo : root->findChildren<QPlainTextEdit*>())
-        QObject::connect(memo, &QPlainTextEdit::textChanged, context, edited);
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
-        QObject::connect(button, &QAbstractButton::toggled, context, edited);
-    for (QComboBox* combo : root->findChildren<QComboBox*>()) {
-        QObject::connect(combo, &QComboBox::currentIndexChanged, context, edited);
-        QObject::connect(combo, &QComboBox::currentTextChanged, context, edited);
-    }
-    // Sliders only: a list's scroll bar moves without changing anything.
-    for (QSlider* slider : root->findChildren<QSlider*>())
-        QObject::connect(slider, &QSlider::valueChanged, context, edited);
-    for (QSpinBox* spin : root->findChildren<QSpinBox*>())
-        QObject::connect(spin, &QSpinBox::valueChanged, context, edited);
-}
-
 } // namespace
 
 TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
@@ -307,7 +287,6 @@ TV3OptionsForm::TV3OptionsForm(QWidget* parent) : QDialog(parent)
     resize(std::max({399, natural.width() + 32, pages->tabBar()->sizeHint().width() + 32}),
            std::max(567, sizeHint().height() - pages->sizeHint().height() + natural.height()));
 
-    WatchValueControls(this, this, [this] { edited = true; });
     ApplyLanguage();
     SetSheetShown(pages, webServerSheet, false);
     SetSheetShown(communicationPages, kvrSheet, LanguageOffset() == FrenchOffset);
@@ -989,11 +968,9 @@ void TV3OptionsForm::ShowDialUpEntries(const QStringList& names)
 {
     // The list arrives after the dialog showed the options: the choice shown is kept.
     const QString chosen = rasCombo->currentIndex() >= 0 ? rasCombo->currentText() : ProgramOptions.RAS_Name;
-    const bool editedBefore = edited;
     rasCombo->clear();
     rasCombo->addItems(names);
     SelectDialUpEntry(chosen);
-    edited = editedBefore;
 }
 
 // An entry the connection tool does not list (missing, slow, renamed) stays chosen, so that OK
@@ -1009,7 +986,6 @@ void TV3OptionsForm::UpdateDialog()
 {
     if (DialUpEntries)
         DialUpEntries([this](const QStringList& names) { ShowDialUpEntries(names); });
-    importScripts = ProgramOptions.ImportScripts;
     ShowLanguageSheets();
     bindings.Show();
     exportUserHeader->setEnabled(exportHeaderCheck->isChecked());
@@ -1022,7 +998,6 @@ void TV3OptionsForm::UpdateDialog()
     FillImportScriptCombo();
     if (importPages->currentWidget() == importConversionSheet)
         FillConversionList();
-    edited = false;
 }
 
 void TV3OptionsForm::ShowLanguageSheets()
@@ -1093,7 +1068,7 @@ void TV3OptionsForm::FillImportScriptCombo()
 void TV3OptionsForm::FillConversionList()
 {
     conversionList->clear();
-    for (const QString& entry : importScripts) {
+    for (const QString& entry : ProgramOptions.ImportScripts) {
         const int eq = entry.indexOf(QLatin1Char('='));
         new QTreeWidgetItem(conversionList, {entry.left(eq), entry.mid(eq + 1)});
     }
@@ -1101,8 +1076,8 @@ void TV3OptionsForm::FillConversionList()
 
 void TV3OptionsForm::AddImportScript()
 {
-    importScripts = SetImportScript(importScripts, importExtensionEdit->text(), importScriptCombo->currentText());
-    edited = true;
+    ChangeImportScripts(SetImportScript(ProgramOptions.ImportScripts, importExtensionEdit->text(),
+                                        importScriptCombo->currentText()));
     FillConversionList();
     importExtensionEdit->clear();
     addImportScriptButton->setEnabled(false);
@@ -1113,8 +1088,7 @@ void TV3OptionsForm::RemoveImportScript()
     const QList<QTreeWidgetItem*> selected = conversionList->selectedItems();
     if (selected.isEmpty())
         return;
-    importScripts = ::RemoveImportScript(importScripts, selected.first()->text(0));
-    edited = true;
+    ChangeImportScripts(::RemoveImportScript(ProgramOptions.ImportScripts, selected.first()->text(0)));
     delete selected.first();
 }
 
@@ -1128,15 +1102,15 @@ void TV3OptionsForm::ChooseColor(QToolButton* shape)
         return;
     const int value = WindowsColorValue(chosen);
     SetColorShape(shape, value);
-    edited = true;
     if (shape == mapMarkerShape && Vantor3Form)
         Vantor3Form->MapView().SetMarkColor(value);
 }
 
-void TV3OptionsForm::RestoreMapMarker()
+// The conversion list is the one setting the dialog changes at once: Cancel keeps it, and the
+// registry gets it with the next saving of the settings.
+void TV3OptionsForm::ChangeImportScripts(const QStringList& scripts)
 {
-    if (Vantor3Form)
-        Vantor3Form->MapView().SetMarkColor(ProgramOptions.Map_Marker_Color);
+    ChangeProgramOptions([&scripts](TProgramOptions& options) { options.ImportScripts = scripts; });
 }
 
 bool TV3OptionsForm::SaveLimitColors()
@@ -1154,7 +1128,6 @@ void TV3OptionsForm::ApplySettings()
     // Script pages and jobs read the options in their own threads, under the options' lock.
     ChangeProgramOptions([this](TProgramOptions& options) {
         bindings.Read();
-        options.ImportScripts = importScripts;
         UpdateDerivedOptions(options);
     });
     SaveSettings();
@@ -1187,11 +1160,10 @@ void TV3OptionsForm::reject()
             rasCombo->setFocus();
             return;
         }
-        if (edited && !ConfirmDiscard())
+        if (!ConfirmDiscard())
             return;
     }
     closingState = 2;
-    RestoreMapMarker();
     QDialog::reject();
 }
 

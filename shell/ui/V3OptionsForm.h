@@ -24,8 +24,9 @@ class QWidget;
 
 // The program options: one sheet per group (general, print, graphics, colours, map, export,
 // import, communication, web server, sondes). UpdateDialog shows ProgramOptions, OK reads every
-// control back, saves the settings and refreshes what depends on them; Cancel stores nothing,
-// not even the conversion list or the map marker colour.
+// control back, saves the settings and refreshes what depends on them; Cancel stores nothing
+// else, but the conversion list's entries take effect as they are added or removed and the main
+// window's map marker is drawn in a newly chosen colour at once, and both stay after Cancel.
 class TV3OptionsForm : public QDialog, public TTranslatableForm {
     Q_OBJECT
 public:
@@ -36,8 +37,7 @@ public:
     void ApplySettings();
     bool SaveLimitColors();
 
-    // Asked when the dialog is closed by its frame after an edit: true discards the edits
-    // (tests replace it).
+    // Asked whenever the dialog is closed by its frame: true discards the edits (tests replace it).
     std::function<bool()> ConfirmDiscard;
     // Asks for the entries of the dial-up phonebook, which are shown when they arrive (none
     // without dial-up networking).
@@ -78,12 +78,10 @@ private:
     void ChooseColor(QToolButton* shape);
     void DialUpChosen();
     void OkClicked();
-    void RestoreMapMarker();
+    void ChangeImportScripts(const QStringList& scripts);
 
     int closingState = 0;  // 0 open, 1 OK, 2 Cancel
-    bool edited = false;   // a control changed since UpdateDialog showed the options
     TOptionBindings bindings;
-    QStringList importScripts;  // the conversion list while the dialog is open
     bool dialUpAvailable = false;
 
     QTabWidget* pages;

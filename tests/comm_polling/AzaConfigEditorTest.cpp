@@ -26,15 +26,14 @@ TEST(AzaConfigEditor, AnUnsetFixedTimeShowsEmptyAndReadsBackAsUnset)
     EXPECT_EQ(HHMMToMinutes(CheckedFixedTimeText("25:10")), AzaTimeNotSet);
 }
 
-TEST(AzaConfigEditor, ANewConfigurationIsNamedInTheProgramLanguage)
+TEST(AzaConfigEditor, ANewConfigurationHasOneNameForEveryLanguage)
 {
     const int saved = LanguageOffset();
-    for (const auto& [offset, name] : {std::pair{GermanOffset, "Neu"}, std::pair{EnglishOffset, "New"},
-                                       std::pair{FrenchOffset, "Nouveau"}, std::pair{SpanishOffset, "Nuevo"}}) {
+    for (const int offset : {GermanOffset, EnglishOffset, FrenchOffset, SpanishOffset}) {
         SetLanguageOffset(offset);
         TAzaConfigEditor editor;
         editor.NewConfig(1);
-        EXPECT_EQ(editor.Config().Params.Name, name);
+        EXPECT_EQ(editor.Config().Params.Name, "Neu / new / nouveau") << offset;
     }
     SetLanguageOffset(saved);
 }

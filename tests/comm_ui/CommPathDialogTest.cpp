@@ -8,17 +8,33 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-TEST(CommPathDialog, EditSaveAndHandOver)
-{
+namespace {
+
+// The delivered paths in a data folder of the test's own.
+class CommPathDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProgramDataDir = folder.path();
+        ASSERT_TRUE(EnsureDeliveredCommPaths());
+    }
+    void TearDown() override { ProgramDataDir = previousDataDir; }
+
     QTemporaryDir folder;
     const QString previousDataDir = ProgramDataDir;
-    ProgramDataDir = folder.path();
     TMessageCapture messages;
-    ASSERT_TRUE(EnsureDeliveredCommPaths());
+};
+
+}  // namespace
+
+TEST_F(CommPathDialog, EditSaveAndHandOver)
+{
 
     TKomPortParameter handed;
     QPointer<TUV3KomPortDlgFrm> dialog =
@@ -60,5 +76,72 @@ TEST(CommPathDialog, EditSaveAndHandOver)
     EXPECT_EQ(handed.KOMTYP, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()) << "the dialog frees itself when closed";
-    ProgramDataDir = previousDataDir;
+}
+
+namespace {
+
+// A text of `length` characters as stored, lines of "CONNECT 96" with CR LF (two) between them.
+QString AnswerLines(int length)
+{
+    const QString line = QStringLiteral("CONNECT 96");
+    QString text;
+    int stored = 0;
+    for (int i = 0; stored < length; ++i) {
+        const QChar c = i % (line.size() + 1) == line.size() && stored + 2 <= length ? QChar('\n') : line[i % 11 % 10];
+        text += c;
+        stored += c == '\n' ? 2 : 1;
+    }
+    return text;
+}
+
+}  // namespace
+
+// Every text of a path goes into a column of fixed width: each edit stops at its width, and what
+// it shows is what is stored, the Connection-OK answers included.
+TEST_F(CommPathDialog, EveryTextStopsAtItsColumnWidthAndIsStoredAsShown)
+{
+    const struct {
+        const char* name;
+        int width;
+        QString TKomPortParameter::*field;
+    } edits[] = {
+        {"EditKomweg", 100, &TKomPortParameter::NAME},       {"EditModemname", 50, &TKomPortParameter::MDMNAME},
+        {"EditInit", 100, &TKomPortParameter::MDMINIT},      {"EditTest", 20, &TKomPortParameter::MDMTEST},
+        {"EditCmdOk", 20, &TKomPortParameter::MDMCMDOK},     {"EditCmdError", 20, &TKomPortParameter::MDMCMDERROR},
+        {"EditEnde", 20, &TKomPortParameter::MDMENDE},       {"EditAnwahl", 20, &TKomPortParameter::MDMANWAHL},
+        {"EditAnwahlPost", 20, &TKomPortParameter::MDMANWAHLPOST}, {"EditRing", 20, &TKomPortParameter::MDMRING},
+        {"EditRufannahme", 20, &TKomPortParameter::MDMACCEPT},
+    };
+    const struct {
+        const char* name;
+        QString TKomPortParameter::*field;
+    } memos[] = {{"MemoConnect", &TKomPortParameter::MDMVERBINDUNGOK},
+                 {"MemoVerbError", &TKomPortParameter::MDMVERBINDUNGERROR}};
+    QPointer<TUV3KomPortDlgFrm> dialog = new TUV3KomPortDlgFrm(ReadCommPath(10002), {});
+    dialog->show();
+    for (const int extra : {0, 1}) {
+        const QChar letter = extra ? 'B' : 'A';
+        for (const auto& e : edits) {
+            auto* edit = dialog->findChild<QLineEdit*>(e.name);
+            edit->clear();
+            edit->insert(QString(e.width + extra, letter));
+            EXPECT_EQ(edit->text(), QString(e.width, letter)) << e.name << " +" << extra;
+        }
+        for (const auto& m : memos) {
+            auto* memo = dialog->findChild<QPlainTextEdit*>(m.name);
+            memo->clear();
+            for (const QChar c : AnswerLines(ConnectAnswersLength + extra))
+                memo->insertPlainText(QString(c));
+            EXPECT_EQ(memo->toPlainText(), AnswerLines(ConnectAnswersLength)) << m.name << " +" << extra;
+        }
+        dialog->findChild<QPushButton*>("ButSpeichern")->click();
+        const TKomPortParameter stored = ReadCommPath(1 + extra);
+        for (const auto& e : edits)
+            EXPECT_EQ(stored.*e.field, QString(e.width, letter)) << e.name << " +" << extra;
+        for (const auto& m : memos)
+            EXPECT_EQ(stored.*m.field, AnswerLines(ConnectAnswersLength).replace('\n', "\r\n")) << m.name;
+    }
+    EXPECT_TRUE(messages.Messages().isEmpty()) << messages.Messages().join('|').toStdString();
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -269,6 +269,33 @@ TEST_F(ConfigWindowsTest, ATakenConfigurationNameIsRefusedInAWarningBox)
     }
 }
 
+TEST_F(ConfigWindowsTest, WithEveryNumberTakenANewConfigurationIsRefusedWithAMessage)
+{
+    for (int n = 0; n < AlmConfigCount; ++n)
+        WriteAlarm(n, QStringLiteral("Alarm %1").arg(n));
+    for (int n = 0; n < AzaConfigCount; ++n)
+        WritePolling(n, QStringLiteral("Polling %1").arg(n), 1);
+    TAZACfgDlgForm polling;
+    polling.NewConfig(1);
+    TAlmCfgDlgForm alarm;
+    alarm.NewConfig();
+    const struct {
+        QWidget* dialog;
+        std::function<bool()> save;
+        int count;
+    } dialogs[] = {{&polling, [&] { return polling.SaveConfig(); }, AzaConfigCount},
+                   {&alarm, [&] { return alarm.SaveConfig(); }, AlmConfigCount}};
+    for (const auto& d : dialogs) {
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        TMessageIconCapture boxes;
+        EXPECT_EQ(d.dialog->findChild<QLineEdit*>("EdiConfigName")->text(), "Neu / new / nouveau");
+        EXPECT_FALSE(d.save()) << d.dialog->objectName().toStdString();
+        EXPECT_EQ(boxes.Texts(), QStringList{LangText1(9260, QString::number(d.count))});
+        EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Warning});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), files) << "nothing saved";
+    }
+}
+
 TEST_F(ConfigWindowsTest, TriggerGroupsTakeDragsFromPollingListsOnly)
 {
     WritePolling(1, "North", 1);

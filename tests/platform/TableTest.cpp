@@ -215,6 +215,40 @@ TEST_F(TableTest, ValueConversionsAndRangeChecks)
     EXPECT_THROW(t.FieldByName("SI").SetAsInteger(1), ETableError);  // not editing
 }
 
+// Callers keep texts within their columns; one that still arrives too long is cut to the width,
+// by every way of setting a field, and the log names the table, the field and both lengths.
+TEST_F(TableTest, ATextCutToItsColumnWidthIsLogged)
+{
+    QStringList lines;
+    SetTableLogSink([&lines](const QString& line) { lines << line; });
+    TTable t;
+    Address(t, QStringLiteral("MODEMS"));
+    t.FieldDefs = {F("ANSWER", TFieldType::String, 10)};
+    t.CreateTable();
+    t.Open();
+    const struct {
+        const char* name;
+        std::function<void(TField&, const QString&)> set;
+    } roads[] = {
+        {"SetAsString", [](TField& f, const QString& text) { f.SetAsString(text); }},
+        {"SetValue", [](TField& f, const QString& text) { f.SetValue(text); }},
+    };
+    for (const auto& road : roads)
+        for (const QString& text : {QStringLiteral("CONNECT 12"), QStringLiteral("CONNECT 123")}) {
+            lines.clear();
+            t.Append();
+            road.set(t.FieldByName("ANSWER"), text);
+            t.Post();
+            EXPECT_EQ(t.FieldByName("ANSWER").AsString(), "CONNECT 12") << road.name;
+            if (text.size() <= 10)
+                EXPECT_TRUE(lines.isEmpty()) << road.name;
+            else
+                EXPECT_EQ(lines, QStringList{"Table MODEMS: a text of 11 characters was cut to the 10 of field ANSWER"})
+                    << road.name;
+        }
+    SetTableLogSink(nullptr);
+}
+
 TEST_F(TableTest, CreateReplacesOnlyWhenAsked)
 {
     CreateSimple();

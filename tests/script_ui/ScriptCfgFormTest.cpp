@@ -212,3 +212,28 @@ TEST_F(ScriptCfgFormTest, TheMainMenuAndThePickerOpenIt)
     EXPECT_FALSE(ShellWindowRegistered(TShellWindow::ScriptConfigNew));
     EXPECT_EQ(TService<IScriptConfigWindows>::Get(), nullptr);
 }
+
+// Each text of a configuration goes into a column of fixed width: the edits stop at it, and a
+// script file whose path the list cannot keep whole is refused with a message.
+TEST_F(ScriptCfgFormTest, EveryTextStopsAtItsColumnWidthOrIsRefused)
+{
+    TMessageCapture messages;
+    TScriptCfgForm form(1);
+    AddScripts(form, {"/s/a.pas"});
+    form.findChild<QListWidget*>("ScriptListBox")->setCurrentRow(0);
+    for (const auto& [name, width] : {std::pair{"ConfignameEdit", 80}, std::pair{"OutputFileEdit", 50},
+                                      std::pair{"OutputPathEdit", 100}})
+        for (const int extra : {0, 1}) {
+            auto* edit = form.findChild<QLineEdit*>(name);
+            edit->clear();
+            edit->insert(QString(width + extra, 'x'));
+            EXPECT_EQ(edit->text().size(), width) << name << " +" << extra;
+        }
+    for (const int extra : {0, 1}) {
+        const QString file = "/" + QString(149 + extra, 'f');
+        AddScripts(form, {file});
+        const bool listed = !form.findChild<QListWidget*>("ScriptListBox")->findItems(file, Qt::MatchExactly).isEmpty();
+        EXPECT_EQ(listed, extra == 0) << extra;
+        EXPECT_EQ(messages.Messages(), extra ? QStringList{LangText2(9261, LangText(898), "150")} : QStringList());
+    }
+}

@@ -3,6 +3,7 @@
 // compared exactly.
 
 #include "core/base/LangTexts.h"
+#include "core/db/WorkspaceTables.h"
 #include "shell/admin/RegionEdit.h"
 #include "shell/admin/WorkspaceEntry.h"
 #include "tests/shell_admin/AdminFixture.h"
@@ -87,6 +88,13 @@ TEST_F(RegionStoreTest, WorkspaceEntryChecksAndExactFolderComparison)
     EXPECT_EQ(CheckWorkspaceEntry("Neu", "relativ/ordner"), LangText(155));
     EXPECT_EQ(CheckWorkspaceEntry("Neu", folder), LangText(481));
     EXPECT_EQ(CheckWorkspaceEntry("Neu", folder + "anders"), "");
+    // The list keeps the folder whole (with its trailing "/"), or the entry is refused.
+    for (const int length : {WorkspacePathWidth, WorkspacePathWidth + 1}) {
+        const QString path = "/" + QString(length - 2, 'a');
+        EXPECT_EQ(CheckWorkspaceEntry("Neu", path),
+                  length > WorkspacePathWidth ? LangText2(9261, LangText(139), "150") : QString())
+            << length;
+    }
     EXPECT_FALSE(FreeWorkspaceNumbers().contains(1));
     EXPECT_EQ(FreeWorkspaceNumbers().size(), 98);
 }

@@ -176,6 +176,13 @@ TEST(SensorSheetRules, TimeWindowsAndTheRedundancyCheck)
     texts.Diff1 = 1;
     texts.Window1 = "00:00:00";
     EXPECT_EQ(RedundancyProblem(texts), LangText(764));
+    // A window its field refuses never reaches the record, whichever window it is.
+    for (const auto window : {&TRedundancyTexts::Window1, &TRedundancyTexts::Window2}) {
+        TRedundancyTexts refused = texts;
+        refused.Window1 = refused.Window2 = "00:01:00";
+        refused.*window = "12:60:00";
+        EXPECT_EQ(RedundancyProblem(refused), LangText(705));
+    }
     texts.Window1 = "00:01:00";
     texts.Partner = "";
     EXPECT_EQ(RedundancyProblem(texts), LangText(761));

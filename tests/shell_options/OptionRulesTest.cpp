@@ -34,7 +34,8 @@ TEST(OptionRulesTest, KvrAddressesInBothForms)
         bool Decimal;
         QString Text;
     };
-    for (const Case& c : {Case{10, true, "10"}, Case{10, false, "$00A"}, Case{0x1ABC, false, "$1ABC"}, Case{0, false, "$000"}}) {
+    for (const Case& c : {Case{10, true, "10"}, Case{10, false, "$00A"}, Case{0x1ABC, false, "$1ABC"}, Case{0, false, "$000"},
+                         Case{-5, true, "-5"}, Case{-5, false, "$FFFFFFFB"}}) {
         EXPECT_EQ(FormatKvrAddress(c.Address, c.Decimal), c.Text);
         EXPECT_EQ(ParseKvrAddress(c.Text), c.Address);
     }

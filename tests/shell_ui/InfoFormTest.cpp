@@ -309,3 +309,30 @@ TEST_F(InfoFormTest, CameraPictureIsStoredAsAnImageEntryOfTheStation)
     }
     EXPECT_DOUBLE_EQ(data.Entries()[0].Time, RoundToMilliseconds(EncodeDate(2026, 4, 1) + 0.5));
 }
+
+TEST_F(InfoFormTest, AValueRefusedWhenLeftIsRefusedAgainOnEverySaveAndNothingIsStored)
+{
+    auto data = StationEntries();
+    QPointer<TInfoForm> form = new TInfoForm(ikText, nullptr, *data);
+    form->show();
+    SetTimeOfDay(*form, 12);
+    for (const char* name : {"ValueEdit", "NewValueEdit"}) {
+        auto* value = form->findChild<QLineEdit*>(name);
+        value->setFocus();
+        value->setText("abc");
+        emit value->editingFinished();
+        messages.Clear();
+        // Saving from the menu leaves no field: only the save's own check sees the value.
+        for (int save = 1; save <= 2; ++save) {
+            EXPECT_FALSE(form->Save()) << name << save;
+            EXPECT_EQ(messages.Messages().size(), save) << name;
+            EXPECT_EQ(messages.Messages().value(save - 1), LangText(417)) << name;
+            EXPECT_EQ(form->focusWidget(), value) << name;
+        }
+        EXPECT_EQ(Notes(*data), QStringList({"ten", "eleven"})) << name;
+        value->setText("");
+    }
+    answer = false;
+    form->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

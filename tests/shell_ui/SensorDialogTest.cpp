@@ -40,22 +40,15 @@
 
 namespace {
 
-class SensorDialogTest : public DialogFixture {};
+class SensorDialogTest : public AddressBookDialogFixture {};
 
 // The sensor dialog over an address book with the address "Bereitschaft" (3) and the group
 // "Hochwasser" (9).
-class SensorAlarmLimitsTest : public DialogFixture {
+class SensorAlarmLimitsTest : public AddressBookDialogFixture {
 protected:
     void SetUp() override
     {
-        DialogFixture::SetUp();
-        savedLocal = UseLocalMessageTables;
-        savedDir = LocalMessageDir;
-        UseLocalMessageTables = true;
-        LocalMessageDir = ws.ProgramFolder() + "/Messages";
-        QDir().mkpath(LocalMessageDir);
-        ASSERT_TRUE(CreateAddressBookTable(LocalMessageDir));
-        ASSERT_TRUE(CreateAddressGroupTable(LocalMessageDir));
+        AddressBookDialogFixture::SetUp();
         for (const auto& [table, index, name] : {std::tuple{"V3MSGADR", 3, "Bereitschaft"},
                                                  std::tuple{"V3ADGRPS", 9, "Hochwasser"}}) {
             TTable t;
@@ -67,12 +60,6 @@ protected:
             t.FieldByName("NAME").SetAsString(name);
             t.Post();
         }
-    }
-    void TearDown() override
-    {
-        UseLocalMessageTables = savedLocal;
-        LocalMessageDir = savedDir;
-        DialogFixture::TearDown();
     }
     TSsParameter Stored(const QString& sensor)
     {
@@ -123,8 +110,6 @@ protected:
         QApplication::processEvents();
     }
 
-    bool savedLocal = false;
-    QString savedDir;
 };
 
 }  // namespace
@@ -395,9 +380,11 @@ TEST_F(SensorDialogTest, StatusGaugeAndRedundancySheets)
     window->editingFinished();
     EXPECT_EQ(messages.Messages().value(0), LangText(705));
     EXPECT_FALSE(dialog.Accept());
-    EXPECT_EQ(messages.Messages().value(1), LangText(761));  // no partner yet
-    Child<TSensorDropLabel>(dialog, "Redundant_SS_Label")->Dropped(Sensor("0000000002", "0002"));
+    EXPECT_EQ(messages.Messages().value(1), LangText(705));  // refused again
     window->setText("00:15:00");
+    EXPECT_FALSE(dialog.Accept());
+    EXPECT_EQ(messages.Messages().value(2), LangText(761));  // no partner yet
+    Child<TSensorDropLabel>(dialog, "Redundant_SS_Label")->Dropped(Sensor("0000000002", "0002"));
     Child<QLineEdit>(dialog, "Redundant_Diff1_Edit")->setText("0.5");
     Child<QLineEdit>(dialog, "Redundant_Diff2_Edit")->setText("0");
     Look(dialog);

@@ -244,7 +244,7 @@ TEST_F(V3OptionsFormTest, SheetsOfEachLanguage)
     }
 }
 
-TEST_F(V3OptionsFormTest, ConversionListTakesEffectOnlyWithOk)
+TEST_F(V3OptionsFormTest, ConversionListEntriesTakeEffectAtOnceAndStayAfterCancel)
 {
     ProgramOptions.ImportScripts = QStringList{"TXT=other.pas"};
     auto form = OpenDialog();
@@ -260,25 +260,49 @@ TEST_F(V3OptionsFormTest, ConversionListTakesEffectOnlyWithOk)
     add->click();
     EXPECT_TRUE(extension->text().isEmpty());
     EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(ProgramOptions.ImportScripts, (QStringList{"TXT=other.pas", "CSV=csv.pas"}));
     extension->setText("csv");
     script->setCurrentText("other.pas");
     add->click();
     EXPECT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(ProgramOptions.ImportScripts, (QStringList{"TXT=other.pas", "CSV=other.pas"}));
     list->setCurrentItem(list->findItems("TXT", Qt::MatchExactly).first());
     Find<QPushButton>(*form, "RemoveImportScriptButton")->click();
     EXPECT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(ProgramOptions.ImportScripts, QStringList{"TXT=other.pas"});
+    EXPECT_EQ(ProgramOptions.ImportScripts, QStringList{"CSV=other.pas"});
 
     Find<QPushButton>(*form, "CancelButton")->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    EXPECT_EQ(ProgramOptions.ImportScripts, QStringList{"TXT=other.pas"});
+    EXPECT_EQ(ProgramOptions.ImportScripts, QStringList{"CSV=other.pas"});
+}
 
-    auto again = OpenDialog();
-    Find<QLineEdit>(*again, "ImportExtensionEdit")->setText("CSV");
-    Find<QComboBox>(*again, "ImportScriptComboBox")->setCurrentText("csv.pas");
-    Find<QPushButton>(*again, "AddImportScriptButton")->click();
-    Find<QPushButton>(*again, "OKButton")->click();
-    EXPECT_EQ(ProgramOptions.ImportScripts, (QStringList{"TXT=other.pas", "CSV=csv.pas"}));
+TEST_F(V3OptionsFormTest, ClosingByTheFrameAsksAlsoWithoutAnEdit)
+{
+    auto form = OpenDialog();
+    int asked = 0;
+    form->ConfirmDiscard = [&] {
+        ++asked;
+        return false;
+    };
+    form->show();
+    form->close();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(V3OptionsFormTest, ANegativeKvrAddressSurvivesBothEntryForms)
+{
+    ProgramOptions.KVR_Adr_Dec = true;
+    auto form = OpenDialog();
+    auto* commune = Find<QLineEdit>(*form, "KVR7000CommuneEdit");
+    commune->setText("-5");
+    Find<QRadioButton>(*form, "KVR7000HexRadioButton")->setChecked(true);
+    EXPECT_EQ(commune->text(), "$FFFFFFFB");
+    Find<QRadioButton>(*form, "KVR7000DecimalRadioButton")->setChecked(true);
+    EXPECT_EQ(commune->text(), "-5");
+    Find<QRadioButton>(*form, "KVR7000HexRadioButton")->setChecked(true);
+    Find<QPushButton>(*form, "OKButton")->click();
+    EXPECT_EQ(ProgramOptions.KVR7000_AdrCommune, -5);
 }
 
 TEST_F(V3OptionsFormTest, ClosingByTheFrameAsksAndNoKeepsTheEdits)
@@ -386,7 +410,7 @@ TEST_F(V3OptionsFormTest, OkAndCancelStayInReachOnALowScreen)
         EXPECT_TRUE(form->rect().contains(QRect(button->mapTo(form.get(), QPoint(0, 0)), button->size())))
             << name;
     }
-    form->close();
+    Find<QPushButton>(*form, "CancelButton")->click();
 }
 
 // On a screen lower than a sheet only the sheet scrolls: the tab row stays where it is.
@@ -417,5 +441,5 @@ TEST_F(V3OptionsFormTest, OnALowScreenOnlyTheSheetScrollsAndTheTabRowStays)
         EXPECT_TRUE(form->rect().contains(QRect(tabsAt, tabs->size()))) << i;
     }
     EXPECT_GT(scrolled, 0); // the tallest sheets are higher than the room left for them
-    form->close();
+    Find<QPushButton>(*form, "CancelButton")->click();
 }
