@@ -5,6 +5,7 @@
 #include "core/base/TextHelpers.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceRows.h"
+#include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
 
@@ -186,6 +187,53 @@ void WriteSourceLinks(const QString& workspaceFolder, const QString& virtualId, 
         table->FieldByName("VIRTUAL").SetAsString(virtualId);
         table->FieldByName("OFFSET").SetAsFloat(def->VirtualType() == vtFormula ? def->SourceOffset[i] : 0.0);
         table->Post();
+    }
+}
+
+namespace {
+
+// The definitions of the station folder's virtual sensors that read station oldNumber.
+void RenameSourceStationInFolder(const QString& stationFolder, const QString& oldNumber, const QString& newNumber)
+{
+    auto sensors = OpenWorkspaceTable(stationFolder, QStringLiteral("SS_DATEI"), 0, TOpenMode::ReadOnly);
+    if (!sensors)
+        return;
+    for (sensors->First(); !sensors->Eof(); sensors->Next()) {
+        if (sensors->FieldByName("TYP_VIRTUELL").AsInteger() <= 0)
+            continue;
+        TSsParameter p;
+        if (!ReadSensorParams(sensors.get(), stationFolder, sensors->FieldByName("NR").AsString(), 0, p) ||
+            !p.VirtualDef)
+            continue;
+        bool renamed = false;
+        for (int j = 1; j <= ViSsSourceCount; ++j) {
+            if (p.VirtualDef->SourceStation[j].trimmed().compare(oldNumber, Qt::CaseInsensitive) != 0)
+                continue;
+            p.VirtualDef->SourceStation[j] = newNumber;
+            renamed = true;
+        }
+        if (renamed)
+            WriteVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+    }
+}
+
+}  // namespace
+
+void RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
+                                      const QString& newNumber)
+{
+    auto stations = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MS_DATEI"), 0, TOpenMode::ReadOnly);
+    if (!stations)
+        return;
+    for (stations->First(); !stations->Eof(); stations->Next()) {
+        QString stationFolder;
+        try {
+            stationFolder = BuildStationDir(workspaceFolder, stations->FieldByName("NR").AsString());
+        } catch (const EInvalidNumber&) {
+            continue;
+        }
+        if (StoredFileExists(stationFolder, QStringLiteral("SS_DATEI.DB")))
+            RenameSourceStationInFolder(stationFolder, oldNumber, newNumber);
     }
 }
 

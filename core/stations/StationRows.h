@@ -27,6 +27,11 @@ bool ReadRedundantSensorRow(const QString& stationFolder, TSsParameter& p);
 
 // One SS_TO_VS row per source of the virtual sensor (ids: station number, "/", sensor number).
 void WriteSourceLinks(const QString& workspaceFolder, const QString& virtualId, const TSsParameter& p);
+// Every virtual sensor of the workspace's stations (MS_DATEI) whose definition reads a source of
+// station oldNumber reads it from newNumber; its stored values and marks stay, as the series it
+// reads are the same. Stations and sensors whose tables do not exist are skipped.
+void RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
+                                      const QString& newNumber);
 
 // The six alarm-level texts of the sensor from limittexts.txt of the station folder.
 void ReadLimitTexts(const QString& stationFolder, TSsParameter& p);

@@ -330,4 +330,5 @@ void RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString&
                   newNumber);
     RenameInTable(workspaceFolder, QStringLiteral("SS_TO_VS"), {QStringLiteral("SOURCE"), QStringLiteral("VIRTUAL")},
                   oldNumber + QLatin1Char('/'), newNumber + QLatin1Char('/'));
+    RenameSourceStationInDefinitions(workspaceFolder, oldNumber, newNumber);
 }

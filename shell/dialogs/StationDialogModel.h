@@ -73,5 +73,6 @@ bool SaveRegisteredStations(TStationTree& tree, TTreeNode* node, int workspace, 
                             const TKvr7000LinkSettings& link, QString& error);
 
 // Renames a station's rows in the workspace's sensor summary, redundant-sensor and source-link
-// tables (tables that do not exist are skipped).
+// tables and the sources in the virtual sensors' definitions (tables that do not exist are
+// skipped).
 void RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString& oldNumber, const QString& newNumber);

@@ -4,9 +4,15 @@
 #include "core/base/LangTexts.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceTables.h"
+#include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
+#include "core/stations/StationRows.h"
+#include "core/stations/VirtualSensorDefs.h"
+#include "intake/virtual/VSUpdate.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "tests/shell_admin/AdminFixture.h"
+#include "tests/support/TestSensorStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +150,59 @@ TEST_F(StationDialogModelTest, RenumberingMovesFolderAndCarriesEveryRowAlong)
     }
     EXPECT_TRUE(Station("0000000077"));
     EXPECT_EQ(Station("0000000077", Region("000000000001"))->Text(), "Alpha neu / 0000000077");
+}
+
+TEST_F(StationDialogModelTest, RenumberingAStationMovesTheSourcesOfTheVirtualSensorsReadingIt)
+{
+    const QString folder = ws.WorkspaceFolder();
+    ASSERT_TRUE(CreateSourceLinkTable(folder, 1));
+    const double day = seriestest::At(2024, 3, 10);
+    std::vector<TValueRow> quarters;
+    for (int q = 1; q <= 96; ++q)
+        quarters.push_back({RoundToMilliseconds(day + q / 96.0), double(q), 0});
+    ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder("0000000001"), "0001", 1));
+    seriestest::WriteStoreRows(ws.StationFolder("0000000001"), "0001", quarters, 9000);
+    // A formula in another station reading the station and a third one, and a time correction
+    // (which has no source links) reading the station.
+    auto addVirtual = [&](const QString& station, const QString& sensor, std::unique_ptr<TViSs> def,
+                          const QStringList& sources) {
+        TSsParameter p;
+        InitSensorParams(sensor, p);
+        p.VirtualType = def->VirtualType();
+        for (int j = 1; j <= sources.size(); ++j) {
+            def->SourceStation[j] = sources[j - 1].section('/', 0, 0);
+            def->SourceSensor[j] = sources[j - 1].section('/', 1, 1);
+        }
+        p.VirtualDef = std::move(def);
+        ws.AddSensor(station, p);
+        ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(station), sensor, 1));
+        WriteSourceLinks(folder, station + "/" + sensor, p);
+    };
+    auto formula = std::make_unique<TViFormel>();
+    formula->Formula[1] = "X1";
+    addVirtual("0000000002", "0007", std::move(formula), {"0000000001/0001", "0000000003/0001"});
+    addVirtual("0000000003", "0008", std::make_unique<TViTimeCorrection>(), {"0000000001/0002"});
+
+    TStationDialogModel model = Existing("0000000001");
+    model.NumberText = "77";
+    QString error;
+    ASSERT_TRUE(SaveStation(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+
+    auto sourceStations = [&](const QString& station, const QString& sensor) {
+        TSsParameter p;
+        EXPECT_TRUE(ReadSensorParams(nullptr, ws.StationFolder(station), sensor, 1, p));
+        return QStringList({p.VirtualDef->SourceStation[1], p.VirtualDef->SourceStation[2]});
+    };
+    EXPECT_EQ(sourceStations("0000000002", "0007"), QStringList({"0000000077", "0000000003"}));
+    EXPECT_EQ(sourceStations("0000000003", "0008"), QStringList({"0000000077", ""}));
+    EXPECT_EQ(Column(folder, "SS_TO_VS", "SOURCE"), QStringList({"0000000003/0001", "0000000077/0001"}));
+
+    TSsParameter p;
+    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000002"), "0007", 1, p));
+    EXPECT_EQ(UpdateVirtualSensorNow(folder, "0000000002", "0007", p, 1, true), TVSUpdateOutcome::Stored);
+    TBinSensorData computed(ws.StationFolder("0000000002"), "0007", TDisplayChainParams{}, 1);
+    computed.First();
+    EXPECT_FLOAT_EQ(computed.CurValue, 1);
 }
 
 TEST_F(StationDialogModelTest, RenumberingOntoAnExistingFolderChangesNothing)
