@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimeEdit>
@@ -423,6 +424,14 @@ bool TVisualDesignForm::eventFilter(QObject* watched, QEvent* event)
     if (watched == palette.data() && event->type() == QEvent::Close && !toolsClosing) {
         event->ignore();
         return true;
+    }
+    // Nor minimise it, where the window manager still offers that: no task bar entry brings it back.
+    if (watched == palette.data() && event->type() == QEvent::WindowStateChange && palette->isMinimized()) {
+        QTimer::singleShot(0, palette.data(), [tools = palette] {
+            if (tools)
+                tools->setWindowState(tools->windowState() & ~Qt::WindowMinimized);
+        });
+        return false;
     }
     const auto handle = std::find(handles.begin(), handles.end(), watched);
     const bool onSurface = watched == surface;

@@ -5,10 +5,6 @@
 #include "core/series/SensorDataUnit.h"
 #include "platform/table/Table.h"
 
-namespace {
-
-}  // namespace
-
 QString InfoTableName(const QString& sensor)
 {
     return sensor.isEmpty() ? QStringLiteral("MSINFO") : QStringLiteral("INFO") + CheckedSensorNumber(sensor);

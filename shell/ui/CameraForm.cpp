@@ -77,6 +77,8 @@ void TCameraForm::SaveInfoDataMenuItemClick()
     }
     // Owned by this window, and so by the (modal) dialog that opened it: reachable while that runs.
     infoForm = new TInfoForm(ikText, nullptr, *infoData, 2, this);
+    // Dialog-type, as this window is: a plain window would drop behind the main window, out of reach.
+    infoForm->setWindowFlags(windowFlags());
     infoForm->show();
     infoForm->SetKind(ikImage);
     infoForm->SetTime(NowDateTime());

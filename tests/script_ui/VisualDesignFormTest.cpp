@@ -447,6 +447,11 @@ TEST_F(VisualDesignFormTest, ThePaletteIsATitleOnlyToolWindowThatStaysWhileTheDe
     EXPECT_FALSE(palette->close());
     EXPECT_TRUE(palette->isVisible());
     EXPECT_FALSE(editor->findChild<QPushButton*>("VisualDesignerButton")->isEnabled());
+    // A window manager that draws border icons anyway: the palette does not stay minimised.
+    palette->showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(palette->isMinimized());
+    EXPECT_TRUE(palette->isVisible());
 
     const QPointer<QWidget> gone(palette);
     EXPECT_TRUE(designer->close());

@@ -267,6 +267,9 @@ TEST_F(InfoFormTest, TheEditorOfAnUnreadableCameraPictureStaysReachableUnderTheM
     ASSERT_NE(editor, nullptr) << "the editor stays open without a picture";
     EXPECT_EQ(editor->parentWidget(), camera);
     EXPECT_EQ(editor->parentWidget()->window()->parentWidget(), &station);
+    // A plain window drops behind the main window, where the modal dialog keeps the user from
+    // raising it; a dialog-type one is kept above its owner by the window manager.
+    EXPECT_EQ(editor->windowType(), Qt::Dialog);
     delete camera;  // the camera window goes with the station dialog; its editor first
     EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(editor) < 0);
 }
