@@ -30,8 +30,6 @@ public:
     std::unique_ptr<TInfoData> Data;
 };
 
-constexpr double TenthOfSecond = 1.0 / 864000;
-
 class TGraphInfoEntries : public IGraphInfoService {
 public:
     bool LoadEntries(const TGraphInfoSource& source, double from, double to,

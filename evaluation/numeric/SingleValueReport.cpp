@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double TenthOfSecond = 1.0 / 864000;
-
 TReportFont LabelFont()
 {
     return {QStringLiteral("Arial"), 10, false, false};

@@ -87,7 +87,6 @@ private:
     mutable QElapsedTimer opened;
 };
 
-constexpr double TenthOfSecond = 1.0 / 864000;
 constexpr int ValueColumn = 2;
 constexpr int ScrollMargin = 20; // pixels at the rows' top and bottom where a held button scrolls
 

@@ -5,12 +5,6 @@
 #include "core/series/SensorDataUnit.h"
 #include "platform/table/Table.h"
 
-namespace {
-
-constexpr double TenthOfSecond = 0.1 / 86400.0;
-
-}  // namespace
-
 QString InfoTableName(const QString& sensor)
 {
     return sensor.isEmpty() ? QStringLiteral("MSINFO") : QStringLiteral("INFO") + CheckedSensorNumber(sensor);
