@@ -239,11 +239,11 @@ void TInfoForm::ApplyPictureSize()
         resize(DesignWidth + 1, DesignHeight + 2);
         return;
     }
-    // The window grows by what the picture's place lacks once the layout has placed the panels
-    // (before the first showing it has not yet).
-    layout()->invalidate();
-    layout()->activate();
-    resize(size() + (picture.size() - infoImage->size()).expandedTo(QSize(0, 0)));
+    // The window grows to the least the layout needs to give the picture its own size; before the
+    // first showing the panels have no places yet to measure. The user may shrink it again.
+    infoImage->setMinimumSize(picture.size());
+    resize(size().expandedTo(minimumSizeHint()));
+    infoImage->setMinimumSize(0, 0);
 }
 
 void TInfoForm::ToggleFullSize()

@@ -214,6 +214,8 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
         for (int x = 0; x < shown.width(); ++x)
             red += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
     EXPECT_EQ(red, corner.width() * corner.height());
+    // and the window is no larger than it needs: the picture's place is the picture's size.
+    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->size(), QSize(640, 520));
 }
 
 // A damaged compressed picture is refused with the reader's reason, and the picture shown stays.
