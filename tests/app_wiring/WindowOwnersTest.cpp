@@ -94,8 +94,12 @@ private:
         QAbstractButton* yes = box ? (box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)
                                                                      : box->button(QMessageBox::Ok))
                                    : nullptr;
+        // A dialog's own Cancel button closes it without the question that closing it otherwise asks.
+        auto* cancel = dialog ? dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")) : nullptr;
         if (Confirm && yes)
             yes->click();
+        else if (cancel)
+            cancel->click();
         else if (dialog)
             dialog->reject();
     }

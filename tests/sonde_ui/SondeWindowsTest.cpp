@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -208,7 +209,7 @@ TEST_F(SondeWindowsTest, OverviewOpensTheOptionsOnTheSondeSheetAndShowsTheSplash
     QTimer::singleShot(0, [&sheet] {
         if (QWidget* dialog = QApplication::activeModalWidget()) {
             sheet = dialog->findChild<QTabWidget*>("PageControl1")->currentWidget()->objectName();
-            dialog->close();
+            dialog->findChild<QPushButton*>("CancelButton")->click();
         }
     });
     QAction* options = form.findChild<QAction*>("Options1");

@@ -4,7 +4,6 @@
 
 #include "core/base/MessageService.h"
 #include "core/base/PrintSetup.h"
-#include "core/ui/ScreenFit.h"
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -27,8 +26,7 @@ constexpr char PrintJobTitle[] = "VANTOR 3";
 
 QString AskFileWithDialog(const TScriptFileRequest& request)
 {
-    QFileDialog dialog(DialogOwner());
-    KeepAboveStayOnTopWindows(dialog);
+    QFileDialog dialog(QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("ScriptFileDialog"));
     dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -46,8 +44,7 @@ QString AskFileWithDialog(const TScriptFileRequest& request)
 bool AskPrinterSetupWithDialog()
 {
     QPrinter& printer = ScriptPrinter();
-    QPrintDialog dialog(&printer, DialogOwner());
-    KeepAboveStayOnTopWindows(dialog);
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
