@@ -411,8 +411,10 @@ void KeepAboveStayOnTopWindows(QWidget& window)
 // its own, a window-modal one out of the windows it belongs to.
 bool BlockedByModal(const QWidget* window, const QWidget* modal)
 {
-    if (window == modal || modal->isAncestorOf(window))
-        return false;
+    // A window the modal one owns (a picture it opened) is within reach, as Qt's modality has it.
+    for (const QWidget* owner = window; owner; owner = owner->parentWidget())
+        if (owner == modal)
+            return false;
     if (modal->windowModality() == Qt::ApplicationModal)
         return true;
     for (const QWidget* owner = modal->parentWidget(); owner; owner = owner->window()->parentWidget())
@@ -421,8 +423,25 @@ bool BlockedByModal(const QWidget* window, const QWidget* modal)
     return false;
 }
 
+namespace {
+QPointer<QWidget> boxesOver;
+}  // namespace
+
+TBoxesOver::TBoxesOver(QWidget& window) : previous(boxesOver)
+{
+    boxesOver = window.window();
+}
+
+TBoxesOver::~TBoxesOver()
+{
+    boxesOver = previous;
+}
+
 QWidget* MessageBoxOwner()
 {
+    if (QWidget* modal = QApplication::activeModalWidget();
+        Usable(boxesOver, nullptr) && (!modal || !BlockedByModal(boxesOver, modal)))
+        return boxesOver;
     // A modal box that closes itself leaves its boxes to its owner, modal or not.
     QWidget* modal = Settled(QApplication::activeModalWidget());
     if (Usable(modal, nullptr) && modal->windowModality() != Qt::NonModal) {

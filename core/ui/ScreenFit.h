@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <functional>
 
@@ -59,6 +60,21 @@ QWidget* DialogOwner();
 // of the program (a box under it could be neither seen nor answered), else the owner above; never
 // a window that closes itself.
 QWidget* MessageBoxOwner();
+
+// While it stands, message and question boxes open over the given window, the one an action was
+// taken in, as long as it is shown and no modal dialog keeps the user out of it: not over
+// whichever window the window manager last reported active (a modal dialog it belongs to, which
+// would then be raised over it).
+class TBoxesOver {
+public:
+    explicit TBoxesOver(QWidget& window);
+    ~TBoxesOver();
+    TBoxesOver(const TBoxesOver&) = delete;
+    TBoxesOver& operator=(const TBoxesOver&) = delete;
+
+private:
+    QPointer<QWidget> previous;
+};
 
 // Marks a window that closes itself (a timed message, an alarm pop-up): it owns no other window.
 void MarkClosesItself(QWidget& window);

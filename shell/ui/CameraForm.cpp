@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <exception>
@@ -42,11 +43,31 @@ TCameraForm::TCameraForm(const QString& stationFolder, int camera, const QString
     TranslateComponents(this);
     resize(652, 534);
     CentreOnScreen(*this);
+    if (owner)
+        owner->installEventFilter(this);
 }
 
 TCameraForm::~TCameraForm()
 {
     ReleaseInfoData();
+}
+
+bool TCameraForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous())
+        OutliveOwner();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The (modal) dialog that fetched the picture closes: the picture and an editor open on it stay,
+// with whatever was typed there, over the window that dialog belonged to.
+void TCameraForm::OutliveOwner()
+{
+    QWidget* owner = parentWidget();
+    owner->removeEventFilter(this);
+    setParent(owner->parentWidget() ? owner->parentWidget()->window() : nullptr, windowFlags());
+    KeepAboveStayOnTopWindows(*this);
+    show();
 }
 
 QString TCameraForm::PicturePath() const
@@ -63,6 +84,8 @@ void TCameraForm::ReleaseInfoData()
 
 void TCameraForm::SaveInfoDataMenuItemClick()
 {
+    // Its boxes open over this window, where the user stores the picture, not over the dialog.
+    const TBoxesOver boxes(*this);
     try {
         if (!StoredFileExists(stationFolder, QStringLiteral("MSINFO.DB"))) {
             if (!AskUser({.Text = LangText(605) + '\r' + LangText(607), .Buttons = TQuestionButtons::OkCancel}))
@@ -75,7 +98,8 @@ void TCameraForm::SaveInfoDataMenuItemClick()
         ShowMessage(QString::fromStdString(error.what()));
         return;
     }
-    // Owned by this window, and so by the (modal) dialog that opened it: reachable while that runs.
+    // Owned by this window, and so by the (modal) dialog that opened it: reachable while that runs,
+    // and kept when that dialog closes.
     infoForm = new TInfoForm(ikText, nullptr, *infoData, 2, this);
     // Dialog-type, as this window is: a plain window would drop behind the main window, out of reach.
     infoForm->setWindowFlags(windowFlags());

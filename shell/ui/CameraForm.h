@@ -20,7 +20,11 @@ public:
 
     void SaveInfoDataMenuItemClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void OutliveOwner();
     QString PicturePath() const;
     void ReleaseInfoData();
 

@@ -3,6 +3,7 @@
 #include "core/base/MessageService.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/map/BlzPicture.h"
+#include "core/ui/ScreenFit.h"
 #include "shell/admin/MainWindowState.h"
 #include "shell/info/InfoEditing.h"
 #include "shell/info/InfoRtf.h"
@@ -253,27 +254,46 @@ TEST_F(InfoFormTest, CameraPictureWindowStaysAboveTheDialogThatFetchedIt)
 
 // A picture that cannot be read leaves the info editor open: it belongs to the camera window, and
 // through it to the modal station dialog, so that it can be raised and typed into while that runs.
+// The refusal opens over the camera window, where the user took the action, not over the dialog;
+// closing the dialog keeps the camera window and the editor with what was typed there.
 TEST_F(InfoFormTest, TheEditorOfAnUnreadableCameraPictureStaysReachableUnderTheModalDialog)
 {
-    QDialog station;
-    station.setWindowModality(Qt::ApplicationModal);
-    station.show();
-    auto* camera = new TCameraForm(dir.path(), 1, "Weir", &station);  // no Camera1.jpg: unreadable
+    QWidget main;
+    main.show();
+    QPointer<QDialog> station = new QDialog(&main);
+    station->setWindowModality(Qt::ApplicationModal);
+    station->show();
+    QPointer<TCameraForm> camera = new TCameraForm(dir.path(), 1, "Weir", station);  // no Camera1.jpg
     camera->show();
+    // The window manager still reports the dialog active, as it may right after the menu closed.
+    QApplication::setActiveWindow(station);
+    QList<QWidget*> boxOwners;
+    const TMessageSink previous = SetMessageSink([&](const QString&) { boxOwners << MessageBoxOwner(); });
     answer = true;
     camera->SaveInfoDataMenuItemClick();
-    TInfoForm* editor = nullptr;
+    SetMessageSink(previous);
+    EXPECT_EQ(boxOwners, QList<QWidget*>{camera.data()});
+    QPointer<TInfoForm> editor;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<TInfoForm*>(window); found && found->isVisible())
             editor = found;
     ASSERT_NE(editor, nullptr) << "the editor stays open without a picture";
     EXPECT_EQ(editor->parentWidget(), camera);
-    EXPECT_EQ(editor->parentWidget()->window()->parentWidget(), &station);
+    EXPECT_EQ(editor->parentWidget()->window()->parentWidget(), station);
     // A plain window drops behind the main window, where the modal dialog keeps the user from
     // raising it; a dialog-type one is kept above its owner by the window manager.
     EXPECT_EQ(editor->windowType(), Qt::Dialog);
-    delete camera;  // the camera window goes with the station dialog; its editor first
-    EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(editor) < 0);
+
+    editor->findChild<QLineEdit*>("NoteEdit")->setText("Gauge board broken");
+    station->reject();
+    delete station;
+    ASSERT_TRUE(camera && editor) << "closing the station dialog keeps the typed entry";
+    EXPECT_EQ(camera->parentWidget(), &main);
+    EXPECT_EQ(camera->windowType(), Qt::Dialog);
+    EXPECT_TRUE(camera->isVisible() && editor->isVisible());
+    EXPECT_EQ(editor->findChild<QLineEdit*>("NoteEdit")->text(), "Gauge board broken");
+    delete camera;  // the camera window goes first with its editor
+    EXPECT_TRUE(editor.isNull());
 }
 
 TEST_F(InfoFormTest, CameraPictureIsStoredAsAnImageEntryOfTheStation)
