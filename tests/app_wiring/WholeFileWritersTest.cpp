@@ -25,7 +25,7 @@
 #include "script/env/ScriptVariableTable.h"
 #include "shell/admin/AccessRights.h"
 #include "shell/admin/ImageMap.h"
-#include "shell/dialogs/LiveMapTemplate.h"
+#include "shell/admin/LiveMapTemplate.h"
 #include "shell/options/OptionRules.h"
 #include "shell/search/SearchList.h"
 #include "sonde/download/LogFileText.h"
