@@ -12,3 +12,8 @@
 // the result then means nothing.
 bool WriteLiveMapTemplate(const QString& workspaceFolder, const QString& station, const QString& sensor,
                           const QString& templateText, QString& error);
+
+// A renumbered station's entries name its new number. False with error when the file cannot be
+// read or written; it is then left as it was.
+bool RenameStationInLiveMap(const QString& workspaceFolder, const QString& oldNumber, const QString& newNumber,
+                            QString& error);

@@ -14,6 +14,7 @@
 #include "core/stations/StationTree.h"
 #include "core/stations/WorkspaceLoader.h"
 #include "platform/table/Table.h"
+#include "shell/admin/LiveMapTemplate.h"
 #include "shell/dialogs/DialogHelpers.h"
 
 #include <QDir>
@@ -72,6 +73,15 @@ void RenameInTable(const QString& folder, const QString& name, const QStringList
         return;
     for (const QString& field : fields)
         RenameFieldPrefix(*table, field.toLatin1().constData(), oldPrefix, newPrefix);
+}
+
+// Every stored table named pattern (CSL_*, EXPO* ...): the sets are numbered per user.
+void RenameInTables(const QString& folder, const QString& pattern, const QStringList& fields, const QString& oldPrefix,
+                    const QString& newPrefix)
+{
+    const QStringList files = QDir(folder).entryList({pattern + QStringLiteral(".DB")}, QDir::Files);
+    for (const QString& file : files)
+        RenameInTable(folder, file.chopped(3), fields, oldPrefix, newPrefix);
 }
 
 void FillTreeStation(TMS& station, const TStationDialogModel& model, int workspace)
@@ -331,4 +341,16 @@ void RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString&
     RenameInTable(workspaceFolder, QStringLiteral("SS_TO_VS"), {QStringLiteral("SOURCE"), QStringLiteral("VIRTUAL")},
                   oldNumber + QLatin1Char('/'), newNumber + QLatin1Char('/'));
     RenameSourceStationInDefinitions(workspaceFolder, oldNumber, newNumber);
+    const QString oldSensors = oldNumber + QLatin1Char('/');
+    const QString newSensors = newNumber + QLatin1Char('/');
+    QStringList graphSensors;
+    for (int n = 1; n <= 6; ++n)
+        graphSensors << QStringLiteral("SENSOR%1").arg(n);
+    RenameInTable(workspaceFolder, QStringLiteral("MULTICFG"), graphSensors, oldSensors, newSensors);
+    for (const QString& pattern : {QStringLiteral("CSL_*"), QStringLiteral("EXPO*"), QStringLiteral("SELST*")})
+        RenameInTables(workspaceFolder, pattern, {QStringLiteral("SENSOR")}, oldSensors, newSensors);
+    RenameInTable(workspaceFolder, QStringLiteral("UVFNR"), {QStringLiteral("MSNR")}, oldNumber, newNumber);
+    RenameInTables(workspaceFolder, QStringLiteral("REPLICATE*"), {QStringLiteral("MS_SS_NR")}, oldNumber, newNumber);
+    QString error;
+    RenameStationInLiveMap(workspaceFolder, oldNumber, newNumber, error);
 }

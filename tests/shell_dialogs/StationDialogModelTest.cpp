@@ -152,6 +152,52 @@ TEST_F(StationDialogModelTest, RenumberingMovesFolderAndCarriesEveryRowAlong)
     EXPECT_EQ(Station("0000000077", Region("000000000001"))->Text(), "Alpha neu / 0000000077");
 }
 
+TEST_F(StationDialogModelTest, RenumberingCarriesEveryStoredSensorReferenceAlong)
+{
+    const auto Unrelated = [](const QString& value) { return QString(value).replace(8, 2, "11"); };
+    const QString folder = ws.WorkspaceFolder();
+    struct Ref {
+        QString table, field, oldValue, newValue;
+    };
+    // Each table also names station 0000000011, which must keep its rows.
+    const std::vector<Ref> refs = {
+        {"MULTICFG", "SENSOR3", "0000000001/0002", "0000000077/0002"},
+        {"CSL_1", "SENSOR", "0000000001/0001", "0000000077/0001"},
+        {"EXPO2", "SENSOR", "0000000001/0003", "0000000077/0003"},
+        {"SELST4", "SENSOR", "0000000001/0004", "0000000077/0004"},
+        {"UVFNR", "MSNR", "0000000001", "0000000077"},
+        {"REPLICATE_TEXT01", "MS_SS_NR", "00000000010005", "00000000770005"},
+    };
+    ASSERT_TRUE(CreateMultiGraphTable(folder, 1) && CreateContourSensorTable(folder, "1") &&
+                CreateAutoExportSetTable(folder, "2") && CreateScriptSensorTable(folder, "4") &&
+                CreateUvfNumberTable(folder) && CreateReplicateTable(folder, 0, 1, 1));
+    for (const Ref& ref : refs) {
+        auto table = OpenWorkspaceTable(folder, ref.table, 0);
+        ASSERT_TRUE(table) << ref.table.toStdString();
+        for (const QString& value : {ref.oldValue, Unrelated(ref.oldValue)}) {
+            table->Append();
+            table->FieldByName(ref.field.toLatin1().constData()).SetAsString(value);
+            table->Post();
+        }
+    }
+    QFile live(folder + "live_map.txt");
+    ASSERT_TRUE(live.open(QIODevice::WriteOnly));
+    live.write("0000000001/0001=<TEXT>a</TEXT>\r\n0000000011/0001=<TEXT>b</TEXT>\r\n");
+    live.close();
+
+    TStationDialogModel model = Existing("0000000001");
+    model.NumberText = "77";
+    QString error;
+    ASSERT_TRUE(SaveStation(tree, Station("0000000001"), 1, model, error)) << error.toStdString();
+
+    for (const Ref& ref : refs) {
+        const QStringList values = Column(folder, ref.table, ref.field);
+        EXPECT_EQ(values, QStringList({Unrelated(ref.oldValue), ref.newValue})) << ref.table.toStdString();
+    }
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    EXPECT_EQ(live.readAll(), "0000000077/0001=<TEXT>a</TEXT>\r\n0000000011/0001=<TEXT>b</TEXT>\r\n");
+}
+
 TEST_F(StationDialogModelTest, RenumberingAStationMovesTheSourcesOfTheVirtualSensorsReadingIt)
 {
     const QString folder = ws.WorkspaceFolder();
