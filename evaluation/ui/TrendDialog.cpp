@@ -4,6 +4,7 @@
 #include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,10 +77,10 @@ void TTrendDlg::ApplyTypedDegree()
     Notify(Changed);
 }
 
-void TTrendDlg::hideEvent(QHideEvent* event)
+void TTrendDlg::closeEvent(QCloseEvent* event)
 {
-    QDialog::hideEvent(event);
-    Notify(Hidden);
+    QDialog::closeEvent(event);
+    Notify(Closed);
 }
 
 void TTrendDlg::keyPressEvent(QKeyEvent* event)
@@ -102,7 +103,7 @@ TGraphTrend::TGraphTrend(std::function<void()> changed, QWidget* owner)
     : dialog(new TTrendDlg(poly, owner)), changed(std::move(changed))
 {
     dialog->Changed = [this] { this->changed(); };
-    dialog->Hidden = [this] {
+    dialog->Closed = [this] {
         // Closing the dialog switches the trend off.
         if (active) {
             active = false;
@@ -116,7 +117,7 @@ TGraphTrend::~TGraphTrend()
     if (!dialog)
         return;
     dialog->Changed = nullptr;
-    dialog->Hidden = nullptr;
+    dialog->Closed = nullptr;
     delete dialog.data();
 }
 

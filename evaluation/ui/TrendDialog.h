@@ -25,12 +25,13 @@ public:
     explicit TTrendDlg(TTrendPoly& trend, QWidget* owner = nullptr);
 
     bool UseSmoothedValues() const;
-    // Runs when the degree or the value choice changed, and when the dialog is hidden.
+    // Runs when the degree or the value choice changed, and when the dialog is closed. A hide
+    // that is no close (the graph window minimised) closes nothing.
     std::function<void()> Changed;
-    std::function<void()> Hidden;
+    std::function<void()> Closed;
 
 protected:
-    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

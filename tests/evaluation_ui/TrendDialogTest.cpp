@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,20 @@ TEST(TrendDialog, SetsTheDegreeAndClosingSwitchesTheTrendOff)
     EXPECT_EQ(changes, before + 2);
     trend.SetActive(true);
     EXPECT_EQ(trend.Poly().Degree, 3);
+    trend.SetActive(false);
+}
+
+// The window system hides the dialog with the graph window it belongs to when that is minimised;
+// only a close switches the trend off, so the trend and its menu check are still on afterwards.
+TEST(TrendDialog, AHideThatIsNoCloseLeavesTheTrendOn)
+{
+    int changes = 0;
+    TGraphTrend trend([&] { ++changes; });
+    trend.SetActive(true);
+    QHideEvent minimised;
+    QApplication::sendEvent(&trend.Dialog(), &minimised);
+    EXPECT_TRUE(trend.Active());
+    EXPECT_EQ(changes, 0);
     trend.SetActive(false);
 }
 
