@@ -1,6 +1,5 @@
 #include "evaluation/ui/TrendDialog.h"
 
-#include "core/base/LangTexts.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
@@ -23,11 +22,12 @@ std::optional<int> TypedTrendDegree(const QString& text)
 TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(trend)
 {
     setObjectName(QStringLiteral("TrendDlg"));
-    setWindowTitle(LangText(222));
+    SetTag(this, 222);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* layout = new QGridLayout(this);
-    auto* label = new QLabel(LangText(237), this);
+    auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("Label1"));
+    SetTag(label, 237);
     orderEdit = new QLineEdit(QString::number(trend.Degree), this);
     orderEdit->setObjectName(QStringLiteral("orderEdit"));
     // The arrows step through every degree the fit allows in the window; typing takes 0..9.
@@ -37,8 +37,9 @@ TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(
     orderUpDown->setValue(trend.Degree);
     orderUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     orderUpDown->setMinimumWidth(orderUpDown->sizeHint().width());
-    useSmoothedBox = new QCheckBox(LangText(238), this);
+    useSmoothedBox = new QCheckBox(this);
     useSmoothedBox->setObjectName(QStringLiteral("use_avg_for_stat_box"));
+    SetTag(useSmoothedBox, 238);
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(orderEdit, 1, 0);
     layout->addWidget(orderUpDown, 1, 1);
@@ -49,6 +50,15 @@ TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(
     });
     connect(orderEdit, &QLineEdit::returnPressed, this, [this] { ApplyTypedDegree(); });
     connect(useSmoothedBox, &QCheckBox::toggled, this, [this] { Notify(Changed); });
+    ApplyLanguage();
+}
+
+void TTrendDlg::ApplyLanguage()
+{
+    TranslateComponents(this);
+    // Longer texts widen the dialog; a top-level window does not follow its contents by itself.
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 bool TTrendDlg::UseSmoothedValues() const
