@@ -1,9 +1,9 @@
 #include "evaluation/ui/TrendDialog.h"
 
-#include "core/base/LangTexts.h"
 #include "core/ui/ScreenFit.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,11 +22,12 @@ std::optional<int> TypedTrendDegree(const QString& text)
 TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(trend)
 {
     setObjectName(QStringLiteral("TrendDlg"));
-    setWindowTitle(LangText(222));
+    SetTag(this, 222);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* layout = new QGridLayout(this);
-    auto* label = new QLabel(LangText(237), this);
+    auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("Label1"));
+    SetTag(label, 237);
     orderEdit = new QLineEdit(QString::number(trend.Degree), this);
     orderEdit->setObjectName(QStringLiteral("orderEdit"));
     // The arrows step through every degree the fit allows in the window; typing takes 0..9.
@@ -36,8 +37,9 @@ TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(
     orderUpDown->setValue(trend.Degree);
     orderUpDown->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     orderUpDown->setMinimumWidth(orderUpDown->sizeHint().width());
-    useSmoothedBox = new QCheckBox(LangText(238), this);
+    useSmoothedBox = new QCheckBox(this);
     useSmoothedBox->setObjectName(QStringLiteral("use_avg_for_stat_box"));
+    SetTag(useSmoothedBox, 238);
     layout->addWidget(label, 0, 0, 1, 2);
     layout->addWidget(orderEdit, 1, 0);
     layout->addWidget(orderUpDown, 1, 1);
@@ -48,6 +50,15 @@ TTrendDlg::TTrendDlg(TTrendPoly& trend, QWidget* owner) : QDialog(owner), trend(
     });
     connect(orderEdit, &QLineEdit::returnPressed, this, [this] { ApplyTypedDegree(); });
     connect(useSmoothedBox, &QCheckBox::toggled, this, [this] { Notify(Changed); });
+    ApplyLanguage();
+}
+
+void TTrendDlg::ApplyLanguage()
+{
+    TranslateComponents(this);
+    // Longer texts widen the dialog; a top-level window does not follow its contents by itself.
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }
 
 bool TTrendDlg::UseSmoothedValues() const
@@ -76,10 +87,10 @@ void TTrendDlg::ApplyTypedDegree()
     Notify(Changed);
 }
 
-void TTrendDlg::hideEvent(QHideEvent* event)
+void TTrendDlg::closeEvent(QCloseEvent* event)
 {
-    QDialog::hideEvent(event);
-    Notify(Hidden);
+    QDialog::closeEvent(event);
+    Notify(Closed);
 }
 
 void TTrendDlg::keyPressEvent(QKeyEvent* event)
@@ -102,7 +113,7 @@ TGraphTrend::TGraphTrend(std::function<void()> changed, QWidget* owner)
     : dialog(new TTrendDlg(poly, owner)), changed(std::move(changed))
 {
     dialog->Changed = [this] { this->changed(); };
-    dialog->Hidden = [this] {
+    dialog->Closed = [this] {
         // Closing the dialog switches the trend off.
         if (active) {
             active = false;
@@ -116,7 +127,7 @@ TGraphTrend::~TGraphTrend()
     if (!dialog)
         return;
     dialog->Changed = nullptr;
-    dialog->Hidden = nullptr;
+    dialog->Closed = nullptr;
     delete dialog.data();
 }
 

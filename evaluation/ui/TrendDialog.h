@@ -3,6 +3,7 @@
 // The trend polynomial of a graph window: the small dialog that sets the polynomial's degree and
 // whether the smoothed values feed it, and the graph's trend object built on it.
 
+#include "core/ui/FormTranslation.h"
 #include "evaluation/statistics/TrendPoly.h"
 #include "graph/window/GraphEvaluationService.h"
 
@@ -20,17 +21,21 @@ class QSpinBox;
 // The degree a typed text sets: 0..9; none for any other number or text.
 std::optional<int> TypedTrendDegree(const QString& text);
 
-class TTrendDlg : public QDialog {
+class TTrendDlg : public QDialog, public TTranslatableForm {
 public:
     explicit TTrendDlg(TTrendPoly& trend, QWidget* owner = nullptr);
 
+    // Its texts follow a language switch while it is open or hidden for the next showing.
+    void ApplyLanguage() override;
+
     bool UseSmoothedValues() const;
-    // Runs when the degree or the value choice changed, and when the dialog is hidden.
+    // Runs when the degree or the value choice changed, and when the dialog is closed. A hide
+    // that is no close (the graph window minimised) closes nothing.
     std::function<void()> Changed;
-    std::function<void()> Hidden;
+    std::function<void()> Closed;
 
 protected:
-    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

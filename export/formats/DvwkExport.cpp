@@ -3,6 +3,7 @@
 #include "core/base/DateHelpers.h"
 #include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageIcons.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationRecords.h"
@@ -290,7 +291,8 @@ bool CompressDvwkPairs(std::vector<TDvwkPair>& pairs)
     return pairs.size() <= DvwkMaxPairs;
 }
 
-QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+TDvwkResult WriteDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                         double end)
 {
     const std::string station = ToExportCodePage(info.StationNumber.mid(2, 8));
     const TExportDateTimeFormat dateFormat("yyyymmdd");
@@ -319,13 +321,21 @@ QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParam
         }
         return QString();
     });
-    // The file is written; the days it could not hold exactly are named.
     if (!error.isEmpty())
-        return error;
+        return {error, QString()};
+    // The file is written; the days it could not hold exactly are named.
     QStringList told;
     for (const auto& [text, days] :
          {std::pair{InexactDaysText, &loweredDays}, std::pair{StarredDaysText, &starredDays}})
         if (!days->isEmpty())
             told << LangText1(text, days->join(QStringLiteral(", ")));
-    return told.join(u'\n');
+    return {QString(), told.join(u'\n')};
+}
+
+QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start, double end)
+{
+    const TDvwkResult result = WriteDvwk123(data, info, p, start, end);
+    if (!result.Note.isEmpty())
+        ShowWarning(result.Note);
+    return result.Error;
 }

@@ -30,5 +30,16 @@ struct TDvwkPair {
 // amounts are only moved, never lost. False when even the widest tolerances leave too many pairs.
 bool CompressDvwkPairs(std::vector<TDvwkPair>& pairs);
 
+// The file written: Error is empty unless it could not be written; Note names the days whose
+// amounts the file could not hold exactly (empty when every amount reads back whole).
+struct TDvwkResult {
+    QString Error;
+    QString Note;
+};
+TDvwkResult WriteDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
+                         double end);
+
+// As the other writers: the error, empty when the file is written. The note on inexact days is
+// a warning to the user, not a failure.
 QString ExportDvwk123(TSensorData& data, const TExportInfo& info, const TSsParameter& p, double start,
                       double end);

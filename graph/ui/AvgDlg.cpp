@@ -1,6 +1,7 @@
 #include "graph/ui/AvgDlg.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -34,9 +35,9 @@ protected:
 
 } // namespace
 
-TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> hidden)
+TAvgDlg::TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> closed)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), lines(lines), changed(std::move(changed)),
-      hidden(std::move(hidden))
+      closed(std::move(closed))
 {
     setObjectName(QStringLiteral("AvgDlg"));
     SetTag(this, 556);
@@ -92,11 +93,11 @@ void TAvgDlg::ApplyLanguage()
 void TAvgDlg::Detach()
 {
     changed = [] {};
-    hidden = [] {};
+    closed = [] {};
 }
 
-void TAvgDlg::hideEvent(QHideEvent* event)
+void TAvgDlg::closeEvent(QCloseEvent* event)
 {
-    QWidget::hideEvent(event);
-    hidden();
+    QWidget::closeEvent(event);
+    closed();
 }

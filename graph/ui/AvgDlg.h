@@ -17,21 +17,21 @@ class QSpinBox;
 
 class TAvgDlg : public QWidget, public TTranslatableForm {
 public:
-    // lines belongs to the graph window; changed() redraws it; hidden() runs when the dialog
-    // closes.
-    TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> hidden);
+    // lines belongs to the graph window; changed() redraws it; closed() runs when the dialog is
+    // closed (a hide that is no close, the graph window minimised, closes nothing).
+    TAvgDlg(QWidget* owner, TAggregateLines& lines, std::function<void()> changed, std::function<void()> closed);
 
     // The owner is going away: the dialog calls it no more.
     void Detach();
     void ApplyLanguage() override;
 
 protected:
-    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QLabel* TaggedLabel(const char* name, int textId);
 
     TAggregateLines& lines;
     std::function<void()> changed;
-    std::function<void()> hidden;
+    std::function<void()> closed;
 };

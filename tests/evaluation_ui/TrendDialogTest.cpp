@@ -1,4 +1,6 @@
 #include "evaluation/ui/TrendDialog.h"
+#include "core/base/LangTexts.h"
+#include "core/ui/FormTranslation.h"
 #include "graph/window/GraphView.h"
 #include "tests/graph_draw/RecordingCanvas.h"
 
@@ -7,7 +9,9 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +69,40 @@ TEST(TrendDialog, SetsTheDegreeAndClosingSwitchesTheTrendOff)
     trend.SetActive(true);
     EXPECT_EQ(trend.Poly().Degree, 3);
     trend.SetActive(false);
+}
+
+// The window system hides the dialog with the graph window it belongs to when that is minimised;
+// only a close switches the trend off, so the trend and its menu check are still on afterwards.
+TEST(TrendDialog, AHideThatIsNoCloseLeavesTheTrendOn)
+{
+    int changes = 0;
+    TGraphTrend trend([&] { ++changes; });
+    trend.SetActive(true);
+    QHideEvent minimised;
+    QApplication::sendEvent(&trend.Dialog(), &minimised);
+    EXPECT_TRUE(trend.Active());
+    EXPECT_EQ(changes, 0);
+    trend.SetActive(false);
+}
+
+// A language switch while the dialog is open reaches its caption and texts, as it does the
+// graph window's; one hidden meanwhile shows the new language when shown again.
+TEST(TrendDialog, ALanguageSwitchReachesTheOpenAndTheHiddenDialog)
+{
+    const int language = LanguageOffset();
+    SetLanguageOffset(EnglishOffset);
+    TGraphTrend trend([] {});
+    TTrendDlg& dialog = trend.Dialog();
+    trend.SetActive(true);
+    for (const bool shown : {true, false}) {
+        trend.SetActive(shown);
+        SetLanguageOffset(shown ? 0 : EnglishOffset);
+        RetranslateOpenForms();
+        EXPECT_EQ(dialog.windowTitle(), LangText(222)) << shown;
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(), LangText(237)) << shown;
+        EXPECT_EQ(dialog.findChild<QCheckBox*>(QStringLiteral("use_avg_for_stat_box"))->text(), LangText(238)) << shown;
+    }
+    SetLanguageOffset(language);
 }
 
 TEST(TrendDialog, EscapeLeavesTheTrendOn)

@@ -122,10 +122,12 @@ protected:
         if (!CreateSensorDataStore(ws.StationFolder(Station), "0003", TWorkspaceFixture::Workspace))
             return false;
         auto data = Open("0001");
-        const QString text = ExportDvwk123(*data, info, p, start, end);
+        const TDvwkResult written = WriteDvwk123(*data, info, p, start, end);
+        if (!written.Error.isEmpty())
+            return false;
         if (message)
-            *message = text;
-        else if (!text.isEmpty())
+            *message = written.Note;
+        else if (!written.Note.isEmpty())
             return false;
         TImportRequest request;
         request.WorkspacePath = ws.WorkspaceFolder();

@@ -4,6 +4,7 @@
 #include "export/ui/GraphExportPlan.h"
 #include "export/ui/GraphExports.h"
 
+#include "core/base/DisplayDates.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
@@ -213,6 +214,23 @@ TEST_F(GraphExportsTest, AnExportThatCannotOpenItsFileShowsAnErrorBox)
     EXPECT_EQ(shown.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
     ASSERT_EQ(shown.Texts().size(), 1);
     EXPECT_TRUE(shown.Texts()[0].contains("export.zrx")) << shown.Texts()[0].toStdString();
+}
+
+// An amount above 99.99 alone between two gaps is written "****": the file is written, so the
+// day is named in a warning, not shown as a failed export.
+TEST_F(GraphExportsTest, ADvwkDayWrittenStarredIsAWarningNotAnError)
+{
+    std::vector<TValueRow> rows;
+    for (int minute = 0; minute < 3; ++minute)
+        rows.push_back({RoundToMilliseconds(At(2005, 3, 1, 10, minute)), minute == 1 ? 150.0 : 0.0,
+                        minute == 1 ? 0 : 0x2000});
+    store.Write(rows, 600);
+    target = out.path() + "/dvwk.txt";
+    TMessageIconCapture shown;
+    Export(etDvwk123);
+    EXPECT_TRUE(Written().contains("****")) << Written().toStdString();
+    EXPECT_EQ(shown.Icons(), QList<TMessageIcon>{TMessageIcon::Warning});
+    EXPECT_EQ(shown.Texts(), QStringList{LangText1(9301, DisplayDateText(At(2005, 3, 1)))});
 }
 
 TEST_F(GraphExportsTest, TheLockTimeQuestionEndsTheExportUnlessAnsweredYes)

@@ -61,6 +61,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <QCheckBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QSlider>
 #include <QSpinBox>
@@ -1023,6 +1024,19 @@ TEST_F(GraphFormTest, SumLineNewestDataAndSmoothingDialog)
     EXPECT_TRUE(dialog->isVisible());
     dialog->close(); // closing the dialog switches the moving average off
     EXPECT_FALSE(GraphPopupStates(form->MenuInput()).at("GleitendesMittel21").Checked);
+}
+
+// Minimising the graph window hides its moving-average dialog with it: that is no close, so the
+// moving average stays on.
+TEST_F(GraphFormTest, AHiddenButNotClosedMovingAverageDialogKeepsTheAverageOn)
+{
+    auto form = Open("0000001001", "0001");
+    form->SetMovingAverage(true);
+    auto* dialog = form->findChild<QWidget*>("AvgDlg");
+    ASSERT_TRUE(dialog);
+    QHideEvent minimised;
+    QApplication::sendEvent(dialog, &minimised);
+    EXPECT_TRUE(GraphPopupStates(form->MenuInput()).at("GleitendesMittel21").Checked);
 }
 
 TEST_F(GraphFormTest, MultigraphPanelSetsTheActiveCurve)
