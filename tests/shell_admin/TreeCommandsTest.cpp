@@ -4,6 +4,7 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/series/SensorDataStore.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
@@ -214,16 +215,28 @@ TEST_F(TreeCommandsTest, DeletingAStationWithSensorsNamesWhatUsesItAndItsReaders
     EXPECT_FLOAT_EQ(kept.CurValue, 1);
 }
 
-TEST_F(TreeCommandsTest, AStationWithoutSensorsThatADefinitionNamesIsDeletedAfterTheQuestionNamesTheReader)
+TEST_F(TreeCommandsTest, AStationThatADefinitionNamesIsDeletedAfterTheQuestionOrTheLogNamesTheReader)
 {
     ws.AddStation("0000000004", "Delta");
+    ws.AddStation("0000000005", "Echo");
     FreeAllWorkspaces(tree);
     ASSERT_TRUE(LoadWorkspaces(&tree, nullptr, 0));
-    AddVirtual("0000000002", "0007", FormulaX1(), {"0000000004/0001"});
+    AddVirtual("0000000002", "0007", FormulaX1(), {"0000000004/0001", "0000000005/0001"});
     ASSERT_TRUE(DeleteStation(Station("0000000004"), true, prompts));
     EXPECT_EQ(asked, QStringList({LangText(149) + "\r\n\r\n" + LangText(9420) +
                                   "\r\n  0000000002/0007  Bravo: Virtuell 0007\r\n" + LangText(9421)}));
     EXPECT_FALSE(QDir(StationFolder("0000000004")).exists());
+
+    // A road without a user to ask leaves the names in the log.
+    QStringList logged;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { logged << line; });
+    asked.clear();
+    const bool deleted = DeleteStation(Station("0000000005"), false, prompts);
+    SetProgramLogSink(previous);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(logged, QStringList({LangText1(9422, "0000000005") + "\r\n  0000000002/0007  Bravo: Virtuell 0007"}));
+    EXPECT_FALSE(QDir(StationFolder("0000000005")).exists());
 }
 
 TEST_F(TreeCommandsTest, AnUndeletableSeriesStopsBeforeAnyRowIsTouched)
