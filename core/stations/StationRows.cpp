@@ -9,6 +9,8 @@
 #include "core/stations/StationTree.h"
 #include "platform/table/Table.h"
 
+#include <functional>
+
 namespace {
 
 bool LocateText(TTable& table, const QString& field, const QString& value)
@@ -192,29 +194,42 @@ void WriteSourceLinks(const QString& workspaceFolder, const QString& virtualId, 
 
 namespace {
 
-// The definitions of the station folder's virtual sensors that read station oldNumber.
-void RenameSourceStationInFolder(const QString& stationFolder, const QString& oldNumber, const QString& newNumber)
+// Calls visit with the record of every virtual sensor of the workspace's stations (MS_DATEI),
+// its station's number and folder; stations and sensors whose tables do not exist are skipped.
+void ForEachVirtualDefinition(
+    const QString& workspaceFolder,
+    const std::function<void(const QString& station, const QString& stationFolder, TSsParameter& p)>& visit)
 {
-    auto sensors = OpenWorkspaceTable(stationFolder, QStringLiteral("SS_DATEI"), 0, TOpenMode::ReadOnly);
-    if (!sensors)
+    auto stations = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MS_DATEI"), 0, TOpenMode::ReadOnly);
+    if (!stations)
         return;
-    for (sensors->First(); !sensors->Eof(); sensors->Next()) {
-        if (sensors->FieldByName("TYP_VIRTUELL").AsInteger() <= 0)
+    for (stations->First(); !stations->Eof(); stations->Next()) {
+        const QString station = stations->FieldByName("NR").AsString().trimmed();
+        QString stationFolder;
+        try {
+            stationFolder = BuildStationDir(workspaceFolder, station);
+        } catch (const EInvalidNumber&) {
             continue;
-        TSsParameter p;
-        if (!ReadSensorParams(sensors.get(), stationFolder, sensors->FieldByName("NR").AsString(), 0, p) ||
-            !p.VirtualDef)
-            continue;
-        bool renamed = false;
-        for (int j = 1; j <= ViSsSourceCount; ++j) {
-            if (p.VirtualDef->SourceStation[j].trimmed().compare(oldNumber, Qt::CaseInsensitive) != 0)
-                continue;
-            p.VirtualDef->SourceStation[j] = newNumber;
-            renamed = true;
         }
-        if (renamed)
-            WriteVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+        if (!StoredFileExists(stationFolder, QStringLiteral("SS_DATEI.DB")))
+            continue;
+        auto sensors = OpenWorkspaceTable(stationFolder, QStringLiteral("SS_DATEI"), 0, TOpenMode::ReadOnly);
+        if (!sensors)
+            continue;
+        for (sensors->First(); !sensors->Eof(); sensors->Next()) {
+            if (sensors->FieldByName("TYP_VIRTUELL").AsInteger() <= 0)
+                continue;
+            TSsParameter p;
+            if (ReadSensorParams(sensors.get(), stationFolder, sensors->FieldByName("NR").AsString(), 0, p) &&
+                p.VirtualDef)
+                visit(station, stationFolder, p);
+        }
     }
+}
+
+bool SameNumber(const QString& stored, const QString& number)
+{
+    return stored.trimmed().compare(number, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -222,19 +237,31 @@ void RenameSourceStationInFolder(const QString& stationFolder, const QString& ol
 void RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
                                       const QString& newNumber)
 {
-    auto stations = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MS_DATEI"), 0, TOpenMode::ReadOnly);
-    if (!stations)
-        return;
-    for (stations->First(); !stations->Eof(); stations->Next()) {
-        QString stationFolder;
-        try {
-            stationFolder = BuildStationDir(workspaceFolder, stations->FieldByName("NR").AsString());
-        } catch (const EInvalidNumber&) {
-            continue;
+    ForEachVirtualDefinition(workspaceFolder, [&](const QString&, const QString& stationFolder, TSsParameter& p) {
+        bool renamed = false;
+        for (int j = 1; j <= ViSsSourceCount; ++j) {
+            if (!SameNumber(p.VirtualDef->SourceStation[j], oldNumber))
+                continue;
+            p.VirtualDef->SourceStation[j] = newNumber;
+            renamed = true;
         }
-        if (StoredFileExists(stationFolder, QStringLiteral("SS_DATEI.DB")))
-            RenameSourceStationInFolder(stationFolder, oldNumber, newNumber);
-    }
+        if (renamed)
+            WriteVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+    });
+}
+
+QStringList VirtualSensorsReading(const QString& workspaceFolder, const QString& station, const QString& sensor)
+{
+    QStringList readers;
+    ForEachVirtualDefinition(workspaceFolder, [&](const QString& virtualStation, const QString&, TSsParameter& p) {
+        for (int j = 1; j <= ViSsSourceCount; ++j)
+            if (SameNumber(p.VirtualDef->SourceStation[j], station) &&
+                (sensor.isEmpty() || SameNumber(p.VirtualDef->SourceSensor[j], sensor))) {
+                readers << SensorId(virtualStation, p.Nr.trimmed());
+                return;
+            }
+    });
+    return readers;
 }
 
 // ---- Alarm-level texts

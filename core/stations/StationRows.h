@@ -8,6 +8,7 @@
 #include "core/stations/StationRecords.h"
 
 #include <QString>
+#include <QStringList>
 
 class TTable;
 class TTreeNode;
@@ -32,6 +33,10 @@ void WriteSourceLinks(const QString& workspaceFolder, const QString& virtualId, 
 // reads are the same. Stations and sensors whose tables do not exist are skipped.
 void RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
                                       const QString& newNumber);
+// The virtual sensors (ids station "/" sensor) of the workspace's stations whose definition reads
+// sensor of station, or any sensor of it when sensor is empty. The definitions decide, not the
+// source links: a time-correction sensor has none, and a definition written straight may differ.
+QStringList VirtualSensorsReading(const QString& workspaceFolder, const QString& station, const QString& sensor);
 
 // The six alarm-level texts of the sensor from limittexts.txt of the station folder.
 void ReadLimitTexts(const QString& stationFolder, TSsParameter& p);

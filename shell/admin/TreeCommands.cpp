@@ -17,6 +17,7 @@
 #include "core/stations/StationRows.h"
 #include "platform/table/Table.h"
 #include "shell/admin/SensorDefinitionChanges.h"
+#include "shell/admin/SensorUsers.h"
 #include "shell/admin/WorkspaceEntry.h"
 
 #include <QDir>
@@ -48,6 +49,9 @@ constexpr int SourcesNeededText = 732;
 constexpr int CopySensorCaptionText = 652;
 constexpr int NewSensorNumberText = 653;
 constexpr int DeleteStationAndSensorsText = 7404;
+constexpr int SensorsUsingItText = 9420;
+constexpr int MissingSourcesText = 9421;
+constexpr int DeletedWithUsersText = 9422;
 constexpr int StoppedText = 7401;
 constexpr int DoneText = 7402;
 constexpr int NotDoneText = 7403;
@@ -194,22 +198,6 @@ TTreeNode* AllStationsNodeOf(TTreeNode* workspaceNode)
     return nullptr;
 }
 
-// The sensor (station + sensor, 14 characters) whose redundant partner is the given sensor;
-// empty when none.
-QString SensorBackedBy(const QString& workspaceFolder, int workspace, const QString& station, const QString& sensor)
-{
-    if (!StoredFileExists(workspaceFolder, QStringLiteral("RED_SENS.DB")))
-        return {};
-    auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("RED_SENS"), workspace, TOpenMode::ReadOnly);
-    if (!table)
-        return {};
-    const QString partner = station + sensor;
-    for (table->First(); !table->Eof(); table->Next())
-        if (table->FieldByName("RED_NR").AsString().compare(partner, Qt::CaseInsensitive) == 0)
-            return table->FieldByName("MS_SS_NR").AsString();
-    return {};
-}
-
 // Appends the current row of source to destination, field by field where destination has the
 // field; overrides replace single fields.
 void AppendRowCopy(TTable& source, TTable& destination, const QString& overrideField = {},
@@ -354,30 +342,99 @@ bool DeleteRegion(TTreeNode* regionNode, bool ask, const TTreeCommandPrompts& pr
     return report.Finish();
 }
 
+namespace {
+
+// Asks the command's question before a station goes; sensors of other stations that use its
+// sensors are named in it, as they keep them as sources that no longer exist. Without a user to
+// ask, the log names them.
+bool ConfirmStationDeletion(const TTreeNode* stationNode, const TNodeAddress& a, int question, bool ask,
+                            const TTreeCommandPrompts& prompts)
+{
+    const TSensorUsers users = FindSensorUsers(a.WorkspaceFolder, a.Workspace, a.Station, QString());
+    if (users.Empty())
+        return !ask || Ask(prompts.Confirm, LangText(question));
+    const QString list = DescribeSensors(stationNode->Tree(), a.Workspace, users.All());
+    if (!ask) {
+        LogProgramLine(LangText1(DeletedWithUsersText, a.Station) + QStringLiteral("\r\n") + list);
+        return true;
+    }
+    return Ask(prompts.Confirm, LangText(question) + QStringLiteral("\r\n\r\n") + LangText(SensorsUsingItText) +
+                                    QStringLiteral("\r\n") + list + QStringLiteral("\r\n") +
+                                    LangText(MissingSourcesText));
+}
+
+// A station node outside the all-stations region: only the membership ends.
+bool EndMembership(TTreeNode* stationNode, const TNodeAddress& a)
+{
+    const QString region = RegionOf(stationNode)->Data()->Number;
+    stationNode->Tree()->Delete(stationNode);
+    RemoveRegionMember(a.Workspace, a.Station, region);
+    return true;
+}
+
+// The station's rows, memberships, nodes and folder, once the questions are answered.
+bool RemoveStation(TTreeNode* stationNode, const TNodeAddress& a)
+{
+    const TWorkspaceScope scope(a.Workspace);
+    RenameRegionMember(stationNode, a.Station, QString());
+    DeleteStationRow(a.Station);
+    RemoveStationNodes(stationNode);
+    if (QDir(a.StationFolder).exists())
+        return DeleteDirectory(a.StationFolder);  // reports every file it leaves
+    return true;
+}
+
+// The sensor's series, rows, tables, nodes and texts, once the questions are answered.
+bool RemoveSensor(TTreeNode* sensorNode, const TNodeAddress& a)
+{
+    // The series goes first: when it cannot be deleted, no row has been touched yet.
+    const TWorkspaceScope scope(a.Workspace);
+    const QString id = SensorId(a.Station, a.Sensor);
+    TCommandReport report;
+    const QString& folder = a.StationFolder;
+    if (!RemoveStoredFile(folder, QStringLiteral("SSV%1.DB").arg(a.Sensor), report))
+        return report.Finish();
+    RemoveStoredFile(folder, QStringLiteral("SSV%1.PX").arg(a.Sensor), report);
+    RemoveStoredFile(folder, QStringLiteral("SSD%1").arg(a.Sensor), report);
+
+    DeleteSensorRows(a.Station, a.Sensor);
+    DeleteSourceLinks(a.WorkspaceFolder, id);
+    RemoveSensorFromMultiGraphs(a.WorkspaceFolder, id);
+    RemoveSensorFromContours(a.WorkspaceFolder, id);
+    RemoveSensorFromAutoExports(a.WorkspaceFolder, id);
+    report.Done(QStringLiteral("SS_DATEI, QUICKCFG3, SS_TO_VS, MULTICFG, CSL, EXPO: %1").arg(id));
+
+    for (const char* pattern : {"INFO%1.DB", "INFO%1.PX", "INFO%1.MB", "SCV1%1.DB", "SCV2%1.DB", "SCV3%1.DB",
+                                "STAB%1.DB", "STAB%1.PX", "SVX%1.DB"})
+        RemoveStoredFile(folder, QString::fromLatin1(pattern).arg(a.Sensor), report);
+
+    DeleteRedundantSensorRow(a.WorkspaceFolder, a.Station, a.Sensor);
+    RemoveSensorNodes(sensorNode);
+
+    QStringList limitKeys;
+    for (int k = 1; k <= MaxLimitTextLevels; ++k)
+        limitKeys << QStringLiteral("%1_%2").arg(a.Sensor).arg(k);
+    RemoveKeyLines(folder, QStringLiteral("limittexts.txt"), limitKeys, true, report);
+    RemoveKeyLines(a.WorkspaceFolder, QStringLiteral("live_map.txt"), {id}, false, report);
+    return report.Finish();
+}
+
+}  // namespace
+
 bool DeleteStation(TTreeNode* stationNode, bool ask, const TTreeCommandPrompts& prompts)
 {
     const std::optional<TNodeAddress> address = AddressAtLevel(stationNode, 2);
     if (!address)
         return false;
-    if (!InAllStationsRegion(stationNode)) {
-        const QString region = RegionOf(stationNode)->Data()->Number;
-        stationNode->Tree()->Delete(stationNode);
-        RemoveRegionMember(address->Workspace, address->Station, region);
-        return true;
-    }
+    if (!InAllStationsRegion(stationNode))
+        return EndMembership(stationNode, *address);
     if (stationNode->HasChildren()) {
         ShowMessage(LangText(StationHasSensorsText));
         return false;
     }
-    if (ask && !Ask(prompts.Confirm, LangText(DeleteStationQuestionText)))
+    if (!ConfirmStationDeletion(stationNode, *address, DeleteStationQuestionText, ask, prompts))
         return false;
-    const TWorkspaceScope scope(address->Workspace);
-    RenameRegionMember(stationNode, address->Station, QString());
-    DeleteStationRow(address->Station);
-    RemoveStationNodes(stationNode);
-    if (QDir(address->StationFolder).exists())
-        return DeleteDirectory(address->StationFolder);  // reports every file it leaves
-    return true;
+    return RemoveStation(stationNode, *address);
 }
 
 bool DeleteSensor(TTreeNode* sensorNode, bool ask, const TTreeCommandPrompts& prompts)
@@ -385,63 +442,41 @@ bool DeleteSensor(TTreeNode* sensorNode, bool ask, const TTreeCommandPrompts& pr
     const std::optional<TNodeAddress> a = AddressAtLevel(sensorNode, 3);
     if (!a)
         return false;
-    const QString id = a->Station + QLatin1Char('/') + a->Sensor;
-    if (const QString virtualId = GetVirtualSensorOfSource(a->WorkspaceFolder, id); !virtualId.isEmpty()) {
-        ShowMessage(LangText(SensorUndeletableText) + QStringLiteral("\r\n") + LangText1(SourceSensorText, virtualId));
+    const TSensorUsers users = FindSensorUsers(a->WorkspaceFolder, a->Workspace, a->Station, a->Sensor);
+    if (!users.VirtualReaders.isEmpty()) {
+        ShowMessage(LangText(SensorUndeletableText) + QStringLiteral("\r\n") +
+                    LangText1(SourceSensorText, users.VirtualReaders.join(QStringLiteral(", "))));
         return false;
     }
-    if (const QString backed = SensorBackedBy(a->WorkspaceFolder, a->Workspace, a->Station, a->Sensor);
-        !backed.isEmpty()) {
-        ShowMessage(LangText(SensorUndeletableText) + QStringLiteral("\r\n") +
-                    LangText2(RedundantPartnerText, backed.left(StationNumberLength), backed.mid(StationNumberLength)));
+    if (!users.RedundantWatchers.isEmpty()) {
+        QString station, sensor;
+        SplitSensorId(users.RedundantWatchers.first(), station, sensor);
+        ShowMessage(LangText(SensorUndeletableText) + QStringLiteral("\r\n") + LangText2(RedundantPartnerText, station, sensor));
         return false;
     }
     if (ask && (!Ask(prompts.ConfirmYes, LangText(DeleteSensorQuestionText)) || !prompts.Warn ||
                 !prompts.Warn(LangText(DeleteSensorCaptionText),
                               LangText(DeleteSensorWarningText) + QStringLiteral("\r") + LangText(DeleteSensorQuestionText))))
         return false;
-
-    // The series goes first: when it cannot be deleted, no row has been touched yet.
-    const TWorkspaceScope scope(a->Workspace);
-    TCommandReport report;
-    const QString& folder = a->StationFolder;
-    if (!RemoveStoredFile(folder, QStringLiteral("SSV%1.DB").arg(a->Sensor), report))
-        return report.Finish();
-    RemoveStoredFile(folder, QStringLiteral("SSV%1.PX").arg(a->Sensor), report);
-    RemoveStoredFile(folder, QStringLiteral("SSD%1").arg(a->Sensor), report);
-
-    DeleteSensorRows(a->Station, a->Sensor);
-    DeleteSourceLinks(a->WorkspaceFolder, id);
-    RemoveSensorFromMultiGraphs(a->WorkspaceFolder, id);
-    RemoveSensorFromContours(a->WorkspaceFolder, id);
-    RemoveSensorFromAutoExports(a->WorkspaceFolder, id);
-    report.Done(QStringLiteral("SS_DATEI, QUICKCFG3, SS_TO_VS, MULTICFG, CSL, EXPO: %1").arg(id));
-
-    for (const char* pattern : {"INFO%1.DB", "INFO%1.PX", "INFO%1.MB", "SCV1%1.DB", "SCV2%1.DB", "SCV3%1.DB",
-                                "STAB%1.DB", "STAB%1.PX", "SVX%1.DB"})
-        RemoveStoredFile(folder, QString::fromLatin1(pattern).arg(a->Sensor), report);
-
-    DeleteRedundantSensorRow(a->WorkspaceFolder, a->Station, a->Sensor);
-    RemoveSensorNodes(sensorNode);
-
-    QStringList limitKeys;
-    for (int k = 1; k <= MaxLimitTextLevels; ++k)
-        limitKeys << QStringLiteral("%1_%2").arg(a->Sensor).arg(k);
-    RemoveKeyLines(folder, QStringLiteral("limittexts.txt"), limitKeys, true, report);
-    RemoveKeyLines(a->WorkspaceFolder, QStringLiteral("live_map.txt"), {id}, false, report);
-    return report.Finish();
+    return RemoveSensor(sensorNode, *a);
 }
 
 bool DeleteStationWithSensors(TTreeNode* stationNode, bool ask, const TTreeCommandPrompts& prompts)
 {
-    if (!stationNode || stationNode->Level() != 2)
+    const std::optional<TNodeAddress> address = AddressAtLevel(stationNode, 2);
+    if (!address || !ConfirmStationDeletion(stationNode, *address, DeleteStationAndSensorsText, ask, prompts))
         return false;
-    if (ask && !Ask(prompts.Confirm, LangText(DeleteStationAndSensorsText)))
-        return false;
-    while (stationNode->HasChildren())
-        if (!DeleteSensor(stationNode->GetLastChild(), false, prompts))
-            return false;  // the refused or failed sensor said why; the station stays
-    return DeleteStation(stationNode, false, prompts);
+    // Sensors of the station that read or back each other go together; what other stations'
+    // sensors use was named in the question, so none of them is refused halfway.
+    while (stationNode->HasChildren()) {
+        TTreeNode* sensorNode = stationNode->GetLastChild();
+        const std::optional<TNodeAddress> sensor = AddressAtLevel(sensorNode, 3);
+        if (!sensor || !RemoveSensor(sensorNode, *sensor))
+            return false;  // the failed sensor said why; the station stays
+    }
+    if (!InAllStationsRegion(stationNode))
+        return EndMembership(stationNode, *address);
+    return RemoveStation(stationNode, *address);
 }
 
 // ---- Drag and drop

@@ -4,9 +4,13 @@
 #include "core/db/DatabaseSessions.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/series/SensorDataStore.h"
+#include "core/series/SensorDataUnit.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/VirtualSensorDefs.h"
+#include "intake/virtual/VSUpdate.h"
+#include "shell/admin/SensorDefinitionChanges.h"
 #include "shell/admin/TreeCommands.h"
 #include "tests/shell_admin/AdminFixture.h"
 
@@ -55,6 +59,31 @@ protected:
         ASSERT_TRUE(CreateSensorDataStore(folder, sensor, 1));
         for (const char* name : {"INFO%1.DB", "INFO%1.PX", "INFO%1.MB", "SCV1%1.DB", "STAB%1.DB", "SVX%1.DB"})
             Touch(folder + QString(name).arg(sensor));
+    }
+    // A virtual sensor created as the sensor dialog creates it, reading the sources in order.
+    void AddVirtual(const QString& station, const QString& sensor, std::unique_ptr<TViSs> def,
+                    const QStringList& sources)
+    {
+        AddSensorDefinition({&tree, 1, station, sensor}, StoreVirtualSensor(station, sensor, std::move(def), sources));
+    }
+    static std::unique_ptr<TViSs> FormulaX1()
+    {
+        auto formula = std::make_unique<TViFormel>();
+        formula->Formula[1] = "X1";
+        return formula;
+    }
+    QStringList SourcesOf(const QString& station, const QString& sensor)
+    {
+        TSsParameter p;
+        EXPECT_TRUE(ReadSensorParams(nullptr, StationFolder(station), sensor, 1, p));
+        return {p.VirtualDef->SourceStation[1] + "/" + p.VirtualDef->SourceSensor[1],
+                p.VirtualDef->SourceStation[2] + "/" + p.VirtualDef->SourceSensor[2]};
+    }
+    TVSUpdateOutcome Recompute(const QString& station, const QString& sensor)
+    {
+        TSsParameter p;
+        EXPECT_TRUE(ReadSensorParams(nullptr, StationFolder(station), sensor, 1, p));
+        return UpdateVirtualSensorNow(ws.WorkspaceFolder(), station, sensor, p, 1, true);
     }
 };
 
@@ -120,6 +149,94 @@ TEST_F(TreeCommandsTest, SensorsThatOtherSensorsNeedAreNotDeleted)
                            LangText(150) + "\r\n" + LangText2(762, "0000000002", "0010")}));
     EXPECT_EQ(Files(ws.WorkspaceFolder()), before);
     EXPECT_NE(Sensor("0000000001", "0001"), nullptr);
+}
+
+TEST_F(TreeCommandsTest, ASensorThatOnlyADefinitionReadsIsNotDeletedEither)
+{
+    // A time correction keeps no source links; its definition alone names the sensor.
+    AddVirtual("0000000003", "0008", std::make_unique<TViTimeCorrection>(), {"0000000001/0002", "0000000003/0001"});
+    AddVirtual("0000000002", "0007", FormulaX1(), {"0000000001/0002"});
+    const QStringList before = Files(ws.WorkspaceFolder());
+    EXPECT_FALSE(DeleteSensor(Sensor("0000000001", "0002"), true, prompts));
+    EXPECT_FALSE(DeleteSensor(Sensor("0000000003", "0001"), true, prompts));
+    EXPECT_EQ(messages.Messages(),
+              QStringList({LangText(150) + "\r\n" + LangText1(151, "0000000002/0007, 0000000003/0008"),
+                           LangText(150) + "\r\n" + LangText1(151, "0000000003/0008")}));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(Files(ws.WorkspaceFolder()), before);
+    EXPECT_NE(Sensor("0000000001", "0002"), nullptr);
+}
+
+TEST_F(TreeCommandsTest, DeletingAStationWithSensorsNamesWhatUsesItAndItsReadersThenNameTheMissingSource)
+{
+    StoreQuarterHours("0000000001", "0001");
+    // Readers in other stations (a formula, a time correction without links), a sensor backed by
+    // one of the station's sensors, and a formula of the station itself, which goes with it.
+    AddVirtual("0000000002", "0007", FormulaX1(), {"0000000001/0001"});
+    AddVirtual("0000000003", "0008", std::make_unique<TViTimeCorrection>(), {"0000000003/0001", "0000000001/0002"});
+    AddVirtual("0000000001", "0009", FormulaX1(), {"0000000001/0001"});
+    {
+        auto redundant = OpenWorkspaceTable(ws.WorkspaceFolder(), "RED_SENS", 1);
+        redundant->Append();
+        redundant->FieldByName("MS_SS_NR").SetAsString("00000000020010");
+        redundant->FieldByName("RED_NR").SetAsString("00000000010002");
+        redundant->Post();
+    }
+    ASSERT_EQ(Recompute("0000000002", "0007"), TVSUpdateOutcome::Stored);
+    const QString question =
+        LangText(7404) + "\r\n\r\n" + LangText(9420) +
+        "\r\n  0000000002/0007  Bravo: Virtuell 0007\r\n  0000000003/0008  Charlie: Virtuell 0008\r\n"
+        "  0000000002/0010  Bravo: Niederschlag\r\n" +
+        LangText(9421);
+
+    answer = false;
+    const QStringList before = Files(ws.WorkspaceFolder());
+    EXPECT_FALSE(DeleteStationWithSensors(Station("0000000001"), true, prompts));
+    EXPECT_EQ(asked, QStringList({question}));
+    EXPECT_EQ(Files(ws.WorkspaceFolder()), before);
+
+    // Confirmed, the whole station goes, although its sensors are sources elsewhere.
+    answer = true;
+    asked.clear();
+    ASSERT_TRUE(DeleteStationWithSensors(Station("0000000001"), true, prompts));
+    EXPECT_EQ(asked, QStringList({question}));
+    EXPECT_FALSE(QDir(StationFolder("0000000001")).exists());
+    EXPECT_EQ(Station("0000000001"), nullptr);
+    EXPECT_TRUE(messages.Messages().isEmpty());
+
+    // The readers keep their definitions; the recompute names the missing source and leaves the
+    // values computed before.
+    EXPECT_EQ(SourcesOf("0000000002", "0007"), QStringList({"0000000001/0001", "/"}));
+    EXPECT_EQ(SourcesOf("0000000003", "0008"), QStringList({"0000000003/0001", "0000000001/0002"}));
+    EXPECT_EQ(Recompute("0000000002", "0007"), TVSUpdateOutcome::SourcesFailed);
+    EXPECT_EQ(messages.Messages(), QStringList({LangText1(416, "0000000001/0001")}));
+    TBinSensorData kept(StationFolder("0000000002"), "0007", TDisplayChainParams{}, 1);
+    kept.First();
+    EXPECT_FLOAT_EQ(kept.CurValue, 1);
+}
+
+TEST_F(TreeCommandsTest, AStationThatADefinitionNamesIsDeletedAfterTheQuestionOrTheLogNamesTheReader)
+{
+    ws.AddStation("0000000004", "Delta");
+    ws.AddStation("0000000005", "Echo");
+    FreeAllWorkspaces(tree);
+    ASSERT_TRUE(LoadWorkspaces(&tree, nullptr, 0));
+    AddVirtual("0000000002", "0007", FormulaX1(), {"0000000004/0001", "0000000005/0001"});
+    ASSERT_TRUE(DeleteStation(Station("0000000004"), true, prompts));
+    EXPECT_EQ(asked, QStringList({LangText(149) + "\r\n\r\n" + LangText(9420) +
+                                  "\r\n  0000000002/0007  Bravo: Virtuell 0007\r\n" + LangText(9421)}));
+    EXPECT_FALSE(QDir(StationFolder("0000000004")).exists());
+
+    // A road without a user to ask leaves the names in the log.
+    QStringList logged;
+    const TProgramLogSink previous = SetProgramLogSink([&](const QString& line) { logged << line; });
+    asked.clear();
+    const bool deleted = DeleteStation(Station("0000000005"), false, prompts);
+    SetProgramLogSink(previous);
+    ASSERT_TRUE(deleted);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(logged, QStringList({LangText1(9422, "0000000005") + "\r\n  0000000002/0007  Bravo: Virtuell 0007"}));
+    EXPECT_FALSE(QDir(StationFolder("0000000005")).exists());
 }
 
 TEST_F(TreeCommandsTest, AnUndeletableSeriesStopsBeforeAnyRowIsTouched)

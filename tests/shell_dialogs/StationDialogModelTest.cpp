@@ -202,27 +202,12 @@ TEST_F(StationDialogModelTest, RenumberingAStationMovesTheSourcesOfTheVirtualSen
 {
     const QString folder = ws.WorkspaceFolder();
     ASSERT_TRUE(CreateSourceLinkTable(folder, 1));
-    const double day = seriestest::At(2024, 3, 10);
-    std::vector<TValueRow> quarters;
-    for (int q = 1; q <= 96; ++q)
-        quarters.push_back({RoundToMilliseconds(day + q / 96.0), double(q), 0});
-    ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder("0000000001"), "0001", 1));
-    seriestest::WriteStoreRows(ws.StationFolder("0000000001"), "0001", quarters, 9000);
+    StoreQuarterHours("0000000001", "0001");
     // A formula in another station reading the station and a third one, and a time correction
     // (which has no source links) reading the station.
     auto addVirtual = [&](const QString& station, const QString& sensor, std::unique_ptr<TViSs> def,
                           const QStringList& sources) {
-        TSsParameter p;
-        InitSensorParams(sensor, p);
-        p.VirtualType = def->VirtualType();
-        for (int j = 1; j <= sources.size(); ++j) {
-            def->SourceStation[j] = sources[j - 1].section('/', 0, 0);
-            def->SourceSensor[j] = sources[j - 1].section('/', 1, 1);
-        }
-        p.VirtualDef = std::move(def);
-        ws.AddSensor(station, p);
-        ASSERT_TRUE(CreateSensorDataStore(ws.StationFolder(station), sensor, 1));
-        WriteSourceLinks(folder, station + "/" + sensor, p);
+        WriteSourceLinks(folder, station + "/" + sensor, StoreVirtualSensor(station, sensor, std::move(def), sources));
     };
     auto formula = std::make_unique<TViFormel>();
     formula->Formula[1] = "X1";
