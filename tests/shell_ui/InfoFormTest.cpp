@@ -229,7 +229,11 @@ TEST_F(InfoFormTest, OriginalSizeInAnOpenEditorKeepsTheWindowWholeOnTheScreen)
 {
     ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
     TInfoData data(dir.path(), QString(), nullptr);
-    for (const QSize size : {QSize(500, 300), QSize(1200, 900)}) {
+    const struct {
+        QSize size;
+        bool scrolls;  // taller than the screen holds with the editor's fields
+    } cases[] = {{{500, 300}, false}, {{1200, 900}, true}};
+    for (const auto& [size, scrolls] : cases) {
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         picture.setPixel(size.width() - 1, size.height() - 1, qRgb(255, 0, 0));
@@ -259,8 +263,7 @@ TEST_F(InfoFormTest, OriginalSizeInAnOpenEditorKeepsTheWindowWholeOnTheScreen)
         auto* image = form.findChild<QLabel*>("InfoImage");
         EXPECT_EQ(image->size(), size) << at;
         auto* scroll = form.findChild<QScrollArea*>("InfoImageScroll");
-        const bool larger = size.height() > area.height();
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, larger) << at;
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, scrolls) << at;
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
         const QPoint corner = image->mapTo(scroll->viewport(), QPoint(size.width() - 1, size.height() - 1));
