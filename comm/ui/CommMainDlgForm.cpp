@@ -617,7 +617,7 @@ void TUV3KomMainDlgFrm::HandheldStep()
     if (folder.isEmpty())
         FindPdaDataFolder(QStringLiteral("\\*.*"), folder);
     if (folder.isEmpty()) {
-        ShowMessage(LangText(NoHandheldText));
+        ShowError(LangText(NoHandheldText));
         return;
     }
     handheldFolder = folder;

@@ -18,6 +18,11 @@ int CaptionRoom(const QWidget& box)
 
 } // namespace
 
+void SetBoxCaption(QWidget& box, const QString& caption)
+{
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral(" ") : caption);
+}
+
 // Both boxes size themselves from their layout, so their text label carries the width. Only a text
 // narrower than the caption's room gets it as a minimum: a fixed minimum would stand in for a long
 // text's own width, and the box would then cut the text instead of wrapping it.

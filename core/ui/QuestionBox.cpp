@@ -24,8 +24,9 @@ QMessageBox::Icon BoxIcon(TQuestionIcon icon)
 
 std::unique_ptr<QMessageBox> MakeQuestionBox(const TQuestion& question, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(BoxIcon(question.Icon), question.Caption, BoxText(question.Text),
+    auto box = std::make_unique<QMessageBox>(BoxIcon(question.Icon), QString(), BoxText(question.Text),
                                              QMessageBox::NoButton, parent);
+    SetBoxCaption(*box, question.Caption);
     box->setObjectName(QStringLiteral("QuestionBox"));
     const QMessageBox::StandardButton yes =
         question.Buttons == TQuestionButtons::OkCancel ? QMessageBox::Ok : QMessageBox::Yes;

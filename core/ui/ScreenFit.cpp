@@ -71,6 +71,83 @@ bool StaysOnTop(const QWidget* window)
     return window->windowFlags() & Qt::WindowStaysOnTopHint;
 }
 
+// Marks a window that took the stay-on-top mark only to open above a stay-on-top window.
+constexpr char KeptAboveProperty[] = "keptAboveStayOnTop";
+
+bool KeptAbove(const QWidget* window)
+{
+    return window->property(KeptAboveProperty).toBool();
+}
+
+// A window that stays on top of its own accord, not for another one.
+bool StaysOnTopItself(const QWidget* window)
+{
+    return StaysOnTop(window) && !KeptAbove(window);
+}
+
+void DropStayOnTopMark(QWidget& window)
+{
+    window.setProperty(KeptAboveProperty, false);
+    const Qt::WindowFlags flags = window.windowFlags() & ~Qt::WindowStaysOnTopHint;
+    if (!window.isVisible()) {
+        window.setWindowFlags(flags);
+        return;
+    }
+    // Setting the widget's flags would hide a shown window, and end a dialog's exec: the window
+    // system is told alone.
+    window.overrideWindowFlags(flags);
+    if (QWindow* handle = window.windowHandle())
+        handle->setFlags(flags);
+}
+
+// Once no window of the program stays on top of its own accord any more (the last one hidden,
+// closed or freed), the windows that took the mark to open above it lose it again: they would
+// float above every other program.
+class TKeptAboveWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched->isWidgetType()) {
+            const auto* window = static_cast<QWidget*>(watched);
+            // Looked at once the hiding is done: a window being freed is gone by then.
+            if (window->isWindow() && StaysOnTopItself(window) && !lookPending) {
+                lookPending = true;
+                QTimer::singleShot(0, this, &TKeptAboveWatch::DropMarksWhenAlone);
+            }
+        }
+        return false;
+    }
+
+private:
+    void DropMarksWhenAlone()
+    {
+        lookPending = false;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+                return window->isVisible() && IsOwnWindow(window) && StaysOnTopItself(window);
+            }))
+            return;
+        for (QWidget* window : windows)
+            if (KeptAbove(window))
+                DropStayOnTopMark(*window);
+    }
+
+    bool lookPending = false;
+};
+
+// Watches hidden windows from the first window kept above on, for the application's lifetime.
+void WatchKeptAbove()
+{
+    static QPointer<TKeptAboveWatch> watch;
+    if (!watch) {
+        watch = new TKeptAboveWatch(qApp);
+        qApp->installEventFilter(watch);
+    }
+}
+
 // The windows the user worked in last, the latest first, for windows and boxes that open while no
 // window is active (between two windows, after a box closed, or started by a timer).
 class TActiveWindowTrail : public QObject {
@@ -401,10 +478,13 @@ void KeepAboveStayOnTopWindows(QWidget& window)
     if (window.isVisible() || StaysOnTop(&window))
         return;
     const QWidgetList windows = QApplication::topLevelWidgets();
-    if (std::any_of(windows.begin(), windows.end(), [&window](const QWidget* other) {
+    if (std::none_of(windows.begin(), windows.end(), [&window](const QWidget* other) {
             return Usable(other, &window) && IsOwnWindow(other) && StaysOnTop(other);
         }))
-        window.setWindowFlag(Qt::WindowStaysOnTopHint);
+        return;
+    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    window.setProperty(KeptAboveProperty, true);
+    WatchKeptAbove();
 }
 
 // Whether a modal window keeps the user out of a window: an application-modal one out of all but

@@ -1,5 +1,6 @@
 #include "core/ui/TimerMessageForm.h"
 
+#include "core/ui/BoxCaption.h"
 #include "core/ui/FormTranslation.h"
 #include "core/ui/ScreenFit.h"
 
@@ -43,7 +44,7 @@ TTimerMessageForm::TTimerMessageForm(QWidget* parent)
 void TTimerMessageForm::Prepare(const QString& caption, const QString& text, int seconds)
 {
     memo->appendPlainText(text);
-    setWindowTitle(caption);
+    SetBoxCaption(*this, caption);
     timer->setInterval(seconds * 1000);
     timer->start();
 }

@@ -37,7 +37,7 @@ TAskTextDialog InputBoxOver(QWidget* owner)
         QWidget* parent = owner && owner->isVisible() ? owner : MessageBoxOwner();
         QInputDialog box(parent);
         box.setObjectName(QStringLiteral("InputBox"));
-        box.setWindowTitle(caption);
+        SetBoxCaption(box, caption);
         box.setLabelText(prompt);
         box.setTextValue(text);
         KeepCaptionWhole(box);

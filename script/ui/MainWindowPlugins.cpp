@@ -13,6 +13,7 @@
 #include "graph/window/PluginMenus.h"
 #include "script/env/PluginRuns.h"
 #include "script/ui/ScriptDialogBoxes.h"
+#include "script/ui/ScriptFileDialogBoxes.h"
 #include "script/ui/ScriptForm.h"
 #include "script/ui/ScriptPreviewForm.h"
 #include "shell/Heartbeat.h"
@@ -155,4 +156,5 @@ void RegisterScriptWindows(bool on)
     RegisterDebugInfoWindow(on);
     RegisterScriptFormService(on);
     RegisterScriptPreviewService(on);
+    RegisterScriptFileDialogs(on);
 }

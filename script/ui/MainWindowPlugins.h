@@ -31,6 +31,6 @@ public:
     void RunStartupPlugins() override;
 };
 
-// Registers the script boxes, the main window's plug-ins and the execute dialog of script run
-// configurations for the program's run; false unregisters them.
+// Registers the script boxes and file dialogs, the main window's plug-ins and the execute dialog
+// of script run configurations for the program's run; false unregisters them.
 void RegisterScriptWindows(bool on);

@@ -64,7 +64,7 @@ QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prom
 {
     QInputDialog dialog(MessageBoxOwner());
     dialog.setObjectName(QStringLiteral("ScriptInputBox"));
-    dialog.setWindowTitle(caption);
+    SetBoxCaption(dialog, caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     KeepCaptionWhole(dialog);

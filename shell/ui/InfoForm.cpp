@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -158,13 +160,18 @@ void TInfoForm::BuildDataPanel()
     dataPanel = Named(new QWidget(this), "DataPanel");
     auto* layout = new QVBoxLayout(dataPanel);
     layout->setContentsMargins(0, 0, 0, 0);
-    infoImage = Named(new QLabel(dataPanel), "InfoImage");
+    // A picture at its own size larger than the window the screen allows scrolls.
+    imageScroll = Named(new QScrollArea(dataPanel), "InfoImageScroll");
+    imageScroll->setFrameShape(QFrame::NoFrame);
+    imageScroll->setWidgetResizable(true);
+    infoImage = Named(new QLabel, "InfoImage");
     infoImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     infoImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    imageScroll->setWidget(infoImage);
     richEditPanel = Named(new QSplitter(Qt::Vertical, dataPanel), "RichEditPanel");
     urInfoRichEdit = Named(new QPlainTextEdit(richEditPanel), "UrInfoRichEdit");
     infoRichEdit = Named(new QPlainTextEdit(richEditPanel), "InfoRichEdit");
-    layout->addWidget(infoImage, 1);
+    layout->addWidget(imageScroll, 1);
     layout->addWidget(richEditPanel, 1);
     for (QPlainTextEdit* edit : {urInfoRichEdit, infoRichEdit})
         connect(edit, &QPlainTextEdit::textChanged, this, &TInfoForm::MarkModified);
@@ -225,7 +232,7 @@ void TInfoForm::ShowKindPanel()
     if (kind == ikSound)
         return;
     richEditPanel->setVisible(kind == ikText);
-    infoImage->setVisible(kind == ikImage);
+    imageScroll->setVisible(kind == ikImage);
     infoImage->setScaledContents(true);
 }
 
@@ -233,17 +240,24 @@ void TInfoForm::ApplyPictureSize()
 {
     fullSizeMenuItem->setChecked(fullSize);
     infoImage->setScaledContents(!fullSize);
+    // At its own size the picture keeps that size in the scroll area; stretched it fills the view.
+    infoImage->setMinimumSize(fullSize ? picture.size() : QSize(0, 0));
     if (kind != ikImage)
         return;
     if (!fullSize) {
         resize(DesignWidth + 1, DesignHeight + 2);
         return;
     }
-    // The window grows to the least the layout needs to give the picture its own size; before the
-    // first showing the panels have no places yet to measure. The user may shrink it again.
-    infoImage->setMinimumSize(picture.size());
-    resize(size().expandedTo(minimumSizeHint()));
-    infoImage->setMinimumSize(0, 0);
+    // The window grows to the least the layout needs to give the data panel, which holds the
+    // picture's view alone, the picture's size (before the first showing the panels have no places
+    // yet to measure), but stays whole in its screen's free area, moved up and left or no larger
+    // than the area: there the picture scrolls. The user may shrink it again.
+    dataPanel->setMinimumSize(picture.size());
+    QRect grown(geometry().topLeft(), size().expandedTo(minimumSizeHint()));
+    dataPanel->setMinimumSize(0, 0);
+    if (const QScreen* screen = this->screen())
+        grown = FittedContents(grown, KnownFrame(*this), screen->availableGeometry());
+    setGeometry(grown);
 }
 
 void TInfoForm::ToggleFullSize()

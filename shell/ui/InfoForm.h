@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QScrollArea;
 class QSplitter;
 class QTimeEdit;
 
@@ -87,6 +88,7 @@ private:
     QComboBox* typeComboBox;
     QLineEdit* noteEdit;
     QWidget* dataPanel;
+    QScrollArea* imageScroll;
     QLabel* infoImage;
     QSplitter* richEditPanel;
     QPlainTextEdit* urInfoRichEdit;

@@ -107,6 +107,15 @@ protected:
         Child<QPushButton>("ButStart")->click();
         return WaitProcessing([&] { return ended; });
     }
+    // The settings in a folder of their own, naming the folder where the handheld is mounted.
+    static void StoreHandheldMountFolder(const QTemporaryDir& settings, const QTemporaryDir& mount)
+    {
+        SetSettingsFolder(settings.path());
+        TRegistry registry;
+        ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\Handheld", true));
+        registry.WriteString("MountFolder", mount.path());
+        ASSERT_TRUE(registry.Flush());
+    }
     int PoolRows() const
     {
         const QString index = DefaultRawFolder(fixture.WorkspaceFolder()) + RawIndexFileName;
@@ -476,13 +485,7 @@ TEST_F(CommDialogTest, RemoteDisplayShowsTheLoggersScreenAndSendsKeys)
 TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
 {
     QTemporaryDir settings, mount;
-    SetSettingsFolder(settings.path());
-    {
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(SettingsRootKey + "\\Handheld", true));
-        registry.WriteString("MountFolder", mount.path());
-        ASSERT_TRUE(registry.Flush());
-    }
+    StoreHandheldMountFolder(settings, mount);
     const QString raw = mount.filePath("My Documents/VANTOR3/RAWDATA/");
     QDir().mkpath(raw);
     for (const char* name : {"0000000001_0001_20260301_20260301.RAW", "0000000001_0002_20260301_20260301.RAW"}) {
@@ -522,6 +525,26 @@ TEST_F(CommDialogTest, HandheldFilesAreListedFetchedAndDeletedWhenFetched)
     EXPECT_EQ(PoolRows(), 1);
     EXPECT_EQ(QDir(raw).entryList(QDir::Files), QStringList({"0000000001_0001_20260301_20260301.RAW"}));
     EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(dialog->FileListState(), 0);
+}
+
+// A handheld without the program's data folder is told in an error box; nothing is listed.
+TEST_F(CommDialogTest, AHandheldWithoutTheDataFolderIsToldInAnErrorBox)
+{
+    QTemporaryDir settings, mount;
+    StoreHandheldMountFolder(settings, mount);
+    const TQuestionSink previous = SetQuestionSink([](const QString&) { return true; });
+    Open({});
+    auto* types = Child<QComboBox>("CmbBoxMsTyp");
+    types->setCurrentIndex(types->findData(1100));
+    emit types->activated(types->currentIndex());
+    TMessageIconCapture boxes;
+    Child<QPushButton>("ButStart")->click();
+    SetQuestionSink(previous);
+    SetSettingsFolder({});
+    EXPECT_EQ(boxes.Texts(), QStringList{LangText(5401)});
+    EXPECT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    EXPECT_EQ(Child<QListWidget>("ChkLstBoxDateien")->count(), 0);
     EXPECT_EQ(dialog->FileListState(), 0);
 }
 

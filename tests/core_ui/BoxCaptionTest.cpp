@@ -98,3 +98,16 @@ TEST(BoxCaptionTest, ACarriageReturnInAMessageOrQuestionBreaksTheLine)
     AskUser({.Text = QStringLiteral("First\r\nSecond\rThird")});
     EXPECT_EQ(shown, QStringLiteral("First\nSecond\nThird"));
 }
+
+// A question or a timed message without caption shows none: an empty title would be shown by
+// the window system as the program's name.
+TEST(BoxCaptionTest, ABoxWithoutCaptionShowsNoneInsteadOfTheProgramsName)
+{
+    const std::unique_ptr<QMessageBox> question = MakeQuestionBox({.Text = QStringLiteral("Delete?"), .Caption = {}}, nullptr);
+    TTimerMessageForm timed;
+    timed.Prepare(QString(), QStringLiteral("Failed."), 5);
+    for (const QWidget* box : std::initializer_list<const QWidget*>{question.get(), &timed}) {
+        EXPECT_FALSE(box->windowTitle().isEmpty()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->windowTitle().trimmed().isEmpty()) << box->objectName().toStdString();
+    }
+}

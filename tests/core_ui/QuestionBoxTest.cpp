@@ -51,7 +51,9 @@ TEST(QuestionBoxTest, TheBoxHasTheQuestionsCaptionIconButtonsAndDefault)
     };
     for (const auto& c : cases) {
         const std::unique_ptr<QMessageBox> box = MakeQuestionBox(c.question, nullptr);
-        EXPECT_EQ(box->windowTitle(), c.question.Caption) << c.question.Text.toStdString();
+        // Never an empty title, which the window system would show as the program's name.
+        EXPECT_FALSE(box->windowTitle().isEmpty()) << c.question.Text.toStdString();
+        EXPECT_EQ(box->windowTitle().trimmed(), c.question.Caption) << c.question.Text.toStdString();
         EXPECT_EQ(box->text(), c.question.Text);
         EXPECT_EQ(box->icon(), c.icon) << c.question.Text.toStdString();
         EXPECT_EQ(Buttons(*box), c.buttons) << c.question.Text.toStdString();

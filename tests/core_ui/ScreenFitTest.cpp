@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -304,6 +305,53 @@ TEST(ScreenFit, AWindowOpeningBesideAStayOnTopWindowOpensAboveIt)
     KeepAboveStayOnTopWindows(opening);
     EXPECT_TRUE(marked(opening));
     onTop.hide();
+}
+
+// A window that took the mark to open above a stay-on-top window loses it once no window of the
+// program stays on top any more, hidden or freed: it would float above every other program. A
+// dialog waiting in exec stays open meanwhile; a window that stays on top itself keeps its mark.
+TEST(ScreenFit, AWindowKeptAboveAStayOnTopWindowLosesTheMarkWhenNoneIsLeft)
+{
+    const auto marked = [](const QWidget& window) {
+        return window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+               (!window.windowHandle() || window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    };
+    QWidget comm(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    comm.show();
+    auto alarms = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    alarms->show();
+    QDialog form;
+    KeepAboveStayOnTopWindows(form);
+    form.show();
+    QDialog notShown;
+    KeepAboveStayOnTopWindows(notShown);
+    ASSERT_TRUE(marked(form) && marked(notShown));
+
+    comm.hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(marked(form)) << "another stay-on-top window is still up";
+
+    QDialog waiting;
+    KeepAboveStayOnTopWindows(waiting);
+    bool openWithoutMark = false;
+    QTimer::singleShot(0, [&] {
+        alarms.reset();
+        QTimer::singleShot(0, [&] {
+            openWithoutMark = waiting.isVisible() && !marked(waiting);
+            waiting.accept();
+        });
+    });
+    EXPECT_EQ(waiting.exec(), QDialog::Accepted);
+    EXPECT_TRUE(openWithoutMark);
+    EXPECT_FALSE(marked(form));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(marked(notShown));
+    EXPECT_FALSE(notShown.isVisible());
+    comm.show();
+    EXPECT_TRUE(marked(comm));
+    comm.hide();
+    QApplication::processEvents();
+    EXPECT_TRUE(marked(comm)) << "a window that stays on top itself keeps its mark";
 }
 
 // One timer looks for the frames of every window shown: windows opening one after another, faster

@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
@@ -187,9 +190,9 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
 {
     ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
     TInfoData data(dir.path(), QString(), nullptr);
-    QImage picture(640, 520, QImage::Format_RGB32);
+    QImage picture(640, 360, QImage::Format_RGB32); // room for it on the screen
     picture.fill(Qt::blue);
-    const QRect corner(630, 510, 10, 10); // the bottom right corner, in red
+    const QRect corner(630, 350, 10, 10); // the bottom right corner, in red
     for (int y = corner.top(); y <= corner.bottom(); ++y)
         for (int x = corner.left(); x <= corner.right(); ++x)
             picture.setPixel(x, y, qRgb(255, 0, 0));
@@ -205,7 +208,7 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
 
     TInfoForm form(ikImage, &data.Entries()[0], data);
     EXPECT_TRUE(form.findChild<QAction*>("FullSizeMenuItem")->isChecked());
-    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(640, 520));
+    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(640, 360));
     EXPECT_TRUE(form.findChild<QWidget*>("RichEditPanel")->isHidden());
     // The whole picture shows, its bottom right corner too.
     form.show();
@@ -216,7 +219,56 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
             red += shown.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
     EXPECT_EQ(red, corner.width() * corner.height());
     // and the window is no larger than it needs: the picture's place is the picture's size.
-    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->size(), QSize(640, 520));
+    EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->size(), QSize(640, 360));
+}
+
+// "Original size" chosen in an open editor near the screen's bottom right corner: the window
+// grows as far as its screen's free area allows, moved up and left; a picture larger than that
+// keeps its own size and scrolls, its bottom right corner within reach.
+TEST_F(InfoFormTest, OriginalSizeInAnOpenEditorKeepsTheWindowWholeOnTheScreen)
+{
+    ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
+    TInfoData data(dir.path(), QString(), nullptr);
+    const struct {
+        QSize size;
+        bool scrolls;  // taller than the screen holds with the editor's fields
+    } cases[] = {{{500, 300}, false}, {{1200, 900}, true}};
+    for (const auto& [size, scrolls] : cases) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.setPixel(size.width() - 1, size.height() - 1, qRgb(255, 0, 0));
+        int format = pfBitmap;
+        TInfoDraft draft;
+        draft.Time = day + size.width() / 100000.0;
+        draft.Kind = ikImage;
+        draft.Subtype = pfBitmap;
+        draft.Data = EncodeInfoPicture(picture, format);
+        draft.Extra = "0";
+        ASSERT_EQ(SaveInfoEntry(data, draft, std::nullopt, true), TInfoSaveResult::Saved);
+        data.Clear();
+        data.LoadRange(draft.Time - 0.001, draft.Time + 0.001);
+        ASSERT_EQ(data.Entries().size(), 1u);
+
+        TInfoForm form(ikImage, &data.Entries()[0], data);
+        form.show();
+        const QRect area = form.screen()->availableGeometry();
+        form.move(area.right() - form.frameGeometry().width() - 10, area.bottom() - form.frameGeometry().height() - 10);
+        const QRect before = form.frameGeometry();
+        form.findChild<QAction*>("FullSizeMenuItem")->trigger();
+        QApplication::processEvents();
+
+        const std::string at = std::to_string(size.width());
+        EXPECT_TRUE(area.contains(form.frameGeometry())) << at;
+        EXPECT_GT(form.frameGeometry().height(), before.height()) << at;
+        auto* image = form.findChild<QLabel*>("InfoImage");
+        EXPECT_EQ(image->size(), size) << at;
+        auto* scroll = form.findChild<QScrollArea*>("InfoImageScroll");
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, scrolls) << at;
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        const QPoint corner = image->mapTo(scroll->viewport(), QPoint(size.width() - 1, size.height() - 1));
+        EXPECT_TRUE(scroll->viewport()->rect().contains(corner)) << at;
+    }
 }
 
 // A damaged compressed picture is refused with the reader's reason, and the picture shown stays.

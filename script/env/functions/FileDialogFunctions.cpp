@@ -7,12 +7,8 @@
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
-#include <QPageLayout>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
@@ -23,34 +19,6 @@ namespace {
 
 constexpr char PrintJobTitle[] = "VANTOR 3";
 
-
-QString AskFileWithDialog(const TScriptFileRequest& request)
-{
-    QFileDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("ScriptFileDialog"));
-    dialog.setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (!request.Folder.isEmpty())
-        dialog.setDirectory(request.Folder);
-    if (!request.Filter.isEmpty())
-        dialog.setNameFilter(request.Filter);
-    if (!request.FileName.isEmpty())
-        dialog.selectFile(request.FileName);
-    dialog.setDefaultSuffix(request.DefaultSuffix);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                 : QString();
-}
-
-bool AskPrinterSetupWithDialog()
-{
-    QPrinter& printer = ScriptPrinter();
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    SetPrintSetupOrientation(printer.pageLayout().orientation());
-    return true;
-}
 
 QString PrintOnScriptPrinter(const QString& text)
 {
@@ -230,8 +198,12 @@ QString PrintPlainText(QPrinter& printer, const QString& text)
 
 TScriptFileDialogs& ScriptFileDialogs()
 {
-    static TScriptFileDialogs dialogs{AskFileWithDialog, AskPrinterSetupWithDialog, PrintOnScriptPrinter,
-                                      PrintJobOnScriptPrinter};
+    static TScriptFileDialogs dialogs = [] {
+        TScriptFileDialogs made;
+        made.Print = PrintOnScriptPrinter;
+        made.PrintJob = PrintJobOnScriptPrinter;
+        return made;
+    }();
     return dialogs;
 }
 

@@ -19,13 +19,16 @@ struct TScriptFileRequest {
     QString DefaultSuffix; // appended to a chosen name without one
 };
 
-// How the dialogs and the printer are reached: the program's own by default; tests replace them.
-// Called in the user-interface thread.
+// How the dialogs and the printer are reached. The dialogs are the script windows' (which choose
+// their owner window), put in at start-up; without them each dialog answers cancel. Tests replace
+// them. Called in the user-interface thread.
 struct TScriptFileDialogs {
     // The chosen file, empty when cancelled.
-    std::function<QString(const TScriptFileRequest& request)> AskFile;
+    std::function<QString(const TScriptFileRequest& request)> AskFile = [](const TScriptFileRequest&) {
+        return QString();
+    };
     // True when the printer setup was confirmed.
-    std::function<bool()> AskPrinterSetup;
+    std::function<bool()> AskPrinterSetup = [] { return false; };
     // Prints the text as one job; returns the error text, empty on success.
     std::function<QString(const QString& text)> Print;
     // The device a new print job of a graphic page is painted on; the job ends with its painter.
