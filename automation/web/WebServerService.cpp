@@ -4,6 +4,7 @@
 #include "automation/web/WebPages.h"
 #include "automation/web/WebRootPictures.h"
 #include "automation/web/WebUsers.h"
+#include "core/base/MessageIcons.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ServiceRegistry.h"
@@ -44,7 +45,7 @@ public:
         QString error;
         if (!candidate->Start(error)) {
             LogProgramLine(QStringLiteral("Web server: %1").arg(error));
-            ShowMessage(QStringLiteral("%1: %2").arg(QLatin1String(WebServerName), error));
+            ShowError(error, QLatin1String(WebServerName));
             return false;
         }
         server = std::move(candidate);

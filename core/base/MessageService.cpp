@@ -64,8 +64,7 @@ TMessageSink SetMessageSink(TMessageSink sink)
     return ReplaceSink(messageSink, std::move(sink));
 }
 
-namespace {
-void ShowWithIcon(TMessageIcon icon, const QString& text)
+void ShowWithIcon(TMessageIcon icon, const QString& text, const QString& caption)
 {
     TMessageIconSink sink;
     {
@@ -74,20 +73,19 @@ void ShowWithIcon(TMessageIcon icon, const QString& text)
     }
     // While the program closes, no box opens: ShowMessage then logs it.
     if (sink && !closing)
-        sink(icon, text);
+        sink(icon, text, caption);
     else
-        ShowMessage(text);
+        ShowMessage(caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
 }
-}  // namespace
 
 void ShowWarning(const QString& text)
 {
     ShowWithIcon(TMessageIcon::Warning, text);
 }
 
-void ShowError(const QString& text)
+void ShowError(const QString& text, const QString& caption)
 {
-    ShowWithIcon(TMessageIcon::Error, text);
+    ShowWithIcon(TMessageIcon::Error, text, caption);
 }
 
 TMessageIconSink SetMessageIconSink(TMessageIconSink sink)

@@ -37,13 +37,13 @@ void PostBox(std::function<void()> show, std::function<void()> whileClosing)
 }
 
 // A message box over the window that caused it, or over a stay-on-top window that would hide it.
-void ShowMessageBox(TMessageIcon icon, const QString& text)
+void ShowMessageBox(TMessageIcon icon, const QString& text, const QString& caption)
 {
-    auto show = [icon, text] {
+    auto show = [icon, text, caption] {
         const QMessageBox::Icon boxIcon = icon == TMessageIcon::Error     ? QMessageBox::Critical
                                           : icon == TMessageIcon::Warning ? QMessageBox::Warning
                                                                           : QMessageBox::Information;
-        auto* box = new QMessageBox(boxIcon, QString::fromLatin1(ProgramTitle), BoxText(text), QMessageBox::Ok, MessageBoxOwner());
+        auto* box = new QMessageBox(boxIcon, caption.isEmpty() ? QString::fromLatin1(ProgramTitle) : caption, BoxText(text), QMessageBox::Ok, MessageBoxOwner());
         box->setObjectName(QStringLiteral("ProgramMessageBox"));
         KeepCaptionWhole(*box);
         RunOwnedBox(box);
@@ -51,7 +51,7 @@ void ShowMessageBox(TMessageIcon icon, const QString& text)
     if (InUserInterfaceThread())
         show();
     else
-        PostBox(show, [text] { ShowMessage(text); });
+        PostBox(show, [icon, text, caption] { ShowWithIcon(icon, text, caption); });
 }
 
 } // namespace
@@ -59,7 +59,7 @@ void ShowMessageBox(TMessageIcon icon, const QString& text)
 void InstallProgramMessageBoxes()
 {
     SetMessageIconSink(ShowMessageBox);
-    SetMessageSink([](const QString& text) { ShowMessageBox(TMessageIcon::Information, text); });
+    SetMessageSink([](const QString& text) { ShowMessageBox(TMessageIcon::Information, text, {}); });
     SetTimedMessageSink([](const QString& caption, const QString& text, int seconds) {
         auto show = [caption, text, seconds] { ShowTimedMessage(caption, text, seconds); };
         if (InUserInterfaceThread())

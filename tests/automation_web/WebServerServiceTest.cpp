@@ -1,15 +1,22 @@
 #include "automation/web/WebServerService.h"
 
+#include "automation/web/WebBase.h"
 #include "automation/web/WebRootPictures.h"
+#include "core/base/ServiceRegistry.h"
+#include "core/base/Services.h"
 #include "core/base/ProgramFolder.h"
 #include "platform/settings/Registry.h"
 #include "shell/ProgramSettings.h"
+#include "tests/support/MessageIconCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +110,30 @@ TEST(WebServerServiceTest, MissingPicturesOfTheWebRootAreWrittenAndASitesOwnStay
     QFile::remove(root.filePath("zuvlogo.png"));
     EXPECT_TRUE(WriteWebRootPictures(root.path()));
     EXPECT_FALSE(QImage(root.filePath("zuvlogo.png")).isNull());
+}
+
+// The port is the second parameter, which a test run does not give: the server takes port 80,
+// held here by a listener of its own (or not open to this user at all).
+TEST(WebServerServiceTest, AServerThatCannotTakeItsPortSaysSoInAnErrorBoxWithItsOwnCaption)
+{
+    QTemporaryDir home;
+    TProgramDirScope programDir(home.path());
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(80);
+    bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(holder, 1);
+    RegisterWebServerService(true);
+    TMessageIconCapture boxes;
+    EXPECT_FALSE(TService<IWebServerService>::Get()->StartWebServer());
+    RegisterWebServerService(false);
+    ::close(holder);
+    ASSERT_EQ(boxes.Icons(), QList<TMessageIcon>{TMessageIcon::Error});
+    EXPECT_EQ(boxes.Captions(), QStringList{QLatin1String(WebServerName)});
+    EXPECT_TRUE(boxes.Texts().value(0).startsWith("Failed to bind the socket, error #")) << boxes.Texts().value(0).toStdString();
+    EXPECT_TRUE(boxes.Texts().value(0).endsWith("another daemon is already running on the same port (80).")) << boxes.Texts().value(0).toStdString();
 }
 
 }  // namespace

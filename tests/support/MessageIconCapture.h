@@ -10,10 +10,11 @@
 class TMessageIconCapture {
 public:
     TMessageIconCapture()
-        : previous(SetMessageIconSink([this](TMessageIcon icon, const QString& text) {
+        : previous(SetMessageIconSink([this](TMessageIcon icon, const QString& text, const QString& caption) {
               const std::lock_guard lock(mutex);
               icons << icon;
               texts << text;
+              captions << caption;
           }))
     {
     }
@@ -28,16 +29,24 @@ public:
         const std::lock_guard lock(mutex);
         return texts;
     }
+    // Empty where the box takes the program's title.
+    QStringList Captions() const
+    {
+        const std::lock_guard lock(mutex);
+        return captions;
+    }
     void Clear()
     {
         const std::lock_guard lock(mutex);
         icons.clear();
         texts.clear();
+        captions.clear();
     }
 
 private:
     mutable std::mutex mutex;
     QList<TMessageIcon> icons;
     QStringList texts;
+    QStringList captions;
     TMessageIconSink previous;
 };
