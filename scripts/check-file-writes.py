@@ -22,9 +22,10 @@ ALLOWED = {
     "evaluation/contour/ContourExports.cpp": "parts of a group of files, renamed into place together once all are whole",
     "comm/protocolfiles/ProtocolFiles.cpp": "emptying the protocol file is what the user asked for",
     "shell/ui/StationTreePanel.cpp": "makes the missing, empty user log",
-    "sonde/ui/DepthGraphForm.cpp": "the printer's PDF file, chosen in the print dialog",
-    "script/env/functions/FileDialogFunctions.cpp": "the printer's PDF file under a free name",
-    "platform/report/ReportOutput.cpp": "the printer writes a temporary file, which replaces the report once whole",
+    "platform/report/PdfFileJob.cpp": "the printer writes into memory, which replaces the file once whole",
+    "sonde/ui/DepthGraphForm.cpp": "names the printer's PDF file, printed through PdfFileJob",
+    "script/env/functions/FileDialogFunctions.cpp": "names the printer's PDF file, printed through PdfFileJob",
+    "platform/report/ReportOutput.cpp": "names the printer's PDF file, printed through PdfFileJob",
 }
 QFILE = re.compile(r"\bQFile\s+(\w+)\s*[({]")
 OPEN_WRITE = re.compile(r"\b(\w+)\.open\(([^;]*WriteOnly[^;]*)\)")

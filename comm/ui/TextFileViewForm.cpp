@@ -76,7 +76,7 @@ void TTextFileViewForm::PrintClick()
 {
     QPrinter printer;
     if (RunPrintDialog(printer, this))
-        view->print(&printer);
+        PrintShowingFailure(printer, [&] { view->print(&printer); });
 }
 
 void TTextFileViewForm::DeleteClick()

@@ -1,6 +1,7 @@
 #include "core/base/FileWrites.h"
 
 #include "core/base/LangTexts.h"
+#include "platform/report/PdfFileJob.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -52,4 +53,10 @@ QString SaveImageFileSaying(const QImage& image, const QString& path, const char
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format))
         return FileWriteFailureText(path, EINVAL);
     return ReplaceFileSaying(path, bytes);
+}
+
+QString FinishPrintSaying(TPdfFileJob& job)
+{
+    const int error = job.Finish();
+    return error == 0 ? QString() : FileWriteFailureText(job.FileName(), error);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QImage;
+class TPdfFileJob;
 
 // Replaces the whole content of path (platform/files: written beside, checked, renamed over; the
 // old file stays whole when anything fails). Returns "" on success, otherwise the user's report in
@@ -22,3 +23,7 @@ QString WriteFailureReason(int errorNumber);
 // "The file <path> could not be written: <reason>" in the current language, the reason of the
 // system error errorNumber in it too where the language table has one.
 QString FileWriteFailureText(const QString& path, int errorNumber);
+
+// Ends a print into a file (TPdfFileJob): "" when the file was written (or the print went to
+// paper), otherwise the user's report as above.
+QString FinishPrintSaying(TPdfFileJob& job);

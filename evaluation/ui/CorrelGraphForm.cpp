@@ -7,6 +7,7 @@
 #include "core/base/Services.h"
 #include "core/base/TextHelpers.h"
 #include "core/ui/DayDates.h"
+#include "core/ui/PrintDialog.h"
 #include "core/ui/ScreenFit.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/NumberFormat.h"
@@ -180,7 +181,7 @@ void TCorrelGraphForm::BuildMenus()
     connect(AddItem(fileMenu, "DruckenMenuItem", QStringLiteral("&Drucken"), 81), &QAction::triggered, this, [this] {
         QPrinter printer(QPrinter::HighResolution);
         if (Dialogs.SetUpPrinter && Dialogs.SetUpPrinter(printer))
-            Print(printer);
+            PrintShowingFailure(printer, [&] { Print(printer); });
     });
     QMenu* extras = menuBar()->addMenu(QStringLiteral("&Extras"));
     extras->setObjectName(QStringLiteral("ExtrasMenu"));

@@ -8,6 +8,7 @@
 #include "core/base/ProgramState.h"
 #include "core/stations/StationTree.h"
 #include "core/ui/InputMemoForm.h"
+#include "core/ui/PrintDialog.h"
 #include "evaluation/ui/EvaluationWindowParts.h"
 #include "graph/window/GraphSensor.h"
 
@@ -95,7 +96,7 @@ void TJahrbuchForm::BuildMenus()
     connect(AddItem(fileMenu, "Drucken1", QStringLiteral("Drucken"), 81), &QAction::triggered, this, [this] {
         QPrinter printer(QPrinter::HighResolution);
         if (Dialogs.SetUpPrinter && Dialogs.SetUpPrinter(printer))
-            Print(printer);
+            PrintShowingFailure(printer, [&] { Print(printer); });
     });
     loadTextsItem = AddItem(fileMenu, "LoadTextsMenuItem", QStringLiteral("Texte laden"), 862);
     connect(loadTextsItem, &QAction::triggered, this, [this] {

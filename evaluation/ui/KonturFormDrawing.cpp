@@ -116,25 +116,27 @@ void TKonturForm::PrintContours(const TContourRunOptions& options, std::vector<T
         RunContours(*grid, levels, options, targets, exporter);
         return;
     }
-    QPainter painter(&printer);
-    TPainterCanvas canvas(painter, TTargetKind::Printer, TGraphDrawOptions::FromProgramOptions());
-    SetLogicalMapping(7000, 8000, canvas, true, 7000, 8000, 0, 0);
-    const QPageLayout layout = printer.pageLayout();
-    const int hp =
-        PrintedTextHeight(layout.pageSize().size(QPageSize::Millimeter), ProgramOptions.PrintFontHeight,
-                          ProgramOptions.Full_Size && layout.orientation() == QPageLayout::Portrait);
-    canvas.SetFontColor(Qt::black);
-    const QString instant = DateTimeText(PickedDateTime());
-    DrawTextForDevice(canvas, 0, 8000, 0, hp, hp, QStringLiteral("VANTOR 3 ") + LangText(CaptionText),
-                      taStart);
-    DrawTextForDevice(canvas, 0, 7600, 0, hp, hp,
-                      valueTypeLabel->text() + QStringLiteral(" [") + instant + QLatin1Char(']'), taStart);
-    DrawTextForDevice(canvas, 0, 7200, 0, hp, hp,
-                      QString::number(pointCount) + QLatin1Char(' ') +
-                          LangText(SensorsText).remove(QLatin1Char('&')),
-                      taStart);
-    targets.push_back(PrintedPageTarget(canvas, grid->Size(), hp));
-    RunContours(*grid, levels, options, targets, exporter);
+    PrintShowingFailure(printer, [&] {
+        QPainter painter(&printer);
+        TPainterCanvas canvas(painter, TTargetKind::Printer, TGraphDrawOptions::FromProgramOptions());
+        SetLogicalMapping(7000, 8000, canvas, true, 7000, 8000, 0, 0);
+        const QPageLayout layout = printer.pageLayout();
+        const int hp =
+            PrintedTextHeight(layout.pageSize().size(QPageSize::Millimeter), ProgramOptions.PrintFontHeight,
+                              ProgramOptions.Full_Size && layout.orientation() == QPageLayout::Portrait);
+        canvas.SetFontColor(Qt::black);
+        const QString instant = DateTimeText(PickedDateTime());
+        DrawTextForDevice(canvas, 0, 8000, 0, hp, hp, QStringLiteral("VANTOR 3 ") + LangText(CaptionText),
+                          taStart);
+        DrawTextForDevice(canvas, 0, 7600, 0, hp, hp,
+                          valueTypeLabel->text() + QStringLiteral(" [") + instant + QLatin1Char(']'), taStart);
+        DrawTextForDevice(canvas, 0, 7200, 0, hp, hp,
+                          QString::number(pointCount) + QLatin1Char(' ') +
+                              LangText(SensorsText).remove(QLatin1Char('&')),
+                          taStart);
+        targets.push_back(PrintedPageTarget(canvas, grid->Size(), hp));
+        RunContours(*grid, levels, options, targets, exporter);
+    });
 }
 
 bool TKonturForm::PaintPanel(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "core/base/ProgramOptions.h"
 #include "core/base/Services.h"
+#include "core/ui/PrintDialog.h"
 #include "core/ui/ScreenFit.h"
 #include "evaluation/correlation/CorrelationDiagram.h"
 #include "evaluation/correlation/SheetLayout.h"
@@ -65,6 +66,9 @@ void RegisterMultiplePrint(bool registering)
         QPrinter printer(QPrinter::HighResolution);
         if (!PrinterDialogOver(DialogOwner())(printer))
             return false;
-        return PrintWindowsOnSheet(PrintableWindows(), printer);
+        bool printed = false;
+        const bool written =
+            PrintShowingFailure(printer, [&] { printed = PrintWindowsOnSheet(PrintableWindows(), printer); });
+        return printed && written;
     });
 }

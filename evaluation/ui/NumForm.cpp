@@ -753,7 +753,7 @@ void TNumForm::ShowPopup(const QPoint& at)
     } else if (chosen == print) {
         QPrinter printer;
         if (RunPrintDialog(printer, this))
-            Print(printer);
+            PrintShowingFailure(printer, [&] { Print(printer); });
     }
 }
 

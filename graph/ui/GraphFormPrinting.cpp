@@ -95,7 +95,7 @@ void TGraphForm::PrintCommand()
 {
     QPrinter printer;
     if (RunPrintDialog(printer, this))
-        PrintGraph(printer);
+        PrintShowingFailure(printer, [&] { PrintGraph(printer); });
 }
 
 void TGraphForm::PaintOnPrinter(TGraphCanvas& canvas, QSize page, int fontHeight)

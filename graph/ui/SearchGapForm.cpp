@@ -158,5 +158,5 @@ void TSearchGapForm::PrintList()
         return;
     QTextDocument document;
     document.setPlainText(lines.join(QLatin1Char('\n')));
-    document.print(&printer);
+    PrintShowingFailure(printer, [&] { document.print(&printer); });
 }

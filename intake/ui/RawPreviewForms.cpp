@@ -63,7 +63,7 @@ void TUV3RohNumFrm::MnuPrintClick()
 {
     QPrinter printer;
     if (RunPrintDialog(printer, this))
-        richEdit->print(&printer);
+        PrintShowingFailure(printer, [&] { richEdit->print(&printer); });
 }
 
 TUV3RohGrafFrm::TUV3RohGrafFrm(std::unique_ptr<TTmpSensorData> series, const TRawPoolEntry& entry, QWidget* owner)

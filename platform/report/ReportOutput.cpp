@@ -1,13 +1,11 @@
 #include "platform/report/ReportOutput.h"
 
-#include "platform/files/FileReplace.h"
+#include "platform/report/PdfFileJob.h"
 
-#include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -87,23 +85,12 @@ void PrintReport(TReportDefinition& report, QPrinter& printer)
 
 bool WriteReportPdf(TReportDefinition& report, const QString& path)
 {
-    // The printer writes a file of its own, unchecked; the report replaces an older one only once
-    // it is whole, up to its end mark.
-    QTemporaryFile part(QDir::tempPath() + QStringLiteral("/vantor-report-XXXXXX.pdf"));
-    if (!part.open())
-        return false;
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(part.fileName());
-        PrintReport(report, printer);
-    }
-    // Qt's PDF ends with "%%EOF" and a line end: a file cut short lacks them.
-    const QByteArray end = "%%EOF\n";
-    const qint64 size = part.size();
-    if (size < end.size() || !part.seek(size - end.size()) || part.read(end.size()) != end || !part.seek(0))
-        return false;
-    return ReplaceFileFromDevice(path, part).isEmpty();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    TPdfFileJob job(printer);
+    PrintReport(report, printer);
+    return job.Finish() == 0;
 }
 
 void PreviewReport(TReportDefinition& report, QWidget* parent)

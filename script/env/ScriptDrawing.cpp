@@ -178,7 +178,10 @@ QString PictureSizeProblem(int width, int height)
 }
 
 TScriptDrawing::TScriptDrawing() = default;
-TScriptDrawing::~TScriptDrawing() = default;
+TScriptDrawing::~TScriptDrawing()
+{
+    EndDevice();
+}
 
 QString TScriptDrawing::BeginPicture(const QString& dest, int width, int height)
 {
@@ -219,9 +222,12 @@ QString TScriptDrawing::SaveAnimation(const QString& fileName)
     return {};
 }
 
-bool TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer)
+bool TScriptDrawing::BeginDevice(QPaintDevice& device, bool printer, std::function<QString()> whenEnded)
 {
-    return BeginOn(device, {device.width(), device.height()}, printer);
+    if (!BeginOn(device, {device.width(), device.height()}, printer))
+        return false;
+    deviceEnded = std::move(whenEnded);
+    return true;
 }
 
 void TScriptDrawing::BeginRecording(QSize surface)
@@ -255,6 +261,9 @@ bool TScriptDrawing::EndDevice()
     }
     painter.reset();
     recording.reset();
+    if (deviceEnded) {
+        deviceError = std::exchange(deviceEnded, {})();
+    }
     return true;
 }
 

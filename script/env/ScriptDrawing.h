@@ -14,8 +14,10 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
@@ -93,10 +95,13 @@ public:
 
     // Draws on a device someone else owns (the preview's page, a print job) until EndDevice;
     // ends an open picture first. On a printer the page gets its border when BorderSpace is set.
-    // False when the device cannot be painted on (a print job whose file cannot be written).
-    bool BeginDevice(QPaintDevice& device, bool printer);
+    // whenEnded (a print job's end, which writes its file) runs once the painter has ended and
+    // returns its error text. False when the device cannot be painted on.
+    bool BeginDevice(QPaintDevice& device, bool printer, std::function<QString()> whenEnded = {});
     // Ends the painter on the device (which ends a print job); false when none was open.
     bool EndDevice();
+    // The error text of the last device ended (a print job's file not written), then empty.
+    QString TakeDeviceError() { return std::exchange(deviceError, {}); }
     bool DeviceOpen() const { return painter != nullptr && picture == nullptr; }
     // Records the drawing for a surface of that size someone else paints (the graph window)
     // until EndRecording; ends an open picture first.
@@ -148,6 +153,8 @@ private:
     std::unique_ptr<QImage> picture;
     std::unique_ptr<QPicture> recording;
     std::unique_ptr<QPainter> painter;
+    std::function<QString()> deviceEnded;
+    QString deviceError;
     QString outputName;
     QPoint position;
     // The size of the target in pixels and whether it is a printed page.

@@ -89,12 +89,16 @@ void EndPendingOutput(TProgramRun& program)
 {
     TScriptContext* context = TScriptContext::Of(program);
     if (context != nullptr) {
-        // A picture the script did not end is still saved (or its bytes dropped) with the run.
+        // A page or picture the script did not end is still printed or saved (or its bytes dropped)
+        // with the run.
         EndScriptPage(*context);
-        QString error;
-        context->Drawing.EndPicture(error);
-        if (!error.isEmpty()) {
-            program.Msgs().AddError(error);
+        const QString pageError = context->Drawing.TakeDeviceError();
+        QString pictureError;
+        context->Drawing.EndPicture(pictureError);
+        for (const QString& error : {pageError, pictureError}) {
+            if (!error.isEmpty()) {
+                program.Msgs().AddError(error);
+            }
         }
     }
     if (IScriptOutputService* output = ScriptOutputService::Get(); output != nullptr && context != nullptr) {

@@ -521,7 +521,7 @@ void TScriptEditorForm::PrintSource()
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Courier New"), 9));
         document.setPlainText(source->text());
-        document.print(&printer);
+        PrintShowingFailure(printer, [&] { document.print(&printer); });
     }
 }
 

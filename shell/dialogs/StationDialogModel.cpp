@@ -4,6 +4,7 @@
 #include "shell/dialogs/StationSheetRules.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseUtils.h"
@@ -36,6 +37,7 @@ constexpr int NumberTooLongText = 8400;
 constexpr int FolderNotMovedText = 8401;
 constexpr int FolderNotCreatedText = 8402;
 constexpr int RowNotWrittenText = 8403;
+constexpr int RenumberIncompleteText = 9405;
 constexpr int Kvr7000Device = 2000;
 constexpr int Kvr7000Protocol = 5;
 
@@ -63,25 +65,30 @@ void RenameFieldPrefix(TTable& table, const char* field, const QString& oldPrefi
     }
 }
 
+// Adds name to notUpdated when the stored table cannot be opened or written.
 void RenameInTable(const QString& folder, const QString& name, const QStringList& fields, const QString& oldPrefix,
-                   const QString& newPrefix)
+                   const QString& newPrefix, QStringList& notUpdated)
 {
     if (!StoredFileExists(folder, name + QStringLiteral(".DB")))
         return;
-    auto table = OpenWorkspaceTable(folder, name, 0);
-    if (!table)
-        return;
-    for (const QString& field : fields)
-        RenameFieldPrefix(*table, field.toLatin1().constData(), oldPrefix, newPrefix);
+    try {
+        if (auto table = OpenWorkspaceTable(folder, name, 0)) {
+            for (const QString& field : fields)
+                RenameFieldPrefix(*table, field.toLatin1().constData(), oldPrefix, newPrefix);
+            return;
+        }
+    } catch (const EDatabaseError&) {
+    }
+    notUpdated << name;
 }
 
 // Every stored table named pattern (CSL_*, EXPO* ...): the sets are numbered per user.
 void RenameInTables(const QString& folder, const QString& pattern, const QStringList& fields, const QString& oldPrefix,
-                    const QString& newPrefix)
+                    const QString& newPrefix, QStringList& notUpdated)
 {
     const QStringList files = QDir(folder).entryList({pattern + QStringLiteral(".DB")}, QDir::Files);
     for (const QString& file : files)
-        RenameInTable(folder, file.chopped(3), fields, oldPrefix, newPrefix);
+        RenameInTable(folder, file.chopped(3), fields, oldPrefix, newPrefix, notUpdated);
 }
 
 void FillTreeStation(TMS& station, const TStationDialogModel& model, int workspace)
@@ -132,7 +139,10 @@ bool SaveRenumbered(TTreeNode* node, const QString& folder, TStationDialogModel&
         return false;
     }
     RenameRegionMember(node, oldNumber, newNumber);
-    RenameStationInWorkspaceRows(folder, oldNumber, newNumber);
+    // The station has its new number by now: what still names the old one is told, not undone.
+    if (const QStringList notUpdated = RenameStationInWorkspaceRows(folder, oldNumber, newNumber);
+        !notUpdated.isEmpty())
+        ShowMessage(LangText2(RenumberIncompleteText, newNumber, notUpdated.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -332,25 +342,31 @@ bool SaveRegisteredStations(TStationTree& tree, TTreeNode* node, int workspace, 
     return true;
 }
 
-void RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString& oldNumber, const QString& newNumber)
+QStringList RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString& oldNumber,
+                                         const QString& newNumber)
 {
-    RenameInTable(workspaceFolder, QStringLiteral("QUICKCFG3"), {QStringLiteral("MS_NR")}, oldNumber, newNumber);
+    QStringList notUpdated;
+    RenameInTable(workspaceFolder, QStringLiteral("QUICKCFG3"), {QStringLiteral("MS_NR")}, oldNumber, newNumber,
+                  notUpdated);
     RenameInTable(workspaceFolder, QStringLiteral("RED_SENS"),
                   {QStringLiteral("MS_SS_NR"), QStringLiteral("RED_NR"), QStringLiteral("RED_NR2")}, oldNumber,
-                  newNumber);
+                  newNumber, notUpdated);
     RenameInTable(workspaceFolder, QStringLiteral("SS_TO_VS"), {QStringLiteral("SOURCE"), QStringLiteral("VIRTUAL")},
-                  oldNumber + QLatin1Char('/'), newNumber + QLatin1Char('/'));
+                  oldNumber + QLatin1Char('/'), newNumber + QLatin1Char('/'), notUpdated);
     RenameSourceStationInDefinitions(workspaceFolder, oldNumber, newNumber);
     const QString oldSensors = oldNumber + QLatin1Char('/');
     const QString newSensors = newNumber + QLatin1Char('/');
     QStringList graphSensors;
     for (int n = 1; n <= 6; ++n)
         graphSensors << QStringLiteral("SENSOR%1").arg(n);
-    RenameInTable(workspaceFolder, QStringLiteral("MULTICFG"), graphSensors, oldSensors, newSensors);
+    RenameInTable(workspaceFolder, QStringLiteral("MULTICFG"), graphSensors, oldSensors, newSensors, notUpdated);
     for (const QString& pattern : {QStringLiteral("CSL_*"), QStringLiteral("EXPO*"), QStringLiteral("SELST*")})
-        RenameInTables(workspaceFolder, pattern, {QStringLiteral("SENSOR")}, oldSensors, newSensors);
-    RenameInTable(workspaceFolder, QStringLiteral("UVFNR"), {QStringLiteral("MSNR")}, oldNumber, newNumber);
-    RenameInTables(workspaceFolder, QStringLiteral("REPLICATE*"), {QStringLiteral("MS_SS_NR")}, oldNumber, newNumber);
-    QString error;
-    RenameStationInLiveMap(workspaceFolder, oldNumber, newNumber, error);
+        RenameInTables(workspaceFolder, pattern, {QStringLiteral("SENSOR")}, oldSensors, newSensors, notUpdated);
+    RenameInTable(workspaceFolder, QStringLiteral("UVFNR"), {QStringLiteral("MSNR")}, oldNumber, newNumber,
+                  notUpdated);
+    RenameInTables(workspaceFolder, QStringLiteral("REPLICATE*"), {QStringLiteral("MS_SS_NR")}, oldNumber, newNumber,
+                   notUpdated);
+    if (QString error; !RenameStationInLiveMap(workspaceFolder, oldNumber, newNumber, error))
+        notUpdated << QStringLiteral("live_map.txt");
+    return notUpdated;
 }

@@ -10,6 +10,7 @@
 #include "core/stations/StationRecords.h"
 
 #include <QString>
+#include <QStringList>
 
 class TStationTree;
 class TTreeNode;
@@ -62,7 +63,9 @@ QString StationSaveBlockedReason(bool rightConfiguration);
 
 // Stores the station of the dialog opened on node (a region node for a new station) in the
 // workspace: folder, tables, region memberships, tree nodes and UVF number. On failure returns
-// false with what failed in error, and the stored station is as it was before.
+// false with what failed in error, and the stored station is as it was before. A renumbered
+// station whose other tables or live_map.txt could not all follow is saved, and the user is told
+// which ones still name the old number.
 bool SaveStation(TStationTree& tree, TTreeNode* node, int workspace, TStationDialogModel& model, QString& error);
 
 // Registers the dialog's KVR7000 logger with the receiver (IKvr7000Service) and stores the three
@@ -73,6 +76,7 @@ bool SaveRegisteredStations(TStationTree& tree, TTreeNode* node, int workspace, 
                             const TKvr7000LinkSettings& link, QString& error);
 
 // Renames a station's rows in the workspace's sensor summary, redundant-sensor and source-link
-// tables and the sources in the virtual sensors' definitions (tables that do not exist are
-// skipped).
-void RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString& oldNumber, const QString& newNumber);
+// tables, the sources in the virtual sensors' definitions and its live_map.txt entries (tables
+// that do not exist are skipped). Returns the tables and files that could not be updated.
+QStringList RenameStationInWorkspaceRows(const QString& workspaceFolder, const QString& oldNumber,
+                                         const QString& newNumber);

@@ -6,6 +6,7 @@
 #include "core/base/ProgramState.h"
 #include "core/base/Services.h"
 #include "core/stations/WorkspaceLoader.h"
+#include "core/ui/PrintDialog.h"
 #include "shell/map/MapContour.h"
 #include "shell/map/MapGeometry.h"
 #include "shell/map/MapLayerEdit.h"
@@ -242,11 +243,13 @@ void TMapView::PrintMap()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QImage picture = MapPicture();
-    QPainter painter(&printer);
-    const QRect page = painter.viewport();
-    QSize target = picture.size();
-    target.scale(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(page.topLeft(), target), picture);
+    PrintShowingFailure(printer, [&] {
+        QPainter painter(&printer);
+        const QRect page = painter.viewport();
+        QSize target = picture.size();
+        target.scale(page.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(page.topLeft(), target), picture);
+    });
 }
 
 // ---- Drawing

@@ -129,6 +129,9 @@ void TDepthGraphForm::Build()
         return ok;
     };
     AskTime = [this](const QString& caption, double& t) { return AskDateTimeDialog(mapToGlobal(QPoint(20, 20)), caption, t); };
+    AskPdfFile = [this] {
+        return QFileDialog::getSaveFileName(this, LangText(81), QString(), QStringLiteral("PDF (*.pdf)"));
+    };
 }
 
 bool TDepthGraphForm::SetDepthSensor(const QString& stationNo, const QString& sensor)
@@ -441,7 +444,7 @@ void TDepthGraphForm::PrintCommand()
     QPrinter printer(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // Without a printer the diagram goes into a PDF file.
-        const QString file = QFileDialog::getSaveFileName(this, LangText(81), QString(), QStringLiteral("PDF (*.pdf)"));
+        const QString file = AskPdfFile ? AskPdfFile() : QString();
         if (file.isEmpty())
             return;
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -450,7 +453,7 @@ void TDepthGraphForm::PrintCommand()
     } else if (!RunPrintDialog(printer, this)) {
         return;
     }
-    PrintDiagram(printer);
+    PrintShowingFailure(printer, [&] { PrintDiagram(printer); });
 }
 
 void TDepthGraphForm::PrintDiagram(QPrinter& printer)

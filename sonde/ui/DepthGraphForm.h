@@ -60,6 +60,9 @@ public:
     // A date and time question (caption, the time preset); false on Cancel. The shared date and
     // time dialog unless replaced (tests).
     std::function<bool(const QString& caption, double& t)> AskTime;
+    // The PDF file a print goes into on a machine without printers; empty on Cancel. A save
+    // dialog unless replaced (tests).
+    std::function<QString()> AskPdfFile;
     // "Set": asks the start, then the end of the stored time range.
     void AskTimeRange();
     // The paint box's picture; null before the first paint.

@@ -3,13 +3,16 @@
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/MessageService.h"
 #include "evaluation/statistics/PeriodStatisticService.h"
 #include "script/env/GraphPlugins.h"
 #include "script/env/functions/FileDialogFunctions.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -253,7 +256,8 @@ TEST_F(DrawingFunctionsTest, DevicePointsBecomeLogicalOnAPicture)
 }
 
 // Without a printer a printed page becomes a PDF file: a folder not yet made is made, and a file
-// that cannot be written is a run-time error after which the script goes on.
+// that cannot be written is a run-time error of EndGraphic, naming the file, after which the
+// script goes on.
 TEST_F(DrawingFunctionsTest, APrintedPageReachesItsFileOrSaysItCannot)
 {
     QTemporaryDir dir;
@@ -271,10 +275,37 @@ TEST_F(DrawingFunctionsTest, APrintedPageReachesItsFileOrSaysItCannot)
 
     printer.setOutputFileName(dir.filePath("taken/page.pdf"));
     context->PageOutput.PrintDirect = true;
-    EXPECT_EQ(Run(script), "end|Runtime Error: BeginGraphic: the printer failed [line: 1, column: 1, pos: 1]");
+    const QString notWritten = FileWriteFailureText(dir.filePath("taken/page.pdf"), ENOTDIR);
+    EXPECT_EQ(Run(script), ("end|Runtime Error: " + notWritten + " [line: 1, column: 46, pos: 46]").toStdString());
+    EXPECT_EQ(printer.outputFileName(), dir.filePath("taken/page.pdf"));
 
     printer.setOutputFormat(format);
     printer.setOutputFileName(name);
+}
+
+TEST_F(DrawingFunctionsTest, APrintedPageOnAFullDiskIsARunTimeErrorAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QPrinter& printer = ScriptPrinter();
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    const QString name = printer.outputFileName();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString path = dir.filePath("page.pdf");
+    printer.setOutputFileName(path);
+    const int failed = OnAFullDisk(dir.path(), [&] {
+        TChildChecks checks;
+        context->PageOutput.PrintDirect = true;
+        const std::string shown = Run("BeginGraphic('PRINT'); Line(0, 0, 100, 100); EndGraphic; Print('end')");
+        checks.Check(QString::fromStdString(shown).startsWith("end|Runtime Error: " + FileWriteFailureText(path, ENOSPC)),
+                     "the full disk is a run-time error: " + QString::fromStdString(shown));
+        checks.Check(!QFileInfo::exists(path), "no page file is left");
+        return checks.Failed();
+    });
+    printer.setOutputFormat(format);
+    printer.setOutputFileName(name);
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(DrawingFunctionsTest, TextHeightDefaultsToATwentiethOfThePage)

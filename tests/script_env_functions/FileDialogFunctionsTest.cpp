@@ -3,12 +3,16 @@
 
 #include "tests/script_env_functions/FunctionScripts.h"
 
+#include "core/base/FileWrites.h"
 #include "script/env/functions/FileDialogFunctions.h"
+#include "tests/support/FullDisk.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
 
 namespace {
 
@@ -118,4 +122,26 @@ TEST(PrintPlainText, APrintIntoAMissingFolderMakesTheFolder)
     QTemporaryDir folder;
     EXPECT_EQ(PrintIntoPdf(folder.filePath("Documents/job.pdf"), "level 132.4"), "");
     EXPECT_GT(QFileInfo(folder.filePath("Documents/job.pdf")).size(), 0);
+}
+
+TEST(PrintPlainText, APrintOnAFullDiskIsToldAndTheOldFileStaysWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("job.pdf");
+    ASSERT_EQ(PrintIntoPdf(path, "level 132.4"), "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    const int failed = OnAFullDisk(folder.path(), [&] {
+        TChildChecks checks;
+        const QString error = PrintIntoPdf(path, QString("level 132.4\n").repeated(500));
+        checks.Check(error == FileWriteFailureText(path, ENOSPC), "the user is told: " + error);
+        QFile after(path);
+        checks.Check(after.open(QIODevice::ReadOnly) && after.readAll() == old, "the old PDF is whole");
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }

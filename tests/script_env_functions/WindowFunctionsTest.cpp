@@ -105,9 +105,9 @@ TEST_F(WindowFunctionsTest, AnUnattendedRunBuildsNoWindowPreviewOrPrintJob)
     ScriptPreviewService::Register(&windows);
     const TScriptFileDialogs saved = ScriptFileDialogs();
     int printJobs = 0;
-    ScriptFileDialogs().PrintJob = [&printJobs]() -> QPaintDevice* {
+    ScriptFileDialogs().PrintJob = [&printJobs]() -> TScriptPrintJob {
         ++printJobs;
-        return nullptr;
+        return {};
     };
     const qsizetype windowsBefore = QApplication::topLevelWidgets().size();
     context->Unattended = true;
@@ -199,9 +199,9 @@ TEST_F(WindowFunctionsTest, AnUnattendedPageOpensOrChangesNoWindow)
         desktop.Asked << QStringLiteral("printer setup");
         return true;
     };
-    ScriptFileDialogs().PrintJob = [&desktop]() -> QPaintDevice* {
+    ScriptFileDialogs().PrintJob = [&desktop]() -> TScriptPrintJob {
         desktop.Asked << QStringLiteral("print job");
-        return nullptr;
+        return {};
     };
     const QString file = workspace.WorkspaceFolder() + "/shown.txt";
     QFile(file).open(QIODevice::WriteOnly);

@@ -111,10 +111,10 @@ TEST_F(ScriptPreviewFormTest, PrintingARangeRunsOncePerPage)
     std::vector<std::unique_ptr<QImage>> jobs;
     TScriptFileDialogs& dialogs = ScriptFileDialogs();
     const auto realJob = dialogs.PrintJob;
-    dialogs.PrintJob = [&]() -> QPaintDevice* {
+    dialogs.PrintJob = [&]() -> TScriptPrintJob {
         jobs.push_back(std::make_unique<QImage>(100, 100, QImage::Format_RGB32));
         jobs.back()->fill(Qt::white);
-        return jobs.back().get();
+        return {jobs.back().get(), {}};
     };
     Run(ThreePages);
     ASSERT_TRUE(WaitFor([&] { return TrackBar()->maximum() == 3; }));

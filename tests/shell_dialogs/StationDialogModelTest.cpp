@@ -2,6 +2,7 @@
 // saving of new, edited and renumbered stations with exactly their files, rows and tree nodes.
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/db/DatabaseUtils.h"
 #include "core/db/WorkspaceTables.h"
 #include "core/series/SensorDataStore.h"
@@ -12,10 +13,12 @@
 #include "intake/virtual/VSUpdate.h"
 #include "shell/dialogs/StationDialogModel.h"
 #include "tests/shell_admin/AdminFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestSensorStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -234,6 +237,50 @@ TEST_F(StationDialogModelTest, RenumberingAStationMovesTheSourcesOfTheVirtualSen
     TBinSensorData computed(ws.StationFolder("0000000002"), "0007", TDisplayChainParams{}, 1);
     computed.First();
     EXPECT_FLOAT_EQ(computed.CurValue, 1);
+}
+
+// A table or live_map.txt that cannot be rewritten keeps the old number; the station is renumbered
+// all the same and the user is told which one still names the old number.
+TEST_F(StationDialogModelTest, ARenumberingTellsWhichTableOrFileStillNamesTheOldNumber)
+{
+    const QString folder = ws.WorkspaceFolder();
+    const auto renumber = [&](const QString& from, const QString& to) {
+        TStationDialogModel model = Existing(from);
+        model.NumberText = to;
+        QString error;
+        QStringList messages;
+        const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+        const bool saved = SaveStation(tree, Station(from), 1, model, error);
+        SetMessageSink(previous);
+        return saved && Station(PaddedStationNumber(to)) ? messages : QStringList{"not renumbered: " + error};
+    };
+    // A damaged table cannot be opened.
+    QFile damaged(folder + "QUICKCFG3.DB");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
+    damaged.close();
+    const QStringList shown = renumber("0000000001", "77");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), LangText2(9405, "0000000077", "QUICKCFG3"));
+    ASSERT_TRUE(damaged.remove());
+
+    // live_map.txt on a disk that is full.
+    QTemporaryDir elsewhere;
+    const QString live = elsewhere.filePath("live_map.txt");
+    const QByteArray entry = "0000000077/0001=<TEXT>a</TEXT>\r\n";
+    QFile file(live);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(entry) == entry.size());
+    file.close();
+    ASSERT_TRUE(QFile::link(live, folder + "live_map.txt"));
+    const int failed = OnAFullDisk(elsewhere.path(), [&] {
+        TChildChecks checks;
+        const QStringList told = renumber("0000000077", "78");
+        checks.Check(told == QStringList{LangText2(9405, "0000000078", "live_map.txt")}, "told: " + told.join('|'));
+        checks.Check(file.open(QIODevice::ReadOnly) && file.readAll() == entry, "live_map.txt is as it was");
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(StationDialogModelTest, RenumberingOntoAnExistingFolderChangesNothing)

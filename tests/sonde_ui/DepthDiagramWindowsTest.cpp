@@ -1,16 +1,24 @@
 // Depth diagrams over stored series: saved and reopened as a configuration, their time range set,
 // and opened from a graph window.
 
+#include "core/base/FileWrites.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageService.h"
 #include "core/stations/StationRecords.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/window/GraphSensor.h"
 #include "sonde/ui/DepthDiagramWindows.h"
 #include "sonde/ui/DepthGraphForm.h"
 #include "tests/core/WorkspaceFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestSensorStore.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <QMenu>
 #include <gtest/gtest.h>
 
@@ -148,4 +156,49 @@ TEST_F(DepthDiagramWindowsTest, AGraphWindowOpensOneDiagramOverItsCurvesAndPerio
     EXPECT_DOUBLE_EQ(diagram->StartTime(), At(2024, 6, 3));
     EXPECT_EQ(OpenGraphDepthDiagram(*graph, "18"), diagram) << "asked again, the same diagram comes to the front";
     delete graph;
+}
+
+// Without printers the diagram goes into a PDF file: a file that cannot be written is told, and
+// on a full disk the older PDF stays as it was.
+TEST_F(DepthDiagramWindowsTest, APrintedDiagramThatCannotBeWrittenIsToldAndKeepsTheOldFile)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "a printer is installed: printing asks the print dialog";
+    TDepthGraphForm diagram(nullptr, ws.Workspace, Station);
+    ASSERT_TRUE(diagram.SetDepthSensor(Station, "0018"));
+    ASSERT_TRUE(diagram.AddParameterSensor(Station, "0003", QColor(255, 0, 0), 0, 30));
+    QTemporaryDir dir;
+    QString file;
+    diagram.AskPdfFile = [&file] { return file; };
+    QStringList messages;
+    const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+    auto print = [&](const QString& path) {
+        file = path;
+        messages.clear();
+        diagram.findChild<QAction*>("DruckenMenuItem")->trigger();
+        return messages;
+    };
+    const QString path = dir.filePath("diagram.pdf");
+    EXPECT_EQ(print(path), QStringList());
+    QFile printed(path);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray old = printed.readAll();
+    printed.close();
+    EXPECT_TRUE(old.startsWith("%PDF"));
+
+    const QString missing = dir.filePath("missing/diagram.pdf");
+    EXPECT_EQ(print(missing), QStringList{FileWriteFailureText(missing, ENOENT)});
+
+    const int failed = OnAFullDisk(dir.path(), [&] {
+        TChildChecks checks;
+        const QStringList shown = print(path);
+        checks.Check(shown == QStringList{FileWriteFailureText(path, ENOSPC)}, "the full disk is told: " + shown.join('|'));
+        QFile after(path);
+        checks.Check(after.open(QIODevice::ReadOnly) && after.readAll() == old, "the old PDF is whole");
+        return checks.Failed();
+    });
+    SetMessageSink(previous);
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
 }

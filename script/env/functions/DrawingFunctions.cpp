@@ -82,6 +82,18 @@ bool EndOnImageControl(TProgramInfo& info)
     return true;
 }
 
+// Ends the open page; a printed page whose file could not be written is a run-time error. False
+// when no page was open.
+bool EndPage(TProgramInfo& info)
+{
+    TScriptContext& context = ContextOf(info);
+    const bool ended = EndScriptPage(context);
+    if (const QString error = context.Drawing.TakeDeviceError(); !error.isEmpty()) {
+        AddRuntimeError(info, error);
+    }
+    return ended;
+}
+
 // Pages go to the preview, the printer or the graph window the plug-in runs for, which only runs
 // in the user-interface thread have; without any of them the page has no canvas.
 void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
@@ -102,8 +114,8 @@ void BeginGraphicPage(TProgramInfo& info, const std::optional<QSize>& size)
         return;
     }
     if (output.PrintDirect) {
-        if (QPaintDevice* job = ScriptFileDialogs().PrintJob()) {
-            if (context.Drawing.BeginDevice(*job, true)) {
+        if (TScriptPrintJob job = ScriptFileDialogs().PrintJob(); job.Device != nullptr) {
+            if (context.Drawing.BeginDevice(*job.Device, true, std::move(job.End))) {
                 output.PageOpen = true;
             } else {
                 AddRuntimeError(info, QStringLiteral("BeginGraphic: the printer failed"));
@@ -139,7 +151,7 @@ void BeginGraphic(TProgramInfo& info)
     const QString dest = ArgText(info, "dest").trimmed();
     const QString upper = dest.toUpper();
     const bool picture = IsPictureTarget(upper);
-    EndScriptPage(context);
+    EndPage(info);
     QString ignored;
     drawing.EndPicture(ignored);
     context.Windows.DrawingControl.clear();
@@ -188,7 +200,7 @@ void BeginGraphic(TProgramInfo& info)
 
 void EndGraphic(TProgramInfo& info)
 {
-    if (EndOnImageControl(info) || EndScriptPage(ContextOf(info))) {
+    if (EndOnImageControl(info) || EndPage(info)) {
         info.SetResult(QString());
         return;
     }

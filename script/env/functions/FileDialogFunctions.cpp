@@ -2,8 +2,10 @@
 
 #include "script/env/functions/FunctionHelpers.h"
 
+#include "core/base/FileWrites.h"
 #include "core/base/MessageService.h"
 #include "core/base/PrintSetup.h"
+#include "platform/report/PdfFileJob.h"
 #include "script/engine/runtime/ProgramRun.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -44,7 +46,7 @@ void MakeFolderOf(const QString& file)
     QDir().mkpath(QFileInfo(file).absolutePath());
 }
 
-QPaintDevice* PrintJobOnScriptPrinter()
+TScriptPrintJob PrintJobOnScriptPrinter()
 {
     QPrinter& printer = ScriptPrinter();
     printer.setDocName(QString::fromLatin1(PrintJobTitle));
@@ -59,7 +61,8 @@ QPaintDevice* PrintJobOnScriptPrinter()
         printer.setOutputFileName(lastName);
         MakeFolderOf(lastName);
     }
-    return &printer;
+    auto job = std::make_shared<TPdfFileJob>(printer);
+    return {&printer, [job] { return FinishPrintSaying(*job); }};
 }
 
 // True, with a program-log line, for a run nobody can answer: its dialogs give their cancel answer.
@@ -192,8 +195,11 @@ QString PrintPlainText(QPrinter& printer, const QString& text)
     document.documentLayout()->setPaintDevice(&printer);
     document.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
     document.setPlainText(text);
+    TPdfFileJob job(printer);
     document.print(&printer);
-    return printer.printerState() == QPrinter::Error ? QStringLiteral("PrintText: the printer failed") : QString();
+    if (printer.printerState() == QPrinter::Error)
+        return QStringLiteral("PrintText: the printer failed");
+    return FinishPrintSaying(job);
 }
 
 TScriptFileDialogs& ScriptFileDialogs()

@@ -19,6 +19,13 @@ struct TScriptFileRequest {
     QString DefaultSuffix; // appended to a chosen name without one
 };
 
+// A print job of a graphic page: painted on Device; End, when given, finishes the job once its
+// painter has ended (writes its file) and returns the error text, empty on success.
+struct TScriptPrintJob {
+    QPaintDevice* Device = nullptr;
+    std::function<QString()> End;
+};
+
 // How the dialogs and the printer are reached. The dialogs are the script windows' (which choose
 // their owner window), put in at start-up; without them each dialog answers cancel. Tests replace
 // them. Called in the user-interface thread.
@@ -31,17 +38,18 @@ struct TScriptFileDialogs {
     std::function<bool()> AskPrinterSetup = [] { return false; };
     // Prints the text as one job; returns the error text, empty on success.
     std::function<QString(const QString& text)> Print;
-    // The device a new print job of a graphic page is painted on; the job ends with its painter.
-    std::function<QPaintDevice*()> PrintJob;
+    // A new print job of a graphic page.
+    std::function<TScriptPrintJob()> PrintJob;
 };
 TScriptFileDialogs& ScriptFileDialogs();
 
 // The scripts' printer, kept for the whole program like a chosen printer; a PDF file in the
-// user's documents when the machine has no printer. User-interface thread only.
+// user's documents when the machine has no printer. A job into a file is made in memory and
+// replaces the file once whole (TPdfFileJob). User-interface thread only.
 QPrinter& ScriptPrinter();
 
 // Prints the plain text as one job on the printer, without header or footer; returns the error
-// text, empty on success.
+// text, empty on success. A print into a file is written whole or not at all.
 QString PrintPlainText(QPrinter& printer, const QString& text);
 
 // "Texts|*.txt|All|*.*" as Qt's "Texts (*.txt);;All (*.*)"; a pattern without description keeps
