@@ -89,6 +89,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -3538,6 +3539,45 @@ TEST_F(GraphFormTest, ALimitThatIsNoNumberKeepsItsCurveActiveWhenAnotherTabIsCli
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(max->text(), "abc");
     EXPECT_EQ(form->Sensor(2).Settings.YMax, yMax);
+}
+
+// A tab clicked while a typed limit is refused with a message: under the message the tabs show
+// the curve that is still active, not the one clicked.
+TEST_F(GraphFormTest, TheTabsShowTheActiveCurveWhileATypedLimitIsRefused)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    auto* min = form->findChild<QLineEdit*>("MultiYMinEdit");
+    auto* max = form->findChild<QLineEdit*>("MultiYMaxEdit");
+    struct Case {
+        const char* Name;
+        std::function<QString()> Typed; // into the upper limit of curve 2
+        QString Message;
+        int ActiveAfter; // an equal limit is told, but the switch goes on
+    };
+    const Case cases[] = {
+        {"equal limits", [&] { return min->text(); }, LangText(657), 1},
+        {"no number", [] { return QStringLiteral("abc"); }, QStringLiteral("'abc' is not a valid floating point value"), 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(form->SetActiveSensor(2)) << c.Name;
+        max->setText(c.Typed());
+        QStringList messages;
+        QList<int> tabsUnderMessage;
+        const TMessageSink previous = SetMessageSink([&](const QString& text) {
+            messages << text;
+            tabsUnderMessage << tabs->currentIndex();
+        });
+        SendMouse(tabs, QEvent::MouseButtonPress, tabs->tabRect(0).center());
+        SendMouse(tabs, QEvent::MouseButtonRelease, tabs->tabRect(0).center(), Qt::NoButton);
+        SetMessageSink(previous);
+        EXPECT_EQ(messages, QStringList{c.Message}) << c.Name;
+        EXPECT_EQ(tabsUnderMessage, QList<int>{1}) << c.Name;
+        EXPECT_EQ(form->ActiveSensor(), c.ActiveAfter) << c.Name;
+        EXPECT_EQ(tabs->currentIndex(), c.ActiveAfter - 1) << c.Name;
+    }
 }
 
 // The notes of a plot without values stand across it whole on a window narrower than they are:
