@@ -101,11 +101,12 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
             outcome = PaintAggregatedCurve(canvas, g.Records, curveView, request, g.Stats);
         }
         canvas.Flush();
-        // Aggregated curves write their own notes.
-        anyValues |= outcome == TCurveOutcome::Drawn || g.Settings.ValueType > 0;
+        // Aggregated curves write their own notes. Values that are all void are a curve's own
+        // note, in a multigraph too; an empty range is told once for all curves (below).
+        anyValues |= outcome != TCurveOutcome::NoValues || g.Settings.ValueType > 0;
         if (i == active)
             activeOutcome = outcome;
-        if (!multigraph && outcome != TCurveOutcome::Drawn && g.Settings.ValueType == 0)
+        if (g.Settings.ValueType == 0 && (outcome == TCurveOutcome::NoValidValues || !multigraph))
             DrawNoValuesNote(canvas, outcome, fontHeight);
         if (overlayStatistics) {
             PaintOverlayStatistics(canvas, OverlayStatistics(CurveSeries(g), curveView.StartTime, curveView.EndTime),

@@ -126,6 +126,18 @@ protected:
         form->grab(); // paints
         return form;
     }
+    // A new hourly sensor of the first station, without values; the station's folder.
+    static QString AddHourlySensor(const char* sensor)
+    {
+        const QString folder = BuildStationDir(WorkspaceFolder(ExampleWorkspaceNumber), "0000001001");
+        TSsParameter p;
+        InitSensorParams(sensor, p);
+        p.Interval = HourTenths;
+        EXPECT_TRUE(WriteSensorParams(folder, sensor, p, ExampleWorkspaceNumber));
+        EXPECT_TRUE(CreateSensorDataStore(folder, sensor, ExampleWorkspaceNumber));
+        return folder;
+    }
+    static constexpr int HourTenths = 36000;
     static int BlackPixels(const QImage& image)
     {
         int n = 0;
@@ -3382,12 +3394,7 @@ TEST_F(GraphFormTest, SmoothingWidthTypedPastItsLimitsBecomesTheLimit)
 // import) are shown once the event loop turns, without reopening the window.
 TEST_F(GraphFormTest, ValuesStoredElsewhereIntoTheShownSensorAreShownWithoutReopening)
 {
-    const QString folder = BuildStationDir(WorkspaceFolder(ExampleWorkspaceNumber), "0000001001");
-    TSsParameter p;
-    InitSensorParams("0077", p);
-    p.Interval = 36000;
-    ASSERT_TRUE(WriteSensorParams(folder, "0077", p, ExampleWorkspaceNumber));
-    ASSERT_TRUE(CreateSensorDataStore(folder, "0077", ExampleWorkspaceNumber));
+    const QString folder = AddHourlySensor("0077");
     TGraphWindowService service;
     TService<IGraphWindowService>::Register(&service);
     ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0077", false, false,
@@ -3397,7 +3404,7 @@ TEST_F(GraphFormTest, ValuesStoredElsewhereIntoTheShownSensorAreShownWithoutReop
     const double t = EndDay - 1 + 0.5;
     std::thread writer([&] {
         TDayWriterSettings settings;
-        settings.StorageInterval = 36000;
+        settings.StorageInterval = HourTenths;
         settings.AllDays = true;
         WriteRowsToSensor(folder, "0077", {{t, 42, 0}}, settings, ExampleWorkspaceNumber);
     });
@@ -3577,6 +3584,46 @@ TEST_F(GraphFormTest, TheTabsShowTheActiveCurveWhileATypedLimitIsRefused)
         EXPECT_EQ(tabsUnderMessage, QList<int>{1}) << c.Name;
         EXPECT_EQ(form->ActiveSensor(), c.ActiveAfter) << c.Name;
         EXPECT_EQ(tabs->currentIndex(), c.ActiveAfter - 1) << c.Name;
+    }
+}
+
+// Values that are all void are told as such, in a multigraph too; a range without any values is
+// told once for all curves, only when no curve has values.
+TEST_F(GraphFormTest, ACurveOfOnlyVoidValuesIsToldAsSuchInAMultigraphToo)
+{
+    const QString folder = AddHourlySensor("0078");
+    const double day = EndDay + 20; // after the example's values
+    TDayWriterSettings settings;
+    settings.StorageInterval = HourTenths;
+    settings.AllDays = true;
+    std::vector<TValueRow> rows;
+    for (int hour = 1; hour <= 4; ++hour)
+        rows.push_back({day + hour / 24.0, 0, 0x1000});
+    WriteRowsToSensor(folder, "0078", rows, settings, ExampleWorkspaceNumber);
+
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Sensors;
+        int NoValues, NoValidValues; // texts 242 and 243 drawn
+    };
+    const Case cases[] = {
+        {"single graph of void values", {"0078"}, 0, 1},
+        {"an empty curve and an active void one", {"0001", "0078"}, 0, 1},
+        {"a void curve and an active empty one", {"0078", "0001"}, 0, 1},
+        {"two empty curves", {"0001", "0002"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto form = Open("0000001001", c.Sensors[0], day, day + 1);
+        QString error;
+        for (size_t i = 1; i < c.Sensors.size(); ++i) {
+            ASSERT_TRUE(form->AddSensor(
+                OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", c.Sensors[i], false, error)));
+            ASSERT_TRUE(form->SetActiveSensor(int(i) + 1));
+        }
+        TRecordingCanvas canvas(TTargetKind::Printer, QSize(4000, 5000));
+        form->PaintOnPrinter(canvas, canvas.DeviceSize(), 200);
+        EXPECT_EQ(int(canvas.TextsOf(LangText(242)).size()), c.NoValues) << c.Name;
+        EXPECT_EQ(int(canvas.TextsOf(LangText(243)).size()), c.NoValidValues) << c.Name;
     }
 }
 
