@@ -250,13 +250,43 @@ TEST_F(GraphFormTest, RulerTextsStayApartOnANarrowWindow)
         {"12/18/2026 12:15:00 PM   1166.95", "10 Days  12:00:00   1100.05", "12/28/2026 12:15:00 AM   66.90",
          true},
     };
+    const auto widthAt = [&](const QString& text, int h) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
     for (const auto& c : cases) {
-        const int h = RulerLineFontHeight(canvas, c.Left, c.Middle, c.Right, full);
-        const auto width = [&](const QString& text) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
-        EXPECT_EQ(h < full, c.Smaller) << c.Left.toStdString();
-        EXPECT_LT(RulerLeftTextX + width(c.Left), RulerMiddleTextX - width(c.Middle) / 2);
-        EXPECT_LT(RulerMiddleTextX + width(c.Middle) / 2, RulerRightTextX - width(c.Right));
+        const TRulerLineLayout line = LayOutRulerLine(widthAt, {c.Left, c.Middle, c.Right}, {}, full);
+        const auto width = [&](const QString& text) { return widthAt(text, line.Height); };
+        EXPECT_EQ(line.Height < full, c.Smaller) << c.Left.toStdString();
+        EXPECT_LT(line.LeftX + width(c.Left), line.MiddleX - width(c.Middle) / 2);
+        EXPECT_LT(line.MiddleX + width(c.Middle) / 2, line.RightX - width(c.Right));
     }
+}
+
+// A multigraph showing every curve's axis writes the ruler texts from under its outer left axes
+// on, where a single graph keeps them to the plot's width.
+TEST_F(GraphFormTest, RulerTextsOfAMultigraphWithEveryAxisStartUnderTheOuterAxes)
+{
+    const bool allAxes = ProgramOptions.Multi_All_Axes;
+    const bool dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
+    ProgramOptions.Multi_All_Axes = true;
+    ProgramOptions.Multi_Dynamic_Axes = false;
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    ProgramOptions.Multi_All_Axes = allAxes;
+    ProgramOptions.Multi_Dynamic_Axes = dynamicAxes;
+    form->resize(900, 600);
+    form->MoveRuler(0, EndDay - 2);
+    form->MoveRuler(1, EndDay - 1);
+    // Ink in the band of the ruler line between the outer left axis and the plot.
+    const auto inkLeftOfThePlot = [&] {
+        auto* box = form->findChild<QWidget*>("PaintBox");
+        const QImage shown = box->grab().toImage();
+        const TLogicalMapping& m = form->Mapping();
+        return BlackPixels(shown.copy(QRect(m.ToDevice({-2000, -1400}), m.ToDevice({-100, -1800}))));
+    };
+    form->SetRulersVisible(false);
+    const int withoutRulers = inkLeftOfThePlot();
+    form->SetRulersVisible(true);
+    EXPECT_GT(inkLeftOfThePlot(), withoutRulers + 20);
 }
 
 TEST_F(GraphFormTest, DateFieldsTakeTypedDates)
