@@ -29,6 +29,15 @@ TAxisRoom MultigraphAxisRoom(int curveCount, bool allAxes, bool dynamicAxes)
     return {12000, 3000};
 }
 
+TExtraAxes MultigraphExtraAxes(int curveCount, bool allAxes, bool dynamicAxes)
+{
+    if (curveCount <= 1 || !allAxes)
+        return {};
+    if (dynamicAxes)
+        return {(curveCount - 1) / 2, (curveCount - 2) / 2};
+    return {2, 2};
+}
+
 TLogicalMapping LogicalMappingFor(int w, int h, bool printerMode, QSize pageSize, bool landscape,
                                   const TGraphDrawOptions& options, int extentX, int extentY, int leftMargin,
                                   int bottomMargin)

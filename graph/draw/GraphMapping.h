@@ -25,6 +25,14 @@ struct TAxisRoom {
     bool operator==(const TAxisRoom&) const = default;
 };
 TAxisRoom MultigraphAxisRoom(int curveCount, bool allAxes, bool dynamicAxes);
+// How many extra value axes (1000 units each) stand left and right of the plot: none unless every
+// curve's axis is shown; with dynamic axes as many as the curves take (odd slots left, even
+// right), else room for two on each side.
+struct TExtraAxes {
+    int Left = 0;
+    int Right = 0;
+};
+TExtraAxes MultigraphExtraAxes(int curveCount, bool allAxes, bool dynamicAxes);
 
 // The mapping SetLogicalMapping sets, as a value. pageSize is the printer's page in pixels and
 // landscape its orientation (both read only in printer mode). A scale of 0 or below in the

@@ -189,12 +189,14 @@ bool TGraphForm::SetActiveSensor(int slot)
     if (slot < 1 || slot > SensorCount())
         return false;
     // Limits typed but not yet taken count for the curve they were typed for; one that is no
-    // number keeps that curve active.
-    if (SensorCount() > 1 && !(TakeTypedLimit(true) && TakeTypedLimit(false))) {
+    // number keeps that curve active. Until the switch is done the tabs show the curve that is
+    // active, also under a message about a typed limit.
+    {
         const QSignalBlocker block(multiGraphPageControl);
         multiGraphPageControl->setCurrentIndex(active);
-        return false;
     }
+    if (SensorCount() > 1 && !(TakeTypedLimit(true) && TakeTypedLimit(false)))
+        return false;
     const double shift = sensors[size_t(slot - 1)]->Settings.TimeOffset - ActiveGraph().Settings.TimeOffset;
     view.StartTime += shift;
     view.EndTime += shift;

@@ -101,11 +101,12 @@ bool TGraphForm::PaintCurves(TGraphCanvas& canvas, int fontHeight, int penWidth)
             outcome = PaintAggregatedCurve(canvas, g.Records, curveView, request, g.Stats);
         }
         canvas.Flush();
-        // Aggregated curves write their own notes.
-        anyValues |= outcome == TCurveOutcome::Drawn || g.Settings.ValueType > 0;
+        // Aggregated curves write their own notes. Values that are all void are a curve's own
+        // note, in a multigraph too; an empty range is told once for all curves (below).
+        anyValues |= outcome != TCurveOutcome::NoValues || g.Settings.ValueType > 0;
         if (i == active)
             activeOutcome = outcome;
-        if (!multigraph && outcome != TCurveOutcome::Drawn && g.Settings.ValueType == 0)
+        if (g.Settings.ValueType == 0 && (outcome == TCurveOutcome::NoValidValues || !multigraph))
             DrawNoValuesNote(canvas, outcome, fontHeight);
         if (overlayStatistics) {
             PaintOverlayStatistics(canvas, OverlayStatistics(CurveSeries(g), curveView.StartTime, curveView.EndTime),
@@ -335,7 +336,7 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
         return; // the line under the time axis belongs to the zoom rectangle while it is dragged
     const TRulerLineTexts texts = RulerLineTexts(rulers[0], rulers[1], draggedRuler, ActiveGraph().Params.Decimals,
                                                  valueType, ProgramOptions.Year_MonthOffset);
-    PaintTextLine(canvas, texts, fontHeight, RulerLeftTextX, RulerRightTextX);
+    PaintTextLine(canvas, texts, fontHeight, RulerLineSides(SensorCount(), showAllAxes, dynamicAxes));
 }
 
 void TGraphForm::PaintZoomTexts(TGraphCanvas& canvas, int fontHeight)
@@ -345,18 +346,21 @@ void TGraphForm::PaintZoomTexts(TGraphCanvas& canvas, int fontHeight)
                       view.YToValue(zoomCorner.y()), ActiveGraph().Params.Decimals);
     // With every curve's axis shown, three or more curves push the axes out beside the plot.
     const bool outside = SensorCount() > 2 && showAllAxes;
-    PaintTextLine(canvas, texts, fontHeight, outside ? -750 : RulerLeftTextX, outside ? 6750 : RulerRightTextX);
+    PaintTextLine(canvas, texts, fontHeight,
+                  outside ? TRulerLineSides{-750, 6750} : TRulerLineSides{RulerLeftTextX, RulerRightTextX});
 }
 
-void TGraphForm::PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight, int leftX,
-                               int rightX)
+void TGraphForm::PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight,
+                               TRulerLineSides sides)
 {
     canvas.SetFontColor(Qt::black);
     // Long date formats on a narrow window would run the three texts into each other.
-    const int height = RulerLineFontHeight(canvas, texts.Left, texts.Middle, texts.Right, fontHeight);
-    DrawRotatedText(canvas, leftX, -1400, 0, height, texts.Left, taStart);
-    DrawRotatedText(canvas, RulerMiddleTextX, -1400, 0, height, texts.Middle, taCentre);
-    DrawRotatedText(canvas, rightX, -1400, 0, height, texts.Right, taEnd);
+    const TRulerLineLayout line = LayOutRulerLine(
+        [&](const QString& text, int h) { return canvas.TextExtent(text, h, TFontFace::Text).width(); }, texts, sides,
+        fontHeight);
+    DrawRotatedText(canvas, line.LeftX, -1400, 0, line.Height, texts.Left, taStart);
+    DrawRotatedText(canvas, line.MiddleX, -1400, 0, line.Height, texts.Middle, taCentre);
+    DrawRotatedText(canvas, line.RightX, -1400, 0, line.Height, texts.Right, taEnd);
 }
 
 void TGraphForm::PaintNotes(TGraphCanvas& canvas, int fontHeight)

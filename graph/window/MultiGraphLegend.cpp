@@ -1,20 +1,13 @@
 #include "graph/window/MultiGraphLegend.h"
 
 #include "graph/draw/GraphDescription.h"
+#include "graph/draw/GraphMapping.h"
 
 namespace {
 constexpr int AxisShift = 1000; // logical width each extra value axis takes
 constexpr int ColumnWidth = 3000;
 constexpr int TopRow = 7600;
 constexpr int RowHeight = 400;
-
-// How many extra axes stand left of the plot.
-int LeftAxisCount(const TGraphDescription& graph)
-{
-    if (!graph.ShowAllAxes)
-        return 0;
-    return graph.DynamicAxes ? (graph.SensorCount - 1) / 2 : 2;
-}
 
 bool Inside(int v, int low, int high)
 {
@@ -26,7 +19,7 @@ int MultiGraphLegendSlotAt(const TGraphDescription& graph, QPoint logical)
 {
     if (graph.SensorCount < 2)
         return 0;
-    const int leftColumn = -AxisShift * LeftAxisCount(graph);
+    const int leftColumn = -AxisShift * MultigraphExtraAxes(graph.SensorCount, graph.ShowAllAxes, graph.DynamicAxes).Left;
     int firstSlot = 0;
     if (Inside(logical.x(), leftColumn, leftColumn + ColumnWidth))
         firstSlot = 1;

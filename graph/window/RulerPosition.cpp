@@ -4,12 +4,13 @@
 #include "core/base/LangTexts.h"
 #include "core/series/SensorDataUnit.h"
 #include "graph/draw/DateTexts.h"
-#include "graph/draw/GraphCanvas.h"
+#include "graph/draw/GraphMapping.h"
 #include "graph/draw/NumberFormat.h"
 #include "graph/window/IntervalRecords.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 TRulerPoint SnapRuler(TSensorData& cursor, double t, int intervalTenths)
 {
@@ -136,22 +137,35 @@ QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated)
     return none ? QStringLiteral("---") : RulerNumberText(point.Value, decimals);
 }
 
-int RulerLineFontHeight(TGraphCanvas& canvas, const QString& left, const QString& middle, const QString& right,
-                        int height)
+TRulerLineSides RulerLineSides(int curveCount, bool allAxes, bool dynamicAxes)
 {
-    const auto fits = [&](int h) {
-        const auto width = [&](const QString& text) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
-        const double gap = width(QStringLiteral("  "));
-        const double halfMiddle = width(middle) / 2;
-        return RulerLeftTextX + width(left) + gap <= RulerMiddleTextX - halfMiddle &&
-               RulerMiddleTextX + halfMiddle + gap <= RulerRightTextX - width(right);
+    constexpr int AxisShift = 1000;
+    const TExtraAxes extra = MultigraphExtraAxes(curveCount, allAxes, dynamicAxes);
+    return {RulerLeftTextX - AxisShift * extra.Left, RulerRightTextX + AxisShift * extra.Right};
+}
+
+TRulerLineLayout LayOutRulerLine(const std::function<double(const QString&, int)>& widthAt,
+                                 const TRulerLineTexts& texts, TRulerLineSides sides, int height)
+{
+    // The middle text may move between the side texts (two blanks from each) as far as it must.
+    const auto middleAt = [&](int h) -> std::optional<int> {
+        const double gap = widthAt(QStringLiteral("  "), h);
+        const double halfMiddle = widthAt(texts.Middle, h) / 2;
+        const double lowest = sides.LeftX + widthAt(texts.Left, h) + gap + halfMiddle;
+        const double highest = sides.RightX - widthAt(texts.Right, h) - gap - halfMiddle;
+        if (lowest > highest)
+            return std::nullopt;
+        return int(std::lround(std::clamp(double(RulerMiddleTextX), lowest, highest)));
     };
-    // Text widths grow with the height, a step at a time is exact enough and fonts are not
-    // always linear at small sizes.
-    int h = height;
-    while (!fits(h) && h * 10 / 11 >= height / 2)
+    // Text widths grow with the height; a step at a time is exact enough, fonts are not always
+    // linear at small sizes.
+    int h = std::max(height, 1);
+    std::optional<int> middle = middleAt(h);
+    while (!middle && h > 1) {
         h = h * 10 / 11;
-    return h;
+        middle = middleAt(h);
+    }
+    return {h, sides.LeftX, middle.value_or(RulerMiddleTextX), sides.RightX};
 }
 
 QRect RulerHandleRect(QPoint top)

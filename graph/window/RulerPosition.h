@@ -7,8 +7,8 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
-class TGraphCanvas;
 class TIntervalRecords;
 class TSensorData;
 
@@ -81,11 +81,27 @@ TRulerLineTexts ZoomLineTexts(double anchorTime, double anchorValue, double corn
                               int decimals);
 
 // The line of ruler texts under the time axis: the left text starts at x 0, the middle one is
-// centred on 3000 and the right one ends at 6000 (logical units).
+// centred on 3000 and the right one ends at 6000 (logical units); a multigraph showing every
+// curve's axis moves the side texts out under its extra axes.
 constexpr int RulerLeftTextX = 0;
 constexpr int RulerMiddleTextX = 3000;
 constexpr int RulerRightTextX = 6000;
-// The font height at which the three texts keep two blanks apart on the canvas: height when they
-// fit, else smaller, but not below half of it (long texts on a narrow window may then still touch).
-int RulerLineFontHeight(TGraphCanvas& canvas, const QString& left, const QString& middle, const QString& right,
-                        int height);
+struct TRulerLineSides {
+    int LeftX = RulerLeftTextX;
+    int RightX = RulerRightTextX;
+};
+TRulerLineSides RulerLineSides(int curveCount, bool allAxes, bool dynamicAxes);
+
+// Where the three texts of the line stand and how high they are written (logical units).
+struct TRulerLineLayout {
+    int Height = 0;
+    int LeftX = RulerLeftTextX;     // where the left text starts
+    int MiddleX = RulerMiddleTextX; // where the middle text is centred
+    int RightX = RulerRightTextX;   // where the right text ends
+};
+// widthAt(text, height): a text's width at a font height. The side texts stand at sides; the
+// texts keep two blanks apart: at height when they fit, else with the middle text moved off the
+// centre into the room between the side texts, else at a smaller height (the largest that fits,
+// a tenth smaller a step).
+TRulerLineLayout LayOutRulerLine(const std::function<double(const QString&, int)>& widthAt,
+                                 const TRulerLineTexts& texts, TRulerLineSides sides, int height);

@@ -90,6 +90,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -126,6 +127,18 @@ protected:
         form->grab(); // paints
         return form;
     }
+    // A new hourly sensor of the first station, without values; the station's folder.
+    static QString AddHourlySensor(const char* sensor)
+    {
+        const QString folder = BuildStationDir(WorkspaceFolder(ExampleWorkspaceNumber), "0000001001");
+        TSsParameter p;
+        InitSensorParams(sensor, p);
+        p.Interval = HourTenths;
+        EXPECT_TRUE(WriteSensorParams(folder, sensor, p, ExampleWorkspaceNumber));
+        EXPECT_TRUE(CreateSensorDataStore(folder, sensor, ExampleWorkspaceNumber));
+        return folder;
+    }
+    static constexpr int HourTenths = 36000;
     static int BlackPixels(const QImage& image)
     {
         int n = 0;
@@ -238,13 +251,43 @@ TEST_F(GraphFormTest, RulerTextsStayApartOnANarrowWindow)
         {"12/18/2026 12:15:00 PM   1166.95", "10 Days  12:00:00   1100.05", "12/28/2026 12:15:00 AM   66.90",
          true},
     };
+    const auto widthAt = [&](const QString& text, int h) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
     for (const auto& c : cases) {
-        const int h = RulerLineFontHeight(canvas, c.Left, c.Middle, c.Right, full);
-        const auto width = [&](const QString& text) { return canvas.TextExtent(text, h, TFontFace::Text).width(); };
-        EXPECT_EQ(h < full, c.Smaller) << c.Left.toStdString();
-        EXPECT_LT(RulerLeftTextX + width(c.Left), RulerMiddleTextX - width(c.Middle) / 2);
-        EXPECT_LT(RulerMiddleTextX + width(c.Middle) / 2, RulerRightTextX - width(c.Right));
+        const TRulerLineLayout line = LayOutRulerLine(widthAt, {c.Left, c.Middle, c.Right}, {}, full);
+        const auto width = [&](const QString& text) { return widthAt(text, line.Height); };
+        EXPECT_EQ(line.Height < full, c.Smaller) << c.Left.toStdString();
+        EXPECT_LT(line.LeftX + width(c.Left), line.MiddleX - width(c.Middle) / 2);
+        EXPECT_LT(line.MiddleX + width(c.Middle) / 2, line.RightX - width(c.Right));
     }
+}
+
+// A multigraph showing every curve's axis writes the ruler texts from under its outer left axes
+// on, where a single graph keeps them to the plot's width.
+TEST_F(GraphFormTest, RulerTextsOfAMultigraphWithEveryAxisStartUnderTheOuterAxes)
+{
+    const bool allAxes = ProgramOptions.Multi_All_Axes;
+    const bool dynamicAxes = ProgramOptions.Multi_Dynamic_Axes;
+    ProgramOptions.Multi_All_Axes = true;
+    ProgramOptions.Multi_Dynamic_Axes = false;
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    ProgramOptions.Multi_All_Axes = allAxes;
+    ProgramOptions.Multi_Dynamic_Axes = dynamicAxes;
+    form->resize(900, 600);
+    form->MoveRuler(0, EndDay - 2);
+    form->MoveRuler(1, EndDay - 1);
+    // Ink in the band of the ruler line between the outer left axis and the plot.
+    const auto inkLeftOfThePlot = [&] {
+        auto* box = form->findChild<QWidget*>("PaintBox");
+        const QImage shown = box->grab().toImage();
+        const TLogicalMapping& m = form->Mapping();
+        return BlackPixels(shown.copy(QRect(m.ToDevice({-2000, -1400}), m.ToDevice({-100, -1800}))));
+    };
+    form->SetRulersVisible(false);
+    const int withoutRulers = inkLeftOfThePlot();
+    form->SetRulersVisible(true);
+    EXPECT_GT(inkLeftOfThePlot(), withoutRulers + 20);
 }
 
 TEST_F(GraphFormTest, DateFieldsTakeTypedDates)
@@ -3395,12 +3438,7 @@ TEST_F(GraphFormTest, SmoothingWidthTypedPastItsLimitsBecomesTheLimit)
 // import) are shown once the event loop turns, without reopening the window.
 TEST_F(GraphFormTest, ValuesStoredElsewhereIntoTheShownSensorAreShownWithoutReopening)
 {
-    const QString folder = BuildStationDir(WorkspaceFolder(ExampleWorkspaceNumber), "0000001001");
-    TSsParameter p;
-    InitSensorParams("0077", p);
-    p.Interval = 36000;
-    ASSERT_TRUE(WriteSensorParams(folder, "0077", p, ExampleWorkspaceNumber));
-    ASSERT_TRUE(CreateSensorDataStore(folder, "0077", ExampleWorkspaceNumber));
+    const QString folder = AddHourlySensor("0077");
     TGraphWindowService service;
     TService<IGraphWindowService>::Register(&service);
     ASSERT_TRUE(service.OpenSensorGraph(ExampleWorkspaceNumber, "0000001001", "0077", false, false,
@@ -3410,7 +3448,7 @@ TEST_F(GraphFormTest, ValuesStoredElsewhereIntoTheShownSensorAreShownWithoutReop
     const double t = EndDay - 1 + 0.5;
     std::thread writer([&] {
         TDayWriterSettings settings;
-        settings.StorageInterval = 36000;
+        settings.StorageInterval = HourTenths;
         settings.AllDays = true;
         WriteRowsToSensor(folder, "0077", {{t, 42, 0}}, settings, ExampleWorkspaceNumber);
     });
@@ -3552,6 +3590,85 @@ TEST_F(GraphFormTest, ALimitThatIsNoNumberKeepsItsCurveActiveWhenAnotherTabIsCli
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(max->text(), "abc");
     EXPECT_EQ(form->Sensor(2).Settings.YMax, yMax);
+}
+
+// A tab clicked while a typed limit is refused with a message: under the message the tabs show
+// the curve that is still active, not the one clicked.
+TEST_F(GraphFormTest, TheTabsShowTheActiveCurveWhileATypedLimitIsRefused)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    auto* tabs = form->findChild<QTabBar*>("MultiGraphPageControl");
+    auto* min = form->findChild<QLineEdit*>("MultiYMinEdit");
+    auto* max = form->findChild<QLineEdit*>("MultiYMaxEdit");
+    struct Case {
+        const char* Name;
+        std::function<QString()> Typed; // into the upper limit of curve 2
+        QString Message;
+        int ActiveAfter; // an equal limit is told, but the switch goes on
+    };
+    const Case cases[] = {
+        {"equal limits", [&] { return min->text(); }, LangText(657), 1},
+        {"no number", [] { return QStringLiteral("abc"); }, QStringLiteral("'abc' is not a valid floating point value"), 2},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(form->SetActiveSensor(2)) << c.Name;
+        max->setText(c.Typed());
+        QStringList messages;
+        QList<int> tabsUnderMessage;
+        const TMessageSink previous = SetMessageSink([&](const QString& text) {
+            messages << text;
+            tabsUnderMessage << tabs->currentIndex();
+        });
+        SendMouse(tabs, QEvent::MouseButtonPress, tabs->tabRect(0).center());
+        SendMouse(tabs, QEvent::MouseButtonRelease, tabs->tabRect(0).center(), Qt::NoButton);
+        SetMessageSink(previous);
+        EXPECT_EQ(messages, QStringList{c.Message}) << c.Name;
+        EXPECT_EQ(tabsUnderMessage, QList<int>{1}) << c.Name;
+        EXPECT_EQ(form->ActiveSensor(), c.ActiveAfter) << c.Name;
+        EXPECT_EQ(tabs->currentIndex(), c.ActiveAfter - 1) << c.Name;
+    }
+}
+
+// Values that are all void are told as such, in a multigraph too; a range without any values is
+// told once for all curves, only when no curve has values.
+TEST_F(GraphFormTest, ACurveOfOnlyVoidValuesIsToldAsSuchInAMultigraphToo)
+{
+    const QString folder = AddHourlySensor("0078");
+    const double day = EndDay + 20; // after the example's values
+    TDayWriterSettings settings;
+    settings.StorageInterval = HourTenths;
+    settings.AllDays = true;
+    std::vector<TValueRow> rows;
+    for (int hour = 1; hour <= 4; ++hour)
+        rows.push_back({day + hour / 24.0, 0, 0x1000});
+    WriteRowsToSensor(folder, "0078", rows, settings, ExampleWorkspaceNumber);
+
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Sensors;
+        int NoValues, NoValidValues; // texts 242 and 243 drawn
+    };
+    const Case cases[] = {
+        {"single graph of void values", {"0078"}, 0, 1},
+        {"an empty curve and an active void one", {"0001", "0078"}, 0, 1},
+        {"a void curve and an active empty one", {"0078", "0001"}, 0, 1},
+        {"two empty curves", {"0001", "0002"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto form = Open("0000001001", c.Sensors[0], day, day + 1);
+        QString error;
+        for (size_t i = 1; i < c.Sensors.size(); ++i) {
+            ASSERT_TRUE(form->AddSensor(
+                OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", c.Sensors[i], false, error)));
+            ASSERT_TRUE(form->SetActiveSensor(int(i) + 1));
+        }
+        TRecordingCanvas canvas(TTargetKind::Printer, QSize(4000, 5000));
+        form->PaintOnPrinter(canvas, canvas.DeviceSize(), 200);
+        EXPECT_EQ(int(canvas.TextsOf(LangText(242)).size()), c.NoValues) << c.Name;
+        EXPECT_EQ(int(canvas.TextsOf(LangText(243)).size()), c.NoValidValues) << c.Name;
+    }
 }
 
 // The notes of a plot without values stand across it whole on a window narrower than they are:

@@ -518,6 +518,59 @@ TEST(RulerPosition, ZoomTextsNameTheLeftCornerFirstAndTheSpan)
     EXPECT_EQ(texts.Right, RulerTimeText(D + 2, 0) + gap + QStringLiteral("12.5"));
 }
 
+// The side texts stand under the extra value axes of a multigraph that shows every curve's axis:
+// with dynamic axes as many as the curves take on each side, else room for two.
+TEST(RulerPosition, RulerLineSidesMoveOutWithTheExtraAxes)
+{
+    const struct {
+        int Curves;
+        bool AllAxes, Dynamic;
+        int Left, Right;
+    } cases[] = {
+        {1, true, false, 0, 6000},     {2, false, false, 0, 6000},    {2, true, false, -2000, 8000},
+        {6, true, false, -2000, 8000}, {2, true, true, 0, 6000},      {3, true, true, -1000, 6000},
+        {4, true, true, -1000, 7000},  {5, true, true, -2000, 7000},  {6, true, true, -2000, 8000},
+    };
+    for (const auto& c : cases) {
+        const TRulerLineSides sides = RulerLineSides(c.Curves, c.AllAxes, c.Dynamic);
+        EXPECT_EQ(sides.LeftX, c.Left) << c.Curves << c.AllAxes << c.Dynamic;
+        EXPECT_EQ(sides.RightX, c.Right) << c.Curves << c.AllAxes << c.Dynamic;
+    }
+}
+
+// Whatever their lengths, the three ruler texts keep two blanks apart: at the full height with
+// the middle text centred when they fit, moved off the centre into the room left, else smaller.
+TEST(RulerPosition, RulerLineTextsNeverRunIntoEachOther)
+{
+    // A font whose letters are half as wide as high.
+    const auto widthAt = [](const QString& text, int h) { return text.size() * h / 2.0; };
+    const auto chars = [](int n) { return QString(n, QLatin1Char('x')); };
+    const struct {
+        const char* Name;
+        TRulerLineTexts Texts;
+        TRulerLineSides Sides;
+        int Height, Middle; // expected
+    } cases[] = {
+        {"short texts", {chars(10), chars(10), chars(10)}, {}, 200, 3000},
+        {"a long left text pushes the middle one right", {chars(40), chars(10), chars(5)}, {}, 200, 4700},
+        {"a long right text pushes it left", {chars(5), chars(10), chars(40)}, {}, 200, 1300},
+        {"three long texts are written smaller", {chars(28), chars(24), chars(28)}, {}, 135, 3000},
+        {"under a multigraph's extra axes they fit whole", {chars(28), chars(24), chars(28)}, {-2000, 8000}, 200, 3000},
+        {"far too long for the line", {chars(200), chars(200), chars(200)}, {}, 18, 3000},
+    };
+    for (const auto& c : cases) {
+        const TRulerLineLayout line = LayOutRulerLine(widthAt, c.Texts, c.Sides, 200);
+        const double gap = widthAt(QStringLiteral("  "), line.Height);
+        const double halfMiddle = widthAt(c.Texts.Middle, line.Height) / 2;
+        EXPECT_EQ(line.Height, c.Height) << c.Name;
+        EXPECT_EQ(line.LeftX, c.Sides.LeftX) << c.Name;
+        EXPECT_EQ(line.RightX, c.Sides.RightX) << c.Name;
+        EXPECT_EQ(line.MiddleX, c.Middle) << c.Name;
+        EXPECT_LE(line.LeftX + widthAt(c.Texts.Left, line.Height) + gap, line.MiddleX - halfMiddle + 0.5) << c.Name;
+        EXPECT_LE(line.MiddleX + halfMiddle + gap, line.RightX - widthAt(c.Texts.Right, line.Height) + 0.5) << c.Name;
+    }
+}
+
 // A ruler on single values names date and time, midnight included.
 TEST(RulerPosition, RulerAtMidnightShowsDateAndTime)
 {
