@@ -332,9 +332,8 @@ TEST_F(FunctionScriptTest, AMessageLongerThanItsColumnIsRefusedWithAnErrorTheScr
         const std::string output =
             Run("try SendMessage('duty', '" + c.Text + "', '" + c.Subject + "'); Print('queued'); except Print('refused'); end");
         EXPECT_EQ(output, c.Queued ? "queued" : "refused") << c.Subject.size() << " " << c.Text.size();
-        EXPECT_EQ(messages.Queued.size(), c.Queued ? 1 : 0);
-        if (c.Queued)
-            EXPECT_EQ(messages.Queued.value(0), "DUTY|" + c.Subject.toUpper() + "|" + c.Text.toUpper());
+        const QStringList queued = {"DUTY|" + c.Subject.toUpper() + "|" + c.Text.toUpper()};
+        EXPECT_EQ(messages.Queued, c.Queued ? queued : QStringList());
     }
     // Unhandled, the refusal ends the run and says which column and how long.
     messages.Queued.clear();
