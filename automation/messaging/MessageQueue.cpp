@@ -5,6 +5,7 @@
 #include "automation/messaging/SmsSender.h"
 #include "core/db/DatabaseSessions.h"
 #include "core/base/LangTexts.h"
+#include "core/base/MessageFit.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptionsLock.h"
 #include "core/db/WorkspaceTables.h"
@@ -59,6 +60,11 @@ void SettleHeldRows(TTable& table, int messageId, bool sent)
     }
 }
 
+void LogNotQueued(int recipient, const QString& why)
+{
+    LogProgramLine(QStringLiteral("Message for recipient %1 not queued: %2").arg(QString::number(recipient), why));
+}
+
 int QueueMessage(TTable& queue, const QString& address, int type, const QString& subject, const QString& text,
                  const QString& sendById)
 {
@@ -73,8 +79,8 @@ int QueueMessage(TTable& queue, const QString& address, int type, const QString&
     queue.FieldByName(QStringLiteral("ADDRESS")).SetAsString(address);
     queue.FieldByName(QStringLiteral("TYPE")).SetAsInteger(type);
     queue.FieldByName(QStringLiteral("SUBTYPE")).SetAsInteger(0);
-    queue.FieldByName(QStringLiteral("SUBJECT")).SetAsString(subject.left(50));
-    queue.FieldByName(QStringLiteral("MESSAGE")).SetAsString(text.left(1000));
+    queue.FieldByName(QStringLiteral("SUBJECT")).SetAsString(subject);
+    queue.FieldByName(QStringLiteral("MESSAGE")).SetAsString(text);
     queue.FieldByName(QStringLiteral("SENDBYID")).SetAsString(sendById);
     queue.FieldByName(QStringLiteral("FROMID")).SetAsString(InstallationId);
     queue.FieldByName(QStringLiteral("FAIL_ID")).SetAsInteger(0);
@@ -94,7 +100,7 @@ void QueueAddressBookEntry(TTable& queue, TTable& addresses, int recipient, cons
                      addresses.FieldByName(QStringLiteral("V3_ID")).AsString());
     } catch (const std::exception& e) {
         // One recipient that fails does not keep the others from their notice.
-        LogProgramLine(QStringLiteral("Message for recipient %1 not queued: %2").arg(recipient).arg(e.what()));
+        LogNotQueued(recipient, QString::fromUtf8(e.what()));
     }
 }
 
@@ -122,6 +128,10 @@ void TMessageQueue::QueueMessageForRecipient(int recipient, const QString& subje
 {
     if (recipient < 1)
         return;
+    if (const QString refusal = MessageFitRefusal(subject, text); !refusal.isEmpty()) {
+        LogNotQueued(recipient, refusal);
+        return;
+    }
     const QString dir = folder();
     std::unique_ptr<TTable> queue = OpenMessageTable(dir, QueueTable, false);
     if (!queue) {

@@ -1,5 +1,6 @@
 #include "core/db/WorkspaceRows.h"
 
+#include "core/base/ColumnFit.h"
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramFolder.h"
@@ -465,6 +466,7 @@ bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, 
                            int workspace, double yMax, double yMin, double end, double start, int rightAxis, int active,
                            int count, const QString& extra)
 {
+    RequireColumnFit(QStringLiteral("NAME"), name, MultiGraphNameWidth);
     if (!StoredFileExists(workspaceFolder, QStringLiteral("MULTICFG.DB")))
         CreateMultiGraphTable(workspaceFolder, workspace);
     auto table = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MULTICFG"), workspace);
@@ -474,7 +476,7 @@ bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, 
         table->Edit();
     else
         table->Append();
-    table->FieldByName("NAME").SetAsString(name.left(80));
+    table->FieldByName("NAME").SetAsString(name);
     table->FieldByName("COUNT").SetAsInteger(count);
     table->FieldByName("STARTDT").SetAsDateTime(start);
     table->FieldByName("ENDDT").SetAsDateTime(end);

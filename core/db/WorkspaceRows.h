@@ -117,6 +117,9 @@ struct TMultiGraphCurve {
     double YMax = 0;
 };
 
+// The width of a multigraph's NAME; a longer name is refused whole (std::invalid_argument), not
+// stored cut, where it could take another configuration's row.
+constexpr int MultiGraphNameWidth = 80;
 // EXTRA marks a row of another kind (a depth diagram); a plain multigraph written over such a row
 // clears it, so the name opens as what was saved last.
 bool WriteMultiGraphConfig(const QString& workspaceFolder, const QString& name, const QList<TMultiGraphCurve>& curves,

@@ -1,6 +1,7 @@
 #include "core/db/WorkspaceTables.h"
 
 #include "core/base/LangTexts.h"
+#include "core/base/MessageFit.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/StationNumbers.h"
 #include "core/db/DatabaseSessions.h"
@@ -222,7 +223,7 @@ bool CreateMessageQueueTable(const QString& folder)
     return CreateTableIn(folder, QStringLiteral("V3MSGOUT"), MessageTableKind(folder), 0,
                          {Field("DATETIME", TFieldType::DateTime), Field("MSG_ID", TFieldType::AutoInc),
                           Str("ADDRESS", 100), Field("TYPE", TFieldType::Integer),
-                          Field("SUBTYPE", TFieldType::Integer), Str("SUBJECT", 50), Str("MESSAGE", 1000),
+                          Field("SUBTYPE", TFieldType::Integer), Str("SUBJECT", MessageSubjectWidth), Str("MESSAGE", MessageTextWidth),
                           Str("SENDBYID", 15), Str("FROMID", 15), Field("FAIL_ID", TFieldType::Integer),
                           Field("PROCESS", TFieldType::Boolean)},
                          {PrimaryKey({"DATETIME"})});
@@ -347,7 +348,7 @@ bool CreateMapLayerTable(const QString& folder, int workspace)
 bool CreateMultiGraphTable(const QString& folder, int workspace)
 {
     std::vector<TFieldDef> fields = {
-        Str("NAME", 80),
+        Str("NAME", MultiGraphNameWidth),
         Field("COUNT", TFieldType::Smallint),
         Field("STARTDT", TFieldType::DateTime),
         Field("ENDDT", TFieldType::DateTime),

@@ -85,10 +85,14 @@ constexpr int MaxStatusChannels = 16;
 constexpr int RefRecordCount = 5;
 constexpr int SiteTextCount = 13;
 
+// The widths of a sensor's NAME and UNIT columns.
+constexpr int SensorNameWidth = 40;
+constexpr int SensorUnitWidth = 10;
+
 struct TSsParameter {
     QString Nr;    // up to 4 characters, upper case
-    QString Name;  // 40
-    QString Unit;  // 10
+    QString Name;  // SensorNameWidth
+    QString Unit;  // SensorUnitWidth
     int Hidden = 0;
     int MapSymbol = 1;
     float Easting = 0;

@@ -8,10 +8,12 @@
 #include "core/base/LangTexts.h"
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
+#include "core/db/WorkspaceRows.h"
 #include "core/series/SensorDataUnit.h"
 #include "core/ui/EnterMovesFocus.h"
 #include "core/ui/QuestionBox.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/TextInputBox.h"
 #include "graph/ui/AvgDlg.h"
 #include "graph/ui/GraphEditorBox.h"
 #include "graph/ui/GraphNavBar.h"
@@ -49,10 +51,7 @@ TGraphForm::TGraphForm(std::unique_ptr<TGraphSensor> sensor, double start, doubl
     AskColor = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
     FreeScreenArea = [this] { return screen() ? screen()->availableGeometry() : QRect(); };
     AskMultiGraphName = [this](QString& name) {
-        bool ok = false;
-        name = QInputDialog::getText(this, LangText(86).remove(QLatin1Char('&')), LangText(124), QLineEdit::Normal,
-                                     name, &ok);
-        return ok;
+        return AskTextWithin(this, LangText(86).remove(QLatin1Char('&')), LangText(124), name, MultiGraphNameWidth);
     };
     SaveMultiGraph = [this] { return WriteMultiGraph(); };
     AskExportPluginTarget = [this](TExportPluginTarget target) {

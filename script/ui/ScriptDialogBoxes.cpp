@@ -3,10 +3,9 @@
 #include "core/base/MessageService.h"
 #include "core/ui/BoxCaption.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/TextInputBox.h"
 
-#include <QDialogButtonBox>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -64,18 +63,6 @@ QString TScriptDialogBoxes::InputBox(const QString& caption, const QString& prom
 {
     QInputDialog dialog(MessageBoxOwner());
     dialog.setObjectName(QStringLiteral("ScriptInputBox"));
-    SetBoxCaption(dialog, caption);
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultText);
-    KeepCaptionWhole(dialog);
-    dialog.adjustSize(); // lays the dialog out, so its controls exist and can be named
-    if (auto* edit = dialog.findChild<QLineEdit*>()) {
-        edit->setObjectName(QStringLiteral("InputEdit"));
-    }
-    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
-        buttons->setObjectName(QStringLiteral("InputButtons"));
-        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
-        buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
-    }
+    PrepareInputBox(dialog, caption, prompt, defaultText);
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : defaultText;
 }

@@ -5,7 +5,9 @@
 #include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/base/ProgramState.h"
+#include "core/db/WorkspaceRows.h"
 #include "core/ui/PrintDialog.h"
+#include "core/ui/TextInputBox.h"
 #include "graph/ui/EditorDialogs.h"
 #include "graph/ui/GraphForm.h"
 #include "graph/ui/ImageReuse.h"
@@ -16,8 +18,6 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QMenu>
@@ -31,6 +31,8 @@
 #include <cmath>
 
 namespace {
+// A range end is a number; its box keeps the edit's own limit.
+constexpr int RangeEndLength = 32767;
 constexpr std::array<int, 5> TimeWindowChoices = {60, 300, 600, 1800, 3600};
 
 QString TimeWindowText(int seconds)
@@ -123,10 +125,8 @@ void TDepthGraphForm::Build()
     paintBox->installEventFilter(this);
     layout->addWidget(paintBox, 1);
     setWindowTitle(LangText(940));
-    AskText = [this](const QString& caption, const QString& prompt, QString& answer) {
-        bool ok = false;
-        answer = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, answer, &ok);
-        return ok;
+    AskText = [this](const QString& caption, const QString& prompt, QString& answer, int maxLength) {
+        return AskTextWithin(this, caption, prompt, answer, maxLength);
     };
     AskTime = [this](const QString& caption, double& t) { return AskDateTimeDialog(mapToGlobal(QPoint(20, 20)), caption, t); };
     AskPdfFile = [this] {
@@ -196,7 +196,7 @@ void TDepthGraphForm::ClickAt(QPoint device)
         return;
     const bool maximum = hit.End == TDepthRangeEnd::DepthMax || hit.End == TDepthRangeEnd::ValueMax;
     QString answer = FormatFloatPattern(DepthRangeValue(data, hit), QStringLiteral("0.####"));
-    if (AskText(LangText(55), LangText(maximum ? 56 : 57), answer) && SetDepthRangeEnd(data, hit, answer))
+    if (AskText(LangText(55), LangText(maximum ? 56 : 57), answer, RangeEndLength) && SetDepthRangeEnd(data, hit, answer))
         Invalidate();
 }
 
@@ -282,7 +282,7 @@ bool TDepthGraphForm::SaveConfig(const QString& name)
 void TDepthGraphForm::SaveCommand()
 {
     QString name;
-    if (!AskText || !AskText(LangText(86), LangText(124), name) || name.trimmed().isEmpty())
+    if (!AskText || !AskText(LangText(86), LangText(124), name, MultiGraphNameWidth) || name.trimmed().isEmpty())
         return;
     try {
         SaveConfig(name.trimmed());

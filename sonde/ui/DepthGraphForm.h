@@ -54,9 +54,10 @@ public:
     // A click on the paint box (device pixels): an end of the depth or a parameter range under it
     // is asked for and set.
     void ClickAt(QPoint device);
-    // A text question (a range end, a configuration name): caption, prompt, the answer preset;
-    // false on Cancel. A standard input box unless replaced (tests).
-    std::function<bool(const QString& caption, const QString& prompt, QString& answer)> AskText;
+    // A text question (a range end, a configuration name): caption, prompt, the answer preset, the
+    // most characters the answer's column holds; false on Cancel. An input box that stops typing at
+    // that width unless replaced (tests).
+    std::function<bool(const QString& caption, const QString& prompt, QString& answer, int maxLength)> AskText;
     // A date and time question (caption, the time preset); false on Cancel. The shared date and
     // time dialog unless replaced (tests).
     std::function<bool(const QString& caption, double& t)> AskTime;

@@ -1,5 +1,7 @@
 #include "automation/messaging/MessageQueue.h"
 #include "core/db/DatabaseSessions.h"
+#include "core/base/MessageFit.h"
+#include "core/base/MessageService.h"
 #include "core/base/ProgramOptions.h"
 #include "core/db/WorkspaceTables.h"
 #include "platform/table/Table.h"
@@ -184,3 +186,29 @@ TEST_F(MessageQueueTest, GivesUpAfterTheConfiguredAgeAndResetsInterruptedRows)
     queue.SendQueuedMessages("HERE", 2);
     EXPECT_TRUE(Rows().empty());
 }
+
+// A notice longer than its column is not queued cut: it is left out and the log says why; one
+// that fits exactly is stored whole.
+TEST_F(MessageQueueTest, ANoticeLongerThanItsColumnIsLoggedNotQueuedCut)
+{
+    AddAddress(100000, "Ops", "ops@example.org");
+    QStringList log;
+    const TProgramLogSink previous = SetProgramLogSink([&log](const QString& line) { log << line; });
+    const QString subject(MessageSubjectWidth, 's');
+    const QString text(MessageTextWidth, 't');
+    queue.QueueMessageForRecipient(100000, subject + 's', text);
+    queue.QueueMessageForRecipient(100000, subject, text + 't');
+    queue.QueueMessageForRecipient(100000, subject, text);
+    SetProgramLogSink(previous);
+
+    TTable& t = Open("V3MSGOUT");
+    ASSERT_EQ(t.RecordCount(), 1);
+    t.First();
+    EXPECT_EQ(t.FieldByName("SUBJECT").AsString(), subject);
+    EXPECT_EQ(t.FieldByName("MESSAGE").AsString(), text);
+    const QStringList expected = {
+        "Message for recipient 100000 not queued: " + MessageFitRefusal(subject + 's', text),
+        "Message for recipient 100000 not queued: " + MessageFitRefusal(subject, text + 't')};
+    EXPECT_EQ(log, expected);
+}
+

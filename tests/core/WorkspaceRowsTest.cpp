@@ -276,6 +276,20 @@ TEST_F(WorkspaceRowsTest, DeletingStationsAndSensors)
     EXPECT_EQ(Column(ws.ProgramFolder(), "WS_DATEI", "WS_NR"), QStringList({"2"}));
 }
 
+// A multigraph name one character over its column is refused and writes nothing; one of exactly
+// the width is stored whole.
+TEST_F(WorkspaceRowsTest, AMultiGraphNameLongerThanItsColumnIsRefusedNotStoredCut)
+{
+    QList<TMultiGraphCurve> curves(1);
+    curves[0].Station = "0000000001";
+    curves[0].Sensor = "0001";
+    const QString name(MultiGraphNameWidth, 'n');
+    EXPECT_THROW(WriteMultiGraphConfig(ws.WorkspaceFolder(), name + 'n', curves, 1, 10, 0, 2, 1, 0, 1, 1),
+                 std::invalid_argument);
+    EXPECT_TRUE(WriteMultiGraphConfig(ws.WorkspaceFolder(), name, curves, 1, 10, 0, 2, 1, 0, 1, 1));
+    EXPECT_EQ(Column(ws.WorkspaceFolder(), "MULTICFG", "NAME"), QStringList({name}));
+}
+
 TEST_F(WorkspaceRowsTest, ConfigurationsForgetADeletedSensor)
 {
     QList<TMultiGraphCurve> curves(2);

@@ -2737,6 +2737,27 @@ TEST_F(GraphFormTest, ANamedMultigraphShowsItsNameAboveTheCurves)
     EXPECT_EQ(canvas.TextsOf(QStringLiteral("Pegel und Temperatur")).size(), size_t(1));
 }
 
+// The multigraph's name box stops typing at the width of the stored name, so a name is never cut
+// on saving: what goes beyond it is not taken, exactly the width is kept whole.
+TEST_F(GraphFormTest, TheMultigraphNameBoxStopsAtTheStoredNamesWidth)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    for (const int length : {MultiGraphNameWidth, MultiGraphNameWidth + 1}) {
+        QTimer::singleShot(0, [length] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            auto* edit = box->findChild<QLineEdit*>("InputEdit");
+            if (!edit)
+                return box->reject();
+            edit->clear();
+            edit->insert(QString(length, 'n'));
+            box->accept();
+        });
+        MenuItem(form.get(), "MultiNameMenuItem")->trigger();
+        EXPECT_EQ(form->MultiGraphName(), QString(MultiGraphNameWidth, 'n')) << length;
+    }
+}
+
 TEST_F(GraphFormTest, NamedMultigraphIsSavedAndReopensAsShown)
 {
     auto form = Open("0000001001", "0001", EndDay - 3, EndDay);

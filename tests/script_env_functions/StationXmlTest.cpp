@@ -8,6 +8,7 @@
 
 #include "script/env/functions/StationXml.h"
 
+#include "core/base/ColumnFit.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramOptions.h"
@@ -355,6 +356,61 @@ TEST_F(StationXmlTest, ATagThatCannotBeTakenIsNamedAndItsSensorNotStored)
                                    "</STATIONPLATFORMID><SENSOR><SENSORID>6</SENSORID></SENSOR></STATION>'))");
     EXPECT_EQ(result.rfind("-Tag STATIONPLATFORMID", 0), 0u) << result;
     EXPECT_NE(FindSensorNode(tree, 1, "0000000008", "0006"), nullptr);
+}
+
+// A text one character longer than its column refuses its tag and is named in the result: a
+// sensor is then not stored, a station is stored without it. Exactly the width is stored whole.
+TEST_F(StationXmlTest, ATextLongerThanItsColumnIsRefusedNotStoredCut)
+{
+    struct TCase {
+        const char* Tag;
+        int Width;
+        std::function<QString(const TSsParameter&)> Stored;
+    };
+    const std::vector<TCase> cases = {
+        {"SENSORNAME", 40, [](const TSsParameter& p) { return p.Name; }},
+        {"UNIT", 10, [](const TSsParameter& p) { return p.Unit; }},
+        {"HEADLINE", 80, [](const TSsParameter& p) { return p.PrintHeader; }},
+        {"AXISLABEL", 30, [](const TSsParameter& p) { return p.YAxisText; }},
+        {"CHANNELNAME1", 20, [](const TSsParameter& p) { return p.StatusChannels[1].ChannelName; }},
+        {"ON1", 5, [](const TSsParameter& p) { return p.StatusChannels[1].ChannelText1; }},
+        {"OFF1", 5, [](const TSsParameter& p) { return p.StatusChannels[1].ChannelText0; }},
+    };
+    int sensor = 0;
+    for (const TCase& c : cases) {
+        const bool status = QByteArray(c.Tag).endsWith('1');
+        const auto tags = [&](const QString& text) {
+            const QString tag = QStringLiteral("<%1>%2</%1>").arg(c.Tag, text);
+            return status ? "<STATUS><CHANNELS>1</CHANNELS>" + tag + "</STATUS>" : tag;
+        };
+        const QString whole(c.Width, QLatin1Char('w'));
+        const QString fits = QString::number(++sensor);
+        EXPECT_EQ(Describe("9", "<SENSORID>" + fits + "</SENSORID>" + tags(whole)), "+") << c.Tag;
+        EXPECT_EQ(c.Stored(Sensor("0000000009", fits.rightJustified(4, '0'))).trimmed(), whole) << c.Tag;
+
+        const QString over = QString::number(++sensor);
+        const QString result = Describe("9", "<SENSORID>" + over + "</SENSORID>" + tags(whole + 'w'));
+        EXPECT_TRUE(result.startsWith(QStringLiteral("-Tag %1: ").arg(c.Tag) +
+                                      ColumnFitRefusal(c.Tag, whole + 'w', c.Width)))
+            << result.toStdString();
+        EXPECT_EQ(FindSensorNode(tree, 1, "0000000009", over.rightJustified(4, '0')), nullptr) << c.Tag;
+    }
+
+    const QString name(40, QLatin1Char('n'));
+    EXPECT_EQ(AddStationFromXml(tree, 1, "21", "<STATION><STATIONNAME>" + name + "</STATIONNAME></STATION>"), "+");
+    TMsParameter station;
+    ASSERT_TRUE(ReadStationParams(nullptr, workspace.WorkspaceFolder(), "0000000021", 1, station));
+    EXPECT_EQ(station.Name.trimmed(), name);
+    const QString result = AddStationFromXml(
+        tree, 1, "22",
+        "<STATION><STATIONNAME>" + name + "n</STATIONNAME><STATIONPHONENO1>0301234</STATIONPHONENO1>"
+        "<SENSOR><SENSORID>1</SENSORID></SENSOR></STATION>");
+    EXPECT_TRUE(result.startsWith("-Tag STATIONNAME: " + ColumnFitRefusal("STATIONNAME", name + 'n', 40)))
+        << result.toStdString();
+    ASSERT_TRUE(ReadStationParams(nullptr, workspace.WorkspaceFolder(), "0000000022", 1, station));
+    EXPECT_EQ(station.Name.trimmed(), "0000000022");
+    EXPECT_EQ(station.PhoneNumber.trimmed(), "0301234");
+    EXPECT_NE(FindSensorNode(tree, 1, "0000000022", "0001"), nullptr);
 }
 
 TEST_F(StationXmlTest, EveryRoadLeavesTheMarksAndSummaryTheDialogLeaves)

@@ -8,6 +8,7 @@
 #include "script/env/functions/YearTable.h"
 #include "evaluation/statistics/StatisticTypes.h"
 #include "evaluation/statistics/YearStatistic.h"
+#include "core/base/ColumnFit.h"
 #include "core/base/DateHelpers.h"
 #include "platform/dbase/DbfFile.h"
 #include "platform/table/Table.h"
@@ -223,6 +224,32 @@ TEST_F(FunctionScriptTest, DBaseTableIsCreatedFilledEditedAndReadBack)
     EXPECT_EQ(table.Text(0, "OK"), "T");
     EXPECT_EQ(table.Text(1, "OK"), "");
     EXPECT_FALSE(QFile::exists(dir.filePath("other.dbf")));
+}
+
+// A text one character longer than its field is refused with an error the script catches and
+// nothing of it is stored; a text of exactly the width is stored whole, in both kinds of table.
+// Unhandled, the refusal ends the run and names the field.
+TEST_F(FunctionScriptTest, ATextLongerThanItsTableFieldIsRefusedNotStoredCut)
+{
+    QTemporaryDir dir;
+    for (const QString type : {"PARADOX", "DBASE"}) {
+        const QString file = dir.filePath(type == "DBASE" ? "width.DBF" : "width.DB");
+        const std::string out = Run(QString(
+            "var t: TTable; begin t := TTable.Create; "
+            "t.AddFieldDef('Name', 'String', 5, True); t.AddFieldDef('Note', 'String', 8, False); "
+            "t.CreateTable('%1', '%2', 4); t.Open('%1'); "
+            "t.Append; t.SetFieldValueByName('Name', 'A'); "
+            "try t.SetFieldValueByName('Note', 'abcdefghi'); except Print('refused'); end; t.Post; "
+            "t.Append; t.SetFieldValueByName('Name', 'B'); t.SetFieldValueByName('Note', 'abcdefgh'); t.Post; "
+            "t.First; while not t.EOF do begin Print(' ' + t.GetFieldValueByName('Name') + '='); "
+            "Print(t.GetFieldValueByName('Note')); t.Next; end; "
+            "t.First; t.Edit; t.SetFieldValueByName('Note', 'abcdefghi'); Print('never'); end")
+                                        .arg(file, type));
+        const QString refusal = ColumnFitRefusal("Note", "abcdefghi", 8);
+        EXPECT_EQ(QString::fromStdString(out).section('|', 0, 0), "refused A= B=abcdefgh") << type.toStdString();
+        // dBase keeps its field names upper case.
+        EXPECT_TRUE(QString::fromStdString(out).section('|', 1).contains(refusal, Qt::CaseInsensitive)) << out;
+    }
 }
 
 TEST_F(FunctionScriptTest, CompletionListsTheMethodsOfTheClassesWithTheirSignatures)

@@ -3,6 +3,7 @@
 
 #include "script/env/functions/VariableFunctions.h"
 
+#include "core/base/MessageFit.h"
 #include "core/base/Services.h"
 #include "script/env/PersistentVars.h"
 #include "tests/script_env_functions/FunctionScripts.h"
@@ -304,3 +305,41 @@ TEST_F(FunctionScriptTest, SendMessageQueuesForKnownDestinations)
     ScriptMessageService::Register(nullptr);
     EXPECT_EQ(messages.Queued, QStringList({"DUTY|ALARM|LEVEL HIGH", "NOBODY||X"}));
 }
+
+// A subject or message longer than the queue's column is refused whole with an error the script
+// catches; one that fits is queued whole. Upper case counts: "ß" becomes "SS".
+TEST_F(FunctionScriptTest, AMessageLongerThanItsColumnIsRefusedWithAnErrorTheScriptCatches)
+{
+    TRecordingMessages messages;
+    ScriptMessageService::Register(&messages);
+    const QString subject(MessageSubjectWidth, 'S');
+    const QString text(MessageTextWidth, 'M');
+    const QString sharpS = QString(MessageSubjectWidth / 2, QChar(0xDF));
+    struct TCase {
+        QString Subject;
+        QString Text;
+        bool Queued;
+    };
+    const std::vector<TCase> cases = {
+        {subject, text, true},
+        {subject + 'S', text, false},
+        {subject, text + 'M', false},
+        {sharpS, "m", true},
+        {sharpS + QChar(0xDF), "m", false},
+    };
+    for (const TCase& c : cases) {
+        messages.Queued.clear();
+        const std::string output =
+            Run("try SendMessage('duty', '" + c.Text + "', '" + c.Subject + "'); Print('queued'); except Print('refused'); end");
+        EXPECT_EQ(output, c.Queued ? "queued" : "refused") << c.Subject.size() << " " << c.Text.size();
+        const QStringList queued = {"DUTY|" + c.Subject.toUpper() + "|" + c.Text.toUpper()};
+        EXPECT_EQ(messages.Queued, c.Queued ? queued : QStringList());
+    }
+    // Unhandled, the refusal ends the run and says which column and how long.
+    messages.Queued.clear();
+    const QString refusal = MessageFitRefusal(subject + 'S', "m");
+    EXPECT_NE(QString::fromStdString(Run("SendMessage('duty', 'm', '" + subject + "S'); Print('on')")).indexOf(refusal), -1);
+    EXPECT_TRUE(messages.Queued.isEmpty());
+    ScriptMessageService::Register(nullptr);
+}
+

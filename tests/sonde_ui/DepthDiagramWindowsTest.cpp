@@ -86,13 +86,14 @@ TEST_F(DepthDiagramWindowsTest, ASavedDiagramReopensFromItsConfigurationAndDraws
     EXPECT_GT(RedPixels(diagram), axisOnly + 50) << "the curve over the range is drawn";
 
     QString asked;
-    diagram.AskText = [&asked](const QString& caption, const QString& prompt, QString& answer) {
-        asked = caption + "|" + prompt;
+    diagram.AskText = [&asked](const QString& caption, const QString& prompt, QString& answer, int maxLength) {
+        asked = caption + "|" + prompt + "|" + QString::number(maxLength);
         answer = "See Profil";
         return true;
     };
     diagram.findChild<QAction*>("SaveMenuItem")->trigger();
-    EXPECT_EQ(asked.toStdString(), "Multiple Graphics|Configuration name");
+    // The name box stops typing at the width of the configuration's NAME column.
+    EXPECT_EQ(asked.toStdString(), "Multiple Graphics|Configuration name|80");
 
     const std::optional<TDepthConfig> config = ReadDepthConfig(ws.WorkspaceFolder(), ws.Workspace, "See Profil");
     ASSERT_TRUE(config);

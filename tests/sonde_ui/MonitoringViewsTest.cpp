@@ -260,7 +260,7 @@ TEST_F(MonitoringViewsTest, ADepthDiagramDrawsTheRunAndPrintsToPdf)
     EXPECT_TRUE(diagram->windowTitle().startsWith("Depth diagram "));
     // A click left of the top of the depth axis asks for the depth maximum.
     QStringList prompts;
-    diagram->AskText = [&prompts](const QString&, const QString& prompt, QString& answer) {
+    diagram->AskText = [&prompts](const QString&, const QString& prompt, QString& answer, int) {
         prompts << prompt + "=" + answer;
         answer = "20";
         return true;

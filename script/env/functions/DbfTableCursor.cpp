@@ -224,7 +224,9 @@ void TDbfTableCursor::SetValue(const QString& field, const TVariant& value)
         throw EDbfError(QStringLiteral("The table is not in edit or append state"));
     }
     const int index = FieldIndexOf(field);
-    StoredForm(file->Fields()[size_t(index)], value); // a value the field cannot take fails here
+    const TDbfField& def = file->Fields()[size_t(index)];
+    // a value the field cannot take fails here
+    CheckFieldFits(FieldDefOf(def), StoredForm(def, value).toString());
     changes[index] = value;
 }
 

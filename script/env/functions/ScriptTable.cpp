@@ -1,5 +1,6 @@
 #include "script/env/functions/ScriptTable.h"
 
+#include "core/base/ColumnFit.h"
 #include "core/base/ProgramState.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
@@ -74,7 +75,10 @@ public:
     }
     void SetValue(const QString& field, const TVariant& value) override
     {
-        Table.FieldByName(field).SetValue(FieldValueOf(value));
+        TField& target = Table.FieldByName(field);
+        const QVariant stored = FieldValueOf(value);
+        CheckFieldFits(target.Def(), stored.toString());
+        target.SetValue(stored);
     }
     void Edit() override
     {
@@ -137,6 +141,12 @@ bool IsDbfFile(const QString& fileName)
 }
 
 } // namespace
+
+void CheckFieldFits(const TFieldDef& def, const QString& text)
+{
+    if (def.Type == TFieldType::String && def.Size > 0)
+        RequireColumnFit(def.Name, text, def.Size);
+}
 
 TScriptTable::TScriptTable() : cursor(std::make_unique<TStandInCursor>()) {}
 

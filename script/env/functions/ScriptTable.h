@@ -35,6 +35,10 @@ public:
     virtual bool Locate(const QStringList& fields, const TVariant& value, int options) = 0;
 };
 
+// A text longer than its String field is refused whole, with an error the script catches, rather
+// than stored cut.
+void CheckFieldFits(const TFieldDef& def, const QString& text);
+
 class TScriptTable {
 public:
     TScriptTable();

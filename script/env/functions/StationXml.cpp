@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QStringEncoder>
+#include <climits>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -58,27 +60,31 @@ void ApplyPlatformTags(const QString& block, TMsParameter& p)
     }
 }
 
-// Empty when every station tag was taken, else the refusal of the one that was not (the station
-// is written without it).
+// Empty when every station tag was taken, else the refusal of the last one that was not (the
+// station is written without it).
 QString ApplyStationTags(const QString& block, TMsParameter& p)
 {
-    p.Name = XmlText(block, "STATIONNAME", 40, p.Nr);
+    QString refusal;
+    const auto take = [&refusal](const std::function<void()>& apply) {
+        try {
+            apply();
+        } catch (const ERefusedTag& e) {
+            refusal = e.Message();
+        }
+    };
+    take([&] { p.Name = XmlText(block, "STATIONNAME", 40, p.Nr); });
     if (const std::optional<QString> utc = XmlTagValue(block, QStringLiteral("STATIONUTC"))) {
         p.TimeZone = UtcOffsetTextToIndex(utc->trimmed());
     }
-    p.PhoneNumber = XmlText(block, "STATIONPHONENO1", 30, p.PhoneNumber);
-    if (XmlText(block, "DEVICETYPE", 250).toUpper() == QLatin1String("ZUV TALLIMAR")) {
+    take([&] { p.PhoneNumber = XmlText(block, "STATIONPHONENO1", 30, p.PhoneNumber); });
+    if (XmlText(block, "DEVICETYPE", INT_MAX).toUpper() == QLatin1String("ZUV TALLIMAR")) {
         p.DeviceType = 25;
         p.CommType = p.PhoneNumber.trimmed().isEmpty() ? 0 : 1; // dialled when it has a number
         p.ProtocolType = 0;
         p.SerialSettings = QStringLiteral(" 192008N1");
     }
-    try {
-        ApplyPlatformTags(block, p);
-    } catch (const ERefusedTag& e) {
-        return e.Message();
-    }
-    return {};
+    take([&] { ApplyPlatformTags(block, p); });
+    return refusal;
 }
 
 // Raises ERefusedTag for a value that cannot be taken; the sensor is then left as it is.
@@ -204,7 +210,7 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
         return QStringLiteral("-Invalid workspace");
     }
     QString station = XmlTagValue(xml, QStringLiteral("STATION")).value_or(QString());
-    const QString givenNumber = XmlText(station, "STATIONID", StationNumberLength + 1, number).toUpper();
+    const QString givenNumber = XmlText(station, "STATIONID", INT_MAX, number).toUpper();
     if (givenNumber.isEmpty()) {
         return QStringLiteral("- STATIONID missing");
     }
@@ -236,7 +242,7 @@ QString AddStationFromXml(TStationTree& tree, int workspace, const QString& numb
     int sensorsStored = 0;
     while (const std::optional<QString> block = TakeXmlBlock(station, QStringLiteral("SENSOR"))) {
         QString sensorNumber;
-        const QString id = XmlText(*block, "SENSORID", SensorNumberLength + 1);
+        const QString id = XmlText(*block, "SENSORID", INT_MAX);
         if (id.isEmpty()) {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "script/env/functions/StationXmlTags.h"
 
+#include "core/base/ColumnFit.h"
+
 #include <cmath>
 
 ERefusedTag::ERefusedTag(const QString& tag, const QString& reason)
@@ -35,7 +37,12 @@ std::optional<QString> TakeXmlBlock(QString& text, const QString& tag)
 QString XmlText(const QString& block, const char* tag, int width, const QString& fallback)
 {
     const std::optional<QString> value = XmlTagValue(block, QString::fromLatin1(tag));
-    return value ? value->trimmed().left(width) : fallback;
+    if (!value)
+        return fallback;
+    const QString text = value->trimmed();
+    if (const QString refusal = ColumnFitRefusal(QString::fromLatin1(tag), text, width); !refusal.isEmpty())
+        throw ERefusedTag(QString::fromLatin1(tag), refusal);
+    return text;
 }
 
 int XmlInteger(const QString& block, const char* tag, int fallback)

@@ -24,7 +24,7 @@ std::optional<QString> XmlTagValue(const QString& text, const QString& tag);
 // The value of the first block of tag, removed from text so the next call finds the next one.
 std::optional<QString> TakeXmlBlock(QString& text, const QString& tag);
 
-// The trimmed value cut to width; fallback when the tag is missing.
+// The trimmed value; fallback when the tag is missing; ERefusedTag when it is longer than width.
 QString XmlText(const QString& block, const char* tag, int width, const QString& fallback = {});
 
 // Numbers: fallback when the tag is missing or blank; ERefusedTag when it holds no number.

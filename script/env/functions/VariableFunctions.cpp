@@ -1,6 +1,7 @@
 #include "script/env/functions/VariableFunctions.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/MessageFit.h"
 #include "core/base/NumericHelpers.h"
 #include "core/base/ProgramFolder.h"
 #include "core/base/ProgramOptionsLock.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -371,6 +373,9 @@ void SendMessage(TProgramInfo& info)
     const QString destination = HasArg(info, 0) ? ArgText(info, "destination").toUpper() : QString();
     const QString message = HasArg(info, 1) ? ArgText(info, "message").toUpper() : QString();
     const QString subject = HasArg(info, 2) ? ArgText(info, "subject").toUpper() : QString();
+    // Measured as queued: upper case may lengthen a text ("ß" becomes "SS").
+    if (const QString refusal = MessageFitRefusal(subject, message); !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
     IScriptMessageService* messages = ScriptMessageService::Get();
     if (messages == nullptr || !messages->QueueForName(destination, subject, message)) {
         AddRuntimeError(info, QStringLiteral("Unknown destination: ") + destination);
