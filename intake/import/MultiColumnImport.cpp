@@ -1,6 +1,5 @@
 #include "intake/import/MultiColumnImport.h"
 
-#include "core/base/ColumnFit.h"
 #include "core/base/ProgramState.h"
 #include "core/base/StationNumbers.h"
 #include "core/base/TextHelpers.h"
@@ -16,9 +15,10 @@
 #include "intake/raw/RawTransferTarget.h"
 
 #include <QDir>
-#include <stdexcept>
 
 namespace {
+
+constexpr int MaxSensorNameLength = 40;
 
 void CreateSensorForImport(const TMultiColumnImport& run, const QString& workspaceFolder,
                            const QString& stationFolder, const QString& station, const QString& sensor)
@@ -30,12 +30,9 @@ void CreateSensorForImport(const TMultiColumnImport& run, const QString& workspa
     p.Interval = 0;
     if (run.Definition->SondeFlags && run.SondeParameters)
         if (const std::optional<TSondeParameter> parameter = run.SondeParameters(sensor.toInt())) {
-            // With its unit where that fits the name, else the bare name: the unit has a column of
-            // its own. A list entry that fits neither is refused, not stored cut.
-            p.Name = NameWithUnitWithin(parameter->LongName, parameter->Unit, SensorNameWidth);
             p.Unit = parameter->Unit;
-            RequireColumnFit(QStringLiteral("NAME"), p.Name, SensorNameWidth);
-            RequireColumnFit(QStringLiteral("UNIT"), p.Unit, SensorUnitWidth);
+            p.Name = (parameter->LongName + QStringLiteral(" [") + parameter->Unit + QLatin1Char(']'))
+                         .left(MaxSensorNameLength);
             p.YMax = float(parameter->Max);
             p.YMin = float(parameter->Min);
         }
@@ -106,13 +103,7 @@ TMultiColumnOutcome ImportMultiColumnFile(const TMultiColumnImport& run)
             continue;
         }
         if (!ReadSensorParams(nullptr, stationFolder, sensor, run.Workspace, existing)) {
-            try {
-                CreateSensorForImport(run, workspaceFolder, stationFolder, station, sensor);
-            } catch (const std::invalid_argument& refused) {
-                outcome.Protocol << Tagged(QLatin1Char('-') + QString::fromUtf8(refused.what()), station, sensor);
-                outcome.ColumnFailed[entry.key()] = true;
-                continue;
-            }
+            CreateSensorForImport(run, workspaceFolder, stationFolder, station, sensor);
             outcome.Protocol << QStringLiteral("+Created sensor ") + sensor;
         }
     }

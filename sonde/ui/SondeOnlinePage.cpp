@@ -559,7 +559,7 @@ void TSondeOnlinePage::StartMonitoring()
         const auto add = [this](const TParameterSetup& parameter) {
             // The graph range of each parameter comes from the program's sonde parameter list.
             const int handle = parameter.Handle();
-            manager->AddSensor(QString::number(handle), MonitoredSensorName(parameter), parameter.Units().trimmed(),
+            manager->AddSensor(QString::number(handle), ParameterNameWithUnit(parameter), parameter.Units().trimmed(),
                                GetSondeParamScaleMin(handle), GetSondeParamScaleMax(handle),
                                SondeFormatDecimals(parameter.DisplayFormat()));
         };

@@ -1,6 +1,5 @@
 #include "sonde/window/OnlineMonitoringManager.h"
 
-#include "core/base/ColumnFit.h"
 #include "core/base/ProgramFolder.h"
 
 #include <QDir>
@@ -25,23 +24,21 @@ QString TOnlineMonitoringManager::SensorNumber(const QString& number) { return n
 void TOnlineMonitoringManager::AddSensor(const QString& number, const QString& name, const QString& unit, float yMin, float yMax, int decimals)
 {
     const QString padded = SensorNumber(number);
+    collection->AddSensor(padded);
     TSsParameter record;
     // A sensor the station already has keeps its stored record.
-    if (StationNo.isEmpty() || !ReadStoredSensorRecord(WorkspaceNo, StationNo, padded, record)) {
-        InitSensorParams(padded, record);
-        record.Name = name.isEmpty() ? padded.trimmed() : name;
-        record.Unit = unit;
-        // The record becomes the stored sensor on transfer: a text that does not fit is refused
-        // here, before any reading is taken, rather than stored cut.
-        RequireColumnFit(QStringLiteral("NAME"), record.Name, SensorNameWidth);
-        RequireColumnFit(QStringLiteral("UNIT"), record.Unit, SensorUnitWidth);
-        record.Aperiodic = 1;
-        record.Interval = 0;
-        record.YMax = yMax;
-        record.YMin = yMin;
-        record.Decimals = decimals;
+    if (!StationNo.isEmpty() && ReadStoredSensorRecord(WorkspaceNo, StationNo, padded, record)) {
+        records.insert(padded, record);
+        return;
     }
-    collection->AddSensor(padded);
+    InitSensorParams(padded, record);
+    record.Name = (name.isEmpty() ? padded.trimmed() : name).left(40);
+    record.Unit = unit.left(10);
+    record.Aperiodic = 1;
+    record.Interval = 0;
+    record.YMax = yMax;
+    record.YMin = yMin;
+    record.Decimals = decimals;
     records.insert(padded, record);
 }
 

@@ -1,8 +1,6 @@
 #include "sonde/window/SondeConnect.h"
 
-#include "core/base/ColumnFit.h"
 #include "core/base/LangTexts.h"
-#include "core/stations/StationRecords.h"
 #include "sonde/protocol/SondeEncodings.h"
 #include "sonde/window/SondeLevels.h"
 
@@ -47,11 +45,6 @@ void SortParameters(const TQuorvaneSonde& sonde, const TSondeConnectOptions& opt
 QString ParameterNameWithUnit(const TParameterSetup& parameter)
 {
     return (parameter.FullName() + QStringLiteral(" [") + parameter.Units() + QLatin1Char(']')).trimmed();
-}
-
-QString MonitoredSensorName(const TParameterSetup& parameter)
-{
-    return NameWithUnitWithin(parameter.FullName(), parameter.Units(), SensorNameWidth).trimmed();
 }
 
 bool IsUnitSystemHandle(int handle) { return (handle >= 18 && handle <= 20) || (handle >= 25 && handle <= 33); }

@@ -38,9 +38,6 @@ TSondeConnection ConnectSonde(TQuorvaneSonde& sonde, const TSondeConnectOptions&
 
 // A parameter as lists show it: name " [" unit "]", trimmed.
 QString ParameterNameWithUnit(const TParameterSetup& parameter);
-// The name of a monitored parameter's sensor: as lists show it where that fits a sensor name,
-// else the bare name, which always does; the unit keeps a column of its own.
-QString MonitoredSensorName(const TParameterSetup& parameter);
 
 // The highest handle with a decimals entry.
 constexpr int SondeMaxDecimalsHandle = 201;

@@ -1,6 +1,5 @@
 #include "intake/import/MultiColumnImport.h"
 
-#include "core/base/ColumnFit.h"
 #include "core/base/DateHelpers.h"
 #include "core/base/LangTexts.h"
 #include "core/base/ProgramState.h"
@@ -142,41 +141,6 @@ TEST_F(MultiColumnImportTest, CreatesTheStationAndSensorsAndImportsEachColumn)
     EXPECT_EQ(sensor.Unit.trimmed(), "°C");
     EXPECT_EQ(sensor.YMax, 40.f);
     EXPECT_EQ(sensor.Aperiodic, 1);
-}
-
-// A sonde parameter's name takes its unit where both fit the sensor's name, else it is the bare
-// name; a name or unit that fits in no way is refused for its column, and nothing is stored cut.
-TEST_F(MultiColumnImportTest, AParameterTextLongerThanItsColumnIsRefusedNotStoredCut)
-{
-    const QString name34(34, 'n');  // with " [u]": 38
-    const QString name40(40, 'n');
-    TImportInfo d = DatedDefinition({{3, "1"}, {4, "2"}, {5, "3"}, {6, "4"}});
-    TMultiColumnImport run;
-    run.Workspace = TWorkspaceFixture::Workspace;
-    run.Station = "124";
-    run.FileName = "sonde.txt";
-    run.Lines = {"12.03.2021;10:00:00;1;2;3;4"};
-    run.Definition = &d;
-    run.SondeParameters = SondeParameterList({"1=" + name34 + "n;A;uuu;0;1",   // 35 + 6 = 41: the bare name
-                                              "2=" + name34 + ";B;uuu;0;1",    // 40: with its unit
-                                              "3=" + name40 + "n;C;u;0;1",     // 41 either way: refused
-                                              "4=X;D;" + QString(SensorUnitWidth + 1, 'u') + ";0;1"});
-    const TMultiColumnOutcome outcome = ImportMultiColumnFile(run);
-    const QStringList expected = {
-        "+Created station 0000000124",
-        "+Created sensor 0001",
-        "+Created sensor 0002",
-        "-[0000000124/0003] " + ColumnFitRefusal("NAME", name40 + 'n', SensorNameWidth),
-        "-[0000000124/0004] " + ColumnFitRefusal("UNIT", QString(SensorUnitWidth + 1, 'u'), SensorUnitWidth)};
-    EXPECT_EQ(outcome.Protocol.mid(0, 5), expected) << outcome.Protocol.join('\n').toStdString();
-    EXPECT_TRUE(outcome.ColumnFailed.value(5));
-    EXPECT_TRUE(outcome.ColumnFailed.value(6));
-    TSsParameter sensor;
-    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000124"), "0001", 1, sensor));
-    EXPECT_EQ(sensor.Name, name34 + 'n');
-    ASSERT_TRUE(ReadSensorParams(nullptr, ws.StationFolder("0000000124"), "0002", 1, sensor));
-    EXPECT_EQ(sensor.Name, name34 + " [uuu]");
-    EXPECT_FALSE(ReadSensorParams(nullptr, ws.StationFolder("0000000124"), "0003", 1, sensor));
 }
 
 TEST_F(MultiColumnImportTest, AStationNumberThatIsNoNumberMakesNothing)

@@ -1,4 +1,3 @@
-#include "core/base/ColumnFit.h"
 #include "core/base/ProgramFolder.h"
 #include "platform/table/Table.h"
 #include "sonde/window/OnlineMonitoringManager.h"
@@ -6,7 +5,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 TEST(OnlineMonitoringManagerTest, ReadingsReachTheirPaddedSensorAndRowsStayOnDisk)
 {
@@ -35,43 +33,3 @@ TEST(OnlineMonitoringManagerTest, ReadingsReachTheirPaddedSensorAndRowsStayOnDis
     EXPECT_EQ(manager.SensorData("0099"), nullptr);
     EXPECT_EQ(manager.Collection().Table()->RecordCount(), 1);
 }
-
-// A name or unit one character longer than the sensor record's column is refused before any
-// reading is taken, and the sensor is not registered; exactly the width is kept whole.
-TEST(OnlineMonitoringManagerTest, ANameOrUnitLongerThanItsColumnIsRefusedNotCut)
-{
-    QTemporaryDir home;
-    SetProgramDir(home.path());
-    TOnlineMonitoringManager manager(1, "");
-    const QString name(SensorNameWidth, 'n');
-    const QString unit(SensorUnitWidth, 'u');
-    struct TCase {
-        const char* Number;
-        QString Name;
-        QString Unit;
-        QString Refusal;  // empty: registered whole
-    };
-    const std::vector<TCase> cases = {
-        {"1", name, unit, {}},
-        {"2", name + 'n', unit, ColumnFitRefusal("NAME", name + 'n', SensorNameWidth)},
-        {"3", name, unit + 'u', ColumnFitRefusal("UNIT", unit + 'u', SensorUnitWidth)},
-    };
-    for (const TCase& c : cases) {
-        QString refusal;
-        try {
-            manager.AddSensor(c.Number, c.Name, c.Unit, 0, 10, 1);
-        } catch (const std::invalid_argument& e) {
-            refusal = QString::fromUtf8(e.what());
-        }
-        EXPECT_EQ(refusal, c.Refusal) << c.Number;
-        const TSsParameter* record = manager.SensorRecord(TOnlineMonitoringManager::SensorNumber(c.Number));
-        EXPECT_EQ(record != nullptr, c.Refusal.isEmpty()) << c.Number;
-        if (record) {
-            EXPECT_EQ(record->Name, c.Name);
-            EXPECT_EQ(record->Unit, c.Unit);
-        }
-    }
-    manager.CreateTable("6");
-    EXPECT_EQ(manager.SensorData("0002"), nullptr);
-}
-

@@ -1,8 +1,6 @@
 #include "sonde/window/SondePasswords.h"
 #include "core/base/LangTexts.h"
-#include "core/stations/StationRecords.h"
 #include "sonde/protocol/SondeEncodings.h"
-#include "sonde/window/SondeConnect.h"
 #include "sonde/window/SondeSdi12Order.h"
 #include "sonde/window/SondeSetupControls.h"
 #include "sonde/window/SondeSoftware.h"
@@ -29,21 +27,6 @@ TParameterSetup Parameter(int handle, const QByteArray& name, const QByteArray& 
 }
 
 }  // namespace
-
-// A monitored parameter's sensor takes the name lists show where it fits a sensor name, else the
-// bare name, so neither is stored cut; the unit has its own column either way.
-TEST(SondeMonitoredNameTest, TheNameWithItsUnitWhereItFitsElseTheBareName)
-{
-    const QByteArray longest(33, 'n');  // the widest name a parameter record holds
-    const std::vector<std::pair<TParameterSetup, QString>> cases = {
-        {Parameter(7, "pH", "pH"), "pH [pH]"},
-        {Parameter(8, longest, "u/cm"), QString(longest + " [u/cm]")},  // exactly the width
-        {Parameter(9, longest, "uS/cm"), QString(longest)},             // one over: the bare name
-    };
-    for (const auto& [parameter, expected] : cases)
-        EXPECT_EQ(MonitoredSensorName(parameter), expected) << parameter.Handle();
-    EXPECT_EQ(QString(longest + " [u/cm]").size(), SensorNameWidth);
-}
 
 TEST(SondeStabilityCriteriaTest, RowsLeaveOutTheDepthHandlesAndShowTheStoredCriteria)
 {
