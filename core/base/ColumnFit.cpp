@@ -22,9 +22,3 @@ void RequireColumnFit(const QString& column, const QString& text, int width)
     if (const QString refusal = ColumnFitRefusal(column, text, width); !refusal.isEmpty())
         throw std::invalid_argument(refusal.toStdString());
 }
-
-QString NameWithUnitWithin(const QString& name, const QString& unit, int width)
-{
-    const QString withUnit = name + QStringLiteral(" [") + unit + QLatin1Char(']');
-    return withUnit.size() <= width ? withUnit : name;
-}

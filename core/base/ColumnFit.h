@@ -10,7 +10,3 @@
 QString ColumnFitRefusal(const QString& column, const QString& text, int width);
 // The same as an error: raises std::invalid_argument with the refusal when text does not fit.
 void RequireColumnFit(const QString& column, const QString& text, int width);
-
-// A name with its unit, name " [" unit "]", where that fits width, else the bare name: for a
-// column beside one that keeps the unit, so the unit is not lost and nothing is cut.
-QString NameWithUnitWithin(const QString& name, const QString& unit, int width);
