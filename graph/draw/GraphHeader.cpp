@@ -4,6 +4,7 @@
 #include "graph/draw/DateTexts.h"
 #include "graph/draw/GraphCanvas.h"
 #include "graph/draw/GraphDescription.h"
+#include "graph/draw/GraphMapping.h"
 #include "graph/draw/GraphText.h"
 
 #include <algorithm>
@@ -55,9 +56,7 @@ void PaintMultiHeader(const TGraphDescription& g, TGraphCanvas& canvas, int y0, 
     const int m = y1 + (y1 - y0) / 3;
     const int r = (y1 - y0) / 15;
     const int axisShift = int(std::nearbyint((x1 - x0) / 6.0));
-    const int leftColumn = !g.ShowAllAxes  ? x0
-                           : g.DynamicAxes ? x0 - axisShift * ((g.SensorCount - 1) / 2)
-                                           : x0 - axisShift * 2;
+    const int leftColumn = x0 - axisShift * MultigraphExtraAxes(g.SensorCount, g.ShowAllAxes, g.DynamicAxes).Left;
     for (int i = 0; i < g.SensorCount; ++i) {
         const TGraphSlotDescription& slot = g.Slot(i + 1);
         const QString station = o.ShowMsNr && !o.ShowMsName ? slot.StationNr : slot.StationName;

@@ -7,6 +7,7 @@
 #include "graph/draw/GraphText.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -65,6 +66,16 @@ TRegularScale RegularScale(qint64 s, bool calendar)
         if (s <= row.MaxSpan)
             return {row.A, row.B};
     return {rows[std::size(rows) - 1].A, rows[std::size(rows) - 1].B};
+}
+
+// The label intervals of the regular scale's table, smallest first.
+constexpr qint64 SecondIntervals[] = {1, 5, 10, 15, 60, 120, 300, 600, 1800, 3600, 7200, 10800, 14400, 28800, 43200, 86400};
+constexpr qint64 DayIntervals[] = {1, 2, 3, 5, 15, 30, 60, 90, 180, 270};
+
+// The stretch of axis a label needs: its width and a quarter of it as the gap to the next.
+double LabelRoom(TGraphCanvas& canvas, const TTimeAxis& a, const QString& widestLabel)
+{
+    return 1.25 * canvas.TextExtent(widestLabel, a.FontHeight, TFontFace::Text).width();
 }
 
 QString StepText(qint64 a)
@@ -133,11 +144,32 @@ struct TCaptionTexts {
     QString Start, End, Step;
 };
 
+// The label of a major tick n seconds after start while labels name times of the day.
+// tickTime: the tick's time of the day; hour and minute: the end's.
+QString SubDayLabel(const TTimeAxis& a, qint64 n, double tickTime, qint64 b, int hour, int minute)
+{
+    if (a.Calendar)
+        return TimeOfDayText(tickTime, b > 59 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss"));
+    if (a.End > 1)
+        return QString::number(n / 3600);
+    if (hour <= 3 && a.End != 1)
+        return QString::number(hour == 0 && minute < 4 ? n : n / 60);
+    return n == 86400 ? QStringLiteral("24:00") : TimeOfDayText(tickTime, QStringLiteral("hh:mm"));
+}
+
+// The label of a major tick while labels count days: the date of the day, or the days (hours
+// below three days) from 0.
+QString DayLabel(const TTimeAxis& a, double dayCounter)
+{
+    if (a.Calendar)
+        return DayMonthText(std::trunc(a.Start) + dayCounter);
+    return QString::number(qint64(std::trunc(a.End >= 3 ? dayCounter : dayCounter * 24)));
+}
+
 TCaptionTexts PaintRegular(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s, qint64 w, int& step)
 {
     const TRegularScale scale = RegularScale(s, a.Calendar);
     const qint64 A = scale.A;
-    const qint64 B = scale.B;
     step = int(A);
     const double pps = double(a.XRight - a.XLeft) / double(s);
     const double startFraction = FractionPart(a.Start);
@@ -145,6 +177,11 @@ TCaptionTexts PaintRegular(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s, qi
     const bool subDay = s <= 172800 || (!a.Calendar && s <= 345600);
     int hour = 0, minute = 0, second = 0, msec = 0, year = 0, month = 0, day = 0;
     DecodeDateTime(FractionPart(a.End), year, month, day, hour, minute, second, msec);
+    // The widest label: a time of the day, the largest count (at the end), or a two-digit date.
+    const QString widest = subDay ? SubDayLabel(a, s, 0.5, scale.B, hour, minute)
+                           : a.Calendar ? DayMonthText(EncodeDate(2000, 12, 28))
+                                        : DayLabel(a, double(s) / 86400);
+    const qint64 B = SpacedLabelInterval(scale.B, A, subDay ? 1 : 86400, pps, LabelRoom(p.canvas, a, widest));
 
     qint64 n = w % A;
     double dayCounter = w != 0 ? 1 : 0;
@@ -157,35 +194,20 @@ TCaptionTexts PaintRegular(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s, qi
         if (subDay) {
             const bool major = (startSecond + n) % B == 0;
             p.Tick(x, major);
-            if (major) {
-                QString text;
-                // The tick's whole second of the day: a start with a part of a second (a zoom) would
-                // otherwise label 18:00 as 17:59.
-                const double tickTime = double((startSecond + n) % 86400) / 86400;
-                if (a.Calendar) {
-                    text = TimeOfDayText(tickTime, B > 59 ? QStringLiteral("hh:mm") : QStringLiteral("hh:mm:ss"));
-                } else if (a.End > 1) {
-                    text = QString::number(n / 3600);
-                } else if (hour <= 3 && a.End != 1) {
-                    text = QString::number(hour == 0 && minute < 4 ? n : n / 60);
-                } else {
-                    text = n == 86400 ? QStringLiteral("24:00") : TimeOfDayText(tickTime, QStringLiteral("hh:mm"));
-                }
-                p.Label(x, text);
-            }
+            // The tick's whole second of the day: a start with a part of a second (a zoom) would
+            // otherwise label 18:00 as 17:59.
+            const double tickTime = double((startSecond + n) % 86400) / 86400;
+            if (major)
+                p.Label(x, SubDayLabel(a, n, tickTime, B, hour, minute));
         } else {
             const qint64 d = qint64(std::trunc(w != 0 ? dayCounter - 1 : dayCounter));
             const bool major = d % B == 0;
             p.Tick(x, major);
             if (major) {
-                const QString text =
-                    a.Calendar
-                        ? DayMonthText(std::trunc(a.Start) + dayCounter)
-                        : QString::number(qint64(std::trunc(a.End >= 3 ? dayCounter : dayCounter * 24)));
                 // Calendar days are labelled in the middle of the day that starts at the tick.
                 const int labelX = A > 86400 || !a.Calendar ? x : x + (x - previousX) / 2;
                 if (labelX < a.XRight)
-                    p.Label(labelX, text);
+                    p.Label(labelX, DayLabel(a, dayCounter));
             }
             dayCounter += double(A) / 86400;
         }
@@ -251,7 +273,7 @@ TCaptionTexts PaintMonths(TTimeAxisPainter& p, const TTimeAxis& a, qint64 s)
 int YearLabelStride(TGraphCanvas& canvas, const TTimeAxis& a, double days, double pixelsPerDay)
 {
     int stride = days < 7320 ? 1 : days < 10980 ? 2 : 4;
-    const double labelRoom = 1.25 * canvas.TextExtent(QStringLiteral("0000"), a.FontHeight, TFontFace::Text).width();
+    const double labelRoom = LabelRoom(canvas, a, QStringLiteral("0000"));
     while (stride < 10000 && stride * 365.25 * pixelsPerDay < labelRoom)
         stride *= 2;
     return stride;
@@ -299,6 +321,29 @@ TCaptionTexts PaintYears(TTimeAxisPainter& p, const TTimeAxis& a)
 }
 
 } // namespace
+
+qint64 SpacedLabelInterval(qint64 interval, qint64 tickStep, qint64 unitSeconds, double pixelsPerSecond,
+                           double labelRoom)
+{
+    const auto fits = [&](qint64 b) { return double(b) * double(unitSeconds) * pixelsPerSecond >= labelRoom; };
+    if (fits(interval) || !(pixelsPerSecond > 0))
+        return interval;
+    const bool seconds = unitSeconds == 1;
+    const qint64* first = seconds ? std::begin(SecondIntervals) : std::begin(DayIntervals);
+    const qint64* last = seconds ? std::end(SecondIntervals) : std::end(DayIntervals);
+    qint64 b = interval;
+    for (const qint64* i = first; i != last; ++i) {
+        if (*i <= interval || (*i * unitSeconds) % tickStep != 0)
+            continue;
+        b = *i;
+        if (fits(b))
+            return b;
+    }
+    // Beyond the table: twice as far apart each time (a tick span of 10 years is the longest).
+    while (!fits(b) && b < 4000 * 86400 / unitSeconds)
+        b *= 2;
+    return b;
+}
 
 int PaintTimeAxis(TGraphCanvas& canvas, const TTimeAxis& a)
 {

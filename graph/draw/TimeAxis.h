@@ -6,6 +6,7 @@
 // labels date-times; relative mode labels durations from 0.
 
 #include <QColor>
+#include <QtGlobal>
 
 class TGraphCanvas;
 
@@ -29,3 +30,10 @@ struct TTimeAxis {
 // Draws the axis; returns the tick step in seconds (0 for the month and year scales and for an
 // empty span).
 int PaintTimeAxis(TGraphCanvas& canvas, const TTimeAxis& axis);
+
+// The label interval of the regular scale: the scale's own interval (in seconds while labels
+// name times of the day, in days otherwise: unitSeconds) or, when labels that far apart would
+// run into each other, the next larger interval of the scale that falls on the ticks (tickStep
+// seconds), doubled beyond the largest. labelRoom: the stretch a label needs, its gap included.
+qint64 SpacedLabelInterval(qint64 interval, qint64 tickStep, qint64 unitSeconds, double pixelsPerSecond,
+                           double labelRoom);

@@ -71,17 +71,23 @@ QString DistinctPattern(QString pattern, double start, const std::vector<float>&
     }
 }
 
-// Labels of a horizontal axis keep this far apart and from the end labels.
-constexpr int HorizontalLabelGap = 40;
+// Labels keep this far apart and from the end labels.
+constexpr int LabelGap = 40;
 
-// Every tick whose label keeps half a font height from the plot's ends, where the end labels
-// stand; a small step or a large font lets neighbouring labels touch.
+// Every tick whose label keeps clear of the end labels at the plot's ends and of the last label
+// placed (in either direction, for a reversed range or a y that grows downward): a small step or a
+// zoomed range that starts just below a tick would otherwise write labels over each other.
 std::vector<bool> PlaceVerticalLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room)
 {
     std::vector<bool> placed;
-    const int half = room.FontHeight / 2;
-    for (const TTickLabel& t : ticks)
-        placed.push_back(room.Low + half < t.At && t.At < room.High - half);
+    const int apart = room.FontHeight + LabelGap; // from one label's centre to the next one's
+    std::optional<int> last;
+    for (const TTickLabel& t : ticks) {
+        const bool inside = room.Low + apart <= t.At && t.At <= room.High - apart;
+        placed.push_back(inside && (!last || std::abs(t.At - *last) >= apart));
+        if (placed.back())
+            last = t.At;
+    }
     return placed;
 }
 
@@ -92,9 +98,9 @@ std::vector<bool> PlaceHorizontalLabels(const std::vector<TTickLabel>& ticks, co
     for (const TTickLabel& t : ticks) {
         const int left = t.At - t.Width / 2;
         const int right = left + t.Width;
-        const bool inside = left > room.Low + HorizontalLabelGap && right < room.High - HorizontalLabelGap;
-        const bool clear = !lastSpan || left > lastSpan->second + HorizontalLabelGap ||
-                           right < lastSpan->first - HorizontalLabelGap;
+        const bool inside = left > room.Low + LabelGap && right < room.High - LabelGap;
+        const bool clear = !lastSpan || left > lastSpan->second + LabelGap ||
+                           right < lastSpan->first - LabelGap;
         placed.push_back(inside && clear);
         if (placed.back())
             lastSpan = std::make_pair(left, right);

@@ -54,7 +54,7 @@ struct TLabelRoom {
     int FontHeight = 300;
 };
 
-// Which interior ticks get a label: on a vertical axis every one whose label centre lies more
-// than half a font height inside the plot's ends; on a horizontal axis those that keep clear of
-// the end labels and of the last label placed (in either direction, for a reversed range).
+// Which interior ticks get a label: those whose labels keep a gap from the end labels and from the
+// last label placed (in either direction, for a reversed range); on a vertical axis a label is a
+// font height high, on a horizontal one as wide as the tick says.
 std::vector<bool> PlaceInteriorLabels(const std::vector<TTickLabel>& ticks, const TLabelRoom& room);

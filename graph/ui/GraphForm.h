@@ -582,7 +582,9 @@ private:
     void PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode);
     void PaintZoomTexts(TGraphCanvas& canvas, int fontHeight);
     // Three texts under the time axis: left-aligned at leftX, centred, right-aligned at rightX.
-    void PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight, TRulerLineSides sides);
+    void PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight, TRulerLineSides sides,
+                       const TRulerLineColors& colors);
+    TRulerColoring RulerColoring() const;
     int RulerX(int ruler) const; // logical, inside the plot
     void BoxPaint(QPainter& painter);
     void PaintOriginalData(TGraphCanvas& canvas, int fontHeight);

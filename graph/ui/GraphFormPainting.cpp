@@ -336,7 +336,19 @@ void TGraphForm::PaintRulers(TGraphCanvas& canvas, int fontHeight, TPenMode mode
         return; // the line under the time axis belongs to the zoom rectangle while it is dragged
     const TRulerLineTexts texts = RulerLineTexts(rulers[0], rulers[1], draggedRuler, ActiveGraph().Params.Decimals,
                                                  valueType, ProgramOptions.Year_MonthOffset);
-    PaintTextLine(canvas, texts, fontHeight, RulerLineSides(SensorCount(), showAllAxes, dynamicAxes));
+    PaintTextLine(canvas, texts, fontHeight, RulerLineSides(SensorCount(), showAllAxes, dynamicAxes),
+                  RulerLineColors(RulerColoring(), rulers[0], rulers[1], activeRuler));
+}
+
+TRulerColoring TGraphForm::RulerColoring() const
+{
+    TRulerColoring coloring;
+    coloring.Multigraph = SensorCount() > 1;
+    coloring.ActiveCurve = ActiveGraph().Settings.Color;
+    coloring.ColoredTexts = ProgramOptions.Ruler_Text_Colored;
+    coloring.ActiveHandle = ColorFromStored(ProgramOptions.Active_Ruler_Color);
+    coloring.InactiveHandle = ColorFromStored(ProgramOptions.Inactive_Ruler_Color);
+    return coloring;
 }
 
 void TGraphForm::PaintZoomTexts(TGraphCanvas& canvas, int fontHeight)
@@ -347,20 +359,23 @@ void TGraphForm::PaintZoomTexts(TGraphCanvas& canvas, int fontHeight)
     // With every curve's axis shown, three or more curves push the axes out beside the plot.
     const bool outside = SensorCount() > 2 && showAllAxes;
     PaintTextLine(canvas, texts, fontHeight,
-                  outside ? TRulerLineSides{-750, 6750} : TRulerLineSides{RulerLeftTextX, RulerRightTextX});
+                  outside ? TRulerLineSides{-750, 6750} : TRulerLineSides{RulerLeftTextX, RulerRightTextX}, {});
 }
 
 void TGraphForm::PaintTextLine(TGraphCanvas& canvas, const TRulerLineTexts& texts, int fontHeight,
-                               TRulerLineSides sides)
+                               TRulerLineSides sides, const TRulerLineColors& colors)
 {
-    canvas.SetFontColor(Qt::black);
     // Long date formats on a narrow window would run the three texts into each other.
     const TRulerLineLayout line = LayOutRulerLine(
         [&](const QString& text, int h) { return canvas.TextExtent(text, h, TFontFace::Text).width(); }, texts, sides,
         fontHeight);
+    canvas.SetFontColor(colors.Left);
     DrawRotatedText(canvas, line.LeftX, -1400, 0, line.Height, texts.Left, taStart);
+    canvas.SetFontColor(Qt::black);
     DrawRotatedText(canvas, line.MiddleX, -1400, 0, line.Height, texts.Middle, taCentre);
+    canvas.SetFontColor(colors.Right);
     DrawRotatedText(canvas, line.RightX, -1400, 0, line.Height, texts.Right, taEnd);
+    canvas.SetFontColor(Qt::black);
 }
 
 void TGraphForm::PaintNotes(TGraphCanvas& canvas, int fontHeight)
@@ -394,9 +409,10 @@ void TGraphForm::PaintOverlays(QPainter& painter)
     const int fontHeight = std::max(150, canvas.Options().GraphicsFontHeight);
     if (rulersVisible) {
         PaintRulers(canvas, fontHeight, TPenMode::Overlay);
+        const TRulerColoring coloring = RulerColoring();
         for (int r = 0; r < 2; ++r) {
             const QPoint top = ToDevice({RulerX(r), PlotY1});
-            painter.fillRect(RulerHandleRect(top), r == activeRuler ? QColor(0, 255, 0) : QColor(0, 0, 255));
+            painter.fillRect(RulerHandleRect(top), r == activeRuler ? coloring.ActiveHandle : coloring.InactiveHandle);
         }
     }
     PaintNotes(canvas, fontHeight);

@@ -144,6 +144,18 @@ TRulerLineSides RulerLineSides(int curveCount, bool allAxes, bool dynamicAxes)
     return {RulerLeftTextX - AxisShift * extra.Left, RulerRightTextX + AxisShift * extra.Right};
 }
 
+TRulerLineColors RulerLineColors(const TRulerColoring& coloring, const TRulerPoint& a, const TRulerPoint& b,
+                                 int activeRuler)
+{
+    if (coloring.Multigraph)
+        return {coloring.ActiveCurve, coloring.ActiveCurve};
+    if (!coloring.ColoredTexts)
+        return {};
+    const auto handle = [&](int ruler) { return ruler == activeRuler ? coloring.ActiveHandle : coloring.InactiveHandle; };
+    const bool aLeft = a.Time <= b.Time;
+    return {handle(aLeft ? 0 : 1), handle(aLeft ? 1 : 0)};
+}
+
 TRulerLineLayout LayOutRulerLine(const std::function<double(const QString&, int)>& widthAt,
                                  const TRulerLineTexts& texts, TRulerLineSides sides, int height)
 {

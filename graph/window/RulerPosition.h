@@ -4,6 +4,7 @@
 // after the time; on a periodic series on the storage grid, with a missing grid point shown as
 // "no value" (flags 0x3000).
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -91,6 +92,24 @@ struct TRulerLineSides {
     int RightX = RulerRightTextX;
 };
 TRulerLineSides RulerLineSides(int curveCount, bool allAxes, bool dynamicAxes);
+
+// The colours of the line's side texts (the middle text is black): in a multigraph the active
+// curve's colour; in a single graph each side takes its ruler's handle colour when the program's
+// option asks for coloured texts, else black. The left side is ruler A's when both stand at the
+// same time, as in RulerLineTexts.
+struct TRulerLineColors {
+    QColor Left = Qt::black;
+    QColor Right = Qt::black;
+};
+struct TRulerColoring {
+    bool Multigraph = false;
+    QColor ActiveCurve = Qt::black;
+    bool ColoredTexts = false; // the single graph's option
+    QColor ActiveHandle = Qt::green;
+    QColor InactiveHandle = Qt::blue;
+};
+TRulerLineColors RulerLineColors(const TRulerColoring& coloring, const TRulerPoint& a, const TRulerPoint& b,
+                                 int activeRuler);
 
 // Where the three texts of the line stand and how high they are written (logical units).
 struct TRulerLineLayout {

@@ -151,6 +151,49 @@ TEST_F(TimeAxisTest, YearLabelsOfLongSpansKeepApart)
     }
 }
 
+// Labels that would run into each other take the next larger interval of the scale that falls
+// on the ticks, and twice as large beyond the scale's largest.
+TEST(SpacedLabelIntervalTest, TheNextLargerIntervalWhereLabelsWouldTouch)
+{
+    const double oneDayWide = 6000.0 / 86400; // a day across the plot
+    const double tenDaysWide = 600.0 / 86400; // a day of ten across the plot
+    const struct {
+        const char* Name;
+        qint64 Interval, TickStep, Unit;
+        double PixelsPerSecond, Room;
+        qint64 Expected;
+    } cases[] = {
+        {"three hours fit", 10800, 3600, 1, oneDayWide, 600, 10800},
+        {"four hours", 10800, 3600, 1, oneDayWide, 990, 14400},
+        {"eight hours", 10800, 3600, 1, oneDayWide, 1990, 28800},
+        {"each day fits", 1, 86400, 86400, tenDaysWide, 600, 1},
+        {"every second day", 1, 86400, 86400, tenDaysWide, 937.5, 2},
+        {"every fifth day", 1, 86400, 86400, tenDaysWide, 2000, 5},
+        {"thirty days on five-day ticks", 15, 432000, 86400, 100.0 / 86400, 2500, 30},
+        {"270 days miss the 60-day ticks", 180, 5184000, 86400, 10.0 / 86400, 3000, 360},
+        {"no width at all", 1, 86400, 86400, 0, 100, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpacedLabelInterval(c.Interval, c.TickStep, c.Unit, c.PixelsPerSecond, c.Room), c.Expected)
+            << c.Name;
+}
+
+// A large font on ten days: the day labels thin out to every second day instead of touching.
+TEST_F(TimeAxisTest, DayLabelsOfANarrowAxisKeepApart)
+{
+    TRecordingCanvas canvas;
+    TTimeAxis axis;
+    axis.Start = Midnight;
+    axis.End = Midnight + 10;
+    axis.FontHeight = 300; // "15.03" is 750 wide, a day 600
+    PaintTimeAxis(canvas, axis);
+    QStringList labels;
+    for (const auto& text : canvas.Texts)
+        if (text.At.y() == -200)
+            labels << text.Text;
+    EXPECT_EQ(labels, QStringList({"15.03", "17.03", "19.03", "21.03", "23.03"}));
+}
+
 TEST_F(TimeAxisTest, RelativeCaptionsAndEmptySpan)
 {
     EXPECT_EQ(PaintAxisRun(0, 2 / 24.0, false).Caption, QStringList({"0", "120min.", "[10min]"}));
@@ -179,7 +222,8 @@ TEST_F(TimeAxisTest, GridLinesAndCaptionClearOfTheLabels)
             EXPECT_EQ(line.To.y(), 6000);
         }
     EXPECT_EQ(grid, 25);
-    const int labelBottom = canvas.TextsOf(QStringLiteral("03:00")).at(0).At.y() - 400;
+    // Labels this large stand every eight hours.
+    const int labelBottom = canvas.TextsOf(QStringLiteral("08:00")).at(0).At.y() - 400;
     EXPECT_LT(canvas.TextsOf(QStringLiteral("[1h]")).at(0).At.y(), labelBottom);
 }
 

@@ -76,22 +76,23 @@ TEST_F(ValueAxisTest, AZoomedRangeAtDecimalsASingleCannotHoldKeepsShortLabels)
     EXPECT_EQ(canvas.TextList(), QStringList({"130.40", "130.60", "130.45", "130.50", "130.55"}));
 }
 
-TEST_F(ValueAxisTest, LargeFontLabelsEveryTickBetweenTheMargins)
+TEST_F(ValueAxisTest, LargeFontLabelsThinOutBetweenTheMargins)
 {
-    // 0..100 at font height 900: ticks 600 units apart, every one more than 450 from the ends.
+    // 0..100 at font height 900: ticks 600 units apart, a label needs 940: every second one.
     TValueAxis a = LeftAxis(0, 100);
     a.FontHeight = 900;
     PaintValueAxis(nullptr, canvas, a);
-    EXPECT_EQ(canvas.TextList(), QStringList({"0", "100", "10", "20", "30", "40", "50", "60", "70", "80", "90"}));
-    // A label whose centre lies within half a font height of an end is left to the end label.
+    EXPECT_EQ(canvas.TextList(), QStringList({"0", "100", "20", "40", "60", "80"}));
+    // A label that would reach into an end label is left out.
     TRecordingCanvas nearEnds;
     a.Min = -5;
     a.Max = 105;
     a.ValueToCoordinate = [](double v) { return int(std::lround((v + 5) * 6000 / 110)); };
     PaintValueAxis(nullptr, nearEnds, a);
     EXPECT_TRUE(nearEnds.TextsOf(QStringLiteral("0")).empty());
+    EXPECT_TRUE(nearEnds.TextsOf(QStringLiteral("10")).empty()); // 818 above the end, less than 940
     EXPECT_TRUE(nearEnds.TextsOf(QStringLiteral("100")).empty());
-    EXPECT_EQ(nearEnds.TextsOf(QStringLiteral("10")).size(), 1u);
+    EXPECT_EQ(nearEnds.TextsOf(QStringLiteral("20")).size(), 1u);
 }
 
 TEST_F(ValueAxisTest, BottomAxisFreeStretch)
@@ -225,7 +226,7 @@ TEST(GraphHeaderTest, MultigraphRowsColumnsAndSymbols)
 }
 
 // The clearance rule on its own: which interior ticks get a label.
-TEST(PlaceInteriorLabelsTest, VerticalLabelsKeepOffTheEndsHorizontalOnesOffEachOther)
+TEST(PlaceInteriorLabelsTest, LabelsKeepAGapFromTheEndLabelsAndFromEachOther)
 {
     struct Case {
         const char* name;
@@ -235,8 +236,13 @@ TEST(PlaceInteriorLabelsTest, VerticalLabelsKeepOffTheEndsHorizontalOnesOffEachO
     };
     const std::vector<Case> cases = {
         {"vertical: too near either end", {true, 0, 6000, 300}, {{150}, {3000}, {5850}}, {false, true, false}},
-        {"vertical: near each other", {true, 0, 6000, 300}, {{1000}, {1200}, {1300}}, {true, true, true}},
-        {"vertical: reversed order", {true, 0, 6000, 300}, {{5000}, {4800}, {4000}}, {true, true, true}},
+        // A zoomed range from 42 with a tick at 50: that label would stand on the end label.
+        {"vertical: over the lower end label", {true, 0, 6000, 300}, {{250}, {1500}}, {false, true}},
+        {"vertical: under the upper end label", {true, 0, 6000, 300}, {{4500}, {5700}}, {true, false}},
+        {"vertical: a font height and the gap from the ends", {true, 0, 6000, 300}, {{340}, {5660}}, {true, true}},
+        {"vertical: near each other, thinned", {true, 0, 6000, 300}, {{1000}, {1200}, {1400}, {1600}},
+         {true, false, true, false}},
+        {"vertical: reversed order", {true, 0, 6000, 300}, {{5000}, {4800}, {4000}}, {true, false, true}},
         {"horizontal: end labels' edges", {false, 500, 5500, 300}, {{560, 100}, {3000, 100}, {5420, 100}},
          {false, true, false}},
         {"horizontal: overlapping spans", {false, 0, 6000, 300}, {{1000, 400}, {1400, 400}, {1500, 400}},

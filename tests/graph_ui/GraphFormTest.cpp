@@ -139,13 +139,21 @@ protected:
         return folder;
     }
     static constexpr int HourTenths = 36000;
-    static int BlackPixels(const QImage& image)
+    static int PixelsWhere(const QImage& image, const std::function<bool(QRgb)>& counted)
     {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                n += qGray(image.pixel(x, y)) < 80 ? 1 : 0;
+                n += counted(image.pixel(x, y)) ? 1 : 0;
         return n;
+    }
+    static int BlackPixels(const QImage& image)
+    {
+        return PixelsWhere(image, [](QRgb p) { return qGray(p) < 80; });
+    }
+    static int InkPixels(const QImage& image)
+    {
+        return PixelsWhere(image, [](QRgb p) { return qGray(p) < 200; });
     }
 };
 QTemporaryDir* GraphFormTest::dir = nullptr;
@@ -277,17 +285,73 @@ TEST_F(GraphFormTest, RulerTextsOfAMultigraphWithEveryAxisStartUnderTheOuterAxes
     form->resize(900, 600);
     form->MoveRuler(0, EndDay - 2);
     form->MoveRuler(1, EndDay - 1);
-    // Ink in the band of the ruler line between the outer left axis and the plot.
+    // Ink in the band of the ruler line between the outer left axis and the plot (the side texts
+    // take the active curve's colour).
     const auto inkLeftOfThePlot = [&] {
         auto* box = form->findChild<QWidget*>("PaintBox");
         const QImage shown = box->grab().toImage();
         const TLogicalMapping& m = form->Mapping();
-        return BlackPixels(shown.copy(QRect(m.ToDevice({-2000, -1400}), m.ToDevice({-100, -1800}))));
+        return InkPixels(shown.copy(QRect(m.ToDevice({-2000, -1400}), m.ToDevice({-100, -1800}))));
     };
     form->SetRulersVisible(false);
     const int withoutRulers = inkLeftOfThePlot();
     form->SetRulersVisible(true);
     EXPECT_GT(inkLeftOfThePlot(), withoutRulers + 20);
+}
+
+// The ruler line of a multigraph writes its side texts in the active curve's colour, the
+// distance between the rulers in black.
+TEST_F(GraphFormTest, AMultigraphsRulerSideTextsTakeTheActiveCurvesColour)
+{
+    auto form = Open("0000001001", "0001", EndDay - 3, EndDay);
+    QString error;
+    ASSERT_TRUE(form->AddSensor(OpenGraphSensor(ExampleWorkspaceNumber, "0000001001", "0002", false, error)));
+    form->resize(900, 600);
+    form->Sensor(form->ActiveSensor()).Settings.Color = QColor(0, 0, 255);
+    form->MoveRuler(0, EndDay - 2);
+    form->MoveRuler(1, EndDay - 1);
+    auto* box = form->findChild<QWidget*>("PaintBox");
+    const TLogicalMapping& m = form->Mapping();
+    const QImage shown = box->grab().toImage();
+    const auto band = [&](int x0, int x1) { return shown.copy(QRect(m.ToDevice({x0, -1400}), m.ToDevice({x1, -1800}))); };
+    const auto blue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 100 && qGreen(p) < 100; };
+    EXPECT_GT(PixelsWhere(band(0, 1500), blue), 20);
+    EXPECT_GT(PixelsWhere(band(4500, 6000), blue), 20);
+    EXPECT_EQ(PixelsWhere(band(2500, 3500), blue), 0);
+    EXPECT_GT(BlackPixels(band(2500, 3500)), 20);
+}
+
+// Printed through the window, the time axis's day labels of a narrow range and the value axis's
+// labels of a range that starts just below a tick keep a gap between them.
+TEST_F(GraphFormTest, AxisLabelsOfTheWindowKeepAGapBetweenThem)
+{
+    auto form = Open("0000001001", "0001", EndDay - 10, EndDay);
+    form->SetCurveRange(1, 42, 242); // ticks every 50, the first 240 above 42 at a font of 300
+    TRecordingCanvas canvas(TTargetKind::Printer, QSize(4000, 5000));
+    const int fontHeight = 300;
+    form->PaintOnPrinter(canvas, canvas.DeviceSize(), fontHeight);
+    const auto width = [](const TRecordedText& t) { return t.Text.size() * t.Height / 2; };
+    std::vector<TRecordedText> dayLabels, valueLabels;
+    const auto first = canvas.TextsOf(DayMonthText(EndDay - 10));
+    ASSERT_EQ(first.size(), 1u);
+    for (const TRecordedText& t : canvas.Texts) {
+        if (t.Angle != 0)
+            continue;
+        if (t.At.y() == first[0].At.y())
+            dayLabels.push_back(t);
+        else if (t.At.x() < 0 && t.At.y() > 0 && t.At.y() < 6500)
+            valueLabels.push_back(t);
+    }
+    ASSERT_GE(dayLabels.size(), 4u);
+    std::sort(dayLabels.begin(), dayLabels.end(), [](auto& a, auto& b) { return a.At.x() < b.At.x(); });
+    for (size_t i = 1; i < dayLabels.size(); ++i)
+        EXPECT_GT(dayLabels[i].At.x(), dayLabels[i - 1].At.x() + width(dayLabels[i - 1]))
+            << dayLabels[i].Text.toStdString();
+    ASSERT_GE(valueLabels.size(), 4u);
+    std::sort(valueLabels.begin(), valueLabels.end(), [](auto& a, auto& b) { return a.At.y() < b.At.y(); });
+    for (size_t i = 1; i < valueLabels.size(); ++i) // each spans a font height below its top
+        EXPECT_GT(valueLabels[i].At.y() - valueLabels[i].Height, valueLabels[i - 1].At.y())
+            << valueLabels[i].Text.toStdString() << " over " << valueLabels[i - 1].Text.toStdString();
 }
 
 TEST_F(GraphFormTest, DateFieldsTakeTypedDates)

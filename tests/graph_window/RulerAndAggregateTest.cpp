@@ -571,6 +571,36 @@ TEST(RulerPosition, RulerLineTextsNeverRunIntoEachOther)
     }
 }
 
+// A multigraph writes both side texts in the active curve's colour; a single graph in black, or
+// with the option in the colour of the handle of the ruler each text belongs to.
+TEST(RulerPosition, SideTextsTakeTheActiveCurvesOrTheirHandlesColour)
+{
+    const TRulerPoint early{D, 1, 0};
+    const TRulerPoint late{D + 1, 2, 0};
+    const QColor curve(Qt::red), active(Qt::green), inactive(Qt::blue), black(Qt::black);
+    const struct {
+        const char* Name;
+        bool Multigraph, Colored;
+        TRulerPoint A, B;
+        int ActiveRuler;
+        QColor Left, Right;
+    } cases[] = {
+        {"multigraph", true, false, early, late, 0, curve, curve},
+        {"multigraph, option on", true, true, late, early, 1, curve, curve},
+        {"single graph", false, false, early, late, 0, black, black},
+        {"single graph, option on", false, true, early, late, 0, active, inactive},
+        {"ruler A on the right", false, true, late, early, 0, inactive, active},
+        {"ruler B active", false, true, early, late, 1, inactive, active},
+        {"same time: A is the left one", false, true, early, early, 1, inactive, active},
+    };
+    for (const auto& c : cases) {
+        const TRulerColoring coloring{c.Multigraph, curve, c.Colored, active, inactive};
+        const TRulerLineColors colors = RulerLineColors(coloring, c.A, c.B, c.ActiveRuler);
+        EXPECT_EQ(colors.Left, c.Left) << c.Name;
+        EXPECT_EQ(colors.Right, c.Right) << c.Name;
+    }
+}
+
 // A ruler on single values names date and time, midnight included.
 TEST(RulerPosition, RulerAtMidnightShowsDateAndTime)
 {
