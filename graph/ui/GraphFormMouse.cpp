@@ -3,6 +3,7 @@
 #include "graph/ui/GraphForm.h"
 
 #include "core/base/DateHelpers.h"
+#include "core/base/ProgramOptions.h"
 #include "graph/draw/GraphDrawOptions.h"
 #include "core/base/LangTexts.h"
 #include "core/ui/DayDates.h"
@@ -126,7 +127,7 @@ int TGraphForm::RulerAtHandle(QPoint device) const
         return -1;
     for (int r : {activeRuler, 1 - activeRuler}) {
         const QPoint top = ToDevice({std::clamp(view.TimeToX(rulers[r].Time), PlotX0, PlotX1), PlotY1});
-        if (RulerHandleRect(top).adjusted(-2, -2, 2, 2).contains(device))
+        if (RulerHandleRect(top, ProgramOptions.Ctrl_Size, paintBox->width()).adjusted(-2, -2, 2, 2).contains(device))
             return r;
     }
     return -1;

@@ -412,7 +412,7 @@ void TGraphForm::PaintOverlays(QPainter& painter)
         const TRulerColoring coloring = RulerColoring();
         for (int r = 0; r < 2; ++r) {
             const QPoint top = ToDevice({RulerX(r), PlotY1});
-            painter.fillRect(RulerHandleRect(top), r == activeRuler ? coloring.ActiveHandle : coloring.InactiveHandle);
+            painter.fillRect(RulerHandleRect(top, ProgramOptions.Ctrl_Size, paintBox->width()), r == activeRuler ? coloring.ActiveHandle : coloring.InactiveHandle);
         }
     }
     PaintNotes(canvas, fontHeight);

@@ -180,9 +180,11 @@ TRulerLineLayout LayOutRulerLine(const std::function<double(const QString&, int)
     return {h, sides.LeftX, middle.value_or(RulerMiddleTextX), sides.RightX};
 }
 
-QRect RulerHandleRect(QPoint top)
+QRect RulerHandleRect(QPoint top, int size, int clientWidth)
 {
-    return QRect(top.x() - RulerHandleSize / 2, top.y() - RulerHandleSize, RulerHandleSize, RulerHandleSize);
+    const int half = (size - 1) / 2;
+    const int x = top.x() + size > clientWidth ? clientWidth - half : top.x();
+    return QRect(x - half, top.y() - size, size, size);
 }
 
 TRulerLineTexts RulerLineTexts(const TRulerPoint& a, const TRulerPoint& b, int dragged, int decimals,

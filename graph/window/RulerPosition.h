@@ -59,11 +59,10 @@ QString RulerNumberText(double value, int decimals);
 // values any flag counts).
 QString RulerValueText(const TRulerPoint& point, int decimals, bool aggregated);
 
-// The square over a ruler's top end that the mouse grabs (device pixels); the information entry
-// markers are squares of the same size.
-constexpr int RulerHandleSize = 9;
-// The handle of a ruler whose line reaches up to top (device).
-QRect RulerHandleRect(QPoint top);
+// The square of size pixels (the handle size setting) over a ruler's top end that the mouse
+// grabs, for a line reaching up to top (device); near the right edge of a paint box clientWidth
+// wide it is centred on that width less half its size, so it stays in sight.
+QRect RulerHandleRect(QPoint top, int size, int clientWidth);
 
 // The three texts under the time axis: the earlier ruler's time and value, the distance of the
 // two in time and value, the later ruler's time and value. dragged: the ruler (0, 1) being

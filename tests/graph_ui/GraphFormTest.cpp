@@ -2972,9 +2972,10 @@ TEST_F(GraphFormTest, EditorButtonsShowTheirWholeCaptionsInADefaultWindowFrom128
         form->layout()->activate();
         EXPECT_TRUE(screen.contains(form->geometry())) << screen.width();
         for (const QPushButton* button : form->Editor().findChildren<QPushButton*>())
-            if (button->isVisibleTo(form.get()))
+            if (button->isVisibleTo(form.get())) {
                 EXPECT_GE(button->width(), button->sizeHint().width())
                     << button->objectName().toStdString() << " on " << screen.width();
+            }
         Click(form.get(), "EditCancelButton");
         EXPECT_EQ(form->geometry(), QRect(190, 0, 900, 700)) << screen.width();
     }

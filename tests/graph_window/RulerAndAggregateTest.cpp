@@ -602,6 +602,27 @@ TEST(RulerPosition, SideTextsTakeTheActiveCurvesOrTheirHandlesColour)
 }
 
 // A ruler on single values names date and time, midnight included.
+TEST(RulerPosition, TheHandleHasTheSetSizeAndStaysWholeAtTheRightEdge)
+{
+    struct TCase {
+        QPoint Top;
+        int Size;
+        int ClientWidth;
+        QRect Handle;
+    };
+    const TCase cases[] = {
+        {{100, 50}, 9, 800, QRect(96, 41, 9, 9)},
+        {{100, 50}, 5, 800, QRect(98, 45, 5, 5)},
+        {{100, 50}, 13, 800, QRect(94, 37, 13, 13)},
+        {{791, 50}, 9, 800, QRect(787, 41, 9, 9)}, // 791 + 9 is not beyond the width: centred
+        {{795, 50}, 9, 800, QRect(792, 41, 9, 9)}, // beyond it: centred on the width less half
+        {{800, 50}, 13, 800, QRect(788, 37, 13, 13)},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(RulerHandleRect(c.Top, c.Size, c.ClientWidth), c.Handle)
+            << c.Top.x() << " " << c.Size << " " << c.ClientWidth;
+}
+
 TEST(RulerPosition, RulerAtMidnightShowsDateAndTime)
 {
     for (const double t : {D, D + 0.25})
