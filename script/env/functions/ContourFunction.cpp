@@ -65,12 +65,17 @@ QString LoadStoredMap(const QString& workspacePath, int workspace, const QString
     return {};
 }
 
+// The grid computes in singles; the configuration keeps the coordinates as typed.
+TCoordinateRange GridRange(const TContourConfig& config)
+{
+    return {float(config.XMin), float(config.XMax), float(config.YMin), float(config.YMax)};
+}
+
 // Random sample values 2, 3 and 4 over the default range, contoured from 2 to 4 in coloured turns.
 void MakeTestMap(TContourMap& map)
 {
     map.Config.Multicolour = true;
-    const TCoordinateRange range{map.Config.XMin, map.Config.XMax, map.Config.YMin, map.Config.YMax};
-    map.Samples = MakeTestPoints(TestPointCount, range, unsigned(std::time(nullptr)));
+    map.Samples = MakeTestPoints(TestPointCount, GridRange(map.Config), unsigned(std::time(nullptr)));
     map.Levels.AddRange(2, 4, 0.2f, LevelFormat(map.Config.Before, map.Config.After));
     static const std::uint32_t TurnColours[] = {0x0000FF, 0xFF0000, 0x008000};
     for (int i = 0; i < int(map.Levels.Items().size()); ++i) {
@@ -111,8 +116,7 @@ QString DrawContourMap(TScriptDrawing& drawing, const QString& workspacePath, in
     }
 
     const TContourConfig& config = map.Config;
-    TContourGrid grid(std::clamp(config.GridSize, MinGridSize, MaxGridSize),
-                      {config.XMin, config.XMax, config.YMin, config.YMax});
+    TContourGrid grid(std::clamp(config.GridSize, MinGridSize, MaxGridSize), GridRange(config));
     for (int r = 1; r <= grid.Size(); ++r) {
         grid.SetRow(r, InverseDistanceRow(grid.Shape(), r, map.Samples.Points, config.Exponent));
     }
