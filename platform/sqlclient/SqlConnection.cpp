@@ -49,15 +49,21 @@ QString DiagnosticText(SQLSMALLINT type, SQLHANDLE handle)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The first diagnostic record's state tells a lost link (class 08, the server shutting the
-// session down) and an expired time limit from a statement's own failure.
-TSqlConnection::TFailure FailureKind(SQLHSTMT statement, SQLHDBC connection)
+// The state of the first diagnostic record; empty without one.
+QString FirstDiagnosticState(SQLSMALLINT type, SQLHANDLE handle)
 {
     SQLWCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length);
-    const QString code = QString::fromUtf16(reinterpret_cast<const char16_t*>(state));
+    SQLGetDiagRecW(type, handle, 1, state, &native, nullptr, 0, &length);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(state));
+}
+
+// The first diagnostic record's state tells a lost link (class 08, the server shutting the
+// session down) and an expired time limit from a statement's own failure.
+TSqlConnection::TFailure FailureKind(SQLHSTMT statement, SQLHDBC connection)
+{
+    const QString code = FirstDiagnosticState(SQL_HANDLE_STMT, statement);
     SQLUINTEGER dead = SQL_CD_FALSE;
     SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     if (dead == SQL_CD_TRUE || code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
@@ -272,12 +278,14 @@ QString TSqlConnection::Connect(const QString& dataSource, const QString& user, 
     SQLSetConnectAttr(opened->Connection, SQL_ATTR_CONNECTION_TIMEOUT, limit, 0);
     // The PostgreSQL driver sends an array of parameters BatchSize rows a round trip (100 unless
     // told); most drivers ignore a keyword they do not know (a warning). One that refuses it does
-    // not always say why, so any failure with the keyword is tried once more without it.
+    // not always say why, so a failure with the keyword is tried once more without it; not a
+    // refused login (class 28), which a second try would only count twice against the account.
     const QString batchKeyword = QStringLiteral("BatchSize");
     const QString plain = OdbcConnectString(dataSource, user, password);
     SQLRETURN rc = DriverConnect(opened->Connection,
                                  plain + QStringLiteral(";%1=%2").arg(batchKeyword).arg(SqlRowsPerRoundTrip));
-    if (!SQL_SUCCEEDED(rc)) {
+    if (!SQL_SUCCEEDED(rc) &&
+        !FirstDiagnosticState(SQL_HANDLE_DBC, opened->Connection).startsWith(QLatin1String("28"))) {
         rc = DriverConnect(opened->Connection, plain);
         if (SQL_SUCCEEDED(rc))
             leftOutKeyword = batchKeyword;

@@ -52,6 +52,13 @@ TEST(SqlDialectTest, TypesProceduresAndCallsFollowTheDatabase)
 class SqlServerTest : public ::testing::Test {
 protected:
     TSqlConnection db;
+    // The test server lives as long as the process: a table an earlier run of the same test made
+    // is dropped first.
+    QString Create(const QString& table, const QString& columns)
+    {
+        db.Execute("DROP TABLE IF EXISTS " + table);
+        return db.Execute("CREATE TABLE " + table + " (" + columns + ")");
+    }
 };
 
 TEST_F(SqlServerTest, BoundValuesTravelUnchangedAndNamesAreQuoted)
@@ -64,7 +71,7 @@ TEST_F(SqlServerTest, BoundValuesTravelUnchangedAndNamesAreQuoted)
 
     const QString table = QuoteIdentifier("Odd \"name\"; DROP");
     ASSERT_EQ(
-        db.Execute("CREATE TABLE " + table + " (t TIMESTAMP(0), s VARCHAR(40), v NUMERIC(10,2), f INTEGER)"),
+        Create(table, "t TIMESTAMP(0), s VARCHAR(40), v NUMERIC(10,2), f INTEGER"),
         "");
     const QString text = QString::fromUtf8("O'Brien; \"Süd\" -- x");
     ASSERT_EQ(db.Execute("INSERT INTO " + table + " VALUES (?, ?, ?, ?)",
@@ -85,7 +92,7 @@ TEST_F(SqlServerTest, ProceduresAreCreatedAndCalledWithTypedParameters)
 {
     REQUIRE_PG_TEST_SERVER(server);
     ASSERT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
-    ASSERT_EQ(db.Execute("CREATE TABLE p_target (dt TIMESTAMP(0), ms VARCHAR(10), v NUMERIC(10,2))"), "");
+    ASSERT_EQ(Create("p_target", "dt TIMESTAMP(0), ms VARCHAR(10), v NUMERIC(10,2)"), "");
     const std::vector<TSqlParameter> params{
         {"DT", TSqlType::DateTime}, {"MS", TSqlType::Text}, {"V", TSqlType::Number}};
     const auto ref = [&](int i) {
@@ -111,7 +118,7 @@ TEST_F(SqlServerTest, RowsOfParametersRunInOrderAndAFailureTellsHowFarTheyRan)
 {
     REQUIRE_PG_TEST_SERVER(server);
     ASSERT_EQ(db.Connect(server->DataSource, server->User, server->Password), "");
-    ASSERT_EQ(db.Execute("CREATE TABLE r_target (t TIMESTAMP(0) PRIMARY KEY, s VARCHAR(12), v NUMERIC(10,2), n INTEGER)"),
+    ASSERT_EQ(Create("r_target", "t TIMESTAMP(0) PRIMARY KEY, s VARCHAR(12), v NUMERIC(10,2), n INTEGER"),
               "");
     const auto row = [](int i, double v) {
         return TSqlValues{TSqlTimestamp{2020, 1, 1 + i / 1440, i / 60 % 24, i % 60, 0}, QString(i % 7, QChar('x')), v,
@@ -198,6 +205,14 @@ TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndAR
     const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
     TSqlConnection db;
     ASSERT_EQ(db.Connect("ShimSource", "user", "secret"), "");
+    // The driver's own record of the rows it was given, read while it is loaded; it may stay
+    // loaded from an earlier run in this process, so its rows count from here.
+    void* driver = dlopen(VANTOR_ODBC_SHIM, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    const auto rowsRun = reinterpret_cast<size_t (*)()>(dlsym(driver, "ShimRowsRun"));
+    const auto rowValue = reinterpret_cast<double (*)(size_t)>(dlsym(driver, "ShimRowValue"));
+    ASSERT_TRUE(rowsRun && rowValue);
+    const size_t before = rowsRun();
     std::vector<TSqlValues> rows;
     for (int i = 0; i < 2880; ++i)
         rows.push_back(
@@ -206,16 +221,10 @@ TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndAR
     EXPECT_EQ(ran.Error, "");
     EXPECT_EQ(ran.Done, rows.size());
     EXPECT_EQ(db.LastFailure(), TSqlConnection::TFailure::None);
-    // The driver's own record of the rows it was given, read while it is loaded.
-    void* driver = dlopen(VANTOR_ODBC_SHIM, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(driver, nullptr);
-    const auto rowsRun = reinterpret_cast<size_t (*)()>(dlsym(driver, "ShimRowsRun"));
-    const auto rowValue = reinterpret_cast<double (*)(size_t)>(dlsym(driver, "ShimRowValue"));
-    ASSERT_TRUE(rowsRun && rowValue);
-    ASSERT_EQ(rowsRun(), rows.size());
+    ASSERT_EQ(rowsRun() - before, rows.size());
     for (size_t i = 0; i < rows.size(); i += 97)
-        EXPECT_EQ(rowValue(i), i * 0.5) << i;
-    EXPECT_EQ(rowValue(rows.size() - 1), (rows.size() - 1) * 0.5);
+        EXPECT_EQ(rowValue(before + i), i * 0.5) << i;
+    EXPECT_EQ(rowValue(before + rows.size() - 1), (rows.size() - 1) * 0.5);
     dlclose(driver);
     EXPECT_EQ(db.Disconnect(), "");
 }
@@ -235,4 +244,17 @@ TEST(SqlDriverWithinTheStandardTest, ADriverRefusingTheBatchKeywordWithOrWithout
         EXPECT_TRUE(db.Connected()) << source;
         EXPECT_EQ(db.LeftOutKeyword(), "BatchSize") << source;
     }
+}
+
+// A refused password is the server's answer, not the keyword's: tried once, so an account that
+// locks after a few failures is not counted twice for each attempt.
+TEST(SqlDriverWithinTheStandardTest, ARefusedPasswordIsTriedOnceAndTold)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"), "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
+    const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
+    TSqlConnection db;
+    EXPECT_EQ(db.Connect("ShimSource", "user", "wrong"), "Password authentication failed, refusal 1");
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(db.LeftOutKeyword(), "");
 }

@@ -1,6 +1,7 @@
 // A small ODBC driver for the connection's tests, loaded by unixODBC like any driver. It behaves
 // as some drivers do within the standard: it refuses connection keywords it does not know (with a
-// diagnostic record, or without one for a source whose name begins "Silent"), and it
+// diagnostic record, or without one for a source whose name begins "Silent"), refuses the
+// password "wrong" (state 28000, counting the refusals of each connection), and it
 // keeps the parameter array at one row, changing the value asked for with a warning
 // ("option value changed"). It runs nothing: each row it is given is kept, and the test reads
 // them through ShimRowsRun and ShimRowValue.
@@ -23,6 +24,7 @@ struct TDiag {
 struct THandle {
     SQLSMALLINT Type = 0;
     std::vector<TDiag> Diags;
+    int RefusedLogins = 0; // of a connection: its password refusals, told in each refusal
 };
 
 struct TParameter {
@@ -184,6 +186,11 @@ SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC connection, SQLHWND, SQLWCHAR* in, S
                                     SQLUSMALLINT)
 {
     const std::string text = Narrow(in, inLength);
+    // The password "wrong" is refused as a server refuses it, whatever else the text holds.
+    if (text.find("PWD=wrong") != std::string::npos) {
+        const int refusal = ++static_cast<THandle*>(connection)->RefusedLogins;
+        return Fail(connection, "28000", ("Password authentication failed, refusal " + std::to_string(refusal)).c_str());
+    }
     // A source named "Silent..." refuses the keyword as some drivers do: without a record.
     if (text.find("BatchSize") != std::string::npos)
         return text.find("DSN=Silent") != std::string::npos
