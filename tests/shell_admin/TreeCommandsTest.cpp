@@ -85,6 +85,20 @@ protected:
         EXPECT_TRUE(ReadSensorParams(nullptr, StationFolder(station), sensor, 1, p));
         return UpdateVirtualSensorNow(ws.WorkspaceFolder(), station, sensor, p, 1, true);
     }
+    // Station 1's sensor 0002 becomes the formula X1*2 reading sourceStation/sourceSensor.
+    void MakeFormulaSensor(const QString& sourceStation, const QString& sourceSensor)
+    {
+        ASSERT_TRUE(CreateSensorDataStore(StationFolder("0000000001"), "0002", 1));
+        TSsParameter p;
+        ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0002", 1, p));
+        p.VirtualType = vtFormula;
+        auto formula = std::make_unique<TViFormel>();
+        formula->SourceStation[1] = sourceStation;
+        formula->SourceSensor[1] = sourceSensor;
+        formula->Formula[1] = "X1*2";
+        p.VirtualDef = std::move(formula);
+        ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0002", p, 1));
+    }
 };
 
 }  // namespace
@@ -349,16 +363,7 @@ TEST_F(TreeCommandsTest, CopyingASensorUnderANewNumber)
 // its source links come along with its values.
 TEST_F(TreeCommandsTest, ACopiedFormulaSensorKeepsItsDefinitionAndSourceLinks)
 {
-    ASSERT_TRUE(CreateSensorDataStore(StationFolder("0000000001"), "0002", 1));
-    TSsParameter p;
-    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0002", 1, p));
-    p.VirtualType = vtFormula;
-    auto formula = std::make_unique<TViFormel>();
-    formula->SourceStation[1] = "0000000001";
-    formula->SourceSensor[1] = "0001";
-    formula->Formula[1] = "X1*2";
-    p.VirtualDef = std::move(formula);
-    ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0002", p, 1));
+    MakeFormulaSensor("0000000001", "0001");
 
     entered = "7";
     ASSERT_TRUE(CopySensorToStation(Sensor("0000000001", "0002"), Station("0000000002"), prompts));
@@ -375,14 +380,7 @@ TEST_F(TreeCommandsTest, ACopiedFormulaSensorKeepsItsDefinitionAndSourceLinks)
 // the copy is done.
 TEST_F(TreeCommandsTest, ACopiedFormulaWhoseDefinitionCannotBeWrittenIsNamedInTheReport)
 {
-    ASSERT_TRUE(CreateSensorDataStore(StationFolder("0000000001"), "0002", 1));
-    TSsParameter p;
-    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0002", 1, p));
-    p.VirtualType = vtFormula;
-    auto formula = std::make_unique<TViFormel>();
-    formula->Formula[1] = "X1*2";
-    p.VirtualDef = std::move(formula);
-    ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0002", p, 1));
+    MakeFormulaSensor("0000000001", "0001");
     QFile damaged(StationFolder("0000000002") + "SCV10007.DB");
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
     damaged.close();
