@@ -21,6 +21,15 @@ int WriteToDevice(GifFileType* gif, const GifByteType* data, int length)
     return int(device->write(reinterpret_cast<const char*>(data), length));
 }
 
+// A GIF holds each side in 16 bits: giflib would cut a larger side and write a wrong picture.
+constexpr int GifMaxSide = 65535;
+
+void CheckGifSize(int width, int height)
+{
+    if (width > GifMaxSide || height > GifMaxSide)
+        throw EGifWriteError(QStringLiteral("GIF: the picture is larger than %1 pixels a side").arg(GifMaxSide));
+}
+
 [[noreturn]] void RaiseGifError(int code)
 {
     throw EGifWriteError(QStringLiteral("GIF: %1").arg(QString::fromLatin1(GifErrorString(code))));
@@ -260,6 +269,7 @@ void SaveAnimatedGif(const std::vector<QImage>& frames, int delayHundredths, con
         width = std::max(width, frame.width());
         height = std::max(height, frame.height());
     }
+    CheckGifSize(width, height);
     QByteArray bytes;
     QBuffer file(&bytes);
     file.open(QIODevice::WriteOnly);
@@ -281,6 +291,7 @@ void SaveGraphicAsGifStream(const QImage& image, QIODevice& stream)
 {
     if (image.isNull())
         throw EGifWriteError(QStringLiteral("GIF: the picture is empty"));
+    CheckGifSize(image.width(), image.height());
     const QImage indexed = IndexedPicture(image);
     TColorMap colors(indexed.colorTable());
     TGifEncoder encoder(stream);

@@ -7,6 +7,7 @@
 #include "core/db/WorkspaceRows.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
+#include "core/stations/VirtualSensorDefs.h"
 #include "platform/table/Table.h"
 
 #include <functional>
@@ -234,10 +235,12 @@ bool SameNumber(const QString& stored, const QString& number)
 
 }  // namespace
 
-void RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
-                                      const QString& newNumber)
+QStringList RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
+                                             const QString& newNumber)
 {
-    ForEachVirtualDefinition(workspaceFolder, [&](const QString&, const QString& stationFolder, TSsParameter& p) {
+    QStringList notWritten;
+    ForEachVirtualDefinition(workspaceFolder, [&](const QString& station, const QString& stationFolder,
+                                                  TSsParameter& p) {
         bool renamed = false;
         for (int j = 1; j <= ViSsSourceCount; ++j) {
             if (!SameNumber(p.VirtualDef->SourceStation[j], oldNumber))
@@ -245,9 +248,17 @@ void RenameSourceStationInDefinitions(const QString& workspaceFolder, const QStr
             p.VirtualDef->SourceStation[j] = newNumber;
             renamed = true;
         }
-        if (renamed)
+        if (!renamed)
+            return;
+        // The write is one transaction: a definition not written keeps its old sources whole.
+        try {
             WriteVirtualDefinition(stationFolder, p.Nr, *p.VirtualDef);
+        } catch (const EDatabaseError&) {
+            notWritten << QStringLiteral("%1 (%2)").arg(VirtualDefTableName(p.VirtualDef->VirtualType(), p.Nr),
+                                                        SensorId(station, p.Nr.trimmed()));
+        }
     });
+    return notWritten;
 }
 
 QStringList VirtualSensorsReading(const QString& workspaceFolder, const QString& station, const QString& sensor)

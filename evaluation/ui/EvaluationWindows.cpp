@@ -4,6 +4,7 @@
 #include "core/base/ProgramState.h"
 #include "core/stations/StationParams.h"
 #include "core/stations/StationTree.h"
+#include "core/ui/PrintDialog.h"
 #include "evaluation/reports/ReportRuns.h"
 #include "evaluation/ui/JahrbuchForm.h"
 #include "evaluation/ui/NumForm.h"
@@ -30,7 +31,7 @@ TReportRunHost GraphWindowHost(QWidget* parent)
         if (window)
             window->repaint();
     };
-    host.ShowReport = [window](TReportDefinition& report) { PreviewReport(report, window); };
+    host.ShowReport = [window](TReportDefinition& report) { PreviewReport(report, window, PrintShowingFailure); };
     return host;
 }
 

@@ -794,5 +794,5 @@ void TNumForm::Preview()
     if (kind != 0)
         return;
     TSingleValueReport report(Series(), View(), Format(), RangeSummary(), TodayDate());
-    PreviewReport(report, this);
+    PreviewReport(report, this, PrintShowingFailure);
 }

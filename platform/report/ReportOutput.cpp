@@ -3,6 +3,7 @@
 #include "platform/report/PdfFileJob.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -93,15 +94,22 @@ bool WriteReportPdf(TReportDefinition& report, const QString& path)
     return job.Finish() == 0;
 }
 
-void PreviewReport(TReportDefinition& report, QWidget* parent)
+void PreviewReport(TReportDefinition& report, QWidget* parent, const TPrintRoad& print)
 {
     QPrinter printer(QPrinter::HighResolution);
     SetUpPrinter(report, printer);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("ReportPreview"));
     preview.setWindowTitle(report.DocumentName());
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&report](QPrinter* target) { PaintReport(report, *target); });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&report, &print](QPrinter* target) {
+        // The preview's own pages are drawn on the same printer, its file name included, while Qt
+        // has swapped in a recording engine (a picture engine); only the print writes a file.
+        const QPaintEngine* engine = target->paintEngine();
+        if (engine && engine->type() == QPaintEngine::Picture)
+            PaintReport(report, *target);
+        else
+            print(*target, [&] { PaintReport(report, *target); });
+    });
     preview.exec();
 }
 

@@ -639,8 +639,16 @@ bool CopySensorToStation(TTreeNode* sensorNode, TTreeNode* stationNode, const TT
     if (ReadSensorParams(nullptr, from, source->Sensor, source->Workspace, p)) {
         p.Nr = number;
         p.Name = p.Name.left(40);
-        if (p.VirtualType > 0 && p.VirtualDef && p.VirtualDef->VirtualType() == p.VirtualType)
-            WriteVirtualDefinition(to, number, *p.VirtualDef);
+        if (p.VirtualType > 0 && p.VirtualDef && p.VirtualDef->VirtualType() == p.VirtualType) {
+            const QString step = QStringLiteral("%1: %2/%3")
+                                     .arg(VirtualDefTableName(p.VirtualType, number), target->Station, number);
+            try {
+                WriteVirtualDefinition(to, number, *p.VirtualDef);
+                report.Done(step);
+            } catch (const EDatabaseError&) {
+                report.NotDone(step);
+            }
+        }
         if (p.RedundantMode > 0)
             WriteRedundantSensorRow(to, p, false, false, false);
         AddSensorDefinition({stationNode->Tree(), target->Workspace, target->Station, number}, p);

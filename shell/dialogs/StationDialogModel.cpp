@@ -353,7 +353,7 @@ QStringList RenameStationInWorkspaceRows(const QString& workspaceFolder, const Q
                   newNumber, notUpdated);
     RenameInTable(workspaceFolder, QStringLiteral("SS_TO_VS"), {QStringLiteral("SOURCE"), QStringLiteral("VIRTUAL")},
                   oldNumber + QLatin1Char('/'), newNumber + QLatin1Char('/'), notUpdated);
-    RenameSourceStationInDefinitions(workspaceFolder, oldNumber, newNumber);
+    notUpdated << RenameSourceStationInDefinitions(workspaceFolder, oldNumber, newNumber);
     const QString oldSensors = oldNumber + QLatin1Char('/');
     const QString newSensors = newNumber + QLatin1Char('/');
     QStringList graphSensors;

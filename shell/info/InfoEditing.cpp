@@ -62,19 +62,23 @@ int InfoPictureFormatOfFile(const QString& fileName)
     return pfNone;
 }
 
-QByteArray EncodeInfoPicture(const QImage& picture, int& format)
+std::optional<QByteArray> EncodeInfoPicture(const QImage& picture, int& format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (format == pfGif) {
-        SaveGraphicAsGifStream(picture, buffer);
-    } else if (format == pfBitmap) {
-        picture.save(&buffer, "BMP");
-    } else {
-        format = pfJpeg;
-        picture.save(&buffer, "JPG");
+        try {
+            SaveGraphicAsGifStream(picture, buffer);
+        } catch (const EGifWriteError&) {
+            return std::nullopt;
+        }
+        return bytes;
     }
+    if (format != pfBitmap)
+        format = pfJpeg;
+    if (!picture.save(&buffer, format == pfBitmap ? "BMP" : "JPG"))
+        return std::nullopt;
     return bytes;
 }
 

@@ -34,7 +34,7 @@ bool InfoTimeClashes(TInfoData& data, double time, std::optional<double> origina
 // The picture format a file's extension names; pfNone for any other.
 int InfoPictureFormatOfFile(const QString& fileName);
 // The picture bytes of DATA in the format; a picture of no known format is kept as JPEG, so
-// format is set to what the bytes hold. Raises EGifWriteError when a GIF cannot be encoded.
-QByteArray EncodeInfoPicture(const QImage& picture, int& format);
+// format is set to what the bytes hold. None when the picture cannot be encoded in the format.
+std::optional<QByteArray> EncodeInfoPicture(const QImage& picture, int& format);
 // The picture of DATA by SUBTYPE; a null image for another format or unreadable bytes.
 QImage DecodeInfoPicture(const QByteArray& data, int format);

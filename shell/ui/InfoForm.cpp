@@ -36,6 +36,7 @@
 namespace {
 
 constexpr int InvalidValueText = 417;
+constexpr int PictureNotEncodedText = 9410;
 constexpr int DesignWidth = 487;
 constexpr int DesignHeight = 362;
 
@@ -336,7 +337,7 @@ double TInfoForm::EntryTime() const
     return InfoEntryTime(DayNumberOfDate(datePicker->date()), EncodeTime(time.hour(), time.minute(), time.second()));
 }
 
-TInfoDraft TInfoForm::Draft()
+std::optional<TInfoDraft> TInfoForm::Draft()
 {
     TInfoDraft draft;
     draft.Time = EntryTime();
@@ -357,8 +358,13 @@ TInfoDraft TInfoForm::Draft()
             draft.NewData = WriteInfoRtf(infoRichEdit->toPlainText());
     } else if (kind == ikImage && !picture.isNull()) {
         draft.Extra = fullSize ? QStringLiteral("1") : QStringLiteral("0");
-        draft.Data = imageFormat == pfJpeg && !pictureJpeg.isEmpty() ? pictureJpeg
-                                                                    : EncodeInfoPicture(picture, imageFormat);
+        if (imageFormat == pfJpeg && !pictureJpeg.isEmpty()) {
+            draft.Data = pictureJpeg;
+        } else if (std::optional<QByteArray> bytes = EncodeInfoPicture(picture, imageFormat)) {
+            draft.Data = *bytes;
+        } else {
+            return std::nullopt;
+        }
         draft.Subtype = imageFormat;
     }
     return draft;
@@ -377,8 +383,13 @@ bool TInfoForm::StoreEntry()
     // A value refused when its field was left is refused again: nothing is stored while one is.
     if (!RecheckLeftFields(this))
         return false;
-    const TInfoDraft draft = Draft();
-    switch (SaveInfoEntry(data, draft, originalTime, CurrentRights.Edit)) {
+    const std::optional<TInfoDraft> draft = Draft();
+    // A picture that cannot be encoded stores nothing: the entry keeps what it held.
+    if (!draft) {
+        ShowMessage(LangText(PictureNotEncodedText));
+        return false;
+    }
+    switch (SaveInfoEntry(data, *draft, originalTime, CurrentRights.Edit)) {
     case TInfoSaveResult::NoRight:
         ShowMessage(LangText(629));
         return false;

@@ -64,7 +64,8 @@ private:
     void MarkModified() { modified = true; }
     bool StoreEntry();
     double EntryTime() const;
-    TInfoDraft Draft();
+    // None when the picture cannot be encoded.
+    std::optional<TInfoDraft> Draft();
     void SetPicture(const QImage& image, const QByteArray& jpegBytes);
 
     TInfoData& data;

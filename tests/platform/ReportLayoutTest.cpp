@@ -1,10 +1,18 @@
 #include "platform/report/ReportOutput.h"
 
+#include "platform/report/PdfFileJob.h"
 #include "tests/support/FullDisk.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +43,56 @@ private:
     int count;
     int row = 0;
 };
+
+// Drives a report preview as a user who prints into path: the preview is drawn afresh once the
+// printer names the file, then "Print" is chosen and the print dialog accepted.
+class TPreviewPrintDriver {
+public:
+    explicit TPreviewPrintDriver(QString path) : path(std::move(path))
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Answer(); });
+        timer.start(5);
+    }
+    int PreviewPages = 0;
+
+private:
+    void Answer()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+            QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+        } else if (auto* preview = qobject_cast<QPrintPreviewDialog*>(modal); preview && !printChosen) {
+            auto* widget = preview->findChild<QPrintPreviewWidget*>();
+            preview->printer()->setOutputFileName(path);
+            widget->updatePreview();
+            PreviewPages = widget->pageCount();
+            for (QAction* action : preview->findChildren<QAction*>())
+                if (action->text() == QLatin1String("Print"))
+                    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            printChosen = true;
+        }
+    }
+
+    QString path;
+    QTimer timer;
+    bool printChosen = false;
+};
+
+// Previews the report, prints it from the preview into path and returns the print road's calls:
+// the error each print into the file ended with.
+QList<int> PrintFromPreview(TReportDefinition& report, const QString& path, int& previewPages)
+{
+    QList<int> prints;
+    TPreviewPrintDriver driver(path);
+    PreviewReport(report, nullptr, [&](QPrinter& printer, const std::function<void()>& paint) {
+        TPdfFileJob job(printer);
+        paint();
+        prints << job.Finish();
+        return prints.last() == 0;
+    });
+    previewPages = driver.PreviewPages;
+    return prints;
+}
 
 } // namespace
 
@@ -101,4 +159,33 @@ TEST(ReportLayout, APdfThatCannotBeWrittenWholeKeepsTheOldOne)
         });
         EXPECT_EQ(failed, 0);
     }
+}
+
+// The preview draws its pages on the same printer, the file name it was given included; only the
+// print chosen in it goes the print road, which writes the file whole or tells why not.
+TEST(ReportPreview, OnlyThePrintChosenInThePreviewGoesThePrintRoad)
+{
+    QTemporaryDir dir;
+    TNumberedRows report(30);
+    const QString path = dir.filePath(QStringLiteral("rows.pdf"));
+    int pages = 0;
+    EXPECT_EQ(PrintFromPreview(report, path, pages), QList<int>{0});
+    EXPECT_EQ(pages, 2);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF") && pdf.endsWith("%%EOF\n"));
+
+    // On a disk that fills at its 100th byte (in this process: a forked child lacks the threads
+    // that paint the windows).
+    const QString full = dir.filePath(QStringLiteral("full.pdf"));
+    QList<int> prints;
+    {
+        const TFileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Holds());
+        prints = PrintFromPreview(report, full, pages);
+    }
+    ASSERT_EQ(prints.size(), 1);
+    EXPECT_NE(prints[0], 0);
+    EXPECT_FALSE(QFileInfo::exists(full));
 }

@@ -85,6 +85,20 @@ protected:
         EXPECT_TRUE(ReadSensorParams(nullptr, StationFolder(station), sensor, 1, p));
         return UpdateVirtualSensorNow(ws.WorkspaceFolder(), station, sensor, p, 1, true);
     }
+    // Station 1's sensor 0002 becomes the formula X1*2 reading sourceStation/sourceSensor.
+    void MakeFormulaSensor(const QString& sourceStation, const QString& sourceSensor)
+    {
+        ASSERT_TRUE(CreateSensorDataStore(StationFolder("0000000001"), "0002", 1));
+        TSsParameter p;
+        ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0002", 1, p));
+        p.VirtualType = vtFormula;
+        auto formula = std::make_unique<TViFormel>();
+        formula->SourceStation[1] = sourceStation;
+        formula->SourceSensor[1] = sourceSensor;
+        formula->Formula[1] = "X1*2";
+        p.VirtualDef = std::move(formula);
+        ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0002", p, 1));
+    }
 };
 
 }  // namespace
@@ -349,16 +363,7 @@ TEST_F(TreeCommandsTest, CopyingASensorUnderANewNumber)
 // its source links come along with its values.
 TEST_F(TreeCommandsTest, ACopiedFormulaSensorKeepsItsDefinitionAndSourceLinks)
 {
-    ASSERT_TRUE(CreateSensorDataStore(StationFolder("0000000001"), "0002", 1));
-    TSsParameter p;
-    ASSERT_TRUE(ReadSensorParams(nullptr, StationFolder("0000000001"), "0002", 1, p));
-    p.VirtualType = vtFormula;
-    auto formula = std::make_unique<TViFormel>();
-    formula->SourceStation[1] = "0000000001";
-    formula->SourceSensor[1] = "0001";
-    formula->Formula[1] = "X1*2";
-    p.VirtualDef = std::move(formula);
-    ASSERT_TRUE(WriteSensorParams(StationFolder("0000000001"), "0002", p, 1));
+    MakeFormulaSensor("0000000001", "0001");
 
     entered = "7";
     ASSERT_TRUE(CopySensorToStation(Sensor("0000000001", "0002"), Station("0000000002"), prompts));
@@ -369,6 +374,23 @@ TEST_F(TreeCommandsTest, ACopiedFormulaSensorKeepsItsDefinitionAndSourceLinks)
     EXPECT_TRUE(QFile::exists(StationFolder("0000000002") + "SVX0007.DB"));
     EXPECT_EQ(GetVirtualSensorOfSource(ws.WorkspaceFolder(), "0000000001/0001"), "0000000002/0007");
     EXPECT_EQ(Sensor("0000000002", "0007")->DataAs<TSensor>()->VirtType, vtFormula);
+}
+
+// A definition table that cannot be written (damaged) is named in the copy's report; the rest of
+// the copy is done.
+TEST_F(TreeCommandsTest, ACopiedFormulaWhoseDefinitionCannotBeWrittenIsNamedInTheReport)
+{
+    MakeFormulaSensor("0000000001", "0001");
+    QFile damaged(StationFolder("0000000002") + "SCV10007.DB");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
+    damaged.close();
+
+    entered = "7";
+    EXPECT_FALSE(CopySensorToStation(Sensor("0000000001", "0002"), Station("0000000002"), prompts));
+    ASSERT_EQ(messages.Messages().size(), 1);
+    EXPECT_TRUE(messages.Messages()[0].endsWith(LangText(7403) + "\r\n  SCV10007: 0000000002/0007"))
+        << messages.Messages()[0].toStdString();
+    EXPECT_EQ(Column(StationFolder("0000000002"), "SS_DATEI", "NR"), QStringList({"0002", "0007", "0010"}));
 }
 
 TEST_F(TreeCommandsTest, WorkspacesAreCreatedCopiedIntoAndRemoved)

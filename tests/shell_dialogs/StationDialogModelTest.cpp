@@ -283,6 +283,42 @@ TEST_F(StationDialogModelTest, ARenumberingTellsWhichTableOrFileStillNamesTheOld
     EXPECT_EQ(failed, 0);
 }
 
+// A virtual sensor's definition that cannot be rewritten (its station's disk is full) keeps its
+// old sources whole and is told by station and sensor; the other references move all the same.
+TEST_F(StationDialogModelTest, ARenumberingTellsWhichVirtualDefinitionStillReadsTheOldNumber)
+{
+    const QString folder = ws.WorkspaceFolder();
+    ASSERT_TRUE(CreateSourceLinkTable(folder, 1));
+    auto formula = std::make_unique<TViFormel>();
+    formula->Formula[1] = "X1";
+    WriteSourceLinks(folder, "0000000002/0007",
+                     StoreVirtualSensor("0000000002", "0007", std::move(formula), {"0000000001/0001"}));
+    const QString told = LangText2(9405, "0000000077",
+                                   VirtualDefTableName(vtFormula, "0007") + " (0000000002/0007)");
+
+    const int failed = OnAFullDisk(ws.StationFolder("0000000002"), [&] {
+        TChildChecks checks;
+        TStationDialogModel model = Existing("0000000001");
+        model.NumberText = "77";
+        QString error;
+        QStringList messages;
+        const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+        checks.Check(SaveStation(tree, Station("0000000001"), 1, model, error), "renumbered: " + error);
+        SetMessageSink(previous);
+        checks.Check(messages == QStringList{told}, "told: " + messages.join('|'));
+        TSsParameter p;
+        checks.Check(ReadSensorParams(nullptr, ws.StationFolder("0000000002"), "0007", 1, p) && p.VirtualDef &&
+                         p.VirtualDef->SourceStation[1] == "0000000001",
+                     "the definition still reads the old number");
+        checks.Check(Column(folder, "SS_TO_VS", "SOURCE") == QStringList{"0000000077/0001"},
+                     "the source links moved");
+        return checks.Failed();
+    });
+    if (failed == NoFullDiskHere)
+        GTEST_SKIP() << "no full disk can be made here (root only)";
+    EXPECT_EQ(failed, 0);
+}
+
 TEST_F(StationDialogModelTest, RenumberingOntoAnExistingFolderChangesNothing)
 {
     const QString folder = ws.WorkspaceFolder();

@@ -128,9 +128,10 @@ TEST(InfoPictureTest, StoresThePictureInTheFormatItsSubtypeNames)
     picture.fill(Qt::red);
     for (int format : {pfJpeg, pfGif, pfBitmap, pfNone}) {
         int stored = format;
-        const QByteArray bytes = EncodeInfoPicture(picture, stored);
+        const std::optional<QByteArray> bytes = EncodeInfoPicture(picture, stored);
+        ASSERT_TRUE(bytes) << format;
         EXPECT_EQ(stored, format == pfNone ? pfJpeg : format);
-        const QImage read = DecodeInfoPicture(bytes, stored);
+        const QImage read = DecodeInfoPicture(*bytes, stored);
         EXPECT_EQ(read.size(), picture.size()) << format;
     }
     EXPECT_TRUE(DecodeInfoPicture("not a picture", pfJpeg).isNull());
@@ -138,4 +139,15 @@ TEST(InfoPictureTest, StoresThePictureInTheFormatItsSubtypeNames)
     EXPECT_EQ(InfoPictureFormatOfFile("a.gif"), pfGif);
     EXPECT_EQ(InfoPictureFormatOfFile("a.Bmp"), pfBitmap);
     EXPECT_EQ(InfoPictureFormatOfFile("a.png"), pfNone);
+}
+
+// JPEG holds at most 65500 pixels a side, GIF 65535: a wider picture gives no bytes, never cut ones.
+TEST(InfoPictureTest, APictureItsFormatCannotHoldGivesNoBytes)
+{
+    QImage wide(70000, 1, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int format : {pfJpeg, pfNone, pfGif}) {
+        int stored = format;
+        EXPECT_FALSE(EncodeInfoPicture(wide, stored)) << format;
+    }
 }

@@ -90,6 +90,20 @@ protected:
         return notes;
     }
 
+    // An image entry holding the picture as a bitmap at time; its draft as stored.
+    static TInfoDraft BitmapEntry(TInfoData& data, double time, const QImage& picture, const QString& extra)
+    {
+        int format = pfBitmap;
+        TInfoDraft draft;
+        draft.Time = time;
+        draft.Kind = ikImage;
+        draft.Subtype = pfBitmap;
+        draft.Data = EncodeInfoPicture(picture, format).value();
+        draft.Extra = extra;
+        EXPECT_EQ(SaveInfoEntry(data, draft, std::nullopt, true), TInfoSaveResult::Saved);
+        return draft;
+    }
+
     static const TV3Info& Entry(TInfoData& data, int index)
     {
         data.Clear();
@@ -196,14 +210,7 @@ TEST_F(InfoFormTest, PictureStoredAtItsOwnSizeOpensWithTheWindowGrownToHoldIt)
     for (int y = corner.top(); y <= corner.bottom(); ++y)
         for (int x = corner.left(); x <= corner.right(); ++x)
             picture.setPixel(x, y, qRgb(255, 0, 0));
-    int format = pfBitmap;
-    TInfoDraft draft;
-    draft.Time = day;
-    draft.Kind = ikImage;
-    draft.Subtype = pfBitmap;
-    draft.Data = EncodeInfoPicture(picture, format);
-    draft.Extra = "1";
-    ASSERT_EQ(SaveInfoEntry(data, draft, std::nullopt, true), TInfoSaveResult::Saved);
+    BitmapEntry(data, day, picture, "1");
     data.LoadRange(day - 1, day + 1);
 
     TInfoForm form(ikImage, &data.Entries()[0], data);
@@ -237,14 +244,7 @@ TEST_F(InfoFormTest, OriginalSizeInAnOpenEditorKeepsTheWindowWholeOnTheScreen)
         QImage picture(size, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         picture.setPixel(size.width() - 1, size.height() - 1, qRgb(255, 0, 0));
-        int format = pfBitmap;
-        TInfoDraft draft;
-        draft.Time = day + size.width() / 100000.0;
-        draft.Kind = ikImage;
-        draft.Subtype = pfBitmap;
-        draft.Data = EncodeInfoPicture(picture, format);
-        draft.Extra = "0";
-        ASSERT_EQ(SaveInfoEntry(data, draft, std::nullopt, true), TInfoSaveResult::Saved);
+        const TInfoDraft draft = BitmapEntry(data, day + size.width() / 100000.0, picture, "0");
         data.Clear();
         data.LoadRange(draft.Time - 0.001, draft.Time + 0.001);
         ASSERT_EQ(data.Entries().size(), 1u);
@@ -292,6 +292,33 @@ TEST_F(InfoFormTest, DamagedPictureFileIsRefusedWithItsReasonAndThePictureStays)
     EXPECT_FALSE(form.LoadFile(damaged));
     EXPECT_EQ(messages.Messages(), QStringList{"Unable to read image data: " + damaged});
     EXPECT_EQ(form.findChild<QLabel*>("InfoImage")->pixmap().size(), QSize(4, 3));
+}
+
+// A picture JPEG cannot hold (wider than 65500 pixels) is refused when saved: the entry keeps its
+// picture and the editor stays open.
+TEST_F(InfoFormTest, APictureThatCannotBeEncodedIsToldAndTheEntryKeepsItsOldPicture)
+{
+    ASSERT_TRUE(CreateInfoDataTable(dir.path(), "MSINFO"));
+    TInfoData data(dir.path(), QString(), nullptr);
+    QImage small(8, 6, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    const TInfoDraft draft = BitmapEntry(data, day, small, "0");
+    data.LoadRange(day - 1, day + 1);
+    QImage wide(70000, 1, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    const QString file = QDir(dir.path()).filePath("wide.png");  // kept as JPEG when stored
+    ASSERT_TRUE(wide.save(file, "PNG"));
+
+    TInfoForm form(ikImage, &data.Entries()[0], data);
+    ASSERT_TRUE(form.LoadFile(file));
+    EXPECT_FALSE(form.Save());
+    EXPECT_EQ(messages.Messages(), QStringList{LangText(9410)});
+    EXPECT_TRUE(form.IsModified());
+    data.Clear();
+    data.LoadRange(day - 1, day + 1);
+    ASSERT_EQ(data.Entries().size(), 1u);
+    EXPECT_EQ(data.Entries()[0].Subtype, pfBitmap);
+    EXPECT_EQ(data.ContentAt(day)->Data, draft.Data);
 }
 
 // On X11 only a dialog-type window is kept above its owner; the camera picture's owner is the modal

@@ -93,12 +93,31 @@ int OnAFullDisk(const QString& folder, const std::function<int()>& body)
 int WithFileSizeLimit(long bytes, const std::function<int()>& body)
 {
     return InChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return NoFullDiskHere;
-        return body();
+        const TFileSizeLimit limit(bytes);
+        return limit.Holds() ? body() : NoFullDiskHere;
     });
+}
+
+TFileSizeLimit::TFileSizeLimit(long bytes)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    previousSoft = long(limit.rlim_cur);
+    // The soft limit only, so the previous one can be given back.
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    holds = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+TFileSizeLimit::~TFileSizeLimit()
+{
+    rlimit limit{};
+    if (!holds || getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    limit.rlim_cur = rlim_t(previousSoft);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previousHandler);
 }
 
 void TChildChecks::Check(bool holds, const QString& what)

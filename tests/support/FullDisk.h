@@ -18,6 +18,24 @@ int OnAFullDisk(const QString& folder, const std::function<int()>& body);
 // EFBIG, as on a disk that fills at that byte); body's result.
 int WithFileSizeLimit(long bytes, const std::function<int()>& body);
 
+// In this process, while it lives, no file may grow beyond bytes (writes past it fail with EFBIG):
+// for drills a child process cannot run, such as modal windows, whose painting threads a child
+// would not have.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(long bytes);
+    ~TFileSizeLimit();
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    // Whether the limit holds.
+    bool Holds() const { return holds; }
+
+private:
+    long previousSoft = 0;
+    void (*previousHandler)(int) = nullptr;
+    bool holds = false;
+};
+
 // The checks a child makes: each one that fails is printed (the child's asserts do not reach the
 // test) and counted; Failed() is the child's exit code.
 class TChildChecks {
