@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(OdbcConnectStringTest, ValuesThatCouldEndAnAttributeAreBraced)
 {
@@ -195,14 +196,25 @@ bool WriteFile(const QString& path, const QByteArray& text)
 
 } // namespace
 
+// The test driver as two data sources: "ShimSource", and "SilentShimSource", which refuses a
+// keyword without a record.
+class SqlDriverWithinTheStandardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"), "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM
+                                                           "\n[SilentShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
+        scope.emplace(folder.filePath("odbc.ini"));
+    }
+    QTemporaryDir folder;
+    std::optional<TUserDataSourcesScope> scope;
+};
+
 // A driver that refuses a connection keyword it does not know and keeps its array of parameters
 // at one row, answering with the warning the standard allows (tests/support/OdbcShimDriver.cpp):
 // the connection is made without the keyword, and all of 2,880 rows reach the driver, each once.
-TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndARefusedKeywordStillConnects)
+TEST_F(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndARefusedKeywordStillConnects)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"), "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
-    const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
     TSqlConnection db;
     ASSERT_EQ(db.Connect("ShimSource", "user", "secret"), "");
     // The driver's own record of the rows it was given, read while it is loaded; it may stay
@@ -231,13 +243,8 @@ TEST(SqlDriverWithinTheStandardTest, ADriverKeepingOneRowArraysGetsEveryRowAndAR
 
 // Whether the driver says why it refused the keyword or not, the connection is made without it
 // and tells which keyword it left out.
-TEST(SqlDriverWithinTheStandardTest, ADriverRefusingTheBatchKeywordWithOrWithoutARecordIsConnectedWithoutIt)
+TEST_F(SqlDriverWithinTheStandardTest, ADriverRefusingTheBatchKeywordWithOrWithoutARecordIsConnectedWithoutIt)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"),
-                          "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM
-                          "\n[SilentShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
-    const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
     for (const char* source : {"ShimSource", "SilentShimSource"}) {
         TSqlConnection db;
         EXPECT_EQ(db.Connect(source, "user", "secret"), "") << source;
@@ -248,11 +255,8 @@ TEST(SqlDriverWithinTheStandardTest, ADriverRefusingTheBatchKeywordWithOrWithout
 
 // A refused password is the server's answer, not the keyword's: tried once, so an account that
 // locks after a few failures is not counted twice for each attempt.
-TEST(SqlDriverWithinTheStandardTest, ARefusedPasswordIsTriedOnceAndTold)
+TEST_F(SqlDriverWithinTheStandardTest, ARefusedPasswordIsTriedOnceAndTold)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(WriteFile(folder.filePath("odbc.ini"), "[ShimSource]\nDriver=" VANTOR_ODBC_SHIM "\n"));
-    const TUserDataSourcesScope scope(folder.filePath("odbc.ini"));
     TSqlConnection db;
     EXPECT_EQ(db.Connect("ShimSource", "user", "wrong"), "Password authentication failed, refusal 1");
     EXPECT_FALSE(db.Connected());
