@@ -196,10 +196,12 @@ void WriteSourceLinks(const QString& workspaceFolder, const QString& virtualId, 
 namespace {
 
 // Calls visit with the record of every virtual sensor of the workspace's stations (MS_DATEI),
-// its station's number and folder; stations and sensors whose tables do not exist are skipped.
+// its station's number and folder; stations and sensors whose tables do not exist are skipped. A
+// definition whose tables cannot be read goes to unreadable (station, sensor) and the walk goes on.
 void ForEachVirtualDefinition(
     const QString& workspaceFolder,
-    const std::function<void(const QString& station, const QString& stationFolder, TSsParameter& p)>& visit)
+    const std::function<void(const QString& station, const QString& stationFolder, TSsParameter& p)>& visit,
+    const std::function<void(const QString& station, const QString& sensor)>& unreadable = {})
 {
     auto stations = OpenWorkspaceTable(workspaceFolder, QStringLiteral("MS_DATEI"), 0, TOpenMode::ReadOnly);
     if (!stations)
@@ -220,9 +222,17 @@ void ForEachVirtualDefinition(
         for (sensors->First(); !sensors->Eof(); sensors->Next()) {
             if (sensors->FieldByName("TYP_VIRTUELL").AsInteger() <= 0)
                 continue;
+            const QString sensor = sensors->FieldByName("NR").AsString();
             TSsParameter p;
-            if (ReadSensorParams(sensors.get(), stationFolder, sensors->FieldByName("NR").AsString(), 0, p) &&
-                p.VirtualDef)
+            bool read = false;
+            try {
+                read = ReadSensorParams(sensors.get(), stationFolder, sensor, 0, p);
+            } catch (const EDatabaseError&) {
+                if (unreadable)
+                    unreadable(station, sensor.trimmed());
+                continue;
+            }
+            if (read && p.VirtualDef)
                 visit(station, stationFolder, p);
         }
     }
@@ -239,6 +249,10 @@ QStringList RenameSourceStationInDefinitions(const QString& workspaceFolder, con
                                              const QString& newNumber)
 {
     QStringList notWritten;
+    // One that cannot be read may name the old number still: told with the ones not written.
+    const auto unreadable = [&](const QString& station, const QString& sensor) {
+        notWritten << SensorId(station, sensor);
+    };
     ForEachVirtualDefinition(workspaceFolder, [&](const QString& station, const QString& stationFolder,
                                                   TSsParameter& p) {
         bool renamed = false;
@@ -257,7 +271,7 @@ QStringList RenameSourceStationInDefinitions(const QString& workspaceFolder, con
             notWritten << QStringLiteral("%1 (%2)").arg(VirtualDefTableName(p.VirtualDef->VirtualType(), p.Nr),
                                                         SensorId(station, p.Nr.trimmed()));
         }
-    });
+    }, unreadable);
     return notWritten;
 }
 

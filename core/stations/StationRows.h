@@ -31,12 +31,14 @@ void WriteSourceLinks(const QString& workspaceFolder, const QString& virtualId, 
 // Every virtual sensor of the workspace's stations (MS_DATEI) whose definition reads a source of
 // station oldNumber reads it from newNumber; its stored values and marks stay, as the series it
 // reads are the same. Stations and sensors whose tables do not exist are skipped. Returns the
-// definitions that could not be written (table name and station/sensor), which keep the old number.
+// definitions that could not be written (table name and station/sensor), which keep the old number,
+// and those that could not be read (station/sensor), which may.
 QStringList RenameSourceStationInDefinitions(const QString& workspaceFolder, const QString& oldNumber,
                                              const QString& newNumber);
 // The virtual sensors (ids station "/" sensor) of the workspace's stations whose definition reads
 // sensor of station, or any sensor of it when sensor is empty. The definitions decide, not the
 // source links: a time-correction sensor has none, and a definition written straight may differ.
+// One that cannot be read is passed over.
 QStringList VirtualSensorsReading(const QString& workspaceFolder, const QString& station, const QString& sensor);
 
 // The six alarm-level texts of the sensor from limittexts.txt of the station folder.

@@ -38,6 +38,29 @@ protected:
         model.Load(TWorkspaceFixture::Workspace, number);
         return model;
     }
+    // The messages shown while station from is renumbered to; one line naming the error when it
+    // is not.
+    QStringList Renumber(const QString& from, const QString& to)
+    {
+        TStationDialogModel model = Existing(from);
+        model.NumberText = to;
+        QString error;
+        QStringList messages;
+        const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
+        const bool saved = SaveStation(tree, Station(from), 1, model, error);
+        SetMessageSink(previous);
+        return saved && Station(PaddedStationNumber(to)) ? messages : QStringList{"not renumbered: " + error};
+    }
+    // Sensor 0007 of station 2: the formula X1 over sensor 0001 of station 1.
+    void StoreFormulaReadingStationOne()
+    {
+        const QString folder = ws.WorkspaceFolder();
+        ASSERT_TRUE(CreateSourceLinkTable(folder, 1));
+        auto formula = std::make_unique<TViFormel>();
+        formula->Formula[1] = "X1";
+        WriteSourceLinks(folder, "0000000002/0007",
+                         StoreVirtualSensor("0000000002", "0007", std::move(formula), {"0000000001/0001"}));
+    }
 };
 
 }  // namespace
@@ -244,21 +267,11 @@ TEST_F(StationDialogModelTest, RenumberingAStationMovesTheSourcesOfTheVirtualSen
 TEST_F(StationDialogModelTest, ARenumberingTellsWhichTableOrFileStillNamesTheOldNumber)
 {
     const QString folder = ws.WorkspaceFolder();
-    const auto renumber = [&](const QString& from, const QString& to) {
-        TStationDialogModel model = Existing(from);
-        model.NumberText = to;
-        QString error;
-        QStringList messages;
-        const TMessageSink previous = SetMessageSink([&](const QString& text) { messages << text; });
-        const bool saved = SaveStation(tree, Station(from), 1, model, error);
-        SetMessageSink(previous);
-        return saved && Station(PaddedStationNumber(to)) ? messages : QStringList{"not renumbered: " + error};
-    };
     // A damaged table cannot be opened.
     QFile damaged(folder + "QUICKCFG3.DB");
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
     damaged.close();
-    const QStringList shown = renumber("0000000001", "77");
+    const QStringList shown = Renumber("0000000001", "77");
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), LangText2(9405, "0000000077", "QUICKCFG3"));
     ASSERT_TRUE(damaged.remove());
@@ -273,7 +286,7 @@ TEST_F(StationDialogModelTest, ARenumberingTellsWhichTableOrFileStillNamesTheOld
     ASSERT_TRUE(QFile::link(live, folder + "live_map.txt"));
     const int failed = OnAFullDisk(elsewhere.path(), [&] {
         TChildChecks checks;
-        const QStringList told = renumber("0000000077", "78");
+        const QStringList told = Renumber("0000000077", "78");
         checks.Check(told == QStringList{LangText2(9405, "0000000078", "live_map.txt")}, "told: " + told.join('|'));
         checks.Check(file.open(QIODevice::ReadOnly) && file.readAll() == entry, "live_map.txt is as it was");
         return checks.Failed();
@@ -288,11 +301,7 @@ TEST_F(StationDialogModelTest, ARenumberingTellsWhichTableOrFileStillNamesTheOld
 TEST_F(StationDialogModelTest, ARenumberingTellsWhichVirtualDefinitionStillReadsTheOldNumber)
 {
     const QString folder = ws.WorkspaceFolder();
-    ASSERT_TRUE(CreateSourceLinkTable(folder, 1));
-    auto formula = std::make_unique<TViFormel>();
-    formula->Formula[1] = "X1";
-    WriteSourceLinks(folder, "0000000002/0007",
-                     StoreVirtualSensor("0000000002", "0007", std::move(formula), {"0000000001/0001"}));
+    StoreFormulaReadingStationOne();
     const QString told = LangText2(9405, "0000000077",
                                    VirtualDefTableName(vtFormula, "0007") + " (0000000002/0007)");
 
@@ -317,6 +326,24 @@ TEST_F(StationDialogModelTest, ARenumberingTellsWhichVirtualDefinitionStillReads
     if (failed == NoFullDiskHere)
         GTEST_SKIP() << "no full disk can be made here (root only)";
     EXPECT_EQ(failed, 0);
+}
+
+TEST_F(StationDialogModelTest, ARenumberingPassesADefinitionItCannotReadAndTellsIt)
+{
+    const QString folder = ws.WorkspaceFolder();
+    StoreFormulaReadingStationOne();
+    QFile damaged(ws.StationFolder("0000000002") + VirtualDefTableName(vtFormula, "0007") + ".DB");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly) && damaged.write(QByteArray(8192, 'x')) == 8192);
+    damaged.close();
+    QFile live(folder + "live_map.txt");
+    ASSERT_TRUE(live.open(QIODevice::WriteOnly) && live.write("0000000001/0001=<TEXT>a</TEXT>\r\n") > 0);
+    live.close();
+
+    EXPECT_EQ(Renumber("0000000001", "77"), QStringList{LangText2(9405, "0000000077", "0000000002/0007")});
+    // What is renamed after the definitions was renamed all the same.
+    ASSERT_TRUE(live.open(QIODevice::ReadOnly));
+    EXPECT_EQ(live.readAll(), "0000000077/0001=<TEXT>a</TEXT>\r\n");
+    EXPECT_EQ(Column(folder, "SS_TO_VS", "SOURCE"), QStringList{"0000000077/0001"});
 }
 
 TEST_F(StationDialogModelTest, RenumberingOntoAnExistingFolderChangesNothing)
