@@ -1,7 +1,7 @@
 #include "evaluation/ui/EvaluationWindowParts.h"
 
-#include "core/ui/BoxCaption.h"
 #include "core/ui/ScreenFit.h"
+#include "core/ui/TextInputBox.h"
 #include "core/ui/PrintDialog.h"
 
 #include <QInputDialog>
@@ -37,10 +37,7 @@ TAskTextDialog InputBoxOver(QWidget* owner)
         QWidget* parent = owner && owner->isVisible() ? owner : MessageBoxOwner();
         QInputDialog box(parent);
         box.setObjectName(QStringLiteral("InputBox"));
-        SetBoxCaption(box, caption);
-        box.setLabelText(prompt);
-        box.setTextValue(text);
-        KeepCaptionWhole(box);
+        PrepareInputBox(box, caption, prompt, text);
         if (box.exec() != QDialog::Accepted)
             return false;
         text = box.textValue();
